@@ -798,13 +798,18 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
   game->setChatTermsGate([this, alive = std::weak_ptr<bool>(_alive)](
                              QWidget* parent, std::function<void(bool, std::string)> done) {
     // Without an account there are no rules to accept; an account accepts them once.
-    if (!_account->signedIn() || _account->chatTermsAccepted) return done(true, {});
-    if (!showChatTermsDialog(parent)) return done(false, {});
-    if (alive.expired()) return;
-    _account->acceptChatTerms([alive, done](std::optional<AccountError> error) {
+    if (!_account->signedIn()) return done(true, {});
+    QPointer<QWidget> owner(parent);
+    _account->checkChatTermsAccepted([this, alive, owner, done](bool accepted) {
       if (alive.expired()) return;
-      if (error) return done(false, "Could not save chat rules. Try again.");
-      done(true, {});
+      if (accepted) return done(true, {});
+      if (owner.isNull() || !showChatTermsDialog(owner)) return done(false, {});
+      if (alive.expired()) return;
+      _account->acceptChatTerms([alive, done](std::optional<AccountError> error) {
+        if (alive.expired()) return;
+        if (error) return done(false, "Could not save chat rules. Try again.");
+        done(true, {});
+      });
     });
   });
   game->setAdminRolePorts(

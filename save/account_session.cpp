@@ -656,6 +656,11 @@ void AccountSession::acceptChatTerms(AccountDone done) {
   });
 }
 
+void AccountSession::checkChatTermsAccepted(std::function<void(bool)> done) {
+  if (chatTermsAccepted) return done(true);
+  refreshCompliance([this, done](std::optional<AccountError>) { done(chatTermsAccepted); });
+}
+
 void AccountSession::reportChatMessage(const std::string& characterName, const std::string& channel,
                                        const std::string& text, AccountDone done) {
   sendSignedIn("POST", "/account/chat-reports",

@@ -120,6 +120,11 @@ class AccountSession : public Notifier {
                          AccountDone done);
   // Blocks a character's chat and takes the blocked list back from the service.
   void blockCharacter(const std::string& characterName, AccountDone done);
+  // Whether the account has accepted the chat rules. A copy that does not know
+  // it yet asks the service first: a start whose compliance read failed, or
+  // an acceptance given on another device, must not bring the rules back.
+  // Answers from the local copy when the service cannot be reached.
+  void checkChatTermsAccepted(std::function<void(bool)> done);
   // Before an administrator command: a signed-in player not known as an
   // administrator has the role loaded again, at most once in 10 seconds so a
   // stream of commands does not flood the service. Never fails.

@@ -201,6 +201,15 @@ TEST(OnlineFlow, RegisterChooseTheWorldCreateEnterAndLeave) {
   say();
   ASSERT_TRUE(waitForWithDeletes([&] { return logged() > once; }));
   EXPECT_EQ(asked, 2) << "accepted once, never asked again";
+  // A copy that does not know of the acceptance (a start whose compliance
+  // read failed) asks the service before the player: the rules stay away.
+  online.account().chatTermsAccepted = false;
+  answerRules("chat-terms-cancel");
+  const auto known = logged();
+  say();
+  ASSERT_TRUE(waitForWithDeletes([&] { return logged() > known || asked > 2; }));
+  EXPECT_EQ(asked, 2) << "the service's record of the acceptance stands";
+  EXPECT_TRUE(online.account().chatTermsAccepted);
 
   world->findChild<QPushButton*>(QStringLiteral("game-leave-button"))->click();
   ASSERT_TRUE(waitForWithDeletes([&] {

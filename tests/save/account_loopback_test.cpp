@@ -452,6 +452,30 @@ TEST(AccountLoopback, ARememberedSessionStartsWithItsComplianceRecord) {
   EXPECT_EQ(sim::toLowerAscii(std::string(sim::trimAscii(next.session.blockedNames[0]))), "tobin");
 }
 
+// The chat rules are asked of the service when this copy does not know of
+// an acceptance: one given by the same account elsewhere after this start's
+// compliance read is not asked for again.
+TEST(AccountLoopback, TheChatRulesCheckAsksTheServiceBeforeAskingThePlayerAgain) {
+  LiveServer server("accounts");
+  Client a(originOf(server));
+  ASSERT_FALSE(a.run([&](auto done) { a.session.registerAccount("edric_h", "secret-pass", "e@example.org", done); }));
+  Client next(originOf(server));
+  for (const auto& [key, value] : a.secure.values()) next.secure.write(key, value, [](auto) {});
+  ASSERT_FALSE(next.run([&](auto done) { next.session.ready(done); }));
+  ASSERT_TRUE(next.session.signedIn());
+  const auto check = [](Client& c) {
+    std::optional<bool> answer;
+    c.session.checkChatTermsAccepted([&](bool accepted) { answer = accepted; });
+    EXPECT_TRUE(waitFor([&] { return answer.has_value(); }));
+    return answer.value_or(false);
+  };
+  EXPECT_FALSE(check(next)) << "nothing accepted yet";
+  ASSERT_FALSE(a.run([&](auto done) { a.session.acceptChatTerms(done); }));
+  EXPECT_FALSE(next.session.chatTermsAccepted) << "this copy read its record before the acceptance";
+  EXPECT_TRUE(check(next));
+  EXPECT_TRUE(next.session.chatTermsAccepted);
+}
+
 // Credentials of an older build move from the preferences to the secure
 // store; the old keys go only once the store has taken them.
 TEST(AccountLoopback, OldStoredCredentialsLeaveThePreferencesOnlyOnceTheSecureStoreHoldsThem) {
