@@ -69,6 +69,7 @@ inline constexpr char16_t zoomOut = 0xE900;
 inline constexpr char16_t plus = 0xE145;
 inline constexpr char16_t minus = 0xE15B;
 inline constexpr char16_t chevronRight = 0xE5CC;
+inline constexpr char16_t arrowBack = 0xE5C4;
 inline constexpr char16_t book = 0xE865;
 inline constexpr char16_t privacy = 0xE32A;
 inline constexpr char16_t logIn = 0xEA77;

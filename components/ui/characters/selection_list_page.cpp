@@ -169,7 +169,7 @@ SelectionListPage::SelectionListPage(SelectionListTexts texts, std::function<voi
   auto* outer = new QVBoxLayout(this);
   auto* bar = new QHBoxLayout;
   if (onBack) {
-    auto* back = new UiButton(QString(), this, theme::icon::exit);
+    auto* back = new UiButton(QString(), this, theme::icon::arrowBack);
     back->setObjectName(named("-back-button"));
     back->setTooltipSource(_texts.backLabel);
     back->setKind("flat");
