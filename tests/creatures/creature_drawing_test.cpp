@@ -200,6 +200,30 @@ std::vector<std::string> bubbleLines(const RecordingCanvas& canvas, const Creatu
   return out;
 }
 
+TEST(CreatureHud, NoBubbleIsDrawnWhileItIsHiddenAndTheWordsShowAgainAfter) {
+  CreatureManager manager;
+  const CreatureSnapshot smith = rat(10, 10, "Brokk");
+  manager.upsert(smith);
+  Creature* speaker = manager.find(smith.netId);
+  ASSERT_NE(speaker, nullptr);
+  CreatureHudOverlay hud(manager, [] { return engine::Rect::fromLTRB(0, 0, 640, 360); });
+  bool talking = true;
+  hud.setBubblesHiddenWhile([&] { return talking; });
+  speaker->say("Hammer's warm, anvil's cold.");
+  RecordingCanvas hidden;
+  hud.render(hidden);
+  EXPECT_TRUE(hud.bubbleHits().empty()) << "a dialogue shows these words; no bubble behind it";
+  for (const auto& c : hidden.commands()) {
+    EXPECT_EQ(c.text.find("anvil"), std::string::npos) << "the words are not drawn in the world either";
+  }
+  EXPECT_FALSE(hud.tapBubble(engine::Vector2(10 * 16 + 8, 10 * 16 - 20))) << "a hidden bubble takes no tap";
+  talking = false;
+  RecordingCanvas shown;
+  hud.render(shown);
+  ASSERT_EQ(hud.bubbleHits().size(), 1u) << "the words were kept";
+  EXPECT_EQ(bubbleLines(shown, hud), std::vector<std::string>{"Hammer's warm, anvil's cold."});
+}
+
 TEST(CreatureHud, ACutBubbleWidensAtATapAndASecondTapOrAWholeOnesFirstDismissesIt) {
   CreatureManager manager;
   CreatureSnapshot ada = rat(10, 10, "Ada");

@@ -197,7 +197,7 @@ void CreatureHudOverlay::renderNumbers(Canvas& canvas, Vector2 origin, const Dam
 }
 
 void CreatureHudOverlay::renderSpeech(Canvas& canvas, const Creature& c, std::optional<double> labelTop) {
-  if (!c.speech()) return;
+  if (!c.speech() || (_bubblesHidden && _bubblesHidden())) return;
   const SpeechBubble& speech = *c.speech();
   constexpr std::uint32_t kInk = 0xFF1E1810;
   // A widened bubble stays inside the view, so all of it can be read.
@@ -339,6 +339,8 @@ void CreatureHudOverlay::renderCreature(Canvas& canvas, const Creature& c, const
   renderSpeech(canvas, c, placed != nullptr ? std::optional<double>(placed->rect.top) : std::nullopt);
   renderBanner(canvas, c);
 }
+
+void CreatureHudOverlay::setBubblesHiddenWhile(std::function<bool()> hidden) { _bubblesHidden = std::move(hidden); }
 
 void CreatureHudOverlay::setQuestGlyphSource(std::function<QuestGlyphs()> source,
                                              std::function<std::int64_t()> viewFloor) {

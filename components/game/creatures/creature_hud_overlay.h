@@ -108,6 +108,10 @@ class CreatureHudOverlay final : public engine::Component {
   // The quest glyphs' source and the floor the view shows (the Holy Forge
   // glyph stands on the city floor).
   void setQuestGlyphSource(std::function<QuestGlyphs()> source, std::function<std::int64_t()> viewFloor);
+  // While this says so (a dialogue stands open, showing the same words in
+  // its own panel) no bubble is drawn: one wider than the panel would poke
+  // out at its edges. The words are kept and show again when it closes.
+  void setBubblesHiddenWhile(std::function<bool()> hidden);
 
   // A tap at a world point on a bubble drawn in the last frame (the first
   // drawn there wins): true when the bubble took it.
@@ -164,6 +168,7 @@ class CreatureHudOverlay final : public engine::Component {
   std::function<engine::Rect()> _visible;
   std::function<QuestGlyphs()> _glyphSource;
   std::function<std::int64_t()> _viewFloor;
+  std::function<bool()> _bubblesHidden;
   QuestGlyphs _glyphs;
   double _clock = 0;
   double _glyphRefresh = 0;

@@ -137,6 +137,7 @@ WorldPopulation::WorldPopulation(GameWorldRoot& root) : _root(root) {
         return glyphs;
       },
       [this] { return _root.floorId(); });
+  _hud->setBubblesHiddenWhile([this] { return _root.npcs().dialogue().isOpen(); });
   // Over the night and the lights, not under them: a name is never tinted away.
   (void)_root.world().add(_hud);
   _lootLayer = std::make_shared<GroundLootLayer>(
