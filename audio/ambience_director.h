@@ -40,7 +40,8 @@ class AmbienceDirector {
 
   [[nodiscard]] bool playing() const { return _playing; }
   [[nodiscard]] const std::optional<AudioEntry>& bed() const { return _bed; }
-  // The zone whose bed plays, which tests read.
+  // Tests look inside through these.
+  // The zone whose bed plays.
   [[nodiscard]] std::optional<std::string> zoneKey() const { return _zone ? std::optional(_zone->key) : std::nullopt; }
 
  private:

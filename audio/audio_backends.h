@@ -26,7 +26,8 @@ struct AudioTasks {
   std::function<void(double seconds, std::function<void()>)> after;
   std::function<void(const std::string&)> report;
 
-  // Everything at once, on the caller's thread: for tests and tools.
+  // Tests look inside through these.
+  // For tests: everything at once, on the caller's thread.
   [[nodiscard]] static AudioTasks inline_();
 };
 
@@ -108,7 +109,9 @@ class EngineSfxBackend final : public SfxBackend {
   void warmUp(std::function<void()> done = {});
 
   [[nodiscard]] bool isLoaded(std::string_view file) const { return _loaded.contains(std::string(file)); }
-  // Whether a file failed to load, which tests read.
+
+  // Tests look inside through these.
+  // Whether a file failed to load.
   [[nodiscard]] bool hasFailed(std::string_view file) const { return _failed.contains(std::string(file)); }
 
  private:

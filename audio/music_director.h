@@ -82,7 +82,9 @@ class MusicDirector {
   [[nodiscard]] std::optional<std::int64_t> bossId() const { return _bossId; }
   [[nodiscard]] const std::optional<std::string>& currentId() const { return _currentId; }
   [[nodiscard]] bool hasVoice() const { return _currentVoice.has_value(); }
-  // Whether the music is the world's, which tests read.
+
+  // Tests look inside through these.
+  // Whether the music is the world's.
   [[nodiscard]] bool inWorld() const { return _inWorld; }
 
  private:

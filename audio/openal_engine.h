@@ -56,14 +56,16 @@ class OpenAlEngine final : public AudioEngine {
   // Fades, scheduled stops, stream refills, ended voices: what the service
   // thread runs every few milliseconds.
   void service();
-  // Loopback only, for tests and the audio bench: renders interleaved stereo
-  // float frames and moves the clock on by them.
-  void renderLoopback(float* out, int frames);
-  // The voices sounding now, which the audio bench reads.
-  [[nodiscard]] int playingVoices() const;
   // Shuts the device down (a lost device does the same by itself); the
   // next initialize starts afresh.
   void shutdown();
+
+  // Tests look inside through these.
+  // For tests and the audio bench, on a loopback device only: renders
+  // interleaved stereo float frames and moves the clock on by them.
+  void renderLoopback(float* out, int frames);
+  // The voices sounding now, which the audio bench reads.
+  [[nodiscard]] int playingVoices() const;
 
  private:
   struct Voice;

@@ -74,12 +74,14 @@ class SfxDirector {
   [[nodiscard]] bool paused() const { return _paused; }
   [[nodiscard]] SfxLibrary& library() { return _library; }
   [[nodiscard]] const std::shared_ptr<SfxBackend>& backend() const { return _backend; }
-  // Whether a slot holds a loop and whether it sounds, as tests read them.
-  [[nodiscard]] bool hasLoop(const std::string& slot) const;
-  [[nodiscard]] bool loopSounding(const std::string& slot) const;
   // How often each sound has started in this run, by the key it played from
   // (a few hundred keys at most: the catalog's).
   [[nodiscard]] const std::map<std::string, std::uint64_t>& playedCounts() const { return _played; }
+
+  // Tests look inside through these.
+  // Whether a slot holds a loop and whether it sounds.
+  [[nodiscard]] bool hasLoop(const std::string& slot) const;
+  [[nodiscard]] bool loopSounding(const std::string& slot) const;
 
  private:
   struct Active {

@@ -49,7 +49,8 @@ class SfxEventMapper {
   [[nodiscard]] static std::string stairsSound(std::optional<std::int64_t> previousFloor, std::int64_t floorId);
   [[nodiscard]] static double playerHitGain(std::int64_t damage, std::int64_t maxHp);
 
-  // The actors whose places it keeps, which tests read.
+  // Tests look inside through these.
+  // The actors whose places it keeps.
   [[nodiscard]] std::size_t trackedActors() const { return _positions.size(); }
 
  private:

@@ -63,8 +63,8 @@ struct GeneratedFloorData {
   bool operator==(const GeneratedFloorData&) const = default;
   // The four layers under "ground", "obstacles", "items" and "overlay".
   [[nodiscard]] CachedFloorMap toCachedFloorMap() const;
-  // FNV-1a over size, layers, zones, stairs and chamber count: equal floors
-  // hash equal on every compiler. Tests look inside through these.
+  // Tests look inside through these.
+  // FNV-1a over size, layers, zones, stairs and chamber count: equal floors hash equal on every compiler.
   [[nodiscard]] std::uint64_t contentHash() const;
 };
 

@@ -116,10 +116,12 @@ struct ItemData {
   // A weapon off the sheet that is still enhanced: bows and other ammunition users.
   [[nodiscard]] bool supportsEnhanceOnly() const;
   [[nodiscard]] std::optional<GearSpriteCell> armorSpriteAt(std::int64_t frame) const;
-  // Read only by tests, which pick body pieces by it; the drawing asks `armorSpriteAt`.
-  [[nodiscard]] bool usesArmorSheet() const { return armorSpriteAt(0).has_value(); }
   // "ItemData{id: 288, name: Small Tonic, kind: ItemKind.healing}".
   [[nodiscard]] std::string toString() const;
+
+  // Tests look inside through these.
+  // Tests pick body pieces by it; the drawing asks `armorSpriteAt`.
+  [[nodiscard]] bool usesArmorSheet() const { return armorSpriteAt(0).has_value(); }
 };
 
 class ItemImport {
@@ -141,9 +143,6 @@ class ItemImport {
   // group (non-unique first, then by id); 0 for items outside any group.
   [[nodiscard]] static std::int64_t gearVariantIndex(std::int64_t id);
 
-  // Ingests one item document; `path` names it in errors. A hook for tests,
-  // which feed their own documents through it; the program loads the files.
-  static void ingestDocument(const std::string& text, const std::string& path, bool armorFile);
   // The decoded gear sprite document kept when no table loader is installed.
   [[nodiscard]] static const nlohmann::ordered_json& gearSpriteDocument();
 
@@ -153,6 +152,11 @@ class ItemImport {
 
   // Empty catalogs and a fresh load state; for tests and for swapping packs.
   static void reset();
+
+  // Tests look inside through these.
+  // For tests, which feed their own documents through it (the program loads
+  // the files): ingests one item document; `path` names it in errors.
+  static void ingestDocument(const std::string& text, const std::string& path, bool armorFile);
 };
 
 }  // namespace quill::sim

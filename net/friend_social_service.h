@@ -62,9 +62,6 @@ class FriendSocialService final : public Notifier {
  public:
   FriendSocialService();
 
-  // The link requests go through: the session's, set by bindSimSession, or
-  // a test's own in place of a server. Tests look inside through these.
-  void setLink(FriendSocialLink link) { _link = std::move(link); }
   // Takes the session's social messages (the hello's snapshot comes before
   // any game view) and sends its requests through it. The session outlives
   // the service's use of it.
@@ -114,6 +111,11 @@ class FriendSocialService final : public Notifier {
   [[nodiscard]] bool hasPendingIncoming() const { return pendingIncomingCount() > 0; }
   // Twelve random lower-case hexadecimal digits.
   [[nodiscard]] static std::string makeClientRequestId();
+
+  // Tests look inside through these.
+  // For tests: the link requests go through, a test's own in place of a
+  // server (the program's is the session's, set by bindSimSession).
+  void setLink(FriendSocialLink link) { _link = std::move(link); }
 
  private:
   void run(const std::string& action, const FriendSocialTargets& targets, const char* offlineText,

@@ -58,7 +58,7 @@ class CoopRoom {
   virtual void flush() = 0;
   // On the host its own peer id; on a guest the room's host, if any.
   [[nodiscard]] virtual std::optional<std::string> hostPeerId() const = 0;
-  // Tests look inside through these (how many peers the room announced).
+  // How many peers the room announced.
   [[nodiscard]] virtual std::size_t peerCount() const = 0;
   [[nodiscard]] virtual bool isOpen() const = 0;
   [[nodiscard]] virtual std::string code() const = 0;
@@ -131,9 +131,10 @@ class CoopSession final : public QObject, public Notifier {
   [[nodiscard]] const std::string& roomCode() const { return _roomCode; }
   [[nodiscard]] std::size_t playerCount() const;
   [[nodiscard]] const std::optional<std::string>& lastError() const { return _lastError; }
+  // The rates the hosted world runs at, from the host's save.
+  [[nodiscard]] static sim::WorldRates hostWorldRatesFor(const CharacterSave& save);
   // Tests look inside through these.
   [[nodiscard]] sim::CoopWorldHost* hostedWorld() const { return _hosted.get(); }
-  [[nodiscard]] static sim::WorldRates hostWorldRatesFor(const CharacterSave& save);
   // Account messages that came before the hosted world, waiting for it.
   [[nodiscard]] std::size_t pendingAccountRequests() const { return _pendingAccountRequests.size(); }
 

@@ -24,8 +24,6 @@ class SaveSession {
   SaveSession(SaveRepository& repository, HotbarLocalStore& hotbars, ServerPlaySession& serverPlay,
               Clock clock = nullptr);
 
-  // Tests look inside through these.
-  [[nodiscard]] bool hasSave() const { return currentSave.has_value(); }
   // A local session: the stored hotbar is loaded into the sheet and the save
   // is written back once (its last played time is now).
   void start(CharacterSave save, std::function<void(std::optional<std::string> error)> done);
@@ -60,6 +58,9 @@ class SaveSession {
   std::optional<sim::Timestamp> sessionStartedAt;
   std::int64_t playTimeAtStart = 0;
   bool localHotbarLoaded = false;
+
+  // Tests look inside through these.
+  [[nodiscard]] bool hasSave() const { return currentSave.has_value(); }
 
  private:
   SaveRepository& _repository;

@@ -21,13 +21,13 @@ class Notifier {
 
   ListenerId addListener(Listener listener);
   void removeListener(ListenerId id);
-  // Tests look inside through these.
-  [[nodiscard]] std::size_t listenerCount() const { return _listeners.size(); }
-
   // Calls each listener once, in the order they were added. A listener removed
   // while this runs is not called any more; one added is called from the next
   // notification on.
   void notifyListeners();
+
+  // Tests look inside through these.
+  [[nodiscard]] std::size_t listenerCount() const { return _listeners.size(); }
 
  private:
   std::vector<std::pair<ListenerId, Listener>> _listeners;

@@ -14,7 +14,8 @@ void open(QDialog* dialog);
 // Shows `dialog` and waits until it closes, like `QDialog::exec`; returns its result.
 [[nodiscard]] int exec(QDialog* dialog);
 
-// Tests look inside through this: the scrim over the window that `widget`
+// Tests look inside through these.
+// The scrim over the window that `widget`
 // belongs to, or null while no dialog is open there.
 [[nodiscard]] QWidget* scrimOver(QWidget* widget);
 

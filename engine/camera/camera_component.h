@@ -134,8 +134,6 @@ class CameraComponent final : public Component {
   [[nodiscard]] MaxViewport& viewport() const { return *_viewport; }
   [[nodiscard]] Viewfinder& viewfinder() const { return *_viewfinder; }
   [[nodiscard]] Component& backdrop() const { return *_backdrop; }
-  // Read only by tests, which look through it on purpose.
-  [[nodiscard]] const std::shared_ptr<Viewfinder>& viewfinderPtr() const { return _viewfinder; }
   [[nodiscard]] std::shared_ptr<World> world() const { return _world.lock(); }
   void setWorld(const std::shared_ptr<World>& world) { _world = world; }
 
@@ -154,8 +152,6 @@ class CameraComponent final : public Component {
   // The viewport rectangle the backdrop and the world are clipped to; the
   // viewport's own children draw over the whole viewport. None: no clip.
   void setWorldClip(std::optional<Rect> viewportRect) { _worldClip = viewportRect; }
-  // Read only by tests, which look through it on purpose.
-  [[nodiscard]] const std::optional<Rect>& worldClip() const { return _worldClip; }
   // Whether the backdrop and the world are drawn at all (not while something
   // covers the whole view); the viewport's children are drawn either way.
   void setWorldShown(bool shown) { _worldShown = shown; }
@@ -166,6 +162,10 @@ class CameraComponent final : public Component {
 
   // The cameras rendering or hit-testing right now, innermost last.
   [[nodiscard]] static std::vector<CameraComponent*>& currentCameras();
+
+  // Tests look inside through these.
+  [[nodiscard]] const std::shared_ptr<Viewfinder>& viewfinderPtr() const { return _viewfinder; }
+  [[nodiscard]] const std::optional<Rect>& worldClip() const { return _worldClip; }
 
  private:
   [[nodiscard]] bool worldIsShown(World* world) const;

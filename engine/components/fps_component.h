@@ -18,7 +18,8 @@ class FpsComponent : public Component {
   // Frames per second over the last 60 steps: 0 when there are none or they
   // took no time (the first step after a start is 0).
   [[nodiscard]] double fps() const;
-  // Read only by tests, which look through it on purpose.
+
+  // Tests look inside through these.
   [[nodiscard]] std::size_t windowLength() const { return _window.size(); }
 
  private:
@@ -36,7 +37,8 @@ class FpsTextComponent : public TextComponent {
   // "<fps> FPS" with no decimals; the meter is its child, so the text lags it
   // by one frame.
   void update(double dt) override;
-  // Read only by tests, which look through it on purpose.
+
+  // Tests look inside through these.
   [[nodiscard]] FpsComponent& fpsComponent() const { return *_fps; }
 
  private:

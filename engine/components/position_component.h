@@ -87,18 +87,10 @@ class PositionComponent : public Component, public PositionProvider, public Scal
   [[nodiscard]] Vector2 absolutePositionOf(Vector2 p) const;
   [[nodiscard]] Vector2 positionOfAnchor(const Anchor& a);
   [[nodiscard]] Vector2 absolutePositionOfAnchor(const Anchor& a);
-  // Read only by tests, which look through it on purpose.
-  [[nodiscard]] Vector2 absoluteCenter() { return absolutePositionOfAnchor(Anchor::center); }
-  // Read only by tests, which look through it on purpose.
-  [[nodiscard]] Vector2 absoluteTopLeftPosition() { return absolutePositionOfAnchor(Anchor::topLeft); }
   [[nodiscard]] Vector2 toLocal(Vector2 p) const { return _transform.globalToLocal(p); }
   [[nodiscard]] Vector2 absoluteToLocal(Vector2 p) const;
   [[nodiscard]] Rect toRect();
-  // Read only by tests, which look through it on purpose.
-  [[nodiscard]] Rect toAbsoluteRect();
   [[nodiscard]] Vector2 absoluteScale() const;
-  // Read only by tests, which look through it on purpose.
-  [[nodiscard]] Vector2 absoluteScaledSize() const;
 
   [[nodiscard]] bool containsLocalPoint(Vector2 p) const override;
   [[nodiscard]] bool isCoordinateTransform() const override { return true; }
@@ -116,6 +108,12 @@ class PositionComponent : public Component, public PositionProvider, public Scal
   [[nodiscard]] double providedAngle() const override { return angle(); }
 
   [[nodiscard]] std::string toString() const;
+
+  // Tests look inside through these.
+  [[nodiscard]] Vector2 absoluteCenter() { return absolutePositionOfAnchor(Anchor::center); }
+  [[nodiscard]] Vector2 absoluteTopLeftPosition() { return absolutePositionOfAnchor(Anchor::topLeft); }
+  [[nodiscard]] Rect toAbsoluteRect();
+  [[nodiscard]] Vector2 absoluteScaledSize() const;
 
  protected:
 

@@ -43,7 +43,8 @@ class SpriteAnimationComponent : public PositionComponent, public HasPaint {
   void render(Canvas& canvas) override;
   [[nodiscard]] std::shared_ptr<SpriteAnimation> animation() const { return _ticker ? _ticker->animation() : nullptr; }
   [[nodiscard]] bool removeOnFinish() const { return _removeOnFinish; }
-  // Read only by tests, which look through it on purpose.
+
+  // Tests look inside through these.
   [[nodiscard]] bool autoResize() const { return _autoResize; }
 
  private:

@@ -33,12 +33,13 @@ class Transform2D : public ChangeNotifier {
   // The column-major 4x4 matrix; only entries 0, 1, 4, 5, 12 and 13 change.
   [[nodiscard]] const Matrix4& transformMatrix() const;
   [[nodiscard]] Affine affine() const { return affineOf(transformMatrix()); }
-  // Read only by tests, which look through it on purpose.
-  [[nodiscard]] bool needsRecalculation() const { return _recalculate; }
 
   [[nodiscard]] Vector2 localToGlobal(Vector2 p) const;
   // The inverse mapping; a degenerate transform maps every point to (0, 0).
   [[nodiscard]] Vector2 globalToLocal(Vector2 p) const;
+
+  // Tests look inside through these.
+  [[nodiscard]] bool needsRecalculation() const { return _recalculate; }
 
  private:
   void _markAsModified();

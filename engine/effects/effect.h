@@ -21,7 +21,8 @@ class Effect : public Component {
   [[nodiscard]] virtual double measure() const { return 0; }
 
   [[nodiscard]] EffectController& controller() const { return *_controller; }
-  // Read only by tests, which look through it on purpose.
+
+  // Tests look inside through these.
   [[nodiscard]] bool isStarted() const { return _started; }
   [[nodiscard]] bool isFinished() const { return _finished; }
 

@@ -73,7 +73,8 @@ class SequenceEffectController : public EffectController {
   [[nodiscard]] double progress() const override { return _children[_current]->progress(); }
   [[nodiscard]] bool completed() const override;
   void onMount(Effect& effect) override;
-  // Read only by tests, which look through it on purpose.
+
+  // Tests look inside through these.
   [[nodiscard]] std::size_t currentIndex() const { return _current; }
 
  private:

@@ -61,9 +61,10 @@ class GameLoop {
   // Stops the ticker; the next step after a start is 0.
   void stop();
   void dispose();
-  // Read only by tests, which look through it on purpose.
-  [[nodiscard]] bool isRunning() const { return _ticker && _ticker->isActive(); }
   [[nodiscard]] FrameTicker* ticker() const { return _ticker.get(); }
+
+  // Tests look inside through these.
+  [[nodiscard]] bool isRunning() const { return _ticker && _ticker->isActive(); }
 
  private:
   void _tick(std::int64_t elapsed);

@@ -52,8 +52,6 @@ class QuarryGame : public ComponentTreeRoot {
   [[nodiscard]] GameRenderBox* renderBox() const { return _renderBox; }
 
   [[nodiscard]] bool paused() const { return _paused; }
-  // Read only by tests, which look through it on purpose.
-  [[nodiscard]] bool pausedBecauseBackgrounded() const { return _pausedBecauseBackgrounded; }
   void pauseEngine();
   void resumeEngine();
   void lifecycleStateChange(AppLifecycleState state);
@@ -70,6 +68,9 @@ class QuarryGame : public ComponentTreeRoot {
   virtual KeyEventResult onKeyEvent(const KeyEvent& /*event*/, const KeySet& /*keysPressed*/) {
     return KeyEventResult::ignored;
   }
+
+  // Tests look inside through these.
+  [[nodiscard]] bool pausedBecauseBackgrounded() const { return _pausedBecauseBackgrounded; }
 
  private:
   std::shared_ptr<CameraComponent> _camera;

@@ -65,15 +65,16 @@ class DevicePicture {
   // The next draw() keeps its picture at once, though the last frame drew
   // something else: for a caller that patches the picture from then on.
   void keepNext() { _keepNext = true; }
-  // Off, everything is drawn straight, as without the picture (on unless
-  // switched off for tests and benchmarks, which compare the two).
-  void setKeeping(bool on);
   [[nodiscard]] bool keeping() const { return _keeping; }
 
   // How often the picture was drawn, and how often it was copied as it was.
   [[nodiscard]] std::size_t redraws() const { return _redraws; }
   [[nodiscard]] std::size_t reuses() const { return _reuses; }
-  // Read only by tests, which look through it on purpose.
+
+  // Tests look inside through these.
+  // For tests and benchmarks, which compare the two: off, everything is
+  // drawn straight, as without the picture (on otherwise).
+  void setKeeping(bool on);
   [[nodiscard]] bool holdsPicture() const { return _picture != nullptr; }
 
  private:

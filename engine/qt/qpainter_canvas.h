@@ -160,7 +160,7 @@ class QPainterCanvas final : public Canvas {
   };
   [[nodiscard]] std::optional<PixelsToReplace> pixelsToReplace(const Rect& rect, QSize pixels);
 
-  // Read only by tests, which look through it on purpose.
+  // Tests look inside through these.
   [[nodiscard]] int saveDepth() const { return static_cast<int>(_states.size()) - 1; }
 
  private:

@@ -42,10 +42,10 @@ class RecordingCanvas final : public Canvas {
     double radius = 0;
     std::string text;
 
-    // Read only by tests, which look through it on purpose.
     [[nodiscard]] bool isDraw() const { return op >= Op::drawRect; }
+
+    // Tests look inside through these.
     // The destination rectangle mapped through `matrix` (its bounding box).
-    // Read only by tests, which look through it on purpose.
     [[nodiscard]] Rect deviceRect() const;
   };
 
@@ -70,9 +70,10 @@ class RecordingCanvas final : public Canvas {
   // One short line per command ("save", "drawRect 0,0,10,10", ...).
   [[nodiscard]] std::vector<std::string> log() const;
   [[nodiscard]] int saveDepth() const { return static_cast<int>(_stack.size()) - 1; }
-  // Read only by tests, which look through it on purpose.
-  [[nodiscard]] const Affine& currentTransform() const { return _stack.back(); }
   void clear();
+
+  // Tests look inside through these.
+  [[nodiscard]] const Affine& currentTransform() const { return _stack.back(); }
 
  private:
   Command& record(Op op);

@@ -35,14 +35,14 @@ class DefaultRandom : public SeededRandom {
   DefaultRandom();
 };
 
-// Tests replay a failure: once a base is fixed, every DefaultRandom made
-// afterwards is seeded from the base, the current stream and how many were
-// made in that stream before it, so the worlds, fights and drops a test
-// builds without a source of its own roll the same on every run. A stream
-// is begun per test (its key from the test's name), so one test draws the
-// same whether it runs alone or among the others. The live program never
-// fixes a base and keeps its device seeds: both are hooks for tests (the
-// test runner's).
+// Tests look inside through these.
+// For tests, to replay a failure: once a base is fixed, every DefaultRandom
+// made afterwards is seeded from the base, the current stream and how many
+// were made in that stream before it, so the worlds, fights and drops a test
+// builds without a source of its own roll the same on every run. A stream is
+// begun per test (its key from the test's name), so one test draws the same
+// alone or among the others. The live program never fixes a base and keeps
+// its device seeds.
 void fixDefaultRandomSeeds(std::uint64_t base);
 void beginDefaultRandomStream(std::uint64_t key);
 

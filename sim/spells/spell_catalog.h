@@ -85,14 +85,15 @@ class Spells {
   [[nodiscard]] static const SpellDef& spell(std::int64_t spellId);
   [[nodiscard]] static const SpellDef* builtIn(std::int64_t spellId);
   // Every catalog id, in table order (monster cones included).
-  // Tests look inside through these.
-  [[nodiscard]] static const std::vector<std::int64_t>& tableOrder();
-
   [[nodiscard]] static std::optional<DamageElement> elementForSpell(std::int64_t spellId) noexcept;
   [[nodiscard]] static bool isOffensive(const SpellDef& def) noexcept;
   // Magic Shield under the name and icon the skills give it; every other
   // definition comes back as the same object.
   [[nodiscard]] static const SpellDef& presentedFor(const SkillLoadout* loadout, const SpellDef& def);
+
+  // Tests look inside through these.
+  [[nodiscard]] static const std::vector<std::int64_t>& tableOrder();
+
 };
 
 }  // namespace quill::sim

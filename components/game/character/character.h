@@ -86,30 +86,6 @@ class Character {
     bool operator==(const PickupText&) const = default;
   };
 
-  // Tests look inside through these.
-  [[nodiscard]] static std::optional<PickupText> pickupTextFor(const sim::LootGrantedEvent& grant);
-  // Whether the hero is still on its way to the target it was given. Once
-  // there, a target stepping out of reach is followed only with the
-  // player's auto-follow on.
-  [[nodiscard]] bool closingIn() const { return _closingIn; }
-  [[nodiscard]] const CreatureHandle& targetHandle() const { return _target; }
-  [[nodiscard]] bool signReadPending() const { return _pending.has_value() && _pending->kind == TapTargetKind::sign; }
-  // What the hero will use once its walk has ended, if anything.
-  [[nodiscard]] std::optional<TapTarget> pendingInteraction() const { return _pending; }
-  // Whether the authority has pulled the hero and its sprite still slides.
-  [[nodiscard]] bool pullSliding() const { return _pullSlide.has_value(); }
-  // Swings the world let nothing land of, each shown as "miss" over the target.
-  [[nodiscard]] std::int64_t missesShown() const { return _missesShown; }
-  // The attack kinds of the latest attacks asked for, oldest first.
-  [[nodiscard]] const std::vector<std::string>& sentAttackKinds() const { return _sentAttackKinds; }
-  // True while a dual wielder's second burst waits to strike.
-  [[nodiscard]] bool secondBurstPending() const { return _secondBurst.has_value() && !_secondBurst->done(); }
-  [[nodiscard]] std::int64_t pickupsSent() const { return _pickupsSent; }
-  [[nodiscard]] const VitalsHold& vitalsHold() const { return _vitalsHold; }
-  // The party members the world last named, the hero among them; empty
-  // out of a party.
-  [[nodiscard]] const std::vector<std::string>& partyMembers() const { return _partyMembers; }
-
   // What a pickup floats: its count and the colours of its metal or gem.
   struct Pickup {
     std::int64_t count = 0;
@@ -428,6 +404,30 @@ class Character {
   // The sprite stands where the world has the hero: after a travel, and
   // after a placement that sends no event (the root's placeHero).
   void syncFromWorld();
+
+  // Tests look inside through these.
+  [[nodiscard]] static std::optional<PickupText> pickupTextFor(const sim::LootGrantedEvent& grant);
+  // Whether the hero is still on its way to the target it was given. Once
+  // there, a target stepping out of reach is followed only with the
+  // player's auto-follow on.
+  [[nodiscard]] bool closingIn() const { return _closingIn; }
+  [[nodiscard]] const CreatureHandle& targetHandle() const { return _target; }
+  [[nodiscard]] bool signReadPending() const { return _pending.has_value() && _pending->kind == TapTargetKind::sign; }
+  // What the hero will use once its walk has ended, if anything.
+  [[nodiscard]] std::optional<TapTarget> pendingInteraction() const { return _pending; }
+  // Whether the authority has pulled the hero and its sprite still slides.
+  [[nodiscard]] bool pullSliding() const { return _pullSlide.has_value(); }
+  // Swings the world let nothing land of, each shown as "miss" over the target.
+  [[nodiscard]] std::int64_t missesShown() const { return _missesShown; }
+  // The attack kinds of the latest attacks asked for, oldest first.
+  [[nodiscard]] const std::vector<std::string>& sentAttackKinds() const { return _sentAttackKinds; }
+  // True while a dual wielder's second burst waits to strike.
+  [[nodiscard]] bool secondBurstPending() const { return _secondBurst.has_value() && !_secondBurst->done(); }
+  [[nodiscard]] std::int64_t pickupsSent() const { return _pickupsSent; }
+  [[nodiscard]] const VitalsHold& vitalsHold() const { return _vitalsHold; }
+  // The party members the world last named, the hero among them; empty
+  // out of a party.
+  [[nodiscard]] const std::vector<std::string>& partyMembers() const { return _partyMembers; }
 
  private:
   // A heal the hero's own hit leeched: held off the bars while its sparkles fly.

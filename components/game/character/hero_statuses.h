@@ -35,14 +35,6 @@ class HeroStatuses {
   void applyMomentumStatus(std::int64_t stacks, double damagePercent, double seconds);
   void applyFinalTrapStatus(bool active, std::int64_t charges, double seconds);
 
-  // Tests look inside through these.
-  [[nodiscard]] double stunProtectionRemainingSeconds() const { return _stunProtection; }
-  [[nodiscard]] double combatStatusRemainingSeconds() const { return _combatStatus; }
-  [[nodiscard]] bool combatStatusHeld() const { return _combatStatusHeld; }
-  // Pulses the blood aura fired since it began.
-  [[nodiscard]] std::int64_t bloodAuraPulses() const { return _bloodAuraPulses; }
-  [[nodiscard]] bool greatLightDimmed() const { return _greatLightDimmed; }
-
   [[nodiscard]] double fightStatusRemainingSeconds() const { return _fightStatus; }
   [[nodiscard]] bool inCombat() const { return _inCombat; }
   [[nodiscard]] std::int64_t momentumStacks() const { return _momentumStacks; }
@@ -123,6 +115,14 @@ class HeroStatuses {
   void onRevive();
   // One frame, in the order the hero's update runs them.
   void tick(double dt, bool heroDead);
+
+  // Tests look inside through these.
+  [[nodiscard]] double stunProtectionRemainingSeconds() const { return _stunProtection; }
+  [[nodiscard]] double combatStatusRemainingSeconds() const { return _combatStatus; }
+  [[nodiscard]] bool combatStatusHeld() const { return _combatStatusHeld; }
+  // Pulses the blood aura fired since it began.
+  [[nodiscard]] std::int64_t bloodAuraPulses() const { return _bloodAuraPulses; }
+  [[nodiscard]] bool greatLightDimmed() const { return _greatLightDimmed; }
 
  private:
   void applyMagicShield() { _magicShield = true; }

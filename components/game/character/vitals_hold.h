@@ -24,12 +24,12 @@ class VitalsHold {
   [[nodiscard]] std::int64_t displayHp(std::int64_t realHp, double now) const;
   [[nodiscard]] std::int64_t displayMana(std::int64_t realMana, double now) const;
 
+  [[nodiscard]] std::optional<double> expiresAt() const { return _expiresAt; }
+
   // Tests look inside through these.
   [[nodiscard]] double holdFor() const { return _holdFor; }
   [[nodiscard]] std::int64_t heldHp() const { return _heldHp; }
   [[nodiscard]] std::int64_t heldMana() const { return _heldMana; }
-
-  [[nodiscard]] std::optional<double> expiresAt() const { return _expiresAt; }
 
  private:
   double _holdFor;

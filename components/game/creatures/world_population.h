@@ -66,11 +66,13 @@ class WorldPopulation {
   // and at once when a peer leaves, so nothing aims at one who went.
   void syncRemotePlayers();
 
+  // The light that follows the hero.
+  [[nodiscard]] const std::shared_ptr<LightEffect>& heroLight() const { return _heroLight; }
+
   // Tests look inside through these.
   [[nodiscard]] HeroSprite& heroSprite() { return *_heroSprite; }
   [[nodiscard]] const BloodStainLayer& bloodStains() const { return *_stains; }
   [[nodiscard]] std::int64_t viewedFloor() const { return _floorId; }
-  [[nodiscard]] const std::shared_ptr<LightEffect>& heroLight() const { return _heroLight; }
 
  private:
   void wire();

@@ -54,15 +54,16 @@ class QuillCoinAnimationCache {
   // be read, and then it is not read again.
   [[nodiscard]] static const std::vector<QImage>& frames();
 
+  // The frame a turning coin shows after that long: ⌊value × frames⌋ of a
+  // turn of 120 ms a frame; a coin that does not turn shows frame 0.
+  [[nodiscard]] static int frameAt(std::int64_t elapsedMs, std::size_t frameCount, bool animate = true);
+
   // Tests look inside through these.
   // How many times the sheet was read (once per process at most).
   [[nodiscard]] static std::size_t sheetReads();
   // Forgets the frames, so a test can point the pictures elsewhere.
   static void resetForTests();
 
-  // The frame a turning coin shows after that long: ⌊value × frames⌋ of a
-  // turn of 120 ms a frame; a coin that does not turn shows frame 0.
-  [[nodiscard]] static int frameAt(std::int64_t elapsedMs, std::size_t frameCount, bool animate = true);
 };
 
 // The gold coin alone: the icon of the gold pile class 2151.

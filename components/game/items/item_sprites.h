@@ -63,12 +63,13 @@ class ItemSprites {
   // The gold coin alone (the icon of a gold pile).
   static void paintGoldCoin(QPainter& painter, const QRectF& box);
 
+  static constexpr std::int64_t kGoldPileClassId = 2151;
+  static constexpr int kPulseMs = 4570;
+
   // Tests look inside through these.
   // How many pictures were read from files so far (the cache's own count).
   [[nodiscard]] static std::size_t loadsSoFar();
 
-  static constexpr std::int64_t kGoldPileClassId = 2151;
-  static constexpr int kPulseMs = 4570;
 };
 
 }  // namespace quill::client

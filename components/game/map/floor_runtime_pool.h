@@ -125,10 +125,6 @@ class FloorRuntimePool {
   // `retainFloorIds` (the floors its stairs lead to).
   ClientFloorRuntime& acquire(std::int64_t floorId, const sim::CachedFloorMap& map,
                               const std::vector<std::int64_t>& retainFloorIds = {});
-  // Tests look inside through this one: a floor's runtime built in place,
-  // as `acquire` builds it, without making it the active one (the program
-  // builds ahead of need through `prefetchInBackground`).
-  ClientFloorRuntime& prefetch(std::int64_t floorId, const sim::CachedFloorMap& map);
   // The same off the frame: the grids are copied here and prepared on a
   // worker thread; the runtime joins the pool when it is asked for (waiting
   // for the worker then if it is not done) or at a later call of `collect`.
@@ -144,6 +140,12 @@ class FloorRuntimePool {
   [[nodiscard]] bool holds(std::int64_t floorId) const;
   [[nodiscard]] ClientFloorRuntime* find(std::int64_t floorId) const;
   [[nodiscard]] const ClientFloorRuntime* active() const { return _active; }
+
+  // Tests look inside through these.
+  // A floor's runtime built in place, as `acquire` builds it, without making
+  // it the active one (the program builds ahead of need through
+  // `prefetchInBackground`).
+  ClientFloorRuntime& prefetch(std::int64_t floorId, const sim::CachedFloorMap& map);
 
  private:
   struct Pending {

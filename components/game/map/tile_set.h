@@ -40,10 +40,6 @@ class TileSet {
   [[nodiscard]] static std::shared_ptr<TileSet> load(engine::Images& images, std::int32_t stairDownId = 2001,
                                                      std::int32_t stairUpId = 2002, const ImageBytesReader& read = {});
 
-  // Tests look inside through these.
-  // Every image path the loader reads, in its order.
-  [[nodiscard]] static std::vector<std::string> imagePaths();
-
   SpriteMap tileSprites;
   WeaponSheetSprites weapons;
   ArmorSheetSprites armor;
@@ -102,6 +98,10 @@ class TileSet {
   // Tests look inside through these.
   [[nodiscard]] std::int32_t dungeonColumns() const { return _columns; }
   [[nodiscard]] std::int32_t dungeonRows() const { return _rows; }
+
+  // Tests look inside through these.
+  // Every image path the loader reads, in its order.
+  [[nodiscard]] static std::vector<std::string> imagePaths();
 
  private:
   std::int32_t _columns = 0;

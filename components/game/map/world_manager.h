@@ -74,9 +74,6 @@ class WorldManager final : public engine::Component {
   bool onTap(engine::Vector2 worldPoint);
 
   // -- map queries of the shown floor
-  // Tests look inside through this one: the obstacles layer bound for the
-  // floor the world steps.
-  [[nodiscard]] const MapLayer* getObstaclesLayer() const;
   [[nodiscard]] const sim::TileMatrix* getOverlayMapLayer() const;
   [[nodiscard]] const sim::TileMatrix* getItemsMapLayer() const;
   [[nodiscard]] std::int32_t doorGidAt(std::int32_t x, std::int32_t y) const;
@@ -114,6 +111,9 @@ class WorldManager final : public engine::Component {
   std::function<bool()> simInputBlocked;
 
   // Tests look inside through these.
+  // The obstacles layer bound for the floor the world steps: the one the
+  // path finder searches.
+  [[nodiscard]] const MapLayer* getObstaclesLayer() const;
   [[nodiscard]] std::size_t groundItemCount() const { return _groundItems.size(); }
 
  private:

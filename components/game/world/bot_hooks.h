@@ -107,14 +107,14 @@ class Bot {
   bool plan(std::vector<BotOrder> orders);
   [[nodiscard]] bool busy() const { return !_orders.empty() || _waitSeconds > 0; }
 
-  // Tests look inside through these.
-  [[nodiscard]] std::size_t ordersLeft() const { return _orders.size(); }
-  [[nodiscard]] std::size_t ordersRun() const { return _ordersRun; }
-
   // The order that was refused, when the plan stopped at one.
   [[nodiscard]] const std::optional<BotOrder>& refused() const { return _refused; }
 
   void update(double dt);
+
+  // Tests look inside through these.
+  [[nodiscard]] std::size_t ordersLeft() const { return _orders.size(); }
+  [[nodiscard]] std::size_t ordersRun() const { return _ordersRun; }
 
  private:
   BotGameApi _api;

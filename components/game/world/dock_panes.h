@@ -128,10 +128,6 @@ class RightDockPane final : public QWidget {
   void setFitsSpells(bool fits);
   [[nodiscard]] bool fitsSpells() const { return _fitsSpells; }
 
-  // Tests look inside through these.
-  // The map's edge the pane gives the minimap.
-  [[nodiscard]] double mapEdge() const { return _mapEdge; }
-
   // The docked minimap; the pane gives it its edge and place.
   void setMinimap(QWidget* minimap, std::function<void(double edge)> setEdge);
   [[nodiscard]] QWidget* minimap() const { return _minimap; }
@@ -149,6 +145,10 @@ class RightDockPane final : public QWidget {
   [[nodiscard]] QRect spellGridArea() const { return _spellGridArea; }
   [[nodiscard]] DockedHotbarGrid* hotbarGrid() const { return _grid; }
   [[nodiscard]] const RightPaneMetrics& metrics() const { return _metrics; }
+
+  // Tests look inside through these.
+  // The map's edge the pane gives the minimap.
+  [[nodiscard]] double mapEdge() const { return _mapEdge; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

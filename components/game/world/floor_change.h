@@ -118,12 +118,12 @@ class FloorChange {
 
   [[nodiscard]] bool inFlight() const { return _inFlight; }
 
+  [[nodiscard]] std::int64_t floorId() const { return _floorId; }
+
   // Tests look inside through these.
   // A change that waits for the veil to end.
   [[nodiscard]] bool changeWaiting() const { return _waiting.has_value(); }
   [[nodiscard]] const std::string& lastFailure() const { return _lastFailure; }
-
-  [[nodiscard]] std::int64_t floorId() const { return _floorId; }
 
  private:
   struct Request {

@@ -53,12 +53,12 @@ class GameOverlayStack final : public QObject {
   // Raises every shown overlay in the order of its layer.
   void restack();
 
+  // The shown overlay every other lies under; none when all are hidden.
+  [[nodiscard]] QWidget* topmost() const;
+
   // Tests look inside through these.
   // The layers with an overlay shown now, bottom to top.
   [[nodiscard]] std::vector<GameLayer> shownLayers() const;
-
-  // The shown overlay every other lies under; none when all are hidden.
-  [[nodiscard]] QWidget* topmost() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -77,10 +77,10 @@ class LevelBadge final : public QPushButton {
   [[nodiscard]] QSize sizeHint() const override;
   [[nodiscard]] const QString& shownName() const { return _name; }
 
+  [[nodiscard]] bool glowing() const { return _unspent > 0; }
+
   // Tests look inside through these.
   [[nodiscard]] std::int64_t shownLevel() const { return _level; }
-
-  [[nodiscard]] bool glowing() const { return _unspent > 0; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -159,16 +159,6 @@ class GameTopBarView final : public QObject {
   void raise();
   void setVisible(bool visible);
 
-  // Tests look inside through these.
-  [[nodiscard]] QWidget* navRow() const { return _nav; }
-  [[nodiscard]] QWidget* rightRow() const { return _right; }
-  // The room the right-hand cluster takes from the stage's right edge, and
-  // how far down it reaches.
-  [[nodiscard]] int rightReserve() const;
-  [[nodiscard]] QPushButton* compactVitals() const { return _vitalsTap; }
-  [[nodiscard]] PingDot* pingDot() const { return _ping; }
-  [[nodiscard]] GameUiText* pingBox() const { return _pingLabel; }
-
   // The strip's foot, in the host's coordinates: the pieces under the bar start there.
   [[nodiscard]] int bottom() const;
   [[nodiscard]] int rightBottom() const;
@@ -184,6 +174,16 @@ class GameTopBarView final : public QObject {
   [[nodiscard]] bool collapsed() const { return _collapsed; }
   // Where the pieces stand, in the stage's coordinates.
   [[nodiscard]] const TopBarGeometry& geometry() const { return _geometry; }
+
+  // Tests look inside through these.
+  [[nodiscard]] QWidget* navRow() const { return _nav; }
+  [[nodiscard]] QWidget* rightRow() const { return _right; }
+  // The room the right-hand cluster takes from the stage's right edge, and
+  // how far down it reaches.
+  [[nodiscard]] int rightReserve() const;
+  [[nodiscard]] QPushButton* compactVitals() const { return _vitalsTap; }
+  [[nodiscard]] PingDot* pingDot() const { return _ping; }
+  [[nodiscard]] GameUiText* pingBox() const { return _pingLabel; }
 
  private:
   TopIconButton* makeButton(QWidget* row, TopBarGlyph glyph, const char* name, std::function<void()> action);

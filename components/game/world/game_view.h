@@ -145,31 +145,6 @@ class GameView final : public QWidget {
   }
   [[nodiscard]] NightReignCountdownOverlay* nightReignCountdown() const { return _nightReignCountdown; }
 
-  // Tests look inside through these.
-  [[nodiscard]] PartyHudView* partyHud() const { return _partyHud; }
-  // The menu of what to do with another player; none before the boot ends.
-  [[nodiscard]] PlayerActionMenuView* playerActionMenu() const { return _playerActionView.data(); }
-  [[nodiscard]] BootBackdrop* bootBackdrop() const { return _bootBackdrop; }
-  [[nodiscard]] GameTopBarView* topBar() const { return _topBar; }
-  [[nodiscard]] ConnectionLostOverlay* connectionLostOverlay() const { return _connectionLost; }
-  [[nodiscard]] const GameScreenLayout& screenLayout() const { return _layout; }
-  [[nodiscard]] RightDockPane* rightDockPane() const { return _rightDock; }
-  // The bag in the left docked pane; none while the layout has no such pane.
-  [[nodiscard]] InventoryOverlay* dockedBag() const { return _dockedBag; }
-  // The minimap docked at the top of the right pane, while there is one.
-  [[nodiscard]] MinimapWidget* dockedMinimap() const { return _dockedMinimap; }
-  [[nodiscard]] QLineEdit* chatEntry() const { return _chatEntry; }
-  // The bag and gear screen (I) and the stash screen over the world; none before the boot ends.
-  [[nodiscard]] InventoryOverlay* inventoryOverlay() const { return _inventory; }
-  // Every boot text shown so far, in order.
-  [[nodiscard]] const QStringList& bootTexts() const { return _bootTexts; }
-  // The line over the boot's stages: who is entering, in English.
-  [[nodiscard]] const QString& bootTitle() const { return _bootTitle; }
-  // The loading screen's state: active from `boot` until the world shows or fails.
-  [[nodiscard]] const GameBootState& bootState() const { return _bootState; }
-  // The overlays over the world and its HUD, in their fixed order.
-  [[nodiscard]] const GameOverlayStack& overlayStack() const { return *_layers; }
-
   [[nodiscard]] PartyInviteOverlay* partyInvite() const { return _partyInvite; }
   [[nodiscard]] PlayerInspectPanel* playerInspect() const { return _playerInspect; }
   // The server friendships the player action menu reads and changes (only
@@ -304,6 +279,31 @@ class GameView final : public QWidget {
   static constexpr std::uint32_t kLetterboxFillArgb = 0xFF17120E;
   static constexpr std::uint32_t kLetterboxFrameArgb = 0xFF6B5340;
   static constexpr std::uint32_t kLetterboxInnerLineArgb = 0xFF0A0806;
+
+  // Tests look inside through these.
+  [[nodiscard]] PartyHudView* partyHud() const { return _partyHud; }
+  // The menu of what to do with another player; none before the boot ends.
+  [[nodiscard]] PlayerActionMenuView* playerActionMenu() const { return _playerActionView.data(); }
+  [[nodiscard]] BootBackdrop* bootBackdrop() const { return _bootBackdrop; }
+  [[nodiscard]] GameTopBarView* topBar() const { return _topBar; }
+  [[nodiscard]] ConnectionLostOverlay* connectionLostOverlay() const { return _connectionLost; }
+  [[nodiscard]] const GameScreenLayout& screenLayout() const { return _layout; }
+  [[nodiscard]] RightDockPane* rightDockPane() const { return _rightDock; }
+  // The bag in the left docked pane; none while the layout has no such pane.
+  [[nodiscard]] InventoryOverlay* dockedBag() const { return _dockedBag; }
+  // The minimap docked at the top of the right pane, while there is one.
+  [[nodiscard]] MinimapWidget* dockedMinimap() const { return _dockedMinimap; }
+  [[nodiscard]] QLineEdit* chatEntry() const { return _chatEntry; }
+  // The bag and gear screen (I) and the stash screen over the world; none before the boot ends.
+  [[nodiscard]] InventoryOverlay* inventoryOverlay() const { return _inventory; }
+  // Every boot text shown so far, in order.
+  [[nodiscard]] const QStringList& bootTexts() const { return _bootTexts; }
+  // The line over the boot's stages: who is entering, in English.
+  [[nodiscard]] const QString& bootTitle() const { return _bootTitle; }
+  // The loading screen's state: active from `boot` until the world shows or fails.
+  [[nodiscard]] const GameBootState& bootState() const { return _bootState; }
+  // The overlays over the world and its HUD, in their fixed order.
+  [[nodiscard]] const GameOverlayStack& overlayStack() const { return *_layers; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

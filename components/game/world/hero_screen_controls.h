@@ -75,16 +75,16 @@ class HeroScreenControls final : public QObject {
   [[nodiscard]] VirtualJoystick* joystick() const { return _joystick.data(); }
   [[nodiscard]] MobileArrowPad* arrowPad() const { return _arrowPad.data(); }
 
-  // Tests look inside through these.
-  [[nodiscard]] TouchActionArc* actionArc() const { return _arc.data(); }
-  // Shown while the player arranges the touch controls.
-  [[nodiscard]] HudLayoutEditorOverlay* layoutEditor() const { return _editor.data(); }
-
   [[nodiscard]] DeathOverlay* deathOverlay() const { return _death; }
   [[nodiscard]] OfferAltairOverlay* offerAltarOverlay() const { return _offerOverlay; }
   [[nodiscard]] SummonAltairOverlay* summonAltarOverlay() const { return _summonOverlay; }
   [[nodiscard]] OfferAltairOverlayState& offerAltar();
   [[nodiscard]] SummonAltairOverlayState& summonAltar();
+
+  // Tests look inside through these.
+  [[nodiscard]] TouchActionArc* actionArc() const { return _arc.data(); }
+  // Shown while the player arranges the touch controls.
+  [[nodiscard]] HudLayoutEditorOverlay* layoutEditor() const { return _editor.data(); }
 
  private:
   struct States;

@@ -42,10 +42,6 @@ class PartyHudView final : public QWidget {
 
   [[nodiscard]] const PartyHudModel& model() const { return _model; }
 
-  // Tests look inside through these.
-  [[nodiscard]] const std::vector<PartyMemberRow>& shownRows() const { return _rows; }
-  [[nodiscard]] int rebuildCount() const { return _rebuilds; }
-
   // The tap boxes, in widget coordinates, for tests and the pointer.
   [[nodiscard]] QRect leaveBox() const;
   [[nodiscard]] QRect foldBox() const;
@@ -54,6 +50,10 @@ class PartyHudView final : public QWidget {
   [[nodiscard]] std::optional<QRect> friendHealBox(std::size_t row) const;
   // What the pointer over a point is told, or empty.
   [[nodiscard]] QString tooltipAt(const QPoint& point) const;
+
+  // Tests look inside through these.
+  [[nodiscard]] const std::vector<PartyMemberRow>& shownRows() const { return _rows; }
+  [[nodiscard]] int rebuildCount() const { return _rebuilds; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -41,15 +41,15 @@ class TeleportPromptCard : public QWidget {
 
   [[nodiscard]] QWidget* card() const { return _card; }
 
-  // Tests look inside through these.
-  [[nodiscard]] QLabel* titleLabel() const { return _title; }
-  [[nodiscard]] QLabel* noteLabel() const { return _note; }
-
   [[nodiscard]] QLabel* text() const { return _text; }
   [[nodiscard]] KeptLookButton* confirmButton() const { return _confirm; }
   [[nodiscard]] KeptLookButton* declineButton() const { return _decline; }
 
   static constexpr int kMaxCardWidth = 400;
+
+  // Tests look inside through these.
+  [[nodiscard]] QLabel* titleLabel() const { return _title; }
+  [[nodiscard]] QLabel* noteLabel() const { return _note; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

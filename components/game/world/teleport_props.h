@@ -44,11 +44,11 @@ class TeleportStonePad final : public StageActor {
   // The cells' opacity: full while dark, 0.76 .. 1 while found.
   [[nodiscard]] double opacity() const;
 
-  // Tests look inside through these.
-  [[nodiscard]] double glowSeconds() const { return _glowTime; }
-
   [[nodiscard]] std::int32_t topGid() const { return _active ? kActiveTopGid : kInactiveTopGid; }
   [[nodiscard]] std::int32_t bottomGid() const { return _active ? kActiveBottomGid : kInactiveBottomGid; }
+
+  // Tests look inside through these.
+  [[nodiscard]] double glowSeconds() const { return _glowTime; }
 
  private:
   std::int64_t _x;

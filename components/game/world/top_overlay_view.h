@@ -67,11 +67,6 @@ class TopOverlayView final : public QObject {
   // widget, none leaves it to the layer.
   void setKeyOverride(std::function<std::optional<bool>(HudKey)> decide) { _keyOverride = std::move(decide); }
 
-  // Tests look inside through these.
-  // What the layer shows now.
-  [[nodiscard]] std::optional<TopPanel> shownPanel() const { return _shownKind; }
-  [[nodiscard]] QWidget* shownPanelWidget() const { return _shown.data(); }
-
   // Shows the panel of highest priority (and the trade above it), or nothing.
   void refresh();
 
@@ -80,6 +75,11 @@ class TopOverlayView final : public QObject {
 
   // Places the cards over the host's current size.
   void layoutCards();
+
+  // Tests look inside through these.
+  // What the layer shows now.
+  [[nodiscard]] std::optional<TopPanel> shownPanel() const { return _shownKind; }
+  [[nodiscard]] QWidget* shownPanelWidget() const { return _shown.data(); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

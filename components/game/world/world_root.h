@@ -225,42 +225,6 @@ class GameWorldRoot final : public engine::QuarryGame {
   // The one entry for the client's intents: the local world in solo play.
   [[nodiscard]] ClientRuntime& runtime() const { return *_runtime; }
 
-  // Tests look inside through these.
-  // The change between floors (the map bench waits for it).
-  [[nodiscard]] FloorChange& floorChange() { return _floorChange; }
-  // What covers the view while the hero travels to a floor being built.
-  [[nodiscard]] const TravelVeil& travelVeil() const { return *_veil; }
-  // The floors the client searches without showing them, and the shown
-  // floor's path finder over its live obstacle grid (doors as they toggle).
-  [[nodiscard]] FloorNav& floorNav() const { return *_floorNav; }
-  // The background preload of every floor's map and navigation, one piece a frame.
-  [[nodiscard]] const BootAssetPreload& assetPreload() const { return *_assetPreload; }
-  [[nodiscard]] MapOverlayLayer* mapOverlay() const { return _mapOverlay.get(); }
-  // The shown floor's ground items and the map questions of its tiles.
-  [[nodiscard]] WorldManager& worldManager() const { return *_worldManager; }
-  // How the shown floor looks: its darkness, daylight, rain and night.
-  [[nodiscard]] const FloorPresentation& floorPresentation() const { return _presentation; }
-  // The critter swarm of the wildlife effect.
-  [[nodiscard]] AmbientCrittersLayer& ambientCritters() const { return *_ambientCritters; }
-  // The haunted land's fog and set piece (its draft makes the torches
-  // gutter), the ward ring's runes, the caves' fog and the footstep kicks.
-  [[nodiscard]] VozavuzovoFogLayer& vozavuzovoFog() const { return *_vozavuzovoFog; }
-  [[nodiscard]] VozavuzovoLayer& vozavuzovoHaunts() const { return *_vozavuzovoHaunts; }
-  [[nodiscard]] WardGlyphLayer& wardGlyphs() const { return *_wardGlyphs; }
-  [[nodiscard]] const SpellFxLayer& spellFx() const { return *_spellFx; }
-  [[nodiscard]] CombatFxLayer& combatFx() const { return *_combatFx; }
-  [[nodiscard]] const BossChestMarker& bossChestMarker() const { return *_bossChestMarker; }
-  [[nodiscard]] ExchangeScreenState& exchangeScreen() const { return *_exchangeScreen; }
-  [[nodiscard]] ChronicleView& chronicleView() const { return *_chronicleView; }
-  [[nodiscard]] SkillTreeState& skillTree() const { return *_skillTree; }
-  // Occupancy and re-entry cooldowns of the dungeon classes, as the world reported them.
-  [[nodiscard]] const InstanceCapacityBook& instanceCapacity() const { return *_capacityOwner; }
-  // The client's own copy of the instances the hero opened or joined: their
-  // floors drawn from the world's seed, level names, stairs and boss state.
-  [[nodiscard]] const sim::DungeonInstanceService& instanceService() const { return *_instances; }
-  [[nodiscard]] bool debugMode() const { return _debugMode; }
-  [[nodiscard]] const FrameTimings& frameTimings() const { return _frameTimings; }
-
   // Where ranged attacks on the hero came from, for the edge arrows.
   [[nodiscard]] OffscreenThreatTracker& threats() { return _threats; }
   // The camera eases out while attackers out of sight are remembered.
@@ -482,6 +446,43 @@ class GameWorldRoot final : public engine::QuarryGame {
   [[nodiscard]] std::int64_t floorId() const { return _floorChange.floorId(); }
   [[nodiscard]] engine::Vector2 heroDrawnPosition() const { return _drawn; }
   [[nodiscard]] SoloWorld& solo() const { return *_solo; }
+
+  // How the shown floor looks: its darkness, daylight, rain and night.
+  [[nodiscard]] const FloorPresentation& floorPresentation() const { return _presentation; }
+
+  // Tests look inside through these.
+  // The change between floors (the map bench waits for it).
+  [[nodiscard]] FloorChange& floorChange() { return _floorChange; }
+  // What covers the view while the hero travels to a floor being built.
+  [[nodiscard]] const TravelVeil& travelVeil() const { return *_veil; }
+  // The floors the client searches without showing them, and the shown
+  // floor's path finder over its live obstacle grid (doors as they toggle).
+  [[nodiscard]] FloorNav& floorNav() const { return *_floorNav; }
+  // The background preload of every floor's map and navigation, one piece a frame.
+  [[nodiscard]] const BootAssetPreload& assetPreload() const { return *_assetPreload; }
+  [[nodiscard]] MapOverlayLayer* mapOverlay() const { return _mapOverlay.get(); }
+  // The shown floor's ground items and the map questions of its tiles.
+  [[nodiscard]] WorldManager& worldManager() const { return *_worldManager; }
+  // The critter swarm of the wildlife effect.
+  [[nodiscard]] AmbientCrittersLayer& ambientCritters() const { return *_ambientCritters; }
+  // The haunted land's fog and set piece (its draft makes the torches
+  // gutter), the ward ring's runes, the caves' fog and the footstep kicks.
+  [[nodiscard]] VozavuzovoFogLayer& vozavuzovoFog() const { return *_vozavuzovoFog; }
+  [[nodiscard]] VozavuzovoLayer& vozavuzovoHaunts() const { return *_vozavuzovoHaunts; }
+  [[nodiscard]] WardGlyphLayer& wardGlyphs() const { return *_wardGlyphs; }
+  [[nodiscard]] const SpellFxLayer& spellFx() const { return *_spellFx; }
+  [[nodiscard]] CombatFxLayer& combatFx() const { return *_combatFx; }
+  [[nodiscard]] const BossChestMarker& bossChestMarker() const { return *_bossChestMarker; }
+  [[nodiscard]] ExchangeScreenState& exchangeScreen() const { return *_exchangeScreen; }
+  [[nodiscard]] ChronicleView& chronicleView() const { return *_chronicleView; }
+  [[nodiscard]] SkillTreeState& skillTree() const { return *_skillTree; }
+  // Occupancy and re-entry cooldowns of the dungeon classes, as the world reported them.
+  [[nodiscard]] const InstanceCapacityBook& instanceCapacity() const { return *_capacityOwner; }
+  // The client's own copy of the instances the hero opened or joined: their
+  // floors drawn from the world's seed, level names, stairs and boss state.
+  [[nodiscard]] const sim::DungeonInstanceService& instanceService() const { return *_instances; }
+  [[nodiscard]] bool debugMode() const { return _debugMode; }
+  [[nodiscard]] const FrameTimings& frameTimings() const { return _frameTimings; }
 
  private:
   // Whether the hero stands on (or steps onto) a stair of the shown floor

@@ -57,7 +57,8 @@ class WelcomeScreenBackground : public QWidget {
 
   // Tests look inside through these.
   [[nodiscard]] bool hasScene() const { return _assets != nullptr; }
-  // The platform's wish to turn animations off; the scene then stands still.
+  // For tests: turns animations off, as a platform that asks for stillness
+  // would; the scene then stands still.
   void setAnimationsAllowed(bool allowed);
 
  protected:

@@ -58,9 +58,6 @@ class ComponentTreeRoot : public Component {
   // Every queued removal of `child` becomes a no-op.
   void dequeueRemove(const Component& child);
   void processLifecycleEvents();
-  // Read only by tests, which look through it on purpose.
-  [[nodiscard]] bool hasLifecycleEvents() const { return _queue.isNotEmpty(); }
-  [[nodiscard]] int lifecycleEventCount() const { return _queue.length(); }
   // The children of queued add events, in queue order.
   [[nodiscard]] std::vector<std::shared_ptr<Component>> pendingAdds(const Component* parent = nullptr);
 
@@ -74,6 +71,10 @@ class ComponentTreeRoot : public Component {
     if (it == _index.end()) return nullptr;
     return std::dynamic_pointer_cast<T>(it->second.lock());
   }
+
+  // Tests look inside through these.
+  [[nodiscard]] bool hasLifecycleEvents() const { return _queue.isNotEmpty(); }
+  [[nodiscard]] int lifecycleEventCount() const { return _queue.length(); }
 
  private:
   LifecycleEvent& queue(LifecycleEventKind kind, std::shared_ptr<Component> child, Component& parent);

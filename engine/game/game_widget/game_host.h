@@ -26,7 +26,7 @@ class GameHostPlatform : public RenderHost {
   // The element rebuilds: it shows the host's current content.
   virtual void rebuild() = 0;
   virtual void requestFocus() = 0;
-  // Read only by tests, which look through it on purpose.
+  // Whether the game area holds the keyboard focus; keys reach the game only then.
   [[nodiscard]] virtual bool hasPrimaryFocus() const = 0;
 };
 
@@ -47,8 +47,6 @@ class GameHost {
   void layout(Vector2 size);
   [[nodiscard]] Content content() const { return _content; }
   [[nodiscard]] std::exception_ptr loadError() const { return _loadError; }
-  // Read only by tests, which look through it on purpose.
-  [[nodiscard]] GameRenderBox* renderBox() const { return _renderBox.get(); }
 
   // Paints the game area (the element paints the black background itself).
   void paint(Canvas& canvas);
@@ -65,14 +63,16 @@ class GameHost {
   void pointerCancel(int pointer);
   void advanceTime(double now);
   [[nodiscard]] std::optional<double> nextDeadline() const;
-  // Whether the game area is wrapped in recognizers at all.
-  // Read only by tests, which look through it on purpose.
-  [[nodiscard]] bool hasRecognizers() const;
 
   // Runs `build` as a protected build: rebuild requests that arrive meanwhile
   // take effect once, right after the outermost build.
   template <class F>
   void protectedBuild(F&& build);
+
+  // Tests look inside through these.
+  [[nodiscard]] GameRenderBox* renderBox() const { return _renderBox.get(); }
+  // Whether the game area is wrapped in recognizers at all.
+  [[nodiscard]] bool hasRecognizers() const;
 
  private:
   void _start();
