@@ -1,5 +1,6 @@
 #include "sim/protocol/messages_movement.h"
 
+#include "sim/protocol/shared_codecs.h"
 #include "sim/protocol/wire_registry.h"
 
 namespace quill::sim::wire {
@@ -11,34 +12,6 @@ template <>
 inline constexpr std::array<std::string_view, 3> wireNames<WaygateLeg> = {"out", "back", "hop"};
 
 namespace {
-
-// A lore id that is not a non-empty string names no lore entry; a sign from a
-// newer or careless sender must still be shown, so this never fails.
-struct LoreIdCodec {
-  void read(const Json& v, std::optional<std::string>& out, std::string_view key) const {
-    if (!v.is_string() || v.get_ref<const std::string&>().empty()) {
-      out.reset();
-      return;
-    }
-    out = readString(v, key);
-  }
-  [[nodiscard]] Json write(const std::optional<std::string>& s) const { return s ? writeString(*s) : Json(); }
-  [[nodiscard]] std::optional<std::string> sample(const std::optional<std::string>&, int seed) const {
-    return "lore." + std::to_string(seed);
-  }
-  // A text, none when empty; any other kind is the general reader's.
-  using ReadsInOrder = LoreIdCodec;
-  static bool readInOrder(OrderedText& t, std::optional<std::string>& out) {
-    std::string_view s;
-    if (!t.string(s)) return false;
-    if (s.empty()) {
-      out.reset();
-    } else {
-      out.emplace(s);
-    }
-    return true;
-  }
-};
 
 // The return tile is written only in the phases that send the visitor back,
 // so a sample in another phase would lose it; samples stay in those phases.
