@@ -1,6 +1,6 @@
 #include "sim/protocol/messages_movement.h"
 
-#include "sim/protocol/shared_codecs.h"
+#include "sim/protocol/lore_id_codec.h"
 #include "sim/protocol/wire_registry.h"
 
 namespace quill::sim::wire {

@@ -5,6 +5,7 @@
 
 #include "sim/protocol/shared_codecs.h"
 #include "sim/protocol/shared_payloads.h"
+#include "sim/protocol/lore_id_codec.h"
 #include "sim/protocol/wire_registry.h"
 
 namespace quill::sim {
