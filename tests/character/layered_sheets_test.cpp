@@ -6,7 +6,7 @@
 
 #include "appearance/character_sheets.h"
 #include "appearance/layered_character_sheets.h"
-#include "components/game/character/piece_glow.h"
+#include "components/game/creatures/piece_glow.h"
 #include "engine/qt/qpainter_canvas.h"
 #include "engine/qt/qt_engine_services.h"
 #include "sim/appearance/character_piece_catalog.h"

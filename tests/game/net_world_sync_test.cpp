@@ -22,7 +22,7 @@
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
 #include "components/game/character/held_item_drawing.h"
-#include "components/game/character/piece_glow.h"
+#include "components/game/creatures/piece_glow.h"
 #include "components/game/character/refusal_banners.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/creature_sprite.h"

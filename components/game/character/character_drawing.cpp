@@ -12,7 +12,7 @@
 #include "appearance/layered_character_sheets.h"
 #include "components/game/character/held_item_drawing.h"
 #include "components/game/character/held_weapon.h"
-#include "components/game/character/piece_glow.h"
+#include "components/game/creatures/piece_glow.h"
 #include "components/game/creatures/authoritative_statuses.h"
 #include "components/game/creatures/creature_sprite.h"
 #include "components/game/creatures/world_population.h"

@@ -80,22 +80,6 @@ sim::SnapshotPoseVisualKind peerPoseKind(const PeerPose& pose, std::int64_t held
   return kind;
 }
 
-ArmorLayerSet wornArmorLayers(const sim::GearAuras& auras) {
-  std::map<std::int64_t, sim::HeadlessInventoryEntry> equipment;
-  for (const sim::WornLook& piece : auras.worn) {
-    equipment[piece.slot] = sim::HeadlessInventoryEntry{
-        .itemClassId = piece.itemClassId, .enhanceLevel = piece.enhanceLevel, .materialTier = piece.materialTier};
-  }
-  return EquipmentArmorLayers::of(equipment);
-}
-
-std::int64_t wornFullSetLevel(const sim::GearAuras& auras) {
-  if (auras.worn.size() < std::size(sim::WornLook::kSlots)) return 0;
-  std::int64_t lowest = std::numeric_limits<std::int64_t>::max();
-  for (const sim::WornLook& piece : auras.worn) lowest = std::min(lowest, piece.enhanceLevel);
-  return lowest;
-}
-
 std::optional<PeerSpellFx> readPeerSpellFx(const Json& j) {
   if (!j.is_object()) return std::nullopt;
   try {

@@ -12,6 +12,7 @@
 
 #include "appearance/armor_layers.h"
 #include "components/game/creatures/creature.h"
+#include "components/game/creatures/worn_armor.h"
 #include "net/net_records.h"
 #include "sim/combat/gear_auras.h"
 #include "sim/monsters/monster_presentation.h"
@@ -57,12 +58,6 @@ struct PeerPose {
 [[nodiscard]] sim::SnapshotPoseVisualKind peerPoseKind(const PeerPose& pose, std::int64_t heldFloorId, double heldX,
                                                        double heldY);
 
-// The armour layers another player's figure is dressed in, from the pieces
-// the world says it wears, by the same rules as the hero's own.
-[[nodiscard]] ArmorLayerSet wornArmorLayers(const sim::GearAuras& auras);
-// The level of the aura of a fully enhanced set: the lowest enhancement of
-// the four pieces, 0 unless all four are worn.
-[[nodiscard]] std::int64_t wornFullSetLevel(const sim::GearAuras& auras);
 
 // One spell effect as a peer sends it. What a peer can make every receiver
 // draw is bounded on reading: a chain of at most 16 hops, a radius no wider

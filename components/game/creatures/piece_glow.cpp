@@ -1,4 +1,4 @@
-#include "components/game/character/piece_glow.h"
+#include "components/game/creatures/piece_glow.h"
 
 #include <QPainter>
 #include <algorithm>
