@@ -10,6 +10,7 @@
 
 #include "components/game/lighting/atmosphere_paint.h"
 #include "dungeon/editor_autotile.h"
+#include "engine/qt/qpainter_canvas.h"
 #include "engine/rendering/canvas.h"
 
 // Daylight: the sun shafts, pollen and leaves over the surface, the grass waves and the dapples under the canopy.
