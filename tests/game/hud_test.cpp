@@ -15,10 +15,13 @@
 #include "components/game/hud/activity_summon_state.h"
 #include "components/game/hud/friend_teleport_state.h"
 #include "components/game/hud/hud_state.h"
+#include "components/game/hud/hotbar_view.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/hud/instance_capacity.h"
 #include "components/game/hud/quest_complete_state.h"
+#include "components/game/overlays/doll_tutorial_guide.h"
 #include "components/game/overlays/event_overlay_states.h"
+#include "components/game/overlays/offscreen_threats.h"
 #include "components/game/world/bridge_hud_handlers.h"
 #include "components/game/world/world_root.h"
 #include "engine/rendering/recording_canvas.h"
@@ -472,6 +475,33 @@ TEST(HeroVitalsBar, DrawsWithinTheStripAndThePurseLineTheViewsButtonsStayClearOf
       EXPECT_LE(r.right, TopBarCorner::kRight + 2) << c.text;
     }
   }
+}
+
+// The tutorial's chevron and the threat arrows stand at the world window's
+// edge, where the hotbar and the side buttons lie: drawn after them, a
+// chevron covered a hotbar slot. Every HUD panel is drawn over them.
+TEST(GameWorldRoot, EdgeArrowsAreDrawnBeneathEveryHudPanel) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enterStartFloor();
+  auto root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{});
+  root->onGameResize({1280, 720});
+  (void)root->load();
+  root->mount();
+  root->update(1.0 / 60);
+  const std::vector<engine::Component::Ptr> drawn = root->hud().children().toList();
+  const auto isEdgeArrow = [](const engine::Component::Ptr& c) {
+    return dynamic_cast<DollTutorialGuide*>(c.get()) != nullptr ||
+           dynamic_cast<OffscreenThreatArrows*>(c.get()) != nullptr;
+  };
+  ASSERT_EQ(std::count_if(drawn.begin(), drawn.end(), isEdgeArrow), 2);
+  const auto hotbar = std::find_if(drawn.begin(), drawn.end(), [](const engine::Component::Ptr& c) {
+    return dynamic_cast<HotbarView*>(c.get()) != nullptr;
+  });
+  ASSERT_NE(hotbar, drawn.end()) << "no hotbar to compare with";
+  // Render order is list order: the arrows first, then the panels.
+  const auto firstPanel = std::find_if_not(drawn.begin(), drawn.end(), isEdgeArrow);
+  EXPECT_EQ(std::find_if(firstPanel, drawn.end(), isEdgeArrow), drawn.end())
+      << "an edge arrow is drawn after a HUD panel";
 }
 
 // The solo world root draws the hero's purse and the world's banners in its HUD.

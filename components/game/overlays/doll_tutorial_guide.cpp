@@ -67,6 +67,9 @@ std::vector<engine::Vector2> headArrow(double x, double y, double w, double h) {
           {x + w / 2, y - 0.55 * h}};
 }
 
+DollTutorialGuide::DollTutorialGuide(Sources sources)
+    : engine::Component(kBeneathHudPriority), _s(std::move(sources)) {}
+
 void DollTutorialGuide::update(double dt) {
   if (std::isfinite(dt) && dt > 0) _elapsed += dt;
 }

@@ -2,7 +2,7 @@
 // The training-doll tutorial's guide: while a new character still has to find
 // the doll, a bobbing golden arrow over the nearest training doll's name, or a golden
 // chevron at the edge of the view pointing at it when it is out of sight.
-// Drawn in screen space over the world.
+// Drawn in screen space over the world, beneath the HUD's panels.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -46,7 +46,7 @@ class DollTutorialGuide final : public engine::Component {
     std::function<engine::Vector2()> cameraCentre;
     std::function<double()> zoom;
   };
-  explicit DollTutorialGuide(Sources sources) : _s(std::move(sources)) {}
+  explicit DollTutorialGuide(Sources sources);
 
   void update(double dt) override;
   void render(engine::Canvas& canvas) override;

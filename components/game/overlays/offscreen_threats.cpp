@@ -68,7 +68,7 @@ double computeThreatZoomFactor(std::optional<double> capH, std::optional<double>
 }
 
 OffscreenThreatArrows::OffscreenThreatArrows(Sources sources)
-    : _s(std::move(sources)), _arrow{{0, 0}, {-22, -11}, {-15.4, 0}, {-22, 11}} {}
+    : engine::Component(kBeneathHudPriority), _s(std::move(sources)), _arrow{{0, 0}, {-22, -11}, {-15.4, 0}, {-22, 11}} {}
 
 void OffscreenThreatArrows::render(engine::Canvas& canvas) {
   if (_s.tracker == nullptr || _s.tracker->threats().empty()) return;

@@ -56,6 +56,11 @@ struct EdgeArrow {
                                              double halfWidth);
 
 // The red arrows, drawn in screen space over the world.
+// The edge arrows and the tutorial's guide belong to the world's picture:
+// drawn over the world but beneath every HUD panel, so an arrow at the
+// window's edge never covers a hotbar slot or a button the player reads.
+inline constexpr std::int64_t kBeneathHudPriority = -1;
+
 class OffscreenThreatArrows final : public engine::Component {
  public:
   struct Sources {
