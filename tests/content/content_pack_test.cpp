@@ -39,6 +39,7 @@
 #include "imports/unique_ability_import.h"
 #include "sim/core/asset_bundle.h"
 #include "sim/economy/npc_trade.h"
+#include "sim/economy/shop_authority.h"
 #include "sim/forge/elemental_shard_catalog.h"
 #include "sim/forge/elemental_runes.h"
 #include "sim/forge/enhance_authority.h"
@@ -46,6 +47,7 @@
 #include "sim/forge/forge_crafting.h"
 #include "sim/forge/forge_skins.h"
 #include "sim/quests/quest_master_catalog.h"
+#include "sim/items/inventory_grant.h"
 #include "sim/items/loot_rolls.h"
 #include "sim/items/map_chest_records.h"
 #include "sim/monsters/zivuzoz_truce.h"
@@ -55,6 +57,7 @@
 #include "sim/map/floor_map.h"
 #include "sim/map/grid_path_search.h"
 #include "sim/map/residence.h"
+#include "sim/protocol/messages_market.h"
 #include "sim/map/ship_travel.h"
 #include "sim/map/stair_tiles.h"
 #include "sim/map/story_dungeons.h"
@@ -1110,6 +1113,44 @@ TEST_F(ContentPack, EveryResidencyStartsByADollAndAGroundItsLevelCanWin) {
     }
     EXPECT_GE(prey, 3) << requireString(*first, "name") << " holds too few creatures";
     EXPECT_EQ(reachable, prey) << "creatures of " << requireString(*first, "name") << " stand where no one walks";
+  }
+}
+
+// The hero's own shop (K) takes Quill Coins and nothing else, so each of its
+// offers has to be buyable there: a hero with coins and gold to spare and an
+// empty bag buys one unit of every offer the counter shows, paying in coins.
+TEST_F(ContentPack, EveryOfferOfTheQuillCoinCounterIsBoughtForQuillCoins) {
+  const ShopVendorDef* counter = ShopImport::forVendor(ShopVendor::personal);
+  ASSERT_NE(counter, nullptr);
+  ASSERT_FALSE(counter->offers.empty());
+  const auto state = HeadlessDungeonState::fromContent(*world);
+  ASSERT_FALSE(world->floors.empty());
+  const HeadlessFloorEntry& floor = world->floors.front();
+  const WorldShopPorts ports(*state);
+  const ShopAuthority shop(ports, *state);
+  for (const ShopOffer& offer : counter->offers) {
+    const std::string id = "buyer-" + std::to_string(offer.itemId);
+    HeadlessActor& buyer = state->addActor(
+        HeadlessActor(id, floor.id, 16.0, 16.0, HeadlessActorArgs{.accountId = "acct-" + id, .name = id}));
+    buyer.gold = 1'000'000;
+    buyer.quillCoins = 1'000'000;
+    ShopBuyCartIntent cart;
+    cart.actorId = id;
+    cart.vendorId = "personal";
+    cart.requestId = "shop-" + id;
+    cart.quantities.insert_or_assign(offer.itemId, 1);
+    if (SimWandInfusion::rollsOnCreate(offer.itemId)) cart.wandElements.insert_or_assign(offer.itemId, "fire");
+    const std::vector<SimEvent> events = shop.applyShopBuyCart(cart);
+    ASSERT_EQ(events.size(), 1u) << offer.itemId;
+    if (const auto* refused = events[0].as<ShopPurchaseRejectedEvent>()) {
+      ADD_FAILURE() << "item " << offer.itemId << " is refused at the counter: " << refused->reason;
+      continue;
+    }
+    const auto* bought = events[0].as<ShopPurchaseEvent>();
+    ASSERT_NE(bought, nullptr) << offer.itemId;
+    EXPECT_EQ(bought->currencyId, "quillCoins") << offer.itemId;
+    EXPECT_EQ(bought->goldSpent, 0) << offer.itemId;
+    EXPECT_EQ(bought->currencySpent, offer.price) << offer.itemId;
   }
 }
 
