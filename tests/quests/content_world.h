@@ -10,6 +10,7 @@
 
 #include "imports/catalog_bootstrap.h"
 #include "imports/coop_world_content.h"
+#include "imports/creature_catalog.h"
 #include "sim/core/asset_bundle.h"
 #include "sim/core/clock.h"
 #include "sim/core/random.h"
@@ -28,6 +29,16 @@ std::vector<E> eventsOf(const std::vector<SimEvent>& events) {
   return out;
 }
 
+// The pack's world with its quests, creatures and dungeon classes read afresh: a suite run
+// before may have left catalogs of its own in their place, or cleared them
+// while their importers still count as loaded.
+inline CoopWorldContent loadPackAfresh(AssetBundle* bundle) {
+  QuestImport::reset();
+  CreatureImport::reset();
+  DungeonClassImport::reset();
+  return loadCoopWorldContent(bundle);
+}
+
 class ContentWorld : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { loadPack(); }
@@ -35,7 +46,7 @@ class ContentWorld : public ::testing::Test {
   static void loadPack() {
     const char* root = std::getenv("QUILL_SOURCE_DIR");
     FolderAssetBundle bundle(root != nullptr ? root : ".");
-    content = std::make_unique<CoopWorldContent>(loadCoopWorldContent(&bundle));
+    content = std::make_unique<CoopWorldContent>(loadPackAfresh(&bundle));
   }
 
   void SetUp() override {

@@ -80,7 +80,12 @@ class NpcTrades : public testing::ContentWorld {
   }
 };
 
-TEST(ExchangeDesks, SevenDesksHoldTheirTradesAndAGraphWhoseAnswersNameThem) {
+// The desks name their items as the bag does, from the pack's item catalog;
+// the trades keep the names they were first built with, so the catalog is
+// loaded before any of them is read.
+class ExchangeDesks : public testing::ContentWorld {};
+
+TEST_F(ExchangeDesks, SevenDesksHoldTheirTradesAndAGraphWhoseAnswersNameThem) {
   ASSERT_EQ(NpcExchange::desks().size(), 7u);
   std::size_t material = 0;
   for (const ExchangeDesk& d : MaterialExchange::desks()) material += d.trades().size();
@@ -100,14 +105,14 @@ TEST(ExchangeDesks, SevenDesksHoldTheirTradesAndAGraphWhoseAnswersNameThem) {
   ASSERT_EQ(kemet->offers.size(), 6u);
   EXPECT_EQ(kemet->offers[4].giveItemId, 10015);
   EXPECT_EQ(kemet->offers[4].getItemIds, (std::vector<std::int64_t>{10012, 10018}));
-  EXPECT_EQ(kemet->nameOf(10015), "Solar Essence");
+  EXPECT_EQ(kemet->nameOf(10015), "Sunclay Essence II");
   EXPECT_EQ(kemet->nameOf(4), "item 4");
 
   const NpcTrade* t = NpcTradeCatalog::trade("exchange.rune_trader_waset.8601.8602");
   ASSERT_NE(t, nullptr);
   EXPECT_TRUE(t->bulk);
   EXPECT_EQ(t->give, (std::vector<std::pair<std::int64_t, std::int64_t>>{{kFire, 3}}));
-  EXPECT_EQ(t->textFor(t->doneText, 2), "You trade 6 Fire Rune for 2 Ice Rune.");
+  EXPECT_EQ(t->textFor(t->doneText, 2), "You trade 6 Fire Rune for 2 Frost Rune.");
 
   const ExchangeDesk* runesDesk = NpcExchange::deskFor("rune_trader_waset");
   ASSERT_NE(runesDesk, nullptr);
@@ -141,7 +146,7 @@ TEST_F(NpcTrades, ARuneDeskTradesByItsOwnAnswersAndSaysWhatIsShort) {
     std::int64_t iceAfter;
   };
   const Case cases[] = {
-      {2, {"You trade 6 Fire Rune for 2 Ice Rune."}, 1, 2},
+      {2, {"You trade 6 Fire Rune for 2 Frost Rune."}, 1, 2},
       // One left: short of even one unit.
       {1, {"You need 3 Fire Rune."}, 1, 2},
       // Out of range for a desk: nothing at all.
@@ -157,7 +162,7 @@ TEST_F(NpcTrades, ARuneDeskTradesByItsOwnAnswersAndSaysWhatIsShort) {
   // The bag the client shows follows a trade that was made.
   w().grantItemToActor("hero", kFire, 5);
   const std::vector<SimEvent> made = exchange("rune_trader_waset", kFire, kIce, 2);
-  EXPECT_EQ(messagesOf(made), (std::vector<std::string>{"You trade 6 Fire Rune for 2 Ice Rune."}));
+  EXPECT_EQ(messagesOf(made), (std::vector<std::string>{"You trade 6 Fire Rune for 2 Frost Rune."}));
   EXPECT_EQ(eventsOf<EquipmentChangedEvent>(made).size(), 1u);
   EXPECT_EQ(held(a, kFire), 0);
   EXPECT_EQ(held(a, kIce), 4);
@@ -197,7 +202,7 @@ TEST_F(NpcTrades, CostRowsGoFromTheLastRowsAndAFullBagTakesARewardTheCostMadeRoo
   const std::size_t full = a.inventory.size();
   EXPECT_EQ(messagesOf(NpcTradeAuthority::apply(w(), "hero", "rune_trader_waset", 1,
                                                 "exchange.rune_trader_waset.8601.8602")),
-            (std::vector<std::string>{"You trade 3 Fire Rune for 1 Ice Rune."}));
+            (std::vector<std::string>{"You trade 3 Fire Rune for 1 Frost Rune."}));
   EXPECT_EQ(a.inventory.size(), full);
   EXPECT_EQ(held(a, kIce), 1);
 

@@ -4,6 +4,8 @@
 // a quest master sensed, all from the content pack's own catalogs.
 #include <gtest/gtest.h>
 
+#include "content_world.h"
+
 #include <cstdlib>
 #include <iterator>
 #include <map>
@@ -34,7 +36,7 @@ class QuestMarkers : public ::testing::Test {
   static void SetUpTestSuite() {
     const char* root = std::getenv("QUILL_SOURCE_DIR");
     FolderAssetBundle bundle(root != nullptr ? root : ".");
-    content = std::make_unique<CoopWorldContent>(loadCoopWorldContent(&bundle));
+    content = std::make_unique<CoopWorldContent>(testing::loadPackAfresh(&bundle));
     QuestCatalog::syncFromContent();
   }
   static void TearDownTestSuite() { content.reset(); }
