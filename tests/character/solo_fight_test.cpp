@@ -473,6 +473,46 @@ TEST_F(SoloPlay, ASpellKeyPressedWhileTheSpellCoolsDownSoundsNotReady) {
   audio::GameSfx::director().useBackend(nullptr);
 }
 
+// Light Healing mends only the hero: at full health its key does nothing and
+// costs nothing; a point short or more, it heals and is paid for.
+TEST_F(SoloPlay, LightHealingAtFullHealthIsRefusedAndCostsNothing) {
+  makeRoot();
+  frames(5);
+  sim::HeadlessActor* hero = solo->world().actorState(solo->hero()->id);
+  ASSERT_NE(hero, nullptr);
+  hero->hotbarItemIds.resize(10);
+  hero->hotbarItemIds[0] = sim::spell_ids::lightHealing;
+  Character& h = root->population().hero();
+  const auto coolingDown = [&] {
+    const auto it = hero->spellCooldowns.find(sim::spell_ids::lightHealing);
+    return h.spellClock().isOnCooldown(sim::spell_ids::lightHealing) ||
+           (it != hero->spellCooldowns.end() && it->second > 0);
+  };
+  struct Case {
+    const char* name;
+    std::int64_t missing;
+    bool cast;
+  };
+  for (const Case c : {Case{"full health", 0, false}, Case{"one point short", 1, true},
+                       Case{"half health", hero->maxHp / 2, true}}) {
+    hero->spellCooldowns.clear();
+    h.spellClock().reset();
+    hero->mana = hero->maxMana;
+    hero->hp = hero->maxHp - c.missing;
+    const std::int64_t hp = hero->hp;
+    EXPECT_EQ(h.activateHotbarSlot(0), c.cast) << c.name;
+    if (c.cast) {
+      EXPECT_LT(hero->mana, hero->maxMana) << c.name << ": the heal is paid for";
+      EXPECT_GT(hero->hp, hp) << c.name;
+      EXPECT_TRUE(coolingDown()) << c.name;
+    } else {
+      EXPECT_EQ(hero->mana, hero->maxMana) << c.name << ": no mana spent";
+      EXPECT_EQ(hero->hp, hero->maxHp) << c.name;
+      EXPECT_FALSE(coolingDown()) << c.name << ": no wait begun";
+    }
+  }
+}
+
 // A weapon on the hotbar is put on by its key, into the hand the world picks.
 TEST_F(SoloPlay, AWeaponOnTheHotbarIsWornByItsKey) {
   makeRoot();
