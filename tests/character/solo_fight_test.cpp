@@ -1199,6 +1199,43 @@ TEST_F(SoloPlay, WalkingByHandEndsTheWayToTheTargetAndTurnsAutoFollowOff) {
   root.reset();
 }
 
+// Space reaches as far as a target is kept: eight tiles on the larger axis,
+// within the twelve-tile ring it searches. A monster ten tiles off on one
+// axis is out of reach; ten tiles as the crow flies along a diagonal is
+// seven on each axis, and in.
+TEST_F(SoloPlay, SpaceFindsAMonsterUpToEightTilesOnTheLargerAxis) {
+  makeRoot();
+  WorldPopulation& world = root->population();
+  const std::int64_t id = monsterBesideHero();
+  ASSERT_NE(id, 0);
+  const sim::HeadlessActor* self = solo->hero();
+  for (const sim::HeadlessMonsterSnapshot* m : solo->world().monstersOnFloor(self->floorId)) {
+    if (m->entityId != id && chebyshevTiles(m->tileX(), m->tileY(), self->tileX(), self->tileY()) <= 16) {
+      solo->world().monster(m->entityId)->alive = false;
+    }
+  }
+  frames(30);
+  Creature* monster = world.creatures().find(id);
+  ASSERT_NE(monster, nullptr);
+  Character& h = world.hero();
+  const engine::Vector2 hero = h.creature().position();
+  struct Case {
+    double dx;
+    double dy;
+    bool found;
+  };
+  // Open ground on the road, so a miss is the distance's and not a wall's.
+  for (const Case c : {Case{2, 0, true}, Case{8, 0, true}, Case{0, -8, true}, Case{7, -7, true}, Case{-8, -8, true},
+                       Case{9, 0, false}, Case{10, 0, false}, Case{-10, 2, false}, Case{-3, -9, false}}) {
+    ASSERT_TRUE(solo->world().canWalkTile(self->floorId, self->tileX() + static_cast<std::int64_t>(c.dx),
+                                          self->tileY() + static_cast<std::int64_t>(c.dy), sim::WalkQuery{}))
+        << c.dx << ", " << c.dy;
+    monster->snapTo(engine::Vector2(hero.x + c.dx * kTileSize, hero.y + c.dy * kTileSize));
+    EXPECT_EQ(h.cycleTarget(), c.found) << c.dx << ", " << c.dy;
+    EXPECT_EQ(h.targetHandle().get() == monster, c.found) << c.dx << ", " << c.dy;
+  }
+}
+
 TEST_F(SoloPlay, AMonsterTargetIsKeptUpToEightTilesAndLetGoPastThem) {
   makeRoot();
   WorldPopulation& world = root->population();
