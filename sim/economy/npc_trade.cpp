@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <mutex>
 
 #include "imports/item_catalog.h"
 #include "sim/core/text.h"
@@ -357,18 +359,57 @@ void NpcExchange::installIntoStory() {
   DialogueCatalog::installBuiltInGraphs(&NpcExchange::graphs);
 }
 
+namespace {
+
+// Every item a desk names, once, with a desk that names it: the desks that
+// share an item name it alike.
+std::vector<std::pair<const ExchangeDesk*, std::int64_t>> deskNamedItems() {
+  std::vector<std::pair<const ExchangeDesk*, std::int64_t>> out;
+  const auto add = [&](const ExchangeDesk& desk, std::int64_t id) {
+    const bool known = std::any_of(out.begin(), out.end(), [id](const auto& e) { return e.second == id; });
+    if (!known) out.emplace_back(&desk, id);
+  };
+  for (const ExchangeDesk& desk : NpcExchange::desks()) {
+    for (const ExchangeOffer& offer : desk.offers) {
+      add(desk, offer.giveItemId);
+      for (const std::int64_t get : offer.getItemIds) add(desk, get);
+    }
+  }
+  return out;
+}
+
+struct TradeBuild {
+  std::vector<std::string> deskNames;
+  OrderedMap<std::string, NpcTrade> trades;
+};
+
+}  // namespace
+
 const OrderedMap<std::string, NpcTrade>& NpcTradeCatalog::byId() {
-  static const OrderedMap<std::string, NpcTrade> kTrades = [] {
-    OrderedMap<std::string, NpcTrade> out;
+  // The desks' texts name their items as the item catalogue does, and the
+  // catalogue may load (or a pack be swapped) after the first trade was read:
+  // the names are looked up at every call and the trades built again when
+  // one differs. A build once handed out is kept, so a trade a caller still
+  // holds stays valid.
+  static const std::vector<std::pair<const ExchangeDesk*, std::int64_t>> kNamed = deskNamedItems();
+  static std::mutex guard;
+  static std::vector<std::unique_ptr<const TradeBuild>> builds;
+  std::vector<std::string> names;
+  names.reserve(kNamed.size());
+  for (const auto& [desk, id] : kNamed) names.push_back(desk->nameOf(id));
+  const std::lock_guard<std::mutex> lock(guard);
+  if (builds.empty() || builds.back()->deskNames != names) {
+    auto build = std::make_unique<TradeBuild>();
+    build->deskNames = std::move(names);
     for (std::vector<NpcTrade> group : {lanternNightTrades(), priestExchanges(), NpcExchange::trades()}) {
       for (NpcTrade& t : group) {
         std::string id = t.id;
-        out.insert_or_assign(std::move(id), std::move(t));
+        build->trades.insert_or_assign(std::move(id), std::move(t));
       }
     }
-    return out;
-  }();
-  return kTrades;
+    builds.push_back(std::move(build));
+  }
+  return builds.back()->trades;
 }
 
 const NpcTrade* NpcTradeCatalog::trade(std::string_view id) {

@@ -91,7 +91,8 @@ class NpcExchange {
 
 class NpcTradeCatalog {
  public:
-  // The lantern-night trades, the priest's exchanges, then every desk's.
+  // The lantern-night trades, the priest's exchanges, then every desk's,
+  // whose texts name the items as the item catalogue does at the call.
   [[nodiscard]] static const OrderedMap<std::string, NpcTrade>& byId();
   [[nodiscard]] static const NpcTrade* trade(std::string_view id);
   // The trades whose done flags count toward the lanterns-carved counter.

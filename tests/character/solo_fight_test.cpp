@@ -473,6 +473,46 @@ TEST_F(SoloPlay, ASpellKeyPressedWhileTheSpellCoolsDownSoundsNotReady) {
   audio::GameSfx::director().useBackend(nullptr);
 }
 
+// Light Healing mends only the hero: at full health its key does nothing and
+// costs nothing; a point short or more, it heals and is paid for.
+TEST_F(SoloPlay, LightHealingAtFullHealthIsRefusedAndCostsNothing) {
+  makeRoot();
+  frames(5);
+  sim::HeadlessActor* hero = solo->world().actorState(solo->hero()->id);
+  ASSERT_NE(hero, nullptr);
+  hero->hotbarItemIds.resize(10);
+  hero->hotbarItemIds[0] = sim::spell_ids::lightHealing;
+  Character& h = root->population().hero();
+  const auto coolingDown = [&] {
+    const auto it = hero->spellCooldowns.find(sim::spell_ids::lightHealing);
+    return h.spellClock().isOnCooldown(sim::spell_ids::lightHealing) ||
+           (it != hero->spellCooldowns.end() && it->second > 0);
+  };
+  struct Case {
+    const char* name;
+    std::int64_t missing;
+    bool cast;
+  };
+  for (const Case c : {Case{"full health", 0, false}, Case{"one point short", 1, true},
+                       Case{"half health", hero->maxHp / 2, true}}) {
+    hero->spellCooldowns.clear();
+    h.spellClock().reset();
+    hero->mana = hero->maxMana;
+    hero->hp = hero->maxHp - c.missing;
+    const std::int64_t hp = hero->hp;
+    EXPECT_EQ(h.activateHotbarSlot(0), c.cast) << c.name;
+    if (c.cast) {
+      EXPECT_LT(hero->mana, hero->maxMana) << c.name << ": the heal is paid for";
+      EXPECT_GT(hero->hp, hp) << c.name;
+      EXPECT_TRUE(coolingDown()) << c.name;
+    } else {
+      EXPECT_EQ(hero->mana, hero->maxMana) << c.name << ": no mana spent";
+      EXPECT_EQ(hero->hp, hero->maxHp) << c.name;
+      EXPECT_FALSE(coolingDown()) << c.name << ": no wait begun";
+    }
+  }
+}
+
 // A weapon on the hotbar is put on by its key, into the hand the world picks.
 TEST_F(SoloPlay, AWeaponOnTheHotbarIsWornByItsKey) {
   makeRoot();
@@ -1157,6 +1197,43 @@ TEST_F(SoloPlay, WalkingByHandEndsTheWayToTheTargetAndTurnsAutoFollowOff) {
   EXPECT_FALSE(autoFollow);
   EXPECT_NE(hero.target(), nullptr) << "the target stays chosen";
   root.reset();
+}
+
+// Space reaches as far as a target is kept: eight tiles on the larger axis,
+// within the twelve-tile ring it searches. A monster ten tiles off on one
+// axis is out of reach; ten tiles as the crow flies along a diagonal is
+// seven on each axis, and in.
+TEST_F(SoloPlay, SpaceFindsAMonsterUpToEightTilesOnTheLargerAxis) {
+  makeRoot();
+  WorldPopulation& world = root->population();
+  const std::int64_t id = monsterBesideHero();
+  ASSERT_NE(id, 0);
+  const sim::HeadlessActor* self = solo->hero();
+  for (const sim::HeadlessMonsterSnapshot* m : solo->world().monstersOnFloor(self->floorId)) {
+    if (m->entityId != id && chebyshevTiles(m->tileX(), m->tileY(), self->tileX(), self->tileY()) <= 16) {
+      solo->world().monster(m->entityId)->alive = false;
+    }
+  }
+  frames(30);
+  Creature* monster = world.creatures().find(id);
+  ASSERT_NE(monster, nullptr);
+  Character& h = world.hero();
+  const engine::Vector2 hero = h.creature().position();
+  struct Case {
+    double dx;
+    double dy;
+    bool found;
+  };
+  // Open ground on the road, so a miss is the distance's and not a wall's.
+  for (const Case c : {Case{2, 0, true}, Case{8, 0, true}, Case{0, -8, true}, Case{7, -7, true}, Case{-8, -8, true},
+                       Case{9, 0, false}, Case{10, 0, false}, Case{-10, 2, false}, Case{-3, -9, false}}) {
+    ASSERT_TRUE(solo->world().canWalkTile(self->floorId, self->tileX() + static_cast<std::int64_t>(c.dx),
+                                          self->tileY() + static_cast<std::int64_t>(c.dy), sim::WalkQuery{}))
+        << c.dx << ", " << c.dy;
+    monster->snapTo(engine::Vector2(hero.x + c.dx * kTileSize, hero.y + c.dy * kTileSize));
+    EXPECT_EQ(h.cycleTarget(), c.found) << c.dx << ", " << c.dy;
+    EXPECT_EQ(h.targetHandle().get() == monster, c.found) << c.dx << ", " << c.dy;
+  }
 }
 
 TEST_F(SoloPlay, AMonsterTargetIsKeptUpToEightTilesAndLetGoPastThem) {

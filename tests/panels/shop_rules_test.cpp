@@ -286,6 +286,63 @@ TEST_F(ShopRules, TheCartCarriesTheVendorAndItsIdsCountUpBehindTheClock) {
   EXPECT_EQ(cartOf(sent.back())->vendorId, "personal");
 }
 
+// One coin is a Quill Coin, in the counter's refusal, its bought sentence
+// and the spoken shop's option list; gold has no plural to mind.
+TEST_F(ShopRules, OneQuillCoinIsNamedInTheSingular) {
+  struct Case {
+    std::int64_t amount;
+    bool coins;
+    const char* text;
+  };
+  for (const Case c : {Case{1, true, "1 Quill Coin"}, Case{0, true, "0 Quill Coins"}, Case{2, true, "2 Quill Coins"},
+                       Case{1'001, true, "1,001 Quill Coins"}, Case{1, false, "1 gold"}}) {
+    EXPECT_EQ(shopCurrencyText(c.amount, c.coins), c.text) << c.amount;
+  }
+
+  ShopPanelState own = counter(false);
+  own.openPersonal();
+  const auto priced = [&](std::int64_t price) {
+    return std::find_if(own.lines().begin(), own.lines().end(),
+                        [price](const ShopLine& l) { return l.quillCoins && l.price == price && l.count <= 1; });
+  };
+  const auto one = priced(1);
+  ASSERT_NE(one, own.lines().end()) << "the coin counter sells something for one coin";
+  const auto three = priced(3);
+  ASSERT_NE(three, own.lines().end());
+  const struct {
+    std::int64_t balance;
+    std::int64_t itemId;
+    const char* message;
+  } shortfalls[] = {
+      {0, one->itemId, "Need 1 Quill Coin (have 0 Quill Coins)"},
+      {1, three->itemId, "Need 3 Quill Coins (have 1 Quill Coin)"},
+      {2, three->itemId, "Need 3 Quill Coins (have 2 Quill Coins)"},
+  };
+  for (const auto& s : shortfalls) {
+    hero.quillCoins = s.balance;
+    EXPECT_FALSE(own.buyQuantities({{s.itemId, 1}}).has_value()) << s.message;
+    EXPECT_EQ(own.message(), std::optional<std::string>(s.message));
+  }
+  EXPECT_TRUE(sent.empty());
+
+  sim::ShopPurchaseEvent bought;
+  bought.currencyId = "quillCoins";
+  bought.currencySpent = 1;
+  sim::ShopPurchaseLine line;
+  line.itemClassId = one->itemId;
+  line.count = 1;
+  bought.items = {line};
+  EXPECT_EQ(shopBoughtSentence(bought), "Bought 1 item for 1 Quill Coin");
+  EXPECT_TRUE(shopPurchaseText(bought).ends_with(" for 1 Quill Coin")) << shopPurchaseText(bought);
+  bought.currencySpent = 3;
+  EXPECT_EQ(shopBoughtSentence(bought), "Bought 1 item for 3 Quill Coins");
+
+  const std::vector<std::string> labels = own.optionLabels();
+  const auto at = static_cast<std::size_t>(std::distance(own.lines().begin(), one));
+  ASSERT_LT(at, labels.size());
+  EXPECT_TRUE(labels[at].ends_with(" - 1 Quill Coin")) << labels[at];
+}
+
 TEST_F(ShopRules, AWandWhoseElementIsRolledIsNeverSentWithoutOne) {
   std::int64_t wand = 0;
   for (const auto& [id, item] : sim::ItemImport::importedItems()) {
@@ -401,6 +458,9 @@ TEST(ShopTexts, TheCounterTheAuctionHouseAndTheChestSpeakTheTablesLanguage) {
       {"My Offers (2)", "Meine Angebote (2)"},
       {"Total 1,250", "Gesamt 1,250"},
       {"Need 75 gold (have 12 gold)", "Benötigt 75 Gold (du hast 12 Gold)"},
+      {"Need 1 Quill Coin (have 0 Quill Coins)", "Benötigt 1 Quill Coin (du hast 0 Quill Coins)"},
+      {"Need 3 Quill Coins (have 1 Quill Coin)", "Benötigt 3 Quill Coins (du hast 1 Quill Coin)"},
+      {"Bought 1 item for 1 Quill Coin", "1 Gegenstand für 1 Quill Coin gekauft"},
   };
   for (const auto& [english, expected] : filled) EXPECT_EQ(german(english), QString::fromUtf8(expected)) << english;
 

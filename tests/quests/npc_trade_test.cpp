@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "imports/item_catalog.h"
 #include "imports/quest_content.h"
 #include "sim/economy/npc_trade.h"
 #include "sim/protocol/messages_items.h"
@@ -80,10 +81,49 @@ class NpcTrades : public testing::ContentWorld {
   }
 };
 
-// The desks name their items as the bag does, from the pack's item catalog;
-// the trades keep the names they were first built with, so the catalog is
-// loaded before any of them is read.
+// The desks name their items as the bag does, from the pack's item catalog.
 class ExchangeDesks : public testing::ContentWorld {};
+
+// The pack's item catalog loaded again however the test ends.
+struct PackItemsAfterwards {
+  PackItemsAfterwards() = default;
+  PackItemsAfterwards(const PackItemsAfterwards&) = delete;
+  PackItemsAfterwards& operator=(const PackItemsAfterwards&) = delete;
+  ~PackItemsAfterwards() {
+    ItemImport::reset();
+    ItemImport::load();
+  }
+};
+
+// A trade read before the item catalog loaded, or before a pack renamed an
+// item, names what the catalog names now, and a trade held from before
+// stays readable.
+TEST(NpcTradeNames, TheDesksTradesNameTheirItemsAsTheCatalogDoesWhenAsked) {
+  const PackItemsAfterwards restore;
+  const std::string fireToIce = "exchange.rune_trader_waset.8601.8602";
+  ItemImport::reset();
+  const NpcTrade* before = NpcTradeCatalog::trade(fireToIce);
+  ASSERT_NE(before, nullptr);
+  EXPECT_EQ(before->textFor(before->doneText, 1), "You trade 3 Fire Rune for 1 Ice Rune.")
+      << "without a catalog the desk's own names";
+
+  ItemImport::ingestDocument(R"({"configVersion": 1, "items": [
+      {"id": 8601, "name": "Ember Rune", "kind": "rune"},
+      {"id": 8602, "name": " Frost Rune ", "kind": "rune"}]})",
+                             "renamed.json", false);
+  const NpcTrade* after = NpcTradeCatalog::trade(fireToIce);
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(after->textFor(after->needText, 2), "You need 6 Ember Rune.");
+  EXPECT_EQ(after->textFor(after->doneText, 1), "You trade 3 Ember Rune for 1 Frost Rune.");
+  EXPECT_EQ(NpcTradeCatalog::byId().size(), 6u + 4u + 36u + 120u);
+  EXPECT_EQ(NpcTradeCatalog::trade(fireToIce), after) << "unchanged names, the same trades";
+  EXPECT_EQ(before->needText, "You need {cost} Fire Rune.") << "the trade held from before is still whole";
+  // The desk's menu and the trades say the same names.
+  const ExchangeDesk* desk = NpcExchange::deskFor("rune_trader_waset");
+  ASSERT_NE(desk, nullptr);
+  EXPECT_EQ(desk->nameOf(kFire), "Ember Rune");
+  EXPECT_EQ(desk->nameOf(kIce), "Frost Rune");
+}
 
 TEST_F(ExchangeDesks, SevenDesksHoldTheirTradesAndAGraphWhoseAnswersNameThem) {
   ASSERT_EQ(NpcExchange::desks().size(), 7u);

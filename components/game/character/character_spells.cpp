@@ -130,6 +130,9 @@ bool Character::castSpell(std::int64_t spellId) {
     const bool paysLater = spellId == id::perseverance || spellId == id::extraction;
     if (!paysLater && a->mana < spellManaCost(spellId)) return refuse("mana");
   }
+  // Light Healing mends only its caster: at full health it would heal no one
+  // and still spend its mana and its wait. The spellbook says why.
+  if (spellId == id::lightHealing && a->hp >= a->maxHp) return false;
   if (spellId == kReviveSpellId && _channel.running()) return false;
   if (const auto friendly = castFriendlySpell(spellId)) return *friendly;
   const bool atPlace = castsAtPlace(spellId);

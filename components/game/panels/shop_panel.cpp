@@ -82,8 +82,12 @@ std::string shopRejectionMessage(const std::string& reason) {
   return "Purchase rejected";
 }
 
+std::string quillCoinsWord(std::int64_t amount) {
+  return amount == 1 ? "Quill Coin" : "Quill Coins";
+}
+
 std::string shopCurrencyText(std::int64_t amount, bool quillCoins) {
-  return formatExactCurrency(amount) + (quillCoins ? " Quill Coins" : " gold");
+  return formatExactCurrency(amount) + (quillCoins ? " " + quillCoinsWord(amount) : std::string(" gold"));
 }
 
 double shopTabFade(std::int64_t msSinceChoice) {
@@ -198,7 +202,7 @@ std::string shopPurchaseText(const sim::ShopPurchaseEvent& event) {
   }
   if (goods.empty()) goods = "nothing";
   if (event.currencyId == "quillCoins")
-    return "Bought " + goods + " for " + std::to_string(event.currencySpent) + " Quill Coins";
+    return "Bought " + goods + " for " + std::to_string(event.currencySpent) + " " + quillCoinsWord(event.currencySpent);
   return "Bought " + goods + " for " + std::to_string(event.goldSpent) + " gold";
 }
 
@@ -332,8 +336,8 @@ std::optional<ShopBuySubmitStatus> ShopPanelState::buyQuantities(
   const bool coins = quillCoins();
   const std::int64_t have = balance();
   if (have < total) {
-    setMessage("Need " + shopCurrencyText(total, coins) + " (have " + formatCompactCurrency(have) +
-               (coins ? " Quill Coins)" : " gold)"));
+    setMessage("Need " + shopCurrencyText(total, coins) + " (have " + formatCompactCurrency(have) + " " +
+               (coins ? quillCoinsWord(have) : std::string("gold")) + ")");
     return std::nullopt;
   }
   for (const std::int64_t wand : wandsToPick(quantities)) {
@@ -469,8 +473,8 @@ std::vector<std::string> ShopPanelState::optionLabels() const {
   std::vector<std::string> labels;
   if (_mode == Mode::buy) {
     for (const ShopLine& line : _lines) {
-      labels.push_back(line.name + countSuffix(line.count) + " - " + std::to_string(line.price) +
-                       (line.quillCoins ? " Quill Coins" : " gold"));
+      labels.push_back(line.name + countSuffix(line.count) + " - " + std::to_string(line.price) + " " +
+                       (line.quillCoins ? quillCoinsWord(line.price) : std::string("gold")));
     }
   } else {
     for (const ShopSellRow& row : sellRows()) labels.push_back("Sell " + row.name + countSuffix(row.count));

@@ -37,7 +37,9 @@ inline constexpr std::array<ShopCategory, 9> kShopCategories = {
 
 // The sentence of a refusal's reason code; unknown codes read "Purchase rejected".
 [[nodiscard]] std::string shopRejectionMessage(const std::string& reason);
-// An amount with its currency word: "1,500 gold", "40 Quill Coins".
+// The coin's name after an amount: "Quill Coin" for exactly one, else "Quill Coins".
+[[nodiscard]] std::string quillCoinsWord(std::int64_t amount);
+// An amount with its currency word: "1,500 gold", "1 Quill Coin", "40 Quill Coins".
 [[nodiscard]] std::string shopCurrencyText(std::int64_t amount, bool quillCoins);
 // How far the Buy and Sell tabs' fill has faded over to the tab chosen that
 // long ago: 0 at the choice, 1 from 200 ms on.
