@@ -590,6 +590,47 @@ TEST(VozavuzovoLayer, LightningFlashesTwiceAndTheThunderFollows) {
   EXPECT_GE(strikes, 3);
 }
 
+// The darkest pixel of a picture, as its grey level: what lies over the
+// whole view lifts it, a spark or a pair of eyes in the fog does not.
+int darkestGrey(const QImage& image) {
+  int least = 255;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) least = std::min(least, qGray(image.pixel(x, y)));
+  }
+  return least;
+}
+
+TEST(VozavuzovoLayer, NoLightningFlashesOrThundersBelowGround) {
+  // A dark night with rain: the sky's flash is the one thing the layer lays
+  // over the whole view. Above ground it strikes within its first 20.5 s;
+  // below ground, as dark, it never does.
+  struct Case {
+    bool underground;
+    bool flashes;
+  };
+  for (const Case c : {Case{false, true}, Case{true, false}}) {
+    HauntScene scene;
+    scene.rain = true;
+    VozavuzovoLayer layer(scene.sources(), 0);
+    layer.setFloor(true, c.underground);
+    int washed = 0;
+    for (int i = 0; i < 60 * 30; ++i) {
+      layer.update(1.0 / 60);
+      // Every twentieth of a second: the flash fades over 0.22 s.
+      if (i % 3 == 0) washed = std::max(washed, darkestGrey(picture(layer, scene.view)));
+    }
+    if (c.flashes) {
+      EXPECT_GT(washed, 60) << "the sky's flash over the open land";
+      EXPECT_GT(scene.thunders, 0);
+    } else {
+      EXPECT_EQ(washed, 0) << "no flash washes a floor below ground";
+      EXPECT_EQ(scene.thunders, 0) << "nor does thunder roll through it";
+      EXPECT_EQ(layer.flash(), 0);
+      EXPECT_EQ(layer.afterglow(), 0);
+    }
+  }
+}
+
 TEST(VozavuzovoLayer, BogWispsLiveOverTheBogAndGoWhenSwitchedOff) {
   HauntScene scene;
   for (int y = 10; y < 30; ++y) {
@@ -799,6 +840,41 @@ TEST(WorldHauntedLand, TheRootFeedsTheWardTheFogAndTheMurkFromItsFloor) {
   EXPECT_FALSE(root.wardGlyphs().hasWards());
   EXPECT_FALSE(root.vozavuzovoFog().isActive());
   EXPECT_EQ(root.vozavuzovoHaunts().lanternGutter(3, 3), 1);
+}
+
+// The mean grey level of a picture.
+double meanGrey(const QImage& image) {
+  double sum = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) sum += qGray(image.pixel(x, y));
+  }
+  return sum / (static_cast<double>(image.width()) * image.height());
+}
+
+TEST(WorldHauntedLand, TheCatacombsUnderLanternfallAreNeverWashedPale) {
+  engine::installQtEngineServices(dataFolder());
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enterStartFloor();
+  std::vector<std::string> cues;
+  GameWorldRoot root(solo, WorldRootHooks{.lightingEffect = [](std::string_view) { return true; },
+                                          .playCue = [&](std::string_view cue) { cues.emplace_back(cue); }});
+  const sim::HeadlessFloorEntry* catacombs = solo->floor(-301);
+  ASSERT_NE(catacombs, nullptr);
+  root.placeHero(-301, catacombs->x, catacombs->y);
+  for (int i = 0; i < 10; ++i) root.update(1.0 / 20);
+  ASSERT_TRUE(root.floorPresentation().vozavuzovo);
+  ASSERT_TRUE(root.floorPresentation().belowGround);
+  ASSERT_TRUE(root.vozavuzovoHaunts().isActive());
+  // Half a minute of frames, long past the first strike the haunted land
+  // brings after an arrival (5.5 to 20.5 s): each one as dark as the first.
+  const double settled = meanGrey(renderRoot(root));
+  double palest = settled;
+  for (int i = 0; i < 20 * 30; ++i) {
+    root.update(1.0 / 20);
+    if (i % 2 == 0) palest = std::max(palest, meanGrey(renderRoot(root)));
+  }
+  EXPECT_LT(palest, settled + 12) << "a frame washed pale: " << palest << " over " << settled;
+  EXPECT_EQ(std::count(cues.begin(), cues.end(), "world/thunder"), 0);
 }
 
 }  // namespace

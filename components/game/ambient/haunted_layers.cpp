@@ -609,7 +609,10 @@ void VozavuzovoLayer::lightning(double dt, double d) {
       _secondFlashTimer = -1;
     }
   }
-  const bool raining = !_underground && _sources.rainShownHere && _sources.rainShownHere();
+  // Lightning is the sky's: below ground, dark as it is there, none strikes,
+  // or the sky's flash would wash a catacomb pale and thunder roll through it.
+  if (_underground) return;
+  const bool raining = _sources.rainShownHere && _sources.rainShownHere();
   if (d < 0.3 && !raining) return;
   _strikeTimer -= dt;
   if (_strikeTimer > 0) return;

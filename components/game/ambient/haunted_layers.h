@@ -201,8 +201,8 @@ class VozavuzovoFogLayer final : public engine::Component {
 // The haunted land's set piece above the darkness: soul fires with their
 // lights and sparks, jack-o'-lanterns, spores rising from graves, wisps over
 // the bogs, watchers' eyes, the west lamps' turning beams, lightning with
-// its thunder, the glow of the sea fog, and the draft that makes its
-// lanterns and the map's torches gutter.
+// its thunder (from the sky, so never below ground), the glow of the sea
+// fog, and the draft that makes its lanterns and the map's torches gutter.
 class VozavuzovoLayer final : public engine::Component {
  public:
   static constexpr std::size_t kFlameLights = 16;
