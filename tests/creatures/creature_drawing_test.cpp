@@ -542,6 +542,55 @@ TEST(CreatureHud, ANameThatWouldPrintIntoTheNameOfAnotherKindGoesUpOverIt) {
   }
 }
 
+// The letters of a drawn name: its box without the rim and the face's
+// leading round them.
+engine::Rect lettersOf(const engine::Rect& box) {
+  return engine::Rect::fromLTRB(box.left + 1.5, box.top + 1.5, box.right - 1.5, box.bottom - 1.5);
+}
+
+TEST(CreatureHud, TheHerosNameStaysClearOfTheNameAndBarsOfAMonsterStandingAnywhereBesideIt) {
+  struct Case {
+    const char* hero;
+    const char* monster;
+  };
+  const Case cases[] = {
+      {"Aldricson", "Rat"},
+      {"Brennagh Longname", "Rat"},
+      {"Aldricson", "Thistle Wolf Alpha"},
+      {"Brennagh Longname", "Ancient Crypt Warden"},
+  };
+  for (const Case& c : cases) {
+    // Every place round the hero, two pixels apart, as the monster walks
+    // from tile to tile about it.
+    std::vector<std::string> struck;
+    for (int dy = -24; dy <= 16; dy += 2) {
+      for (int dx = -40; dx <= 40; dx += 2) {
+        CreatureManager manager;
+        manager.upsert(CreatureSnapshot{.netId = 1, .kind = CreatureKind::hero, .creatureId = 1128, .name = c.hero,
+                                        .x = 200, .y = 200, .hp = 10, .maxHp = 10});
+        manager.upsert(CreatureSnapshot{.netId = 2, .kind = CreatureKind::monster, .creatureId = 1128,
+                                        .name = c.monster, .x = 200.0 + dx, .y = 200.0 + dy, .hp = 10, .maxHp = 10});
+        CreatureHudOverlay hud(manager, [] { return engine::Rect::fromLTRB(0, 0, 640, 360); });
+        RecordingCanvas canvas;
+        hud.render(canvas);
+        const DrawnNames drawn = drawnNames(canvas, {c.hero, c.monster});
+        const engine::Rect hero = lettersOf(drawn.boxes.at(c.hero));
+        const std::string at = std::to_string(dx) + "," + std::to_string(dy);
+        if (lettersOf(drawn.boxes.at(c.monster)).overlaps(hero)) struck.push_back(at + " by its name");
+        for (const auto& d : canvas.commands()) {
+          if (d.op == RecordingCanvas::Op::drawRect && d.deviceRect().overlaps(hero)) {
+            struck.push_back(at + " by a bar");
+            break;
+          }
+        }
+        if (drawn.order != std::vector<std::string>{c.monster, c.hero}) struck.push_back(at + " drawn under it");
+      }
+    }
+    EXPECT_TRUE(struck.empty()) << c.hero << " beside " << c.monster << ", struck at " << struck.size()
+                                << " places, first " << (struck.empty() ? "" : struck.front());
+  }
+}
+
 TEST(CreatureHud, ANameIsLiftedTowardWhiteOnlyWhenItIsTooDarkToRead) {
   struct Case {
     std::uint32_t health;

@@ -375,22 +375,33 @@ void CreatureHudOverlay::renderHolyForgeGlyph(Canvas& canvas, const Rect& padded
   QuestHeadMarker::paintAt(canvas, QuestHeadGlyph::forge, _clock, kHolyForgeGlyphY, kHolyForgeGlyphX);
 }
 
-Rect CreatureHudOverlay::clearOfPlatesAbove(Rect plate, CreatureKind kind, const std::vector<Plate>& placed) {
+Rect CreatureHudOverlay::barsUnder(const Creature& c, const Rect& plate) {
+  if (c.kind() == CreatureKind::npc || !c.alive()) return Rect{};
+  // The shield's bar and the health bar fill the first 2.35 pixels under the
+  // name; a little more covers their borders.
+  constexpr double kBarsBand = 2.5;
+  const double x = c.position().x;
+  return Rect::fromLTRB(x + 2, plate.bottom, x + 14, plate.bottom + kBarsBand);
+}
+
+Rect CreatureHudOverlay::clearOfPlatesAbove(Rect plate, CreatureKind kind, Rect bars, const std::vector<Plate>& placed) {
   // A humanoid's name rides a tile higher than a monster's, an NPC's a little
   // lower than a player's: a figure a tile behind another of another kind, or
   // beside one with a long name, would have its name printed into the
-  // other's. The later name goes up over the earlier one, still centred over
-  // its own figure. Names of one kind keep their heights and lie over each
-  // other in drawing order.
+  // other's, or struck through by the other's bar. The later name goes up
+  // over the earlier one, still centred over its own figure, its bars with
+  // it. Names of one kind keep their heights and lie over each other in
+  // drawing order.
+  const auto meets = [](const Rect& a, const Rect& b) { return !a.isEmpty() && !b.isEmpty() && a.overlaps(b); };
   for (std::size_t pass = 0; pass <= placed.size(); ++pass) {
     bool moved = false;
     for (const Plate& other : placed) {
-      if (other.kind == kind || !plate.overlaps(other.rect)) {
-        continue;
-      }
+      if (other.kind == kind) continue;
+      if (!meets(plate, other.rect) && !meets(plate, other.bars) && !meets(bars, other.rect)) continue;
       // With the room its bar takes under it, as over its own figure.
-      plate = Rect::fromLTWH(plate.left, other.rect.top - kNameAboveTile - plate.height(), plate.width(),
-                             plate.height());
+      const double dy = other.rect.top - kNameAboveTile - plate.bottom;
+      plate = plate.shift(0, dy);
+      bars = bars.shift(0, dy);
       moved = true;
     }
     if (!moved) break;
@@ -426,8 +437,8 @@ void CreatureHudOverlay::render(Canvas& canvas) {
       CombatHudNameLabel* label = labelOf(*c);
       PlacedLabel placed{c, label, label != nullptr ? nameLabelRect(*c, *label) : Rect{}};
       if (label != nullptr) {
-        placed.rect = clearOfPlatesAbove(placed.rect, c->kind(), _plates);
-        _plates.push_back(Plate{placed.rect, c->kind()});
+        placed.rect = clearOfPlatesAbove(placed.rect, c->kind(), barsUnder(*c, placed.rect), _plates);
+        _plates.push_back(Plate{placed.rect, c->kind(), barsUnder(*c, placed.rect)});
       }
       renderCreature(canvas, *c, label != nullptr ? &placed : nullptr);
     }

@@ -140,14 +140,20 @@ class CreatureHudOverlay final : public engine::Component {
   [[nodiscard]] CombatHudNameLabel* labelOf(const Creature& creature);
   // Where the label sits over its creature, centred on its tile.
   [[nodiscard]] static engine::Rect nameLabelRect(const Creature& creature, const CombatHudNameLabel& label);
-  // A name placed this frame, over a creature of a kind.
+  // A name placed this frame, over a creature of a kind, and the band under
+  // it that the creature's bars take (empty for a creature without bars).
   struct Plate {
     engine::Rect rect;
     CreatureKind kind;
+    engine::Rect bars;
   };
+  // The band a name's bars take under it: the health bar and the shield's
+  // bar over it, as wide as the bar, over the figure's tile.
+  [[nodiscard]] static engine::Rect barsUnder(const Creature& creature, const engine::Rect& plate);
   // `plate`, the name of a creature of `kind`, lifted over the names of other
-  // kinds already placed this frame that it would print into.
-  [[nodiscard]] static engine::Rect clearOfPlatesAbove(engine::Rect plate, CreatureKind kind,
+  // kinds already placed this frame that it or its bars would print into, or
+  // whose bars would strike through it.
+  [[nodiscard]] static engine::Rect clearOfPlatesAbove(engine::Rect plate, CreatureKind kind, engine::Rect bars,
                                                        const std::vector<Plate>& placed);
   // The passes names and bars are drawn in, each over the one before.
   enum class HudPass { monsters, locals, players };
