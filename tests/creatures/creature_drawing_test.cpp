@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <optional>
 #include <string>
@@ -385,7 +386,7 @@ DrawnNames drawnNames(const RecordingCanvas& canvas, const std::vector<std::stri
   return drawn;
 }
 
-TEST(CreatureHud, EachNameStandsCentredOverItsOwnFigureBesideOthersAndAtTheViewsEdge) {
+TEST(CreatureHud, EachNameStandsCentredOverItsOwnFigureBesideOthersAndJustOffTheView) {
   struct Standing {
     CreatureKind kind;
     const char* name;
@@ -416,12 +417,6 @@ TEST(CreatureHud, EachNameStandsCentredOverItsOwnFigureBesideOthersAndAtTheViews
       {"a shield lifts the name a pixel",
        {{CreatureKind::remotePlayer, "Brennagh", 32, 48, 20}, {CreatureKind::remotePlayer, "Osric Vane", 96, 48}},
        {"Osric Vane", "Brennagh"}},
-      {"at the view's right edge, cut rather than moved",
-       {{CreatureKind::remotePlayer, "Brennagh Longname", 632, 80}},
-       {"Brennagh Longname"}},
-      {"at the view's left and top edges",
-       {{CreatureKind::monster, "Fen Wolf Alpha", -8, 2}, {CreatureKind::remotePlayer, "Osric Vane", 40, 10}},
-       {"Fen Wolf Alpha", "Osric Vane"}},
       {"just outside the view, its name still reaching in",
        {{CreatureKind::monster, "Fen Wolf Alpha", 644, 100}},
        {"Fen Wolf Alpha"}},
@@ -588,6 +583,54 @@ TEST(CreatureHud, TheHerosNameStaysClearOfTheNameAndBarsOfAMonsterStandingAnywhe
     }
     EXPECT_TRUE(struck.empty()) << c.hero << " beside " << c.monster << ", struck at " << struck.size()
                                 << " places, first " << (struck.empty() ? "" : struck.front());
+  }
+}
+
+TEST(CreatureHud, ANameOverAFigureAtTheViewsEdgeIsShownWholeInsideTheView) {
+  struct Case {
+    const char* what;
+    CreatureKind kind;
+    const char* name;
+    double x, y;
+  };
+  // A view that does not start at the world's corner, narrower than it is
+  // wide, as the online game shows.
+  const engine::Rect view = engine::Rect::fromLTRB(96, 48, 416, 288);
+  const Case cases[] = {
+      {"a player at the right edge", CreatureKind::remotePlayer, "Brennagh Longname", 404, 160},
+      {"an NPC at the right edge", CreatureKind::npc, "Hearthwarden Osric", 398, 120},
+      {"a monster half out at the left edge", CreatureKind::monster, "Fen Wolf Alpha", 88, 200},
+      {"the hero at the left edge", CreatureKind::hero, "Aldricson", 96, 200},
+      {"a player at the top edge", CreatureKind::remotePlayer, "Osric Vane", 240, 56},
+      {"a monster in the top left corner", CreatureKind::monster, "Fen Wolf Alpha", 92, 44},
+  };
+  for (const Case& c : cases) {
+    CreatureManager manager;
+    manager.upsert(CreatureSnapshot{
+        .netId = 1, .kind = c.kind, .creatureId = 1128, .name = c.name, .x = c.x, .y = c.y, .hp = 10, .maxHp = 10});
+    CreatureHudOverlay hud(manager, [view] { return view; });
+    RecordingCanvas canvas;
+    hud.render(canvas);
+    const auto boxes = nameBoxes(canvas);
+    ASSERT_TRUE(boxes.contains(c.name)) << c.what;
+    // The box takes the rim too, which reaches half a pixel past the letters.
+    const engine::Rect box = boxes.at(c.name);
+    EXPECT_GE(box.left + 0.55, view.left) << c.what;
+    EXPECT_LE(box.right - 0.55, view.right) << c.what;
+    EXPECT_GE(box.top + 0.55, view.top) << c.what;
+    // The bar stays over its own figure, just under the name.
+    if (c.kind == CreatureKind::npc) continue;
+    bool barOverFigure = false;
+    for (const auto& d : canvas.commands()) {
+      if (d.op != RecordingCanvas::Op::drawRect) continue;
+      const engine::Rect bar = d.deviceRect();
+      if (std::abs(bar.width() - 12) < 0.01 && std::abs(bar.left - (c.x + 2)) < 0.01) {
+        barOverFigure = true;
+        EXPECT_GE(bar.top, box.bottom - 1.5) << c.what << ": the bar under its name";
+        EXPECT_LE(bar.top, box.bottom + 1.5) << c.what << ": the bar under its name";
+      }
+    }
+    EXPECT_TRUE(barOverFigure) << c.what;
   }
 }
 

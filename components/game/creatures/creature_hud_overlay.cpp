@@ -81,6 +81,14 @@ double luminance(double r, double g, double b) {
   return 0.2126 * r + 0.7152 * g + 0.0722 * b;
 }
 
+// Whether any of a creature's figure shows in the view: a humanoid stands a
+// tile taller than its tile.
+bool onScreen(const Creature& c, const Rect& view) {
+  const Vector2 p = c.position();
+  const double above = c.kind() == CreatureKind::monster ? 0 : kTileSize;
+  return Rect::fromLTRB(p.x, p.y - above, p.x + kTileSize, p.y + kTileSize).overlaps(view);
+}
+
 }  // namespace
 
 std::uint32_t readableNameArgb(std::uint32_t healthArgb) {
@@ -323,6 +331,16 @@ Rect CreatureHudOverlay::nameLabelRect(const Creature& c, const CombatHudNameLab
   return Rect::fromLTWH(left, p.y - lift - kNameAboveTile - shieldLift - label.height(), label.width(), label.height());
 }
 
+Rect CreatureHudOverlay::keptInView(Rect text, const Rect& view) {
+  // Room for the rim round the letters.
+  constexpr double kEdge = 1;
+  double dx = 0;
+  if (text.right > view.right - kEdge) dx = view.right - kEdge - text.right;
+  if (text.left + dx < view.left + kEdge) dx = view.left + kEdge - text.left;
+  const double dy = text.top < view.top + kEdge ? view.top + kEdge - text.top : 0;
+  return text.shift(dx, dy);
+}
+
 void CreatureHudOverlay::renderCreature(Canvas& canvas, const Creature& c, const PlacedLabel* placed) {
   if (c.alive() && c.kind() != CreatureKind::npc) {
     if (placed != nullptr) placed->label->paint(canvas, placed->rect.topLeft());
@@ -412,7 +430,8 @@ Rect CreatureHudOverlay::clearOfPlatesAbove(Rect plate, CreatureKind kind, Rect 
 void CreatureHudOverlay::render(Canvas& canvas) {
   _bubbleHits.clear();
   _plates.clear();
-  Rect view = _visible ? _visible() : Rect::fromLTRB(-1e9, -1e9, 1e9, 1e9);
+  const Rect shownView = _visible ? _visible() : Rect::fromLTRB(-1e9, -1e9, 1e9, 1e9);
+  Rect view = shownView;
   view = Rect::fromLTRB(view.left - kViewPadding, view.top - kViewPadding, view.right + kViewPadding,
                         view.bottom + kViewPadding);
   std::vector<const Creature*> shown;
@@ -437,6 +456,9 @@ void CreatureHudOverlay::render(Canvas& canvas) {
       CombatHudNameLabel* label = labelOf(*c);
       PlacedLabel placed{c, label, label != nullptr ? nameLabelRect(*c, *label) : Rect{}};
       if (label != nullptr) {
+        // A figure on the screen has its name read whole, pushed in from
+        // the view's edge; one off it shows what of its name reaches in.
+        if (_visible && onScreen(*c, shownView)) placed.rect = keptInView(placed.rect, shownView);
         placed.rect = clearOfPlatesAbove(placed.rect, c->kind(), barsUnder(*c, placed.rect), _plates);
         _plates.push_back(Plate{placed.rect, c->kind(), barsUnder(*c, placed.rect)});
       }

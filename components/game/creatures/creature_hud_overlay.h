@@ -155,6 +155,9 @@ class CreatureHudOverlay final : public engine::Component {
   // whose bars would strike through it.
   [[nodiscard]] static engine::Rect clearOfPlatesAbove(engine::Rect plate, CreatureKind kind, engine::Rect bars,
                                                        const std::vector<Plate>& placed);
+  // `text` moved sideways and down just enough to lie whole inside `view`
+  // (a text wider than the view keeps its left edge at the view's).
+  [[nodiscard]] static engine::Rect keptInView(engine::Rect text, const engine::Rect& view);
   // The passes names and bars are drawn in, each over the one before.
   enum class HudPass { monsters, locals, players };
   [[nodiscard]] static HudPass hudPassOf(const Creature& creature);
