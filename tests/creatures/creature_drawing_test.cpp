@@ -634,6 +634,76 @@ TEST(CreatureHud, ANameOverAFigureAtTheViewsEdgeIsShownWholeInsideTheView) {
   }
 }
 
+TEST(CreatureHud, TheHerosRefusalStandsOverItsNameWhereverTheNameGoesAndCoversNoOtherWords) {
+  struct Other {
+    CreatureKind kind;
+    const char* name;
+    double x, y;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Other> others;
+    const char* says = nullptr;
+    std::int64_t shield = 0;
+  };
+  const Case cases[] = {
+      {"alone", {}},
+      {"a monster on the tile north, the hero's name lifted over its", {{CreatureKind::monster, "Thistle Wolf", 200, 184}}},
+      {"a monster on the tile north-east", {{CreatureKind::monster, "Thistle Wolf", 216, 184}}},
+      {"a monster a tile and a half up, its name where the refusal would stand",
+       {{CreatureKind::monster, "Thistle Wolf", 200, 176}}},
+      {"another player on the tile north", {{CreatureKind::remotePlayer, "Osric Vane", 200, 184}}},
+      {"speaking two lines", {}, "A good morning to every one of you standing about in the square today"},
+      {"speaking with a monster on the tile north", {{CreatureKind::monster, "Thistle Wolf", 200, 184}}, "Back, beast"},
+      {"with a shield", {}, nullptr, 20},
+  };
+  const char* kRefusal = "Not enough mana";
+  for (const Case& c : cases) {
+    CreatureManager manager;
+    manager.upsert(CreatureSnapshot{.netId = 1, .kind = CreatureKind::hero, .creatureId = 1128, .name = "Aldricson",
+                                    .x = 200, .y = 200, .hp = 10, .maxHp = 10, .overhealShield = c.shield});
+    std::int64_t id = 2;
+    std::vector<std::string> names{"Aldricson"};
+    for (const Other& o : c.others) {
+      manager.upsert(CreatureSnapshot{
+          .netId = id++, .kind = o.kind, .creatureId = 1128, .name = o.name, .x = o.x, .y = o.y, .hp = 10, .maxHp = 10});
+      names.emplace_back(o.name);
+    }
+    Creature* hero = manager.find(1);
+    hero->showBanner(kRefusal);
+    if (c.says != nullptr) hero->say(c.says);
+    CreatureHudOverlay hud(manager, [] { return engine::Rect::fromLTRB(0, 0, 640, 360); });
+    RecordingCanvas canvas;
+    hud.render(canvas);
+    const auto boxes = nameBoxes(canvas);
+    ASSERT_TRUE(boxes.contains(kRefusal)) << c.what;
+    // Its letters: the box without the half-pixel rim.
+    const engine::Rect banner = boxes.at(kRefusal);
+    const engine::Rect refusal =
+        engine::Rect::fromLTRB(banner.left + 0.3, banner.top + 0.3, banner.right - 0.3, banner.bottom - 0.3);
+    for (const std::string& name : names) {
+      EXPECT_FALSE(refusal.overlaps(lettersOf(boxes.at(name)))) << c.what << ": over " << name;
+    }
+    for (const auto& bubble : hud.bubbleHits()) EXPECT_FALSE(refusal.overlaps(bubble.rect)) << c.what << ": over the bubble";
+    const engine::Rect heroName = boxes.at("Aldricson");
+    EXPECT_LE(refusal.bottom, heroName.top + 1.5) << c.what << ": over the hero's name";
+    EXPECT_NEAR((banner.left + banner.right) / 2, 208, 0.01) << c.what << ": centred over the hero";
+    if (c.others.empty() && c.says == nullptr) {
+      EXPECT_GT(refusal.bottom, heroName.top - 1) << c.what << ": just over it";
+    }
+    // Drawn after every name, so nothing is printed over it.
+    std::size_t lastName = 0;
+    std::size_t firstRefusal = canvas.commands().size();
+    for (std::size_t i = 0; i < canvas.commands().size(); ++i) {
+      const auto& d = canvas.commands()[i];
+      if (d.op != RecordingCanvas::Op::drawText) continue;
+      if (d.text == kRefusal) firstRefusal = std::min(firstRefusal, i);
+      if (std::find(names.begin(), names.end(), d.text) != names.end()) lastName = i;
+    }
+    EXPECT_LT(lastName, firstRefusal) << c.what;
+  }
+}
+
 TEST(CreatureHud, ANameIsLiftedTowardWhiteOnlyWhenItIsTooDarkToRead) {
   struct Case {
     std::uint32_t health;

@@ -204,8 +204,8 @@ void CreatureHudOverlay::renderNumbers(Canvas& canvas, Vector2 origin, const Dam
   renderDamageAnimations(canvas, numbers);
 }
 
-void CreatureHudOverlay::renderSpeech(Canvas& canvas, const Creature& c, std::optional<double> labelTop) {
-  if (!c.speech() || (_bubblesHidden && _bubblesHidden())) return;
+std::optional<Rect> CreatureHudOverlay::renderSpeech(Canvas& canvas, const Creature& c, std::optional<double> labelTop) {
+  if (!c.speech() || (_bubblesHidden && _bubblesHidden())) return std::nullopt;
   const SpeechBubble& speech = *c.speech();
   constexpr std::uint32_t kInk = 0xFF1E1810;
   // A widened bubble stays inside the view, so all of it can be read.
@@ -216,7 +216,7 @@ void CreatureHudOverlay::renderSpeech(Canvas& canvas, const Creature& c, std::op
       speech.text, speech.expanded ? widest : kBubbleWidth,
       speech.expanded ? std::nullopt : std::optional<int>(kBubbleLines),
       [this](const std::string& line) { return layoutText(line, kSpeechSize, kInk, false)->width() / kTextScale; });
-  if (wrapped.lines.empty()) return;
+  if (wrapped.lines.empty()) return std::nullopt;
   std::vector<std::shared_ptr<engine::TextLayout>> lines;
   double w = 0;
   double h = 0;
@@ -260,6 +260,7 @@ void CreatureHudOverlay::renderSpeech(Canvas& canvas, const Creature& c, std::op
     drawScaled(canvas, *line, Vector2(bubble.left + 2, y));
     y += line->height() / kTextScale;
   }
+  return bubble;
 }
 
 bool CreatureHudOverlay::tapBubble(Vector2 worldPoint) const {
@@ -278,7 +279,8 @@ std::string CreatureHudOverlay::bannerShown(const Creature& c) {
   return L10n::render(QString::fromStdString(c.banner()->text)).toStdString();
 }
 
-void CreatureHudOverlay::renderBanner(Canvas& canvas, const Creature& c) {
+void CreatureHudOverlay::renderBanner(Canvas& canvas, const PendingBanner& pending) {
+  const Creature& c = *pending.creature;
   if (!c.banner()) return;
   // Four steps of fading, so the layouts are reused.
   const double opacity = std::round(c.banner()->opacity() * 4) / 4;
@@ -289,9 +291,21 @@ void CreatureHudOverlay::renderBanner(Canvas& canvas, const Creature& c) {
   const double w = fill->width() / kTextScale;
   const double h = fill->height() / kTextScale;
   const Vector2 p = c.position();
-  // Above the name and the bar, clear of a speech bubble's usual place.
-  const double top = p.y - (c.kind() == CreatureKind::monster ? 10 : 26) - h - (c.speech() ? 9 : 0);
-  drawOutlined(canvas, *outline, *fill, Vector2(p.x + (kTileSize - w) / 2, top));
+  // Over the creature's name, wherever it was lifted to, and over its bubble.
+  Rect box = Rect::fromLTWH(p.x + (kTileSize - w) / 2, pending.above - kBannerGap - h, w, h);
+  if (_visible) box = keptInView(box, _visible());
+  // A refusal is read at once: it goes up over any name it would cover
+  // rather than printing into it.
+  for (std::size_t pass = 0; pass <= _plates.size(); ++pass) {
+    bool moved = false;
+    for (const Plate& other : _plates) {
+      if (!box.overlaps(other.rect)) continue;
+      box = box.shift(0, other.rect.top - kBannerGap - box.bottom);
+      moved = true;
+    }
+    if (!moved) break;
+  }
+  drawOutlined(canvas, *outline, *fill, box.topLeft());
 }
 
 CreatureHudOverlay::HudPass CreatureHudOverlay::hudPassOf(const Creature& c) {
@@ -354,8 +368,14 @@ void CreatureHudOverlay::renderCreature(Canvas& canvas, const Creature& c, const
     placed->label->paint(canvas, placed->rect.topLeft());
     renderQuestGlyph(canvas, c, placed->rect.top);
   }
-  renderSpeech(canvas, c, placed != nullptr ? std::optional<double>(placed->rect.top) : std::nullopt);
-  renderBanner(canvas, c);
+  const std::optional<Rect> bubble =
+      renderSpeech(canvas, c, placed != nullptr ? std::optional<double>(placed->rect.top) : std::nullopt);
+  if (!c.banner()) return;
+  // Without a name, where one would stand over the figure.
+  double above = placed != nullptr ? placed->rect.top
+                                   : c.position().y - (c.kind() == CreatureKind::monster ? 10 : 26) + kBannerGap;
+  if (bubble) above = std::min(above, bubble->top);
+  _banners.push_back({&c, above});
 }
 
 void CreatureHudOverlay::setBubblesHiddenWhile(std::function<bool()> hidden) { _bubblesHidden = std::move(hidden); }
@@ -430,6 +450,7 @@ Rect CreatureHudOverlay::clearOfPlatesAbove(Rect plate, CreatureKind kind, Rect 
 void CreatureHudOverlay::render(Canvas& canvas) {
   _bubbleHits.clear();
   _plates.clear();
+  _banners.clear();
   const Rect shownView = _visible ? _visible() : Rect::fromLTRB(-1e9, -1e9, 1e9, 1e9);
   Rect view = shownView;
   view = Rect::fromLTRB(view.left - kViewPadding, view.top - kViewPadding, view.right + kViewPadding,
@@ -466,6 +487,8 @@ void CreatureHudOverlay::render(Canvas& canvas) {
     }
     if (pass == HudPass::locals) renderHolyForgeGlyph(canvas, view);
   }
+  // Banners over every name, each clear of them all.
+  for (const PendingBanner& banner : _banners) renderBanner(canvas, banner);
   // Numbers go over every name, bar and bubble, so a crowd never hides a hit.
   for (const Creature* it : shown) {
     const Creature& c = *it;

@@ -95,6 +95,8 @@ class CreatureHudOverlay final : public engine::Component {
   // How far a name's bottom stands above its figure's top, just clear of the
   // health bar.
   static constexpr double kNameAboveTile = 4.35;
+  // How far a banner's bottom stands above the name or bubble it clears.
+  static constexpr double kBannerGap = 1.45;
 
   // `visible` gives the world rectangle the camera shows now.
   CreatureHudOverlay(const CreatureManager& manager, std::function<engine::Rect()> visible,
@@ -135,6 +137,8 @@ class CreatureHudOverlay final : public engine::Component {
     CombatHudNameLabel* label = nullptr;
     engine::Rect rect;
   };
+  // Draws one creature's name, bar and bubble, and keeps its banner for the
+  // banners' pass.
   void renderCreature(engine::Canvas& canvas, const Creature& creature, const PlacedLabel* placed);
   // The name label a creature shows now, laid out; null for none (a dead monster).
   [[nodiscard]] CombatHudNameLabel* labelOf(const Creature& creature);
@@ -162,9 +166,17 @@ class CreatureHudOverlay final : public engine::Component {
   enum class HudPass { monsters, locals, players };
   [[nodiscard]] static HudPass hudPassOf(const Creature& creature);
   void renderNumbers(engine::Canvas& canvas, engine::Vector2 origin, const class DamageNumbers& numbers);
-  // Above the name label when there is one (`labelTop`, where it was placed).
-  void renderSpeech(engine::Canvas& canvas, const Creature& creature, std::optional<double> labelTop);
-  void renderBanner(engine::Canvas& canvas, const Creature& creature);
+  // Above the name label when there is one (`labelTop`, where it was placed);
+  // where the bubble was drawn, when one was.
+  std::optional<engine::Rect> renderSpeech(engine::Canvas& canvas, const Creature& creature,
+                                           std::optional<double> labelTop);
+  // A banner waiting for the banners' pass: its creature and the height its
+  // bottom stays above (clear of the creature's own name and bubble).
+  struct PendingBanner {
+    const Creature* creature = nullptr;
+    double above = 0;
+  };
+  void renderBanner(engine::Canvas& canvas, const PendingBanner& banner);
   void renderQuestGlyph(engine::Canvas& canvas, const Creature& npc, double labelTop);
   void renderHolyForgeGlyph(engine::Canvas& canvas, const engine::Rect& paddedView);
   [[nodiscard]] std::shared_ptr<engine::TextLayout> layoutText(const std::string& text, double size, std::uint32_t argb,
@@ -174,6 +186,8 @@ class CreatureHudOverlay final : public engine::Component {
   std::vector<BubbleHit> _bubbleHits;
   // The name plates placed so far this frame.
   std::vector<Plate> _plates;
+  // The banners of this frame, drawn after every name.
+  std::vector<PendingBanner> _banners;
   std::function<engine::Rect()> _visible;
   std::function<QuestGlyphs()> _glyphSource;
   std::function<std::int64_t()> _viewFloor;
