@@ -648,7 +648,8 @@ TEST(CreatureHud, TheHerosRefusalStandsOverItsNameWhereverTheNameGoesAndCoversNo
   };
   const Case cases[] = {
       {"alone", {}},
-      {"a monster on the tile north, the hero's name lifted over its", {{CreatureKind::monster, "Thistle Wolf", 200, 184}}},
+      {"a monster on the tile north, the hero's name lifted over its",
+       {{CreatureKind::monster, "Thistle Wolf", 200, 184}}},
       {"a monster on the tile north-east", {{CreatureKind::monster, "Thistle Wolf", 216, 184}}},
       {"a monster a tile and a half up, its name where the refusal would stand",
        {{CreatureKind::monster, "Thistle Wolf", 200, 176}}},
@@ -665,8 +666,14 @@ TEST(CreatureHud, TheHerosRefusalStandsOverItsNameWhereverTheNameGoesAndCoversNo
     std::int64_t id = 2;
     std::vector<std::string> names{"Aldricson"};
     for (const Other& o : c.others) {
-      manager.upsert(CreatureSnapshot{
-          .netId = id++, .kind = o.kind, .creatureId = 1128, .name = o.name, .x = o.x, .y = o.y, .hp = 10, .maxHp = 10});
+      manager.upsert(CreatureSnapshot{.netId = id++,
+                                      .kind = o.kind,
+                                      .creatureId = 1128,
+                                      .name = o.name,
+                                      .x = o.x,
+                                      .y = o.y,
+                                      .hp = 10,
+                                      .maxHp = 10});
       names.emplace_back(o.name);
     }
     Creature* hero = manager.find(1);
@@ -684,7 +691,9 @@ TEST(CreatureHud, TheHerosRefusalStandsOverItsNameWhereverTheNameGoesAndCoversNo
     for (const std::string& name : names) {
       EXPECT_FALSE(refusal.overlaps(lettersOf(boxes.at(name)))) << c.what << ": over " << name;
     }
-    for (const auto& bubble : hud.bubbleHits()) EXPECT_FALSE(refusal.overlaps(bubble.rect)) << c.what << ": over the bubble";
+    for (const auto& bubble : hud.bubbleHits()) {
+      EXPECT_FALSE(refusal.overlaps(bubble.rect)) << c.what << ": over the bubble";
+    }
     const engine::Rect heroName = boxes.at("Aldricson");
     EXPECT_LE(refusal.bottom, heroName.top + 1.5) << c.what << ": over the hero's name";
     EXPECT_NEAR((banner.left + banner.right) / 2, 208, 0.01) << c.what << ": centred over the hero";

@@ -204,7 +204,8 @@ void CreatureHudOverlay::renderNumbers(Canvas& canvas, Vector2 origin, const Dam
   renderDamageAnimations(canvas, numbers);
 }
 
-std::optional<Rect> CreatureHudOverlay::renderSpeech(Canvas& canvas, const Creature& c, std::optional<double> labelTop) {
+std::optional<Rect> CreatureHudOverlay::renderSpeech(Canvas& canvas, const Creature& c,
+                                                     std::optional<double> labelTop) {
   if (!c.speech() || (_bubblesHidden && _bubblesHidden())) return std::nullopt;
   const SpeechBubble& speech = *c.speech();
   constexpr std::uint32_t kInk = 0xFF1E1810;
@@ -422,7 +423,8 @@ Rect CreatureHudOverlay::barsUnder(const Creature& c, const Rect& plate) {
   return Rect::fromLTRB(x + 2, plate.bottom, x + 14, plate.bottom + kBarsBand);
 }
 
-Rect CreatureHudOverlay::clearOfPlatesAbove(Rect plate, CreatureKind kind, Rect bars, const std::vector<Plate>& placed) {
+Rect CreatureHudOverlay::clearOfPlatesAbove(Rect plate, CreatureKind kind, Rect bars,
+                                            const std::vector<Plate>& placed) {
   // A humanoid's name rides a tile higher than a monster's, an NPC's a little
   // lower than a player's: a figure a tile behind another of another kind, or
   // beside one with a long name, would have its name printed into the
