@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <optional>
 #include <string>
@@ -385,7 +386,7 @@ DrawnNames drawnNames(const RecordingCanvas& canvas, const std::vector<std::stri
   return drawn;
 }
 
-TEST(CreatureHud, EachNameStandsCentredOverItsOwnFigureBesideOthersAndAtTheViewsEdge) {
+TEST(CreatureHud, EachNameStandsCentredOverItsOwnFigureBesideOthersAndJustOffTheView) {
   struct Standing {
     CreatureKind kind;
     const char* name;
@@ -416,12 +417,6 @@ TEST(CreatureHud, EachNameStandsCentredOverItsOwnFigureBesideOthersAndAtTheViews
       {"a shield lifts the name a pixel",
        {{CreatureKind::remotePlayer, "Brennagh", 32, 48, 20}, {CreatureKind::remotePlayer, "Osric Vane", 96, 48}},
        {"Osric Vane", "Brennagh"}},
-      {"at the view's right edge, cut rather than moved",
-       {{CreatureKind::remotePlayer, "Brennagh Longname", 632, 80}},
-       {"Brennagh Longname"}},
-      {"at the view's left and top edges",
-       {{CreatureKind::monster, "Fen Wolf Alpha", -8, 2}, {CreatureKind::remotePlayer, "Osric Vane", 40, 10}},
-       {"Fen Wolf Alpha", "Osric Vane"}},
       {"just outside the view, its name still reaching in",
        {{CreatureKind::monster, "Fen Wolf Alpha", 644, 100}},
        {"Fen Wolf Alpha"}},
@@ -539,6 +534,182 @@ TEST(CreatureHud, ANameThatWouldPrintIntoTheNameOfAnotherKindGoesUpOverIt) {
       const engine::Rect letters = engine::Rect::fromLTRB(kept.left + 1.5, kept.top + 1.5, kept.right - 1.5, kept.bottom - 1.5);
       EXPECT_FALSE(bar.overlaps(letters)) << c.what << ": a bar over " << c.kept;
     }
+  }
+}
+
+// The letters of a drawn name: its box without the rim and the face's
+// leading round them.
+engine::Rect lettersOf(const engine::Rect& box) {
+  return engine::Rect::fromLTRB(box.left + 1.5, box.top + 1.5, box.right - 1.5, box.bottom - 1.5);
+}
+
+TEST(CreatureHud, TheHerosNameStaysClearOfTheNameAndBarsOfAMonsterStandingAnywhereBesideIt) {
+  struct Case {
+    const char* hero;
+    const char* monster;
+  };
+  const Case cases[] = {
+      {"Aldricson", "Rat"},
+      {"Brennagh Longname", "Rat"},
+      {"Aldricson", "Thistle Wolf Alpha"},
+      {"Brennagh Longname", "Ancient Crypt Warden"},
+  };
+  for (const Case& c : cases) {
+    // Every place round the hero, two pixels apart, as the monster walks
+    // from tile to tile about it.
+    std::vector<std::string> struck;
+    for (int dy = -24; dy <= 16; dy += 2) {
+      for (int dx = -40; dx <= 40; dx += 2) {
+        CreatureManager manager;
+        manager.upsert(CreatureSnapshot{.netId = 1, .kind = CreatureKind::hero, .creatureId = 1128, .name = c.hero,
+                                        .x = 200, .y = 200, .hp = 10, .maxHp = 10});
+        manager.upsert(CreatureSnapshot{.netId = 2, .kind = CreatureKind::monster, .creatureId = 1128,
+                                        .name = c.monster, .x = 200.0 + dx, .y = 200.0 + dy, .hp = 10, .maxHp = 10});
+        CreatureHudOverlay hud(manager, [] { return engine::Rect::fromLTRB(0, 0, 640, 360); });
+        RecordingCanvas canvas;
+        hud.render(canvas);
+        const DrawnNames drawn = drawnNames(canvas, {c.hero, c.monster});
+        const engine::Rect hero = lettersOf(drawn.boxes.at(c.hero));
+        const std::string at = std::to_string(dx) + "," + std::to_string(dy);
+        if (lettersOf(drawn.boxes.at(c.monster)).overlaps(hero)) struck.push_back(at + " by its name");
+        for (const auto& d : canvas.commands()) {
+          if (d.op == RecordingCanvas::Op::drawRect && d.deviceRect().overlaps(hero)) {
+            struck.push_back(at + " by a bar");
+            break;
+          }
+        }
+        if (drawn.order != std::vector<std::string>{c.monster, c.hero}) struck.push_back(at + " drawn under it");
+      }
+    }
+    EXPECT_TRUE(struck.empty()) << c.hero << " beside " << c.monster << ", struck at " << struck.size()
+                                << " places, first " << (struck.empty() ? "" : struck.front());
+  }
+}
+
+TEST(CreatureHud, ANameOverAFigureAtTheViewsEdgeIsShownWholeInsideTheView) {
+  struct Case {
+    const char* what;
+    CreatureKind kind;
+    const char* name;
+    double x, y;
+  };
+  // A view that does not start at the world's corner, narrower than it is
+  // wide, as the online game shows.
+  const engine::Rect view = engine::Rect::fromLTRB(96, 48, 416, 288);
+  const Case cases[] = {
+      {"a player at the right edge", CreatureKind::remotePlayer, "Brennagh Longname", 404, 160},
+      {"an NPC at the right edge", CreatureKind::npc, "Hearthwarden Osric", 398, 120},
+      {"a monster half out at the left edge", CreatureKind::monster, "Fen Wolf Alpha", 88, 200},
+      {"the hero at the left edge", CreatureKind::hero, "Aldricson", 96, 200},
+      {"a player at the top edge", CreatureKind::remotePlayer, "Osric Vane", 240, 56},
+      {"a monster in the top left corner", CreatureKind::monster, "Fen Wolf Alpha", 92, 44},
+  };
+  for (const Case& c : cases) {
+    CreatureManager manager;
+    manager.upsert(CreatureSnapshot{
+        .netId = 1, .kind = c.kind, .creatureId = 1128, .name = c.name, .x = c.x, .y = c.y, .hp = 10, .maxHp = 10});
+    CreatureHudOverlay hud(manager, [view] { return view; });
+    RecordingCanvas canvas;
+    hud.render(canvas);
+    const auto boxes = nameBoxes(canvas);
+    ASSERT_TRUE(boxes.contains(c.name)) << c.what;
+    // The box takes the rim too, which reaches half a pixel past the letters.
+    const engine::Rect box = boxes.at(c.name);
+    EXPECT_GE(box.left + 0.55, view.left) << c.what;
+    EXPECT_LE(box.right - 0.55, view.right) << c.what;
+    EXPECT_GE(box.top + 0.55, view.top) << c.what;
+    // The bar stays over its own figure, just under the name.
+    if (c.kind == CreatureKind::npc) continue;
+    bool barOverFigure = false;
+    for (const auto& d : canvas.commands()) {
+      if (d.op != RecordingCanvas::Op::drawRect) continue;
+      const engine::Rect bar = d.deviceRect();
+      if (std::abs(bar.width() - 12) < 0.01 && std::abs(bar.left - (c.x + 2)) < 0.01) {
+        barOverFigure = true;
+        EXPECT_GE(bar.top, box.bottom - 1.5) << c.what << ": the bar under its name";
+        EXPECT_LE(bar.top, box.bottom + 1.5) << c.what << ": the bar under its name";
+      }
+    }
+    EXPECT_TRUE(barOverFigure) << c.what;
+  }
+}
+
+TEST(CreatureHud, TheHerosRefusalStandsOverItsNameWhereverTheNameGoesAndCoversNoOtherWords) {
+  struct Other {
+    CreatureKind kind;
+    const char* name;
+    double x, y;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Other> others;
+    const char* says = nullptr;
+    std::int64_t shield = 0;
+  };
+  const Case cases[] = {
+      {"alone", {}},
+      {"a monster on the tile north, the hero's name lifted over its",
+       {{CreatureKind::monster, "Thistle Wolf", 200, 184}}},
+      {"a monster on the tile north-east", {{CreatureKind::monster, "Thistle Wolf", 216, 184}}},
+      {"a monster a tile and a half up, its name where the refusal would stand",
+       {{CreatureKind::monster, "Thistle Wolf", 200, 176}}},
+      {"another player on the tile north", {{CreatureKind::remotePlayer, "Osric Vane", 200, 184}}},
+      {"speaking two lines", {}, "A good morning to every one of you standing about in the square today"},
+      {"speaking with a monster on the tile north", {{CreatureKind::monster, "Thistle Wolf", 200, 184}}, "Back, beast"},
+      {"with a shield", {}, nullptr, 20},
+  };
+  const char* kRefusal = "Not enough mana";
+  for (const Case& c : cases) {
+    CreatureManager manager;
+    manager.upsert(CreatureSnapshot{.netId = 1, .kind = CreatureKind::hero, .creatureId = 1128, .name = "Aldricson",
+                                    .x = 200, .y = 200, .hp = 10, .maxHp = 10, .overhealShield = c.shield});
+    std::int64_t id = 2;
+    std::vector<std::string> names{"Aldricson"};
+    for (const Other& o : c.others) {
+      manager.upsert(CreatureSnapshot{.netId = id++,
+                                      .kind = o.kind,
+                                      .creatureId = 1128,
+                                      .name = o.name,
+                                      .x = o.x,
+                                      .y = o.y,
+                                      .hp = 10,
+                                      .maxHp = 10});
+      names.emplace_back(o.name);
+    }
+    Creature* hero = manager.find(1);
+    hero->showBanner(kRefusal);
+    if (c.says != nullptr) hero->say(c.says);
+    CreatureHudOverlay hud(manager, [] { return engine::Rect::fromLTRB(0, 0, 640, 360); });
+    RecordingCanvas canvas;
+    hud.render(canvas);
+    const auto boxes = nameBoxes(canvas);
+    ASSERT_TRUE(boxes.contains(kRefusal)) << c.what;
+    // Its letters: the box without the half-pixel rim.
+    const engine::Rect banner = boxes.at(kRefusal);
+    const engine::Rect refusal =
+        engine::Rect::fromLTRB(banner.left + 0.3, banner.top + 0.3, banner.right - 0.3, banner.bottom - 0.3);
+    for (const std::string& name : names) {
+      EXPECT_FALSE(refusal.overlaps(lettersOf(boxes.at(name)))) << c.what << ": over " << name;
+    }
+    for (const auto& bubble : hud.bubbleHits()) {
+      EXPECT_FALSE(refusal.overlaps(bubble.rect)) << c.what << ": over the bubble";
+    }
+    const engine::Rect heroName = boxes.at("Aldricson");
+    EXPECT_LE(refusal.bottom, heroName.top + 1.5) << c.what << ": over the hero's name";
+    EXPECT_NEAR((banner.left + banner.right) / 2, 208, 0.01) << c.what << ": centred over the hero";
+    if (c.others.empty() && c.says == nullptr) {
+      EXPECT_GT(refusal.bottom, heroName.top - 1) << c.what << ": just over it";
+    }
+    // Drawn after every name, so nothing is printed over it.
+    std::size_t lastName = 0;
+    std::size_t firstRefusal = canvas.commands().size();
+    for (std::size_t i = 0; i < canvas.commands().size(); ++i) {
+      const auto& d = canvas.commands()[i];
+      if (d.op != RecordingCanvas::Op::drawText) continue;
+      if (d.text == kRefusal) firstRefusal = std::min(firstRefusal, i);
+      if (std::find(names.begin(), names.end(), d.text) != names.end()) lastName = i;
+    }
+    EXPECT_LT(lastName, firstRefusal) << c.what;
   }
 }
 

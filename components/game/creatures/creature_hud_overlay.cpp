@@ -81,6 +81,14 @@ double luminance(double r, double g, double b) {
   return 0.2126 * r + 0.7152 * g + 0.0722 * b;
 }
 
+// Whether any of a creature's figure shows in the view: a humanoid stands a
+// tile taller than its tile.
+bool onScreen(const Creature& c, const Rect& view) {
+  const Vector2 p = c.position();
+  const double above = c.kind() == CreatureKind::monster ? 0 : kTileSize;
+  return Rect::fromLTRB(p.x, p.y - above, p.x + kTileSize, p.y + kTileSize).overlaps(view);
+}
+
 }  // namespace
 
 std::uint32_t readableNameArgb(std::uint32_t healthArgb) {
@@ -196,8 +204,9 @@ void CreatureHudOverlay::renderNumbers(Canvas& canvas, Vector2 origin, const Dam
   renderDamageAnimations(canvas, numbers);
 }
 
-void CreatureHudOverlay::renderSpeech(Canvas& canvas, const Creature& c, std::optional<double> labelTop) {
-  if (!c.speech() || (_bubblesHidden && _bubblesHidden())) return;
+std::optional<Rect> CreatureHudOverlay::renderSpeech(Canvas& canvas, const Creature& c,
+                                                     std::optional<double> labelTop) {
+  if (!c.speech() || (_bubblesHidden && _bubblesHidden())) return std::nullopt;
   const SpeechBubble& speech = *c.speech();
   constexpr std::uint32_t kInk = 0xFF1E1810;
   // A widened bubble stays inside the view, so all of it can be read.
@@ -208,7 +217,7 @@ void CreatureHudOverlay::renderSpeech(Canvas& canvas, const Creature& c, std::op
       speech.text, speech.expanded ? widest : kBubbleWidth,
       speech.expanded ? std::nullopt : std::optional<int>(kBubbleLines),
       [this](const std::string& line) { return layoutText(line, kSpeechSize, kInk, false)->width() / kTextScale; });
-  if (wrapped.lines.empty()) return;
+  if (wrapped.lines.empty()) return std::nullopt;
   std::vector<std::shared_ptr<engine::TextLayout>> lines;
   double w = 0;
   double h = 0;
@@ -252,6 +261,7 @@ void CreatureHudOverlay::renderSpeech(Canvas& canvas, const Creature& c, std::op
     drawScaled(canvas, *line, Vector2(bubble.left + 2, y));
     y += line->height() / kTextScale;
   }
+  return bubble;
 }
 
 bool CreatureHudOverlay::tapBubble(Vector2 worldPoint) const {
@@ -270,7 +280,8 @@ std::string CreatureHudOverlay::bannerShown(const Creature& c) {
   return L10n::render(QString::fromStdString(c.banner()->text)).toStdString();
 }
 
-void CreatureHudOverlay::renderBanner(Canvas& canvas, const Creature& c) {
+void CreatureHudOverlay::renderBanner(Canvas& canvas, const PendingBanner& pending) {
+  const Creature& c = *pending.creature;
   if (!c.banner()) return;
   // Four steps of fading, so the layouts are reused.
   const double opacity = std::round(c.banner()->opacity() * 4) / 4;
@@ -281,9 +292,21 @@ void CreatureHudOverlay::renderBanner(Canvas& canvas, const Creature& c) {
   const double w = fill->width() / kTextScale;
   const double h = fill->height() / kTextScale;
   const Vector2 p = c.position();
-  // Above the name and the bar, clear of a speech bubble's usual place.
-  const double top = p.y - (c.kind() == CreatureKind::monster ? 10 : 26) - h - (c.speech() ? 9 : 0);
-  drawOutlined(canvas, *outline, *fill, Vector2(p.x + (kTileSize - w) / 2, top));
+  // Over the creature's name, wherever it was lifted to, and over its bubble.
+  Rect box = Rect::fromLTWH(p.x + (kTileSize - w) / 2, pending.above - kBannerGap - h, w, h);
+  if (_visible) box = keptInView(box, _visible());
+  // A refusal is read at once: it goes up over any name it would cover
+  // rather than printing into it.
+  for (std::size_t pass = 0; pass <= _plates.size(); ++pass) {
+    bool moved = false;
+    for (const Plate& other : _plates) {
+      if (!box.overlaps(other.rect)) continue;
+      box = box.shift(0, other.rect.top - kBannerGap - box.bottom);
+      moved = true;
+    }
+    if (!moved) break;
+  }
+  drawOutlined(canvas, *outline, *fill, box.topLeft());
 }
 
 CreatureHudOverlay::HudPass CreatureHudOverlay::hudPassOf(const Creature& c) {
@@ -323,6 +346,16 @@ Rect CreatureHudOverlay::nameLabelRect(const Creature& c, const CombatHudNameLab
   return Rect::fromLTWH(left, p.y - lift - kNameAboveTile - shieldLift - label.height(), label.width(), label.height());
 }
 
+Rect CreatureHudOverlay::keptInView(Rect text, const Rect& view) {
+  // Room for the rim round the letters.
+  constexpr double kEdge = 1;
+  double dx = 0;
+  if (text.right > view.right - kEdge) dx = view.right - kEdge - text.right;
+  if (text.left + dx < view.left + kEdge) dx = view.left + kEdge - text.left;
+  const double dy = text.top < view.top + kEdge ? view.top + kEdge - text.top : 0;
+  return text.shift(dx, dy);
+}
+
 void CreatureHudOverlay::renderCreature(Canvas& canvas, const Creature& c, const PlacedLabel* placed) {
   if (c.alive() && c.kind() != CreatureKind::npc) {
     if (placed != nullptr) placed->label->paint(canvas, placed->rect.topLeft());
@@ -336,8 +369,14 @@ void CreatureHudOverlay::renderCreature(Canvas& canvas, const Creature& c, const
     placed->label->paint(canvas, placed->rect.topLeft());
     renderQuestGlyph(canvas, c, placed->rect.top);
   }
-  renderSpeech(canvas, c, placed != nullptr ? std::optional<double>(placed->rect.top) : std::nullopt);
-  renderBanner(canvas, c);
+  const std::optional<Rect> bubble =
+      renderSpeech(canvas, c, placed != nullptr ? std::optional<double>(placed->rect.top) : std::nullopt);
+  if (!c.banner()) return;
+  // Without a name, where one would stand over the figure.
+  double above = placed != nullptr ? placed->rect.top
+                                   : c.position().y - (c.kind() == CreatureKind::monster ? 10 : 26) + kBannerGap;
+  if (bubble) above = std::min(above, bubble->top);
+  _banners.push_back({&c, above});
 }
 
 void CreatureHudOverlay::setBubblesHiddenWhile(std::function<bool()> hidden) { _bubblesHidden = std::move(hidden); }
@@ -375,22 +414,34 @@ void CreatureHudOverlay::renderHolyForgeGlyph(Canvas& canvas, const Rect& padded
   QuestHeadMarker::paintAt(canvas, QuestHeadGlyph::forge, _clock, kHolyForgeGlyphY, kHolyForgeGlyphX);
 }
 
-Rect CreatureHudOverlay::clearOfPlatesAbove(Rect plate, CreatureKind kind, const std::vector<Plate>& placed) {
+Rect CreatureHudOverlay::barsUnder(const Creature& c, const Rect& plate) {
+  if (c.kind() == CreatureKind::npc || !c.alive()) return Rect{};
+  // The shield's bar and the health bar fill the first 2.35 pixels under the
+  // name; a little more covers their borders.
+  constexpr double kBarsBand = 2.5;
+  const double x = c.position().x;
+  return Rect::fromLTRB(x + 2, plate.bottom, x + 14, plate.bottom + kBarsBand);
+}
+
+Rect CreatureHudOverlay::clearOfPlatesAbove(Rect plate, CreatureKind kind, Rect bars,
+                                            const std::vector<Plate>& placed) {
   // A humanoid's name rides a tile higher than a monster's, an NPC's a little
   // lower than a player's: a figure a tile behind another of another kind, or
   // beside one with a long name, would have its name printed into the
-  // other's. The later name goes up over the earlier one, still centred over
-  // its own figure. Names of one kind keep their heights and lie over each
-  // other in drawing order.
+  // other's, or struck through by the other's bar. The later name goes up
+  // over the earlier one, still centred over its own figure, its bars with
+  // it. Names of one kind keep their heights and lie over each other in
+  // drawing order.
+  const auto meets = [](const Rect& a, const Rect& b) { return !a.isEmpty() && !b.isEmpty() && a.overlaps(b); };
   for (std::size_t pass = 0; pass <= placed.size(); ++pass) {
     bool moved = false;
     for (const Plate& other : placed) {
-      if (other.kind == kind || !plate.overlaps(other.rect)) {
-        continue;
-      }
+      if (other.kind == kind) continue;
+      if (!meets(plate, other.rect) && !meets(plate, other.bars) && !meets(bars, other.rect)) continue;
       // With the room its bar takes under it, as over its own figure.
-      plate = Rect::fromLTWH(plate.left, other.rect.top - kNameAboveTile - plate.height(), plate.width(),
-                             plate.height());
+      const double dy = other.rect.top - kNameAboveTile - plate.bottom;
+      plate = plate.shift(0, dy);
+      bars = bars.shift(0, dy);
       moved = true;
     }
     if (!moved) break;
@@ -401,7 +452,9 @@ Rect CreatureHudOverlay::clearOfPlatesAbove(Rect plate, CreatureKind kind, const
 void CreatureHudOverlay::render(Canvas& canvas) {
   _bubbleHits.clear();
   _plates.clear();
-  Rect view = _visible ? _visible() : Rect::fromLTRB(-1e9, -1e9, 1e9, 1e9);
+  _banners.clear();
+  const Rect shownView = _visible ? _visible() : Rect::fromLTRB(-1e9, -1e9, 1e9, 1e9);
+  Rect view = shownView;
   view = Rect::fromLTRB(view.left - kViewPadding, view.top - kViewPadding, view.right + kViewPadding,
                         view.bottom + kViewPadding);
   std::vector<const Creature*> shown;
@@ -426,13 +479,18 @@ void CreatureHudOverlay::render(Canvas& canvas) {
       CombatHudNameLabel* label = labelOf(*c);
       PlacedLabel placed{c, label, label != nullptr ? nameLabelRect(*c, *label) : Rect{}};
       if (label != nullptr) {
-        placed.rect = clearOfPlatesAbove(placed.rect, c->kind(), _plates);
-        _plates.push_back(Plate{placed.rect, c->kind()});
+        // A figure on the screen has its name read whole, pushed in from
+        // the view's edge; one off it shows what of its name reaches in.
+        if (_visible && onScreen(*c, shownView)) placed.rect = keptInView(placed.rect, shownView);
+        placed.rect = clearOfPlatesAbove(placed.rect, c->kind(), barsUnder(*c, placed.rect), _plates);
+        _plates.push_back(Plate{placed.rect, c->kind(), barsUnder(*c, placed.rect)});
       }
       renderCreature(canvas, *c, label != nullptr ? &placed : nullptr);
     }
     if (pass == HudPass::locals) renderHolyForgeGlyph(canvas, view);
   }
+  // Banners over every name, each clear of them all.
+  for (const PendingBanner& banner : _banners) renderBanner(canvas, banner);
   // Numbers go over every name, bar and bubble, so a crowd never hides a hit.
   for (const Creature* it : shown) {
     const Creature& c = *it;

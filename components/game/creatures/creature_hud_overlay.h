@@ -95,6 +95,8 @@ class CreatureHudOverlay final : public engine::Component {
   // How far a name's bottom stands above its figure's top, just clear of the
   // health bar.
   static constexpr double kNameAboveTile = 4.35;
+  // How far a banner's bottom stands above the name or bubble it clears.
+  static constexpr double kBannerGap = 1.45;
 
   // `visible` gives the world rectangle the camera shows now.
   CreatureHudOverlay(const CreatureManager& manager, std::function<engine::Rect()> visible,
@@ -135,27 +137,46 @@ class CreatureHudOverlay final : public engine::Component {
     CombatHudNameLabel* label = nullptr;
     engine::Rect rect;
   };
+  // Draws one creature's name, bar and bubble, and keeps its banner for the
+  // banners' pass.
   void renderCreature(engine::Canvas& canvas, const Creature& creature, const PlacedLabel* placed);
   // The name label a creature shows now, laid out; null for none (a dead monster).
   [[nodiscard]] CombatHudNameLabel* labelOf(const Creature& creature);
   // Where the label sits over its creature, centred on its tile.
   [[nodiscard]] static engine::Rect nameLabelRect(const Creature& creature, const CombatHudNameLabel& label);
-  // A name placed this frame, over a creature of a kind.
+  // A name placed this frame, over a creature of a kind, and the band under
+  // it that the creature's bars take (empty for a creature without bars).
   struct Plate {
     engine::Rect rect;
     CreatureKind kind;
+    engine::Rect bars;
   };
+  // The band a name's bars take under it: the health bar and the shield's
+  // bar over it, as wide as the bar, over the figure's tile.
+  [[nodiscard]] static engine::Rect barsUnder(const Creature& creature, const engine::Rect& plate);
   // `plate`, the name of a creature of `kind`, lifted over the names of other
-  // kinds already placed this frame that it would print into.
-  [[nodiscard]] static engine::Rect clearOfPlatesAbove(engine::Rect plate, CreatureKind kind,
+  // kinds already placed this frame that it or its bars would print into, or
+  // whose bars would strike through it.
+  [[nodiscard]] static engine::Rect clearOfPlatesAbove(engine::Rect plate, CreatureKind kind, engine::Rect bars,
                                                        const std::vector<Plate>& placed);
+  // `text` moved sideways and down just enough to lie whole inside `view`
+  // (a text wider than the view keeps its left edge at the view's).
+  [[nodiscard]] static engine::Rect keptInView(engine::Rect text, const engine::Rect& view);
   // The passes names and bars are drawn in, each over the one before.
   enum class HudPass { monsters, locals, players };
   [[nodiscard]] static HudPass hudPassOf(const Creature& creature);
   void renderNumbers(engine::Canvas& canvas, engine::Vector2 origin, const class DamageNumbers& numbers);
-  // Above the name label when there is one (`labelTop`, where it was placed).
-  void renderSpeech(engine::Canvas& canvas, const Creature& creature, std::optional<double> labelTop);
-  void renderBanner(engine::Canvas& canvas, const Creature& creature);
+  // Above the name label when there is one (`labelTop`, where it was placed);
+  // where the bubble was drawn, when one was.
+  std::optional<engine::Rect> renderSpeech(engine::Canvas& canvas, const Creature& creature,
+                                           std::optional<double> labelTop);
+  // A banner waiting for the banners' pass: its creature and the height its
+  // bottom stays above (clear of the creature's own name and bubble).
+  struct PendingBanner {
+    const Creature* creature = nullptr;
+    double above = 0;
+  };
+  void renderBanner(engine::Canvas& canvas, const PendingBanner& banner);
   void renderQuestGlyph(engine::Canvas& canvas, const Creature& npc, double labelTop);
   void renderHolyForgeGlyph(engine::Canvas& canvas, const engine::Rect& paddedView);
   [[nodiscard]] std::shared_ptr<engine::TextLayout> layoutText(const std::string& text, double size, std::uint32_t argb,
@@ -165,6 +186,8 @@ class CreatureHudOverlay final : public engine::Component {
   std::vector<BubbleHit> _bubbleHits;
   // The name plates placed so far this frame.
   std::vector<Plate> _plates;
+  // The banners of this frame, drawn after every name.
+  std::vector<PendingBanner> _banners;
   std::function<engine::Rect()> _visible;
   std::function<QuestGlyphs()> _glyphSource;
   std::function<std::int64_t()> _viewFloor;
