@@ -936,14 +936,22 @@ TEST(OnlineGame, ANewCharactersOwnBarsShowTheLifeOthersSeeOfIt) {
   ada.session.disconnect();
 }
 
-// A potion drunk online leaves one fewer in the bag and on the bar: Ada
-// casts a spell with its key to spend mana, then drinks her one mana
-// draught with E, and her copy of the bag, which the bar and the bag screen
-// count from, holds none after the server's word.
+// A potion drunk online leaves one fewer in the bag and on the bar: Ada,
+// bitten by a beetle she called up, heals with her spell's key to spend
+// mana (a healer at full health is refused before paying), then drinks her
+// one mana draught with E, and her copy of the bag, which the bar and the
+// bag screen count from, holds none after the server's word.
 TEST(OnlineGame, APotionDrunkOnlineIsCountedOffTheBagAndTheBar) {
   engine::installQtEngineServices(dataFolder());
-  LiveServer server("online-potion-count");
-  Player ada(server, "ada_potion", "Ada");
+  const auto dir = testing::freshDir("online-potion-count");
+  std::unique_ptr<Player> player;
+  {
+    LiveServer first(server::ServerConfig{.dataDir = dir.string()});
+    player = std::make_unique<Player>(first, "ada_potion", "Ada");
+  }
+  LiveServer server(server::ServerConfig{.dataDir = dir.string(), .admins = {"ada_potion"}});
+  signInAgain(*player, server, "ada_potion");
+  Player& ada = *player;
   ASSERT_TRUE(ada.connect());
   auto adaGame = enterGame(ada);
   GameWorldRoot& adaRoot = *adaGame->worldRoot();
@@ -961,6 +969,11 @@ TEST(OnlineGame, APotionDrunkOnlineIsCountedOffTheBagAndTheBar) {
   ASSERT_EQ(ActionBarState::countInInventory(*hero(), kManaDraught), 1);
   ASSERT_EQ(ActionBarState::potionCarriedCount(*hero(), sim::PotionCarryKind::mana), 1);
 
+  // Out on the ward's fields, where monsters may bite.
+  typeChat(*adaGame, "/tp 121 58 101");
+  ASSERT_TRUE(waitFor([&] { return adaRoot.floorId() == 101 && hero()->tileX() == 121 && hero()->tileY() == 58; }));
+  typeChat(*adaGame, "/monster 1121");
+  ASSERT_TRUE(waitFor([&] { return hero()->hp < hero()->maxHp; }, 30000)) << "the beetle never bit";
   // Light Healing on the bar's first key, as its bind popup puts it there, spends mana.
   adaRoot.actionBar().bindItem(sim::spell_ids::lightHealing, 0);
   bool spent = false;
