@@ -79,8 +79,11 @@ TEST(MonsterOccupancy, ChasersNeverStandOnAHerosTileWhileHeroesWalkAmongThem) {
     std::vector<Walker> heroes{{"hero"}, {"friend"}};
     t.addActor("hero", kFloor, 5, 3);
     t.addActor("friend", kFloor, 16, 7);
-    const std::int64_t kinds[] = {10, 15, 11, 10, 15, 14, 10, 15};
-    const std::int64_t spots[][2] = {{1, 1}, {20, 1}, {1, 9}, {20, 9}, {11, 3}, {8, 7}, {13, 1}, {4, 9}};
+    // Shy crabs roam until a hero comes within four tiles, so some bodies
+    // wander into the heroes' way rather than close in on them.
+    const std::int64_t kinds[] = {10, 15, 11, 10, 15, 14, 10, 15, 16, 16, 16};
+    const std::int64_t spots[][2] = {{1, 1},  {20, 1}, {1, 9},  {20, 9}, {11, 3}, {8, 7},
+                                     {13, 1}, {4, 9},  {10, 1}, {2, 5},  {19, 5}};
     for (std::size_t i = 0; i < std::size(kinds); ++i) {
       (void)placeMonster(*t.world, kinds[i], kFloor, spots[i][0], spots[i][1]);
     }
@@ -120,6 +123,37 @@ TEST(MonsterOccupancy, ChasersNeverStandOnAHerosTileWhileHeroesWalkAmongThem) {
   // The run means something only when both sides really moved about.
   EXPECT_GT(heroSteps, kSeeds * 30);
   EXPECT_GT(monsterSteps, kSeeds * 150);
+}
+
+// In a corridor one tile wide, a player the creature may not fight (on
+// non-PvP ground, so never its target) stands between it and the hero it
+// chases. The chase path runs through the bystander's tile, since path
+// searches ignore bodies; the step onto it is refused, and the creature
+// waits there rather than walking into the bystander.
+TEST(MonsterOccupancy, AChaserWaitsBehindABystanderInACorridorRatherThanStepOntoIt) {
+  loadTestCreatures();
+  for (const std::int64_t kind : {10, 15}) {
+    TestWorld t;
+    t.addFloor(kFloor, {"##########", "#...N....#", "##########"});
+    HeadlessActor& hero = t.addActor("hero", kFloor, 7, 1);
+    HeadlessActor& bystander = t.addActor("bystander", kFloor, 4, 1);
+    HeadlessMonsterSnapshot& m = placeMonster(*t.world, kind, kFloor, 1, 1);
+    MutableWorldSim sim(*t.world);
+    std::int64_t closest = m.tileX();
+    bool chased = false;
+    for (int tick = 0; tick < 400; ++tick) {
+      hero.hp = hero.maxHp;
+      (void)sim.tick();
+      closest = std::max(closest, m.tileX());
+      chased = chased || m.targetActorId == "hero";
+      ASSERT_LT(m.tileX(), bystander.tileX()) << "kind " << kind << " tick " << tick;
+      ASSERT_NE(t.world->occupancy.occupantAt(kFloor, 4, 1), nullptr);
+      EXPECT_EQ(*t.world->occupancy.occupantAt(kFloor, 4, 1), "bystander");
+    }
+    EXPECT_TRUE(chased) << kind;
+    EXPECT_EQ(closest, 3) << "kind " << kind << " came up behind the bystander";
+    EXPECT_EQ(bystander.hp, bystander.maxHp);
+  }
 }
 
 }  // namespace
