@@ -6,7 +6,8 @@
 // between steps apart), where the mean and the slowest steps went, and the
 // bytes each player is sent per second, clustered at the town's gate and
 // spread over the town, and which kinds of event those bytes carry.
-// Each player publishes its pose when it turns, as the walking client does.
+// Each player publishes its pose when it turns, as the walking client does;
+// the second argument is the percent of them in full enhanced armour.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -33,6 +34,7 @@
 #include "sim/server/step_phases.h"
 #include "sim/server/world_sim_log.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "tools/load/wardrobe.h"
 
 namespace quill::build_paths {
 extern const char* const sourceRoot;  // this build's, made by CMake
@@ -79,6 +81,16 @@ void countKinds(benchmark::State& state, const std::vector<const CountingLink*>&
       // A relayed pose or effect is a message of its own.
       if (!m.contains("events")) {
         kinds[m.value("t", std::string("?"))] += static_cast<double>(text.size() + 1);
+        // Of a pose, what its worn armour list takes: the key, the list and the comma before it.
+        const Json* worn = nullptr;
+        if (const auto pose = m.find("pose"); pose != m.end() && pose->is_object()) {
+          if (const auto auras = pose->find("auras"); auras != pose->end() && auras->is_object()) {
+            if (const auto list = auras->find("worn"); list != auras->end()) worn = &*list;
+          }
+        }
+        if (worn != nullptr) {
+          kinds["sim_pose_worn"] += static_cast<double>(std::string_view(R"(,"worn":)").size() + worn->dump().size());
+        }
         continue;
       }
       double events = 0;
@@ -121,6 +133,9 @@ const CoopWorldContent& content() {
 
 void crowd(benchmark::State& state, bool spread) {
   const int players = static_cast<int>(state.range(0));
+  // The share of the players in a full set of enhanced armour, as the load
+  // tool dresses them: their poses carry the worn list.
+  const quill::load::Wardrobe wardrobe(static_cast<int>(state.range(1)));
   ManualClock clock(timestampFromMillis(1'700'000'000'000));
   WorldSimLog log([](std::string_view) {}, &clock, 10'000);
   BenchServices services;
@@ -143,6 +158,7 @@ void crowd(benchmark::State& state, bool spread) {
     } else {
       services.sheets[id] = Json::object();
     }
+    (void)wardrobe.dress(services.sheets[id], i);
     Player p{std::make_shared<CountingLink>(), 0, "chr-" + id};
     p.id = shard.attach(p.link);
     shard.receive(p.id, wire::dumpWireJson(SimHelloMessage{.token = id, .characterId = id}.toJson()));
@@ -272,8 +288,9 @@ void crowd(benchmark::State& state, bool spread) {
 
 void BM_ShardStepClustered(benchmark::State& state) { crowd(state, false); }
 void BM_ShardStepSpread(benchmark::State& state) { crowd(state, true); }
-BENCHMARK(BM_ShardStepClustered)->Arg(1000)->Iterations(400)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ShardStepSpread)->Arg(1000)->Iterations(400)->Unit(benchmark::kMillisecond);
+// A thousand players, none of them armoured and half of them.
+BENCHMARK(BM_ShardStepClustered)->Args({1000, 0})->Args({1000, 50})->Iterations(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShardStepSpread)->Args({1000, 0})->Args({1000, 50})->Iterations(400)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quill::sim
