@@ -386,15 +386,17 @@ void SimShard::handle(ClientId client, Connection& c, const ClientFrame& frame) 
     Json relay = Json::object();
     relay["t"] = type;
     relay[key] = std::move(inner);
+    // Written once: an armoured player's pose carries its worn pieces, and
+    // the same text is kept for later arrivals and relayed to every viewer.
+    const std::string text = wire::dumpWireJson(relay);
     // The last pose relayed is what a player signing in later is shown of it.
-    if (type == SimPoseMessage::kType) s->lastPose = wire::dumpWireJson(relay);
+    if (type == SimPoseMessage::kType) s->lastPose = text;
     if (!keptAlive) {
-      relayPose(*s, wire::dumpWireJson(relay));
+      relayPose(*s, text);
     } else {
       // A world that hides the players it stops hearing from (a co-op
       // world, a handful of players) sends every pose to all who hold the
       // sender, near or far, unbudgeted: a held pose would read as silence.
-      const std::string text = wire::dumpWireJson(relay);
       // Only to the players whose view holds the sender, as its moves are: to
       // every connection of the shard, the traffic grew with the square of
       // the players in it.
