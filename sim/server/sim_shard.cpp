@@ -218,10 +218,11 @@ std::optional<Json> SimShard::tradeSheet(const std::string& accountId, const std
     return std::nullopt;
   }
   Session& s = it->second;
-  if (!saveSession(s)) return std::nullopt;
-  if (_ownTrades) _ownTrades->putSheet(accountId, characterId, *s.sheet);
-  if (_marketSheets) _marketSheets->putSheet(accountId, characterId, *s.sheet);
-  return *s.sheet;
+  Json saved;
+  if (!saveSession(s, &saved)) return std::nullopt;
+  if (_ownTrades) _ownTrades->putSheet(accountId, characterId, saved);
+  if (_marketSheets) _marketSheets->putSheet(accountId, characterId, saved);
+  return saved;
 }
 
 void SimShard::marketCommitted(const std::string& actorId, const std::string& characterId,
@@ -271,7 +272,7 @@ void SimShard::tradeSheetCommitted(const std::string& characterId, const Json& s
   const auto it = _sessions.find(characterId);
   if (it == _sessions.end()) return;
   Session& s = it->second;
-  s.sheet = std::make_shared<const Json>(sheet);
+  s.sheet = std::make_shared<const Json>(ServerSheetCodec::keptBetweenSaves(sheet));
   // The shard's own trade store is a copy: the services keep the sheets.
   if (_ownTrades && !_services->saveSheet(s.identity, sheet)) {
     _log->warn("traded sheet not saved", {{"characterId", characterId}});
@@ -540,7 +541,7 @@ void SimShard::admit(ClientId client, Connection& c, const SimHelloMessage& hell
   s.identity = who;
   s.serial = _nextSessionSerial++;
   s.actorId = actorIdForCharacter(who.characterId);
-  s.sheet = std::make_shared<const Json>(sheet);
+  s.sheet = std::make_shared<const Json>(ServerSheetCodec::keptBetweenSaves(sheet));
   s.client = client;
   s.lastActiveAt = now();
   std::vector<SimEvent> joined;
