@@ -6,7 +6,8 @@
 // between steps apart), where the mean and the slowest steps went, and the
 // bytes each player is sent per second, clustered at the town's gate and
 // spread over the town, and which kinds of event those bytes carry.
-// Each player publishes its pose when it turns, as the walking client does.
+// Each player publishes its pose when it turns, as the walking client does;
+// the second argument is the percent of them in full enhanced armour.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -33,6 +34,7 @@
 #include "sim/server/step_phases.h"
 #include "sim/server/world_sim_log.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "tools/load/wardrobe.h"
 
 namespace quill::build_paths {
 extern const char* const sourceRoot;  // this build's, made by CMake
@@ -79,6 +81,16 @@ void countKinds(benchmark::State& state, const std::vector<const CountingLink*>&
       // A relayed pose or effect is a message of its own.
       if (!m.contains("events")) {
         kinds[m.value("t", std::string("?"))] += static_cast<double>(text.size() + 1);
+        // Of a pose, what its worn armour list takes: the key, the list and the comma before it.
+        const Json* worn = nullptr;
+        if (const auto pose = m.find("pose"); pose != m.end() && pose->is_object()) {
+          if (const auto auras = pose->find("auras"); auras != pose->end() && auras->is_object()) {
+            if (const auto list = auras->find("worn"); list != auras->end()) worn = &*list;
+          }
+        }
+        if (worn != nullptr) {
+          kinds["sim_pose_worn"] += static_cast<double>(std::string_view(R"(,"worn":)").size() + worn->dump().size());
+        }
         continue;
       }
       double events = 0;
@@ -126,6 +138,10 @@ void crowd(benchmark::State& state, bool spread) {
   BenchServices services;
   SimShard shard(std::make_unique<ShardWorld>(content(), 7, 1'700'000'000'000), services, clock, log,
                  {.maxPlayers = static_cast<std::size_t>(players) + 1, .intentsPerSecond = 1e6, .intentBurst = 1e6});
+  // The share of the players in a full set of enhanced armour, as the load
+  // tool dresses them: their poses carry the worn list. Chosen from the item
+  // catalogue, which the world's content loaded.
+  const quill::load::Wardrobe wardrobe(static_cast<int>(state.range(1)));
   struct Player {
     std::shared_ptr<CountingLink> link;
     SimShard::ClientId id;
@@ -143,6 +159,7 @@ void crowd(benchmark::State& state, bool spread) {
     } else {
       services.sheets[id] = Json::object();
     }
+    (void)wardrobe.dress(services.sheets[id], i);
     Player p{std::make_shared<CountingLink>(), 0, "chr-" + id};
     p.id = shard.attach(p.link);
     shard.receive(p.id, wire::dumpWireJson(SimHelloMessage{.token = id, .characterId = id}.toJson()));
@@ -270,10 +287,60 @@ void crowd(benchmark::State& state, bool spread) {
   countKinds(state, sample, static_cast<double>(step) * 0.05);
 }
 
+// What one pose costs the server to take in: a player at the town's gate
+// among others turns (its facing changes, so each pose is relayed), and the
+// shard stamps the world's standing and gear on it, writes it and hands it
+// to the viewers around. The second argument: whether the player is in a
+// full set of enhanced armour, so its pose carries the worn list.
+void BM_PoseTakenIn(benchmark::State& state) {
+  const int players = static_cast<int>(state.range(0));
+  ManualClock clock(timestampFromMillis(1'700'000'000'000));
+  WorldSimLog log([](std::string_view) {}, &clock, 10'000);
+  BenchServices services;
+  SimShard shard(std::make_unique<ShardWorld>(content(), 7, 1'700'000'000'000), services, clock, log,
+                 {.maxPlayers = static_cast<std::size_t>(players) + 1, .intentsPerSecond = 1e6, .intentBurst = 1e6});
+  const quill::load::Wardrobe wardrobe(state.range(1) != 0 ? 100 : 0);
+  std::vector<std::shared_ptr<CountingLink>> links;
+  std::vector<SimShard::ClientId> ids;
+  for (int i = 0; i < players; ++i) {
+    const std::string id = "c" + std::to_string(100000 + i);
+    services.sheets[id] = Json::object();
+    if (i == 0) (void)wardrobe.dress(services.sheets[id], i);
+    links.push_back(std::make_shared<CountingLink>());
+    ids.push_back(shard.attach(links.back()));
+    shard.receive(ids.back(), wire::dumpWireJson(SimHelloMessage{.token = id, .characterId = id}.toJson()));
+    shard.receive(ids.back(), R"({"t":"sim_ready"})");
+  }
+  for (int i = 0; i < 40; ++i) {
+    shard.tick();
+    clock.advanceMillis(50);
+  }
+  const auto poseFacing = [](int facingX) {
+    const Json pose{{"floorId", 101},     {"x", 1616.0},  {"y", 1744.0},    {"hp", 100}, {"maxHp", 100},
+                    {"facingX", facingX}, {"facingY", 0}, {"moving", true}, {"level", 1}};
+    return wire::dumpWireJson(SimPoseMessage{.pose = pose}.toJson());
+  };
+  const std::array<std::string, 2> poses = {poseFacing(1), poseFacing(-1)};
+  std::uint64_t before = 0;
+  for (const auto& link : links) before += link->bytes;
+  std::size_t n = 0;
+  for (auto _ : state) {
+    // Past the relay's own pace, so every pose goes on.
+    clock.advanceMillis(250);
+    shard.receive(ids[0], poses[n++ % 2]);
+  }
+  std::uint64_t after = 0;
+  for (const auto& link : links) after += link->bytes;
+  state.counters["bytes_sent_per_pose"] =
+      static_cast<double>(after - before) / static_cast<double>(std::max<std::size_t>(n, 1));
+}
+
 void BM_ShardStepClustered(benchmark::State& state) { crowd(state, false); }
 void BM_ShardStepSpread(benchmark::State& state) { crowd(state, true); }
-BENCHMARK(BM_ShardStepClustered)->Arg(1000)->Iterations(400)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ShardStepSpread)->Arg(1000)->Iterations(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PoseTakenIn)->Args({40, 0})->Args({40, 1})->Unit(benchmark::kMicrosecond);
+// A thousand players, none of them armoured and half of them.
+BENCHMARK(BM_ShardStepClustered)->Args({1000, 0})->Args({1000, 50})->Iterations(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShardStepSpread)->Args({1000, 0})->Args({1000, 50})->Iterations(400)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quill::sim

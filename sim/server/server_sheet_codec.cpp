@@ -278,6 +278,23 @@ HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const
   return a;
 }
 
+Json ServerSheetCodec::keptBetweenSaves(Json sheet) {
+  // Exactly the keys a save writes over, whatever the previous sheet held
+  // in them: one it no longer writes is kept as it was.
+  static const std::vector<std::string> rewritten = [] {
+    Json probe = Json::object();
+    writeInventoryToSheet(probe, {}, {});
+    std::vector<std::string> keys;
+    for (auto it = probe.begin(); it != probe.end(); ++it) keys.push_back(it.key());
+    return keys;
+  }();
+  if (!sheet.is_object()) return sheet;
+  for (const std::string& key : rewritten) {
+    if (const auto it = sheet.find(key); it != sheet.end()) *it = nullptr;
+  }
+  return sheet;
+}
+
 Json ServerSheetCodec::sheetFromActor(const HeadlessActor& a, const Json& previous) {
   Json sheet = previous.is_object() ? previous : Json::object();
   normalizeSheet(sheet);

@@ -24,6 +24,12 @@ class ServerSheetCodec {
   [[nodiscard]] static wire::Json sheetFromActor(const HeadlessActor& actor, const wire::Json& previous);
   // Drops the derived maxima a client may have stored.
   static void normalizeSheet(wire::Json& sheet);
+  // The sheet as a player's session keeps it between saves, as the base of
+  // its next one: the keys every save writes afresh from the actor (the bag's
+  // and the gear's rows and the lists beside them) hold null in their
+  // places, so the session does not keep a second copy of what the body
+  // holds, and the next save writes them back where they stood.
+  [[nodiscard]] static wire::Json keptBetweenSaves(wire::Json sheet);
 
   [[nodiscard]] static std::int64_t sheetRevisionFrom(const wire::Json& sheet);
 };

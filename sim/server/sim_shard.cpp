@@ -218,10 +218,11 @@ std::optional<Json> SimShard::tradeSheet(const std::string& accountId, const std
     return std::nullopt;
   }
   Session& s = it->second;
-  if (!saveSession(s)) return std::nullopt;
-  if (_ownTrades) _ownTrades->putSheet(accountId, characterId, *s.sheet);
-  if (_marketSheets) _marketSheets->putSheet(accountId, characterId, *s.sheet);
-  return *s.sheet;
+  Json saved;
+  if (!saveSession(s, &saved)) return std::nullopt;
+  if (_ownTrades) _ownTrades->putSheet(accountId, characterId, saved);
+  if (_marketSheets) _marketSheets->putSheet(accountId, characterId, saved);
+  return saved;
 }
 
 void SimShard::marketCommitted(const std::string& actorId, const std::string& characterId,
@@ -271,7 +272,7 @@ void SimShard::tradeSheetCommitted(const std::string& characterId, const Json& s
   const auto it = _sessions.find(characterId);
   if (it == _sessions.end()) return;
   Session& s = it->second;
-  s.sheet = std::make_shared<const Json>(sheet);
+  s.sheet = std::make_shared<const Json>(ServerSheetCodec::keptBetweenSaves(sheet));
   // The shard's own trade store is a copy: the services keep the sheets.
   if (_ownTrades && !_services->saveSheet(s.identity, sheet)) {
     _log->warn("traded sheet not saved", {{"characterId", characterId}});
@@ -386,15 +387,17 @@ void SimShard::handle(ClientId client, Connection& c, const ClientFrame& frame) 
     Json relay = Json::object();
     relay["t"] = type;
     relay[key] = std::move(inner);
+    // Written once: an armoured player's pose carries its worn pieces, and
+    // the same text is kept for later arrivals and relayed to every viewer.
+    const std::string text = wire::dumpWireJson(relay);
     // The last pose relayed is what a player signing in later is shown of it.
-    if (type == SimPoseMessage::kType) s->lastPose = wire::dumpWireJson(relay);
+    if (type == SimPoseMessage::kType) s->lastPose = text;
     if (!keptAlive) {
-      relayPose(*s, wire::dumpWireJson(relay));
+      relayPose(*s, text);
     } else {
       // A world that hides the players it stops hearing from (a co-op
       // world, a handful of players) sends every pose to all who hold the
       // sender, near or far, unbudgeted: a held pose would read as silence.
-      const std::string text = wire::dumpWireJson(relay);
       // Only to the players whose view holds the sender, as its moves are: to
       // every connection of the shard, the traffic grew with the square of
       // the players in it.
@@ -538,7 +541,7 @@ void SimShard::admit(ClientId client, Connection& c, const SimHelloMessage& hell
   s.identity = who;
   s.serial = _nextSessionSerial++;
   s.actorId = actorIdForCharacter(who.characterId);
-  s.sheet = std::make_shared<const Json>(sheet);
+  s.sheet = std::make_shared<const Json>(ServerSheetCodec::keptBetweenSaves(sheet));
   s.client = client;
   s.lastActiveAt = now();
   std::vector<SimEvent> joined;

@@ -502,7 +502,9 @@ class SimShard {
   // A relayed pose of `sender` to every player whose view holds it: near
   // ones now, the rest through their budgets.
   void relayPose(const Session& sender, const std::string& text);
-  [[nodiscard]] bool saveSession(Session& s);
+  // Saves the player's sheet and keeps it, lightened, as the base of the
+  // next save; `saved`, when given, gets the whole sheet as stored.
+  [[nodiscard]] bool saveSession(Session& s, wire::Json* saved = nullptr);
   // Stores at once every player whose own goods the batch put on the
   // ground (a drop, a death's spill), before anyone can pick them up.
   void storeSpilledGoods(const std::vector<SimEvent>& events);

@@ -67,7 +67,7 @@ namespace quill::sim {
 
 using namespace sim_shard_detail;
 
-bool SimShard::saveSession(Session& s) {
+bool SimShard::saveSession(Session& s, Json* saved) {
   const HeadlessActor* a = _world->world().actorState(s.actorId);
   if (a == nullptr) return false;
   Json sheet = ServerSheetCodec::sheetFromActor(*a, s.sheet ? *s.sheet : Json::object());
@@ -79,7 +79,8 @@ bool SimShard::saveSession(Session& s) {
     _log->error("sheet save failed", {{"characterId", s.identity.characterId}, {"cause", e.what()}});
   }
   if (!ok) return false;
-  s.sheet = std::make_shared<const Json>(std::move(sheet));
+  if (saved != nullptr) *saved = sheet;
+  s.sheet = std::make_shared<const Json>(ServerSheetCodec::keptBetweenSaves(std::move(sheet)));
   // The stored sheet no longer holds what this stay put on the ground.
   // A pile that waits for the owner's machine is not freed by this save:
   // only that machine's word that it wrote the sheet does.

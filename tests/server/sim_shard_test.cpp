@@ -3069,6 +3069,31 @@ TEST_F(SimShardTest, ASheetsGearComesInWithTheBagAndIsSavedBack) {
   EXPECT_EQ(saved["inventoryCounts"], Json::array({3}));
 }
 
+// The session keeps its last save without the bag's and gear's rows (the
+// body holds them): every later save writes them back whole and in their
+// places.
+TEST_F(SimShardTest, SavesAfterTheFirstWriteTheBagAndGearBackWhole) {
+  services.add("c1", "Ada");
+  services.sheets["c1"] = Json::parse(R"({"floorId": 101, "tileX": 101, "tileY": 107, "note": "kept",
+    "inventory": [{"itemClassId": 288, "count": 3}],
+    "equipment": {"0": {"itemClassId": 8700, "count": 1, "enhanceLevel": 2}}})");
+  const Client a = join("c1");
+  send(a, SimCheckpointMessage{}.toJson());
+  Json first = services.sheets["c1"];
+  ASSERT_EQ(first["equipment"]["0"]["enhanceLevel"], 2);
+  send(a, SimCheckpointMessage{}.toJson());
+  send(a, SimCheckpointMessage{}.toJson());
+  Json third = services.sheets["c1"];
+  EXPECT_EQ(third["sheetRevision"], first["sheetRevision"].get<std::int64_t>() + 2);
+  // Alike key for key and in the same order, the revision aside.
+  first.erase("sheetRevision");
+  third.erase("sheetRevision");
+  EXPECT_EQ(third.dump(), first.dump());
+  EXPECT_EQ(third["note"], "kept");
+  EXPECT_EQ(third["inventoryItemIds"], Json::array({288}));
+  EXPECT_EQ(third["equipmentItemIds"]["0"], 8700);
+}
+
 // The login snapshot carries the bag and gear as the world holds them, with
 // the item ids it gave them, so the client does not show an older copy.
 TEST_F(SimShardTest, TheLoginSnapshotCarriesTheBagAndGearTheWorldHolds) {

@@ -56,11 +56,13 @@
 #include "imports/catalog_bootstrap.h"
 #include "imports/coop_world_content.h"
 #include "server/server_app.h"
+#include "server/stores.h"
 #include "sim/core/asset_bundle.h"
 #include "sim/protocol/actor_binding.h"
 #include "sim/server/shard_world.h"
 #include "sim/server/world_sim_log.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "tools/load/wardrobe.h"
 
 namespace quill::build_paths {
 extern const char* const sourceRoot;  // this build's, made by CMake
@@ -249,6 +251,8 @@ struct Bot : std::enable_shared_from_this<Bot> {
   std::map<std::string, std::uint64_t> kinds;
   std::uint64_t sampledBytes = 0;
   std::int64_t envelopeBytes = 0;
+  // Of the poses' bytes, the worn armour lists'.
+  std::uint64_t wornBytes = 0;
 
   static std::uint64_t tileKey(std::int64_t f, std::int64_t tx, std::int64_t ty) {
     return (static_cast<std::uint64_t>(f & 0xFFFF) << 48) ^ (static_cast<std::uint64_t>(tx & 0xFFFFFF) << 24) ^
@@ -352,6 +356,11 @@ struct Bot : std::enable_shared_from_this<Bot> {
     if (sampled) {
       kinds[std::string(t)] += line.size();
       sampledBytes += line.size();
+      // What the armour a pose shows costs of it: its key, its list and the comma before it.
+      simdjson::dom::element worn;
+      if (t == "sim_pose" && m["pose"]["auras"]["worn"].get(worn) == simdjson::SUCCESS) {
+        wornBytes += std::string_view(R"(,"worn":)").size() + simdjson::minify(worn).size();
+      }
     }
     if (t == "sim_error" && !welcomed.load(std::memory_order_relaxed) && refusal.empty()) {
       refusal = std::string(textOf(m, "message"));
@@ -577,12 +586,34 @@ struct Options {
   bool spread = false;
   bool poses = false;
   bool floodPoses = false;
+  // The percent of the players in a full set of enhanced armour, their
+  // weapons enhanced, on a server this tool runs.
+  int armoured = 50;
   std::uint16_t http = 0;
   std::uint16_t tcp = 0;
   std::string contentDir = quill::build_paths::sourceRoot;
   // Run as the players' process of a server process that reads the marks.
   bool forParent = false;
 };
+
+std::string botName(int index) {
+  return "Bot " + std::to_string(index);
+}
+
+// The character player `index` plays: the one its account already has (made
+// and dressed before the server it plays on started), else a new one. A
+// creation request may not choose where the character stands: a spread
+// player is put on its tile by an administrator's teleport.
+std::string characterOf(std::uint16_t port, const std::string& token, int index) {
+  const Json list = http(port, "GET", "/characters", Json::object(), token);
+  if (const auto rows = list.find("characters"); rows != list.end() && rows->is_array()) {
+    for (const Json& row : *rows) {
+      if (row.is_object() && row.value("name", "") == botName(index)) return row.value("id", "");
+    }
+  }
+  const Json made = http(port, "POST", "/characters", Json{{"name", botName(index)}, {"sheet", Json::object()}}, token);
+  return made.value("id", "");
+}
 
 // The players against a server on loopback: sign-up, sign-in, play, report.
 int runPlayers(const Options& o) {
@@ -598,13 +629,8 @@ int runPlayers(const Options& o) {
                Json{{"username", user}, {"password", "load-password"}, {"email", user + "@load.test"}});
     const Json login = http(o.http, "POST", "/auth/login", Json{{"username", user}, {"password", "load-password"}});
     const std::string token = login.value("token", "");
-    // A creation request may not choose where the character stands: a
-    // spread player is put on its tile by an administrator's teleport.
-    const Json sheet = Json::object();
-    const Json made =
-        http(o.http, "POST", "/characters", Json{{"name", "Bot " + std::to_string(i)}, {"sheet", sheet}}, token);
     BotThread& home = *threads[static_cast<std::size_t>(i) % threads.size()];
-    bots.push_back(std::make_shared<Bot>(home, map, token, made.value("id", "")));
+    bots.push_back(std::make_shared<Bot>(home, map, token, characterOf(o.http, token, i)));
     bots.back()->poses = o.poses || o.floodPoses;
     bots.back()->floodPoses = o.floodPoses;
     if (o.spread) {
@@ -678,6 +704,7 @@ int runPlayers(const Options& o) {
       b->kinds.clear();
       b->sampledBytes = 0;
       b->envelopeBytes = 0;
+      b->wornBytes = 0;
       b->held = b->sent = 0;
       b->refused.clear();
     });
@@ -698,7 +725,7 @@ int runPlayers(const Options& o) {
   }
   // Where the sampled players' traffic went, per player, largest first.
   std::map<std::string, std::uint64_t> kinds;
-  std::uint64_t sampled = 0, sent = 0, held = 0, sampledBytes = 0;
+  std::uint64_t sampled = 0, sent = 0, held = 0, sampledBytes = 0, wornBytes = 0;
   std::int64_t envelope = 0;
   std::map<std::string, std::uint64_t> refused;
   for (const auto& b : bots) {
@@ -708,6 +735,7 @@ int runPlayers(const Options& o) {
     if (!b->sampled) continue;
     ++sampled;
     sampledBytes += b->sampledBytes;
+    wornBytes += b->wornBytes;
     envelope += b->envelopeBytes;
     for (const auto& [kind, n] : b->kinds) kinds[kind] += n;
   }
@@ -762,8 +790,25 @@ int runPlayers(const Options& o) {
     std::cout << "  " << byKind[i].second << " bytes_per_player_per_s=" << perSampled(byKind[i].first) << '\n';
   }
   if (rest > 0) std::cout << "  (other kinds) bytes_per_player_per_s=" << perSampled(rest) << '\n';
+  std::cout << "  of sim_pose, the worn armour lists bytes_per_player_per_s=" << perSampled(wornBytes) << '\n';
   std::cout.flush();
   return 0;
+}
+
+// The armoured share of the players, dressed in their saved sheets while no
+// server runs on the store (player `i` plays `characters[i]`).
+void dressCharacters(const std::filesystem::path& storePath, const std::vector<std::string>& characters,
+                     int armouredPercent) {
+  const quill::load::Wardrobe wardrobe(armouredPercent);
+  const std::unique_ptr<quill::server::ServerStore> store = quill::server::openSqliteStore(storePath.string());
+  for (std::size_t i = 0; i < characters.size(); ++i) {
+    if (!wardrobe.armoured(static_cast<int>(i))) continue;
+    std::optional<quill::server::CharacterRecord> c = store->characterById(characters[i]);
+    if (!c) throw std::runtime_error("the character of " + botName(static_cast<int>(i)) + " was not made");
+    if (wardrobe.dress(c->sheet, static_cast<int>(i)) && !store->saveSheet(c->accountId, c->characterId, c->sheet)) {
+      throw std::runtime_error("the sheet of " + botName(static_cast<int>(i)) + " was not saved");
+    }
+  }
 }
 
 // The server here, the players in a second process; the step times and the
@@ -796,17 +841,27 @@ int runWithServer(const Options& o, const char* self) {
                                      .relay = false};
   // Every bot comes from loopback: one address may hold them all.
   config.maxConnectionsPerAddress = config.crowdedConnectionsPerAddress = config.maxPlayers;
-  if (o.spread) {
+  if (o.spread || o.armoured > 0) {
     // Spread players place themselves by an administrator's teleport, and
-    // the administrator right is given at start to accounts that exist: they
-    // are signed up first, on a server that is then started again.
-    quill::server::ServerApp signUp(config);
-    for (int i = 0; i < o.players; ++i) {
-      const std::string user = "loadbot" + std::to_string(i);
-      (void)http(signUp.httpPort(), "POST", "/auth/register",
-                 Json{{"username", user}, {"password", "load-password"}, {"email", user + "@load.test"}});
-      config.admins.push_back(user);
+    // the administrator right is given at start to accounts that exist;
+    // the armoured ones wear what their saved sheets hold as they sign in.
+    // So they are signed up first, their characters made and dressed, on a
+    // server that is then started again.
+    std::vector<std::string> characters;
+    {
+      quill::server::ServerApp signUp(config);
+      for (int i = 0; i < o.players; ++i) {
+        const std::string user = "loadbot" + std::to_string(i);
+        (void)http(signUp.httpPort(), "POST", "/auth/register",
+                   Json{{"username", user}, {"password", "load-password"}, {"email", user + "@load.test"}});
+        if (o.spread) config.admins.push_back(user);
+        if (o.armoured == 0) continue;
+        const Json login =
+            http(signUp.httpPort(), "POST", "/auth/login", Json{{"username", user}, {"password", "load-password"}});
+        characters.push_back(characterOf(signUp.httpPort(), login.value("token", ""), i));
+      }
     }
+    if (o.armoured > 0) dressCharacters(dir / "quillmoor.sqlite", characters, o.armoured);
   }
   quill::server::ServerApp server(config);
   std::thread loop([&server] { server.run(); });
@@ -895,9 +950,9 @@ int runWithServer(const Options& o, const char* self) {
   if (cpu.size() > window) cpu.erase(cpu.begin(), cpu.end() - static_cast<std::ptrdiff_t>(window));
   std::vector<quill::sim::StepPhases> phases = server.stepPhases();
   if (phases.size() > window) phases.erase(phases.begin(), phases.end() - static_cast<std::ptrdiff_t>(window));
-  std::cout << "players=" << o.players << " joined=" << joined << " seconds=" << o.seconds << " steps=" << steps.size()
-            << " step_p50_ms=" << percentile(steps, 0.5) << " step_p99_ms=" << percentile(steps, 0.99)
-            << " bytes_per_player_per_s=" << bytes
+  std::cout << "players=" << o.players << " joined=" << joined << " armoured_percent=" << o.armoured
+            << " seconds=" << o.seconds << " steps=" << steps.size() << " step_p50_ms=" << percentile(steps, 0.5)
+            << " step_p99_ms=" << percentile(steps, 0.99) << " bytes_per_player_per_s=" << bytes
             << " rss_per_player_kib=" << (rssPlaying > rssBefore ? (rssPlaying - rssBefore) / 1024 / o.players : 0)
             << '\n';
   // Of the memory a player: the heap in use against the heap held freed.
@@ -960,6 +1015,11 @@ int run(int argc, char** argv) {
   app.add_flag("--poses", o.poses, "Send each player's pose when its floor or facing changes, as walking clients do");
   app.add_flag("--pose-flood", o.floodPoses,
                "Send ten poses a second per player, changed or not (as clients did before they sent only changes)");
+  app.add_option("--armoured", o.armoured,
+                 "Percent of the players in a full set of enhanced armour with an enhanced weapon, the rest in a new "
+                 "character's gear (a server this drives keeps the gear its characters have)")
+      ->check(CLI::Range(0, 100))
+      ->capture_default_str();
   app.add_option("--http-port", o.http, "Account port of a running loopback server to drive instead");
   app.add_option("--tcp-port", o.tcp, "TCP port of that running server");
   app.add_flag("--players-only", o.forParent, "Run as the players' process of a measuring server")->group("");
