@@ -3,8 +3,10 @@
 #include <QColor>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointF>
 #include <QRect>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -274,6 +276,87 @@ TEST(HardFills, FourPointShapesAloneAndInBatchesLayTheSamePixelsAsTheEarlierFill
   }
   // Most rounds lay something: the comparison is of drawn pixels.
   EXPECT_GT(drawn, 600);
+}
+
+// Shapes of many edges over few rows, as the painter's own outline of a
+// disc is (edges of a row or less, one taking over from the last on the
+// row after), combs whose two sides run down from a rounded top and part
+// into teeth, rings of hundreds of corners, and zigzags whose every edge
+// begins on the same row: each, laid over the ones before, lays exactly
+// the pixels the earlier filler laid, inside and across clips.
+TEST(HardFills, ShapesOfManyShortEdgesLayTheSamePixelsAsTheEarlierFiller) {
+  constexpr int kWidth = 200;
+  constexpr int kHeight = 160;
+  const QRect clips[] = {QRect(0, 0, kWidth, kHeight), QRect(23, 11, 130, 97), QRect(0, 80, kWidth, 3)};
+  const std::uint32_t colours[] = {0x80402010, 0xFF102030, 0x2AFFE0A0, 0xC8E0F0FF};
+  HardFillsTestWalk walk{0x5EEDull};
+  const auto shapeOf = [&walk](int kind) {
+    std::vector<QPointF> points;
+    const double cx = walk.next() * 220 - 10, cy = walk.next() * 180 - 10;
+    const double r = 0.5 + walk.next() * 110;
+    switch (kind) {
+      case 0: {  // a disc cut as the painter cuts it, at three times the size and halved
+        QPainterPath disc;
+        disc.addEllipse(QRectF(cx - r, cy - r * (0.5 + walk.next()), 2 * r, r * (1 + 2 * walk.next())));
+        for (const QPointF& p : disc.toFillPolygon(QTransform::fromScale(2, 2))) points.push_back(p / 2);
+        break;
+      }
+      case 1: {  // a comb: a round top, then teeth along the bottom
+        const int n = 20 + static_cast<int>(walk.next() * 60);
+        for (int i = 0; i <= n; ++i) {
+          const double a = std::numbers::pi * (1 + static_cast<double>(i) / n);
+          points.emplace_back(cx + r * std::cos(a), cy + 0.6 * r * std::sin(a));
+        }
+        const int teeth = 2 + static_cast<int>(walk.next() * 6);
+        for (int t = 2 * teeth; t >= 0; --t) {
+          const double x = cx - r + 2 * r * t / (2 * teeth);
+          points.emplace_back(x, cy + (t % 2 == 0 ? r * (0.3 + walk.next()) : walk.next() * 3));
+        }
+        break;
+      }
+      case 2: {  // a ring of many corners, the inner round walked back
+        const int n = 60 + static_cast<int>(walk.next() * 200);
+        const double inner = r * (0.3 + 0.6 * walk.next());
+        for (int i = 0; i <= n; ++i) {
+          const double a = 2 * std::numbers::pi * i / n;
+          points.emplace_back(cx + r * std::cos(a), cy + r * std::sin(a));
+        }
+        for (int i = n; i >= 0; --i) {
+          const double a = 2 * std::numbers::pi * i / n;
+          points.emplace_back(cx + inner * std::cos(a), cy + inner * std::sin(a));
+        }
+        break;
+      }
+      default: {  // a zigzag between two rows, every edge from the one to the other
+        const int n = 10 + static_cast<int>(walk.next() * 40);
+        const double low = cy + 1 + walk.next() * 20;
+        for (int i = 0; i < n; ++i) points.emplace_back(cx + walk.next() * r, i % 2 == 0 ? cy : low);
+        break;
+      }
+    }
+    return points;
+  };
+  HardFiller filler;
+  int drawn = 0;
+  for (int round = 0; round < 400; ++round) {
+    const int batch = 1 + round % 3;
+    std::vector<std::vector<QPointF>> shapes;
+    for (int k = 0; k < batch; ++k) shapes.push_back(shapeOf((round + k) % 4));
+    const QRect clip = clips[round % 3];
+    const std::uint32_t colour = colours[round % 4];
+    std::vector<std::uint32_t> expected = hardFillsTestStripes(kWidth, kHeight);
+    const std::vector<std::uint32_t> under = expected;
+    std::vector<std::uint32_t> alone = under;
+    for (const std::vector<QPointF>& shape : shapes) {
+      hardFillsTestEarlierPolygon(HardFillTarget{expected.data(), kWidth, clip}, shape.data(),
+                                  static_cast<int>(shape.size()), colour);
+      filler.polygon(HardFillTarget{alone.data(), kWidth, clip}, shape.data(), static_cast<int>(shape.size()), colour);
+    }
+    ASSERT_EQ(alone, expected) << "round " << round << ", shapes of kind " << round % 4 << " on";
+    drawn += expected != under ? 1 : 0;
+  }
+  // Most rounds lay something: the comparison is of drawn pixels.
+  EXPECT_GT(drawn, 300);
 }
 
 // A point that is not a number leaves the picture as it was, however the
