@@ -351,9 +351,17 @@ SpansBlend chosenSpansBlend() {
 }
 
 // Spans of `colour` over the pixels, or the colour itself where it is opaque.
+// A colour of no alpha and no light at all leaves every pixel as it was
+// (each channel times 255 / 255 is itself, plus nothing): a fade's last
+// frames lay it over whole discs and bands. One of no alpha but some light
+// (a premultiplied glow that adds) still changes them.
+bool laysNothing(std::uint32_t colour) {
+  return colour == 0;
+}
+
 void laySpans(std::uint32_t* line, qsizetype stride, int rows, const int* ends, int spans, std::uint32_t colour,
               int endsPerRow = 0) {
-  if (rows <= 0 || spans <= 0) return;
+  if (rows <= 0 || spans <= 0 || laysNothing(colour)) return;
   if ((colour >> 24) == 0xFF) {
     for (int r = 0; r < rows; ++r, line += stride, ends += endsPerRow) {
       for (int k = 0; k < spans; ++k) std::fill(line + ends[2 * k], line + ends[2 * k + 1], colour);
@@ -388,7 +396,7 @@ SpanListBlend chosenSpanListBlend() {
 }
 
 void laySpanList(const HardFillTarget& target, const HardFillSpan* spans, std::size_t count, std::uint32_t colour) {
-  if (count == 0) return;
+  if (count == 0 || laysNothing(colour)) return;
   if ((colour >> 24) == 0xFF) {
     for (std::size_t k = 0; k < count; ++k) {
       std::uint32_t* line = target.pixels + spans[k].row * target.stride;
@@ -680,6 +688,7 @@ bool hairLineFits(const HardFillTarget& target, QPointF a, QPointF b) {
 }
 
 void hairLine(const HardFillTarget& target, QPointF a, QPointF b, std::uint32_t colour) {
+  if (laysNothing(colour)) return;
   const auto in64ths = [](double v) { return static_cast<int>(v * 64.0); };
   // The painter's 16.16 quotient, cut towards zero.
   const auto perStep = [](int num, int den) {
@@ -757,6 +766,7 @@ void hairLine(const HardFillTarget& target, QPointF a, QPointF b, std::uint32_t 
 
 void HardFiller::polygon(const HardFillTarget& target, const QPointF* points, int count,
                          std::uint32_t colour) {
+  if (laysNothing(colour)) return;
   // Gathered first: the gathering may move the spans' buffer.
   const std::size_t used = gather(target, points, count, 0);
   laySpanList(target, _spans.data(), used, colour);
@@ -764,6 +774,7 @@ void HardFiller::polygon(const HardFillTarget& target, const QPointF* points, in
 
 void HardFiller::polygons(const HardFillTarget& target, const QPointF* points, int each, int count,
                           std::uint32_t colour) {
+  if (laysNothing(colour)) return;
   // Each polygon's spans after the one's before it, so where two overlap
   // the later is laid over the earlier, as when they are filled in turn.
   std::size_t used = 0;
@@ -1016,6 +1027,7 @@ void HardFiller::rects(const HardFillTarget& target, std::span<const QRect> rect
   // Each row of each rectangle within the clip is a span, all laid with one
   // set-up of the blend. Rectangles that overlap lay the same colour twice
   // where they meet, which comes to the same in either order.
+  if (laysNothing(colour)) return;
   std::size_t used = 0;
   for (const QRect& rect : rects) {
     const QRect area = rect & target.clip;
@@ -1031,7 +1043,9 @@ void HardFiller::rects(const HardFillTarget& target, std::span<const QRect> rect
 
 void HardFiller::ellipse(const HardFillTarget& target, QPointF centre, double rx, double ry, double innerRx,
                          double innerRy, std::uint32_t colour) {
-  if (!(rx > 0) || !(ry > 0) || !std::isfinite(rx) || !std::isfinite(ry) || target.clip.isEmpty()) return;
+  if (!(rx > 0) || !(ry > 0) || !std::isfinite(rx) || !std::isfinite(ry) || target.clip.isEmpty() ||
+      laysNothing(colour))
+    return;
   const double cx = bounded(centre.x());
   const double cy = bounded(centre.y());
   if (!std::isfinite(cx) || !std::isfinite(cy)) return;

@@ -359,6 +359,75 @@ TEST(HardFills, ShapesOfManyShortEdgesLayTheSamePixelsAsTheEarlierFiller) {
   EXPECT_GT(drawn, 300);
 }
 
+// A colour of no alpha and no light (a fade's last frame) leaves every
+// pixel as it was, whatever lays it; one of no alpha but some light, a
+// premultiplied glow, still adds its light where the shape lies, as the
+// earlier filler and the painter's sums lay it.
+TEST(HardFills, AColourOfNoAlphaLaysNothingUnlessItCarriesLight) {
+  constexpr int kWidth = 90;
+  constexpr int kHeight = 70;
+  const QRect clip(0, 0, kWidth, kHeight);
+  const std::vector<QPointF> disc = [] {
+    std::vector<QPointF> out;
+    for (int i = 0; i < 40; ++i) {
+      const double a = 2 * std::numbers::pi * i / 40;
+      out.emplace_back(45.3 + 30 * std::cos(a), 35.7 + 25 * std::sin(a));
+    }
+    return out;
+  }();
+  const std::vector<QPointF> bands = {QPointF(3, 3),   QPointF(80, 10), QPointF(79, 14), QPointF(2, 7),
+                                      QPointF(10, 60), QPointF(12, 2),  QPointF(16, 3),  QPointF(14, 61)};
+  const std::vector<QRect> rects = {QRect(5, 5, 30, 20), QRect(50, 40, 33, 25)};
+  // Dark stripes, so that adding the glow's light carries into no other channel.
+  const auto under = [] {
+    std::vector<std::uint32_t> pixels = hardFillsTestStripes(kWidth, kHeight);
+    for (std::uint32_t& p : pixels) p = (p & 0xFF000000u) | ((p >> 2) & 0x003F3F3Fu);
+    return pixels;
+  };
+  const auto layAll = [&](std::vector<std::uint32_t>& pixels, std::uint32_t colour) {
+    const HardFillTarget target{pixels.data(), kWidth, clip};
+    HardFiller filler;
+    filler.polygon(target, disc.data(), static_cast<int>(disc.size()), colour);
+    filler.polygons(target, bands.data(), 4, 2, colour);
+    filler.rects(target, rects, colour);
+    filler.ellipse(target, QPointF(20.5, 50.5), 12, 9, 6, 4, colour);
+    fillRect(target, QRect(60, 2, 25, 12), colour);
+    hairLine(target, QPointF(1.5, 68.2), QPointF(88.3, 40.1), colour);
+    blendSolidSpan(pixels.data() + 66 * kWidth + 4, 50, colour);
+  };
+  std::vector<std::uint32_t> clear = under();
+  layAll(clear, 0);
+  EXPECT_EQ(clear, under());
+  // The glow: each pixel it covers gains its light, laid shape after shape.
+  constexpr std::uint32_t kGlow = 0x00081018u;
+  std::vector<std::uint32_t> glowing = under();
+  layAll(glowing, kGlow);
+  std::vector<std::uint32_t> expected = under();
+  {
+    const HardFillTarget target{expected.data(), kWidth, clip};
+    hardFillsTestEarlierPolygon(target, disc.data(), static_cast<int>(disc.size()), kGlow);
+    hardFillsTestEarlierPolygon(target, bands.data(), 4, kGlow);
+    hardFillsTestEarlierPolygon(target, bands.data() + 4, 4, kGlow);
+    for (const QRect& r : rects) {
+      for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) expected[static_cast<std::size_t>(y * kWidth + x)] += kGlow;
+      }
+    }
+  }
+  // The ring, the strip, the line and the row, left out above: each of
+  // their pixels gains the light once for each of them it lies in.
+  int gained = 0;
+  for (std::size_t i = 0; i < glowing.size(); ++i) {
+    if (glowing[i] == expected[i]) continue;
+    const std::uint32_t extra = glowing[i] - expected[i];
+    ASSERT_EQ(extra % kGlow, 0u) << "pixel " << i;
+    ASSERT_LE(extra / kGlow, 4u) << "pixel " << i;
+    ++gained;
+  }
+  EXPECT_GT(gained, 300);
+  EXPECT_NE(glowing, under());
+}
+
 // A point that is not a number leaves the picture as it was, however the
 // rest of the shape lies; a shape of fewer than three points or no height
 // does too.
