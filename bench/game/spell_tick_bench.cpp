@@ -192,11 +192,13 @@ void runSpellFrames(benchmark::State& state, FramePart part) {
   }
 }
 
-// The tick: the cooldown count and the effects' update.
+// The tick: the cooldown count and the effects' update. Its frames are a
+// fixed number: timed by the tick alone, the bench would run the untimed
+// draw of tens of thousands of frames to gather its half second.
 void BM_ClientSpellTick50Effects200Creatures(benchmark::State& state) {
   runSpellFrames(state, FramePart::tick);
 }
-BENCHMARK(BM_ClientSpellTick50Effects200Creatures)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClientSpellTick50Effects200Creatures)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The draw of the same 50 effects over the view.
 void BM_ClientSpellDraw50Effects200Creatures(benchmark::State& state) {
