@@ -133,10 +133,19 @@ __attribute__((target("avx2"))) inline void spanWide(std::uint32_t* px, int coun
   if (count >= 8) {
     auto* tail = reinterpret_cast<__m256i*>(px + count - 8);
     const __m256i last = over(l, _mm256_loadu_si256(tail));
+    // Two blocks a turn: a long span's loop is mostly its own counting.
     int i = 0;
-    for (; i + 8 <= count; i += 8) {
+    for (; i + 16 <= count; i += 16) {
+      auto* at = reinterpret_cast<__m256i*>(px + i);
+      const __m256i a = _mm256_loadu_si256(at);
+      const __m256i b = _mm256_loadu_si256(at + 1);
+      _mm256_storeu_si256(at, over(l, a));
+      _mm256_storeu_si256(at + 1, over(l, b));
+    }
+    if (i + 8 <= count) {
       auto* at = reinterpret_cast<__m256i*>(px + i);
       _mm256_storeu_si256(at, over(l, _mm256_loadu_si256(at)));
+      i += 8;
     }
     if (i < count) _mm256_storeu_si256(tail, last);
     return;
@@ -342,9 +351,17 @@ SpansBlend chosenSpansBlend() {
 }
 
 // Spans of `colour` over the pixels, or the colour itself where it is opaque.
+// A colour of no alpha and no light at all leaves every pixel as it was
+// (each channel times 255 / 255 is itself, plus nothing): a fade's last
+// frames lay it over whole discs and bands. One of no alpha but some light
+// (a premultiplied glow that adds) still changes them.
+bool laysNothing(std::uint32_t colour) {
+  return colour == 0;
+}
+
 void laySpans(std::uint32_t* line, qsizetype stride, int rows, const int* ends, int spans, std::uint32_t colour,
               int endsPerRow = 0) {
-  if (rows <= 0 || spans <= 0) return;
+  if (rows <= 0 || spans <= 0 || laysNothing(colour)) return;
   if ((colour >> 24) == 0xFF) {
     for (int r = 0; r < rows; ++r, line += stride, ends += endsPerRow) {
       for (int k = 0; k < spans; ++k) std::fill(line + ends[2 * k], line + ends[2 * k + 1], colour);
@@ -379,7 +396,7 @@ SpanListBlend chosenSpanListBlend() {
 }
 
 void laySpanList(const HardFillTarget& target, const HardFillSpan* spans, std::size_t count, std::uint32_t colour) {
-  if (count == 0) return;
+  if (count == 0 || laysNothing(colour)) return;
   if ((colour >> 24) == 0xFF) {
     for (std::size_t k = 0; k < count; ++k) {
       std::uint32_t* line = target.pixels + spans[k].row * target.stride;
@@ -671,6 +688,7 @@ bool hairLineFits(const HardFillTarget& target, QPointF a, QPointF b) {
 }
 
 void hairLine(const HardFillTarget& target, QPointF a, QPointF b, std::uint32_t colour) {
+  if (laysNothing(colour)) return;
   const auto in64ths = [](double v) { return static_cast<int>(v * 64.0); };
   // The painter's 16.16 quotient, cut towards zero.
   const auto perStep = [](int num, int den) {
@@ -748,6 +766,7 @@ void hairLine(const HardFillTarget& target, QPointF a, QPointF b, std::uint32_t 
 
 void HardFiller::polygon(const HardFillTarget& target, const QPointF* points, int count,
                          std::uint32_t colour) {
+  if (laysNothing(colour)) return;
   // Gathered first: the gathering may move the spans' buffer.
   const std::size_t used = gather(target, points, count, 0);
   laySpanList(target, _spans.data(), used, colour);
@@ -755,6 +774,7 @@ void HardFiller::polygon(const HardFillTarget& target, const QPointF* points, in
 
 void HardFiller::polygons(const HardFillTarget& target, const QPointF* points, int each, int count,
                           std::uint32_t colour) {
+  if (laysNothing(colour)) return;
   // Each polygon's spans after the one's before it, so where two overlap
   // the later is laid over the earlier, as when they are filled in turn.
   std::size_t used = 0;
@@ -845,6 +865,19 @@ std::size_t HardFiller::gather(const HardFillTarget& target, const QPointF* poin
       for (; at > 0 && _edges[at - 1].firstRow > e.firstRow; --at) _edges[at] = _edges[at - 1];
       _edges[at] = e;
     }
+  } else if (const auto range = static_cast<std::size_t>(bottom - top + 1); range <= 4 * _edges.size()) {
+    // A disc's outline is a hundred edges or more over not many more rows:
+    // counted into their rows, they are in order in two passes, where the
+    // library's sort cost a quarter of the whole outline's work.
+    _rowStarts.assign(range + 1, 0);
+    for (const Edge& e : _edges) ++_rowStarts[static_cast<std::size_t>(e.firstRow - top) + 1];
+    for (std::size_t r = 1; r <= range; ++r) _rowStarts[r] += _rowStarts[r - 1];
+    _sorted.resize(_edges.size());
+    for (const Edge& e : _edges) {
+      int& at = _rowStarts[static_cast<std::size_t>(e.firstRow - top)];
+      _sorted[static_cast<std::size_t>(at++)] = e;
+    }
+    _edges.swap(_sorted);
   } else {
     std::sort(_edges.begin(), _edges.end(), [](const Edge& a, const Edge& b) { return a.firstRow < b.firstRow; });
   }
@@ -886,7 +919,8 @@ std::size_t HardFiller::gather(const HardFillTarget& target, const QPointF* poin
     // the same edges: they go in one run, their room made once.
     int stop = std::min(firstEnd, bottom);
     if (next < total) stop = std::min(stop, edges[next].firstRow - 1);
-    const auto rows = static_cast<std::size_t>(stop - row + 1);
+    // Two edges may run on to the shape's last row (see below): room for a span on each.
+    const auto rows = static_cast<std::size_t>((live == 2 ? bottom : stop) - row + 1);
     if (used + rows * (live / 2) > _spans.size()) {
       _spans.resize(std::max<std::size_t>(2 * _spans.size(), used + rows * (live / 2) + 64));
     }
@@ -894,16 +928,47 @@ std::size_t HardFiller::gather(const HardFillTarget& target, const QPointF* poin
     if (live == 2) {
       // Two edges (a convex shape, a thick line's band): the span runs from
       // the lesser crossing to the greater, which is what their order gives.
-      std::int64_t a = active[0].x, b = active[1].x;
-      const std::int64_t da = active[0].step, db = active[1].step;
-      for (; row <= stop; ++row, a += da, b += db) {
-        const std::int64_t from = std::max(std::min(a, b) >> 16, left);
-        const std::int64_t to = std::min(std::max(a, b) >> 16, right);
-        *out = HardFillSpan{row, static_cast<int>(from), static_cast<int>(to)};
-        out += to > from ? 1 : 0;
+      // Where one of them ends and the next edge begins on the row after,
+      // that one takes its place here and the rows run on: a disc's outline
+      // is hundreds of edges of a row or two each, and each new run cost
+      // more than its rows. Anything else (an edge that ends with none to
+      // follow; a further edge beginning, which ends the rows at once) goes
+      // back to the runs above, with the edges as they would have them.
+      Edge e0 = active[0];
+      Edge e1 = active[1];
+      std::int64_t a = e0.x, b = e1.x;
+      std::int64_t da = e0.step, db = e1.step;
+      for (;;) {
+        for (; row <= stop; ++row, a += da, b += db) {
+          const std::int64_t from = std::max(std::min(a, b) >> 16, left);
+          const std::int64_t to = std::min(std::max(a, b) >> 16, right);
+          *out = HardFillSpan{row, static_cast<int>(from), static_cast<int>(to)};
+          out += to > from ? 1 : 0;
+        }
+        if (row > bottom) break;
+        const bool end0 = e0.lastRow < row;
+        const bool end1 = e1.lastRow < row;
+        const std::size_t need = (end0 ? 1 : 0) + (end1 ? 1 : 0);
+        if (need == 0 || next + need > total) break;
+        if (edges[next].firstRow != row || (need == 2 && edges[next + 1].firstRow != row)) break;
+        if (end0) {
+          e0 = edges[next++];
+          a = e0.x;
+          da = e0.step;
+        }
+        if (end1) {
+          e1 = edges[next++];
+          b = e1.x;
+          db = e1.step;
+        }
+        stop = std::min({e0.lastRow, e1.lastRow, bottom});
+        if (next < total) stop = std::min(stop, edges[next].firstRow - 1);
       }
-      active[0].x = a;
-      active[1].x = b;
+      e0.x = a;
+      e1.x = b;
+      active[0] = e0;
+      active[1] = e1;
+      firstEnd = std::min(e0.lastRow, e1.lastRow);
     } else if (live == 4) {
       // Four (a ring, a band about a centre): two spans a row, the edges
       // put in order again only on a row where two crossed.
@@ -962,6 +1027,7 @@ void HardFiller::rects(const HardFillTarget& target, std::span<const QRect> rect
   // Each row of each rectangle within the clip is a span, all laid with one
   // set-up of the blend. Rectangles that overlap lay the same colour twice
   // where they meet, which comes to the same in either order.
+  if (laysNothing(colour)) return;
   std::size_t used = 0;
   for (const QRect& rect : rects) {
     const QRect area = rect & target.clip;
@@ -977,7 +1043,9 @@ void HardFiller::rects(const HardFillTarget& target, std::span<const QRect> rect
 
 void HardFiller::ellipse(const HardFillTarget& target, QPointF centre, double rx, double ry, double innerRx,
                          double innerRy, std::uint32_t colour) {
-  if (!(rx > 0) || !(ry > 0) || !std::isfinite(rx) || !std::isfinite(ry) || target.clip.isEmpty()) return;
+  if (!(rx > 0) || !(ry > 0) || !std::isfinite(rx) || !std::isfinite(ry) || target.clip.isEmpty() ||
+      laysNothing(colour))
+    return;
   const double cx = bounded(centre.x());
   const double cy = bounded(centre.y());
   if (!std::isfinite(cx) || !std::isfinite(cy)) return;

@@ -91,6 +91,9 @@ class HardFiller {
   std::vector<FixedPoint> _points;
   std::vector<Edge> _edges;
   std::vector<Edge> _active;
+  // Scratch for putting many edges in order of their first rows.
+  std::vector<int> _rowStarts;
+  std::vector<Edge> _sorted;
   std::vector<HardFillSpan> _spans;
 };
 

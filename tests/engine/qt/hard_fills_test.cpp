@@ -3,8 +3,10 @@
 #include <QColor>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointF>
 #include <QRect>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -274,6 +276,156 @@ TEST(HardFills, FourPointShapesAloneAndInBatchesLayTheSamePixelsAsTheEarlierFill
   }
   // Most rounds lay something: the comparison is of drawn pixels.
   EXPECT_GT(drawn, 600);
+}
+
+// Shapes of many edges over few rows, as the painter's own outline of a
+// disc is (edges of a row or less, one taking over from the last on the
+// row after), combs whose two sides run down from a rounded top and part
+// into teeth, rings of hundreds of corners, and zigzags whose every edge
+// begins on the same row: each, laid over the ones before, lays exactly
+// the pixels the earlier filler laid, inside and across clips.
+TEST(HardFills, ShapesOfManyShortEdgesLayTheSamePixelsAsTheEarlierFiller) {
+  constexpr int kWidth = 200;
+  constexpr int kHeight = 160;
+  const QRect clips[] = {QRect(0, 0, kWidth, kHeight), QRect(23, 11, 130, 97), QRect(0, 80, kWidth, 3)};
+  const std::uint32_t colours[] = {0x80402010, 0xFF102030, 0x2AFFE0A0, 0xC8E0F0FF};
+  HardFillsTestWalk walk{0x5EEDull};
+  const auto shapeOf = [&walk](int kind) {
+    std::vector<QPointF> points;
+    const double cx = walk.next() * 220 - 10, cy = walk.next() * 180 - 10;
+    const double r = 0.5 + walk.next() * 110;
+    switch (kind) {
+      case 0: {  // a disc cut as the painter cuts it, at three times the size and halved
+        QPainterPath disc;
+        disc.addEllipse(QRectF(cx - r, cy - r * (0.5 + walk.next()), 2 * r, r * (1 + 2 * walk.next())));
+        for (const QPointF& p : disc.toFillPolygon(QTransform::fromScale(2, 2))) points.push_back(p / 2);
+        break;
+      }
+      case 1: {  // a comb: a round top, then teeth along the bottom
+        const int n = 20 + static_cast<int>(walk.next() * 60);
+        for (int i = 0; i <= n; ++i) {
+          const double a = std::numbers::pi * (1 + static_cast<double>(i) / n);
+          points.emplace_back(cx + r * std::cos(a), cy + 0.6 * r * std::sin(a));
+        }
+        const int teeth = 2 + static_cast<int>(walk.next() * 6);
+        for (int t = 2 * teeth; t >= 0; --t) {
+          const double x = cx - r + 2 * r * t / (2 * teeth);
+          points.emplace_back(x, cy + (t % 2 == 0 ? r * (0.3 + walk.next()) : walk.next() * 3));
+        }
+        break;
+      }
+      case 2: {  // a ring of many corners, the inner round walked back
+        const int n = 60 + static_cast<int>(walk.next() * 200);
+        const double inner = r * (0.3 + 0.6 * walk.next());
+        for (int i = 0; i <= n; ++i) {
+          const double a = 2 * std::numbers::pi * i / n;
+          points.emplace_back(cx + r * std::cos(a), cy + r * std::sin(a));
+        }
+        for (int i = n; i >= 0; --i) {
+          const double a = 2 * std::numbers::pi * i / n;
+          points.emplace_back(cx + inner * std::cos(a), cy + inner * std::sin(a));
+        }
+        break;
+      }
+      default: {  // a zigzag between two rows, every edge from the one to the other
+        const int n = 10 + static_cast<int>(walk.next() * 40);
+        const double low = cy + 1 + walk.next() * 20;
+        for (int i = 0; i < n; ++i) points.emplace_back(cx + walk.next() * r, i % 2 == 0 ? cy : low);
+        break;
+      }
+    }
+    return points;
+  };
+  HardFiller filler;
+  int drawn = 0;
+  for (int round = 0; round < 400; ++round) {
+    const int batch = 1 + round % 3;
+    std::vector<std::vector<QPointF>> shapes;
+    for (int k = 0; k < batch; ++k) shapes.push_back(shapeOf((round + k) % 4));
+    const QRect clip = clips[round % 3];
+    const std::uint32_t colour = colours[round % 4];
+    std::vector<std::uint32_t> expected = hardFillsTestStripes(kWidth, kHeight);
+    const std::vector<std::uint32_t> under = expected;
+    std::vector<std::uint32_t> alone = under;
+    for (const std::vector<QPointF>& shape : shapes) {
+      hardFillsTestEarlierPolygon(HardFillTarget{expected.data(), kWidth, clip}, shape.data(),
+                                  static_cast<int>(shape.size()), colour);
+      filler.polygon(HardFillTarget{alone.data(), kWidth, clip}, shape.data(), static_cast<int>(shape.size()), colour);
+    }
+    ASSERT_EQ(alone, expected) << "round " << round << ", shapes of kind " << round % 4 << " on";
+    drawn += expected != under ? 1 : 0;
+  }
+  // Most rounds lay something: the comparison is of drawn pixels.
+  EXPECT_GT(drawn, 300);
+}
+
+// A colour of no alpha and no light (a fade's last frame) leaves every
+// pixel as it was, whatever lays it; one of no alpha but some light, a
+// premultiplied glow, still adds its light where the shape lies, as the
+// earlier filler and the painter's sums lay it.
+TEST(HardFills, AColourOfNoAlphaLaysNothingUnlessItCarriesLight) {
+  constexpr int kWidth = 90;
+  constexpr int kHeight = 70;
+  const QRect clip(0, 0, kWidth, kHeight);
+  const std::vector<QPointF> disc = [] {
+    std::vector<QPointF> out;
+    for (int i = 0; i < 40; ++i) {
+      const double a = 2 * std::numbers::pi * i / 40;
+      out.emplace_back(45.3 + 30 * std::cos(a), 35.7 + 25 * std::sin(a));
+    }
+    return out;
+  }();
+  const std::vector<QPointF> bands = {QPointF(3, 3),   QPointF(80, 10), QPointF(79, 14), QPointF(2, 7),
+                                      QPointF(10, 60), QPointF(12, 2),  QPointF(16, 3),  QPointF(14, 61)};
+  const std::vector<QRect> rects = {QRect(5, 5, 30, 20), QRect(50, 40, 33, 25)};
+  // Dark stripes, so that adding the glow's light carries into no other channel.
+  const auto under = [] {
+    std::vector<std::uint32_t> pixels = hardFillsTestStripes(kWidth, kHeight);
+    for (std::uint32_t& p : pixels) p = (p & 0xFF000000u) | ((p >> 2) & 0x003F3F3Fu);
+    return pixels;
+  };
+  const auto layAll = [&](std::vector<std::uint32_t>& pixels, std::uint32_t colour) {
+    const HardFillTarget target{pixels.data(), kWidth, clip};
+    HardFiller filler;
+    filler.polygon(target, disc.data(), static_cast<int>(disc.size()), colour);
+    filler.polygons(target, bands.data(), 4, 2, colour);
+    filler.rects(target, rects, colour);
+    filler.ellipse(target, QPointF(20.5, 50.5), 12, 9, 6, 4, colour);
+    fillRect(target, QRect(60, 2, 25, 12), colour);
+    hairLine(target, QPointF(1.5, 68.2), QPointF(88.3, 40.1), colour);
+    blendSolidSpan(pixels.data() + 66 * kWidth + 4, 50, colour);
+  };
+  std::vector<std::uint32_t> clear = under();
+  layAll(clear, 0);
+  EXPECT_EQ(clear, under());
+  // The glow: each pixel it covers gains its light, laid shape after shape.
+  constexpr std::uint32_t kGlow = 0x00081018u;
+  std::vector<std::uint32_t> glowing = under();
+  layAll(glowing, kGlow);
+  std::vector<std::uint32_t> expected = under();
+  {
+    const HardFillTarget target{expected.data(), kWidth, clip};
+    hardFillsTestEarlierPolygon(target, disc.data(), static_cast<int>(disc.size()), kGlow);
+    hardFillsTestEarlierPolygon(target, bands.data(), 4, kGlow);
+    hardFillsTestEarlierPolygon(target, bands.data() + 4, 4, kGlow);
+    for (const QRect& r : rects) {
+      for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) expected[static_cast<std::size_t>(y * kWidth + x)] += kGlow;
+      }
+    }
+  }
+  // The ring, the strip, the line and the row, left out above: each of
+  // their pixels gains the light once for each of them it lies in.
+  int gained = 0;
+  for (std::size_t i = 0; i < glowing.size(); ++i) {
+    if (glowing[i] == expected[i]) continue;
+    const std::uint32_t extra = glowing[i] - expected[i];
+    ASSERT_EQ(extra % kGlow, 0u) << "pixel " << i;
+    ASSERT_LE(extra / kGlow, 4u) << "pixel " << i;
+    ++gained;
+  }
+  EXPECT_GT(gained, 300);
+  EXPECT_NE(glowing, under());
 }
 
 // A point that is not a number leaves the picture as it was, however the
