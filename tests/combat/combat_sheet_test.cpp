@@ -358,6 +358,40 @@ TEST(HunterIdentity, ASheetSentToTheWorldRebuildsItsOwnAndUnlocksTheClassFromLev
   }
 }
 
+// What a bow is held with does not choose a class, training does: a bow hero
+// lifted past level 2 before its first shot has trained nothing and so is a
+// brawler; once its arrows have trained distance, the next combat-state
+// request moves it to the archer, and from then on the class stays, whatever
+// it trains later.
+TEST(HunterIdentity, ABowHeroWithoutAShotIsABrawlerUntilItsArrowsTrainDistance) {
+  SheetWorld w;
+  w.t.addFloor(1, {"#####", "#...#", "#####"});
+  MutableWorldSim sim(*w.t.world);
+  ShardWorld::installServerRoutes(sim);
+  w.a.isAdmin = true;
+  w.hold(1, 95003);
+  w.hold(6, 95004);
+  const auto told = [](const std::vector<SimEvent>& events) {
+    std::vector<std::string> ids;
+    for (const SimEvent& e : events) {
+      if (const auto* k = e.as<HunterClassAssignedEvent>()) ids.push_back(k->hunterClassId);
+    }
+    return ids;
+  };
+  EXPECT_EQ(told(sim.submitIntent(ChatIntent{"a", "say", "/levelup 20"})), std::vector<std::string>{"brawler"});
+  EXPECT_EQ(w.a.hunterClassId, "brawler");
+  EXPECT_EQ(w.t.world->levelOf(w.a), 21);
+  // Nothing trained yet: the request only restates the class.
+  EXPECT_EQ(told(sim.submitIntent(RequestCombatStateIntent{"a"})), std::vector<std::string>{"brawler"});
+  WorldCombatPorts ports(*w.t.world);
+  ports.grantCombatSkillXp("a", "distance");
+  EXPECT_EQ(told(sim.submitIntent(RequestCombatStateIntent{"a"})), std::vector<std::string>{"archer"});
+  EXPECT_EQ(w.a.hunterClassId, "archer");
+  for (int i = 0; i < 5; ++i) ports.grantCombatSkillXp("a", "club");
+  EXPECT_EQ(told(sim.submitIntent(RequestCombatStateIntent{"a"})), std::vector<std::string>{"archer"});
+  EXPECT_EQ(w.a.hunterClassId, "archer");
+}
+
 TEST(HunterIdentity, ANewRecordHoldsTheDefaultHotbar) {
   EXPECT_EQ(HeadlessActor("p", 100, 0, 0).hotbarItemIds, HotbarAuthority::defaultSlots());
 }
