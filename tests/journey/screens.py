@@ -237,10 +237,16 @@ def screens(args):
             server.terminate()
             server.wait(15)
             server = start_server(["adascreens", "bramscreens"])
+            # Both screens are watched for the lost link at once: one player's
+            # may show and be mended while the other's alone was watched.
+            lost = set()
+            deadline = time.time() + 6
+            while len(lost) < len(players) and time.time() < deadline:
+                lost.update(p.label for p in players if p.widget(p.obs(), name="connection-lost-overlay"))
+                time.sleep(0.15)
             for p in players:
                 # The clients find the server again on their own and are back in the world.
-                lost = wait_soft(p, "the link lost", lambda o: p.widget(o, name="connection-lost-overlay"), 6)
-                say("  %s: %s" % (p.label, "the link was lost" if lost else "no lost link was shown"))
+                say("  %s: %s" % (p.label, "the link was lost" if p.label in lost else "no lost link was shown"))
                 p.wait("the world again", lambda o, p=p: p.game(o) and not p.widget(o, name="connection-lost-overlay"), 60)
             for p in players:
                 p.wait("the old party gone from %s's screen" % p.label,
