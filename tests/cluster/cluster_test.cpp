@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 #include "live_server.h"
 #include "loopback_players.h"
@@ -322,12 +323,20 @@ TEST(Cluster, TwoServersStartAnAdministratorsNightReignInEveryWorldOnce) {
   // Her world, the other world of her server and the other server's world
   // each open enlistment for that start.
   // Her own world is not handed its start back: one status a whole second.
-  EXPECT_FALSE(statusesOfTheStart(reignStatusesHeard(*corraLink, std::chrono::milliseconds(4000)), startsAt).empty());
-  EXPECT_FALSE(statusesOfTheStart(reignStatusesHeard(*eddaLink, std::chrono::milliseconds(4000)), startsAt).empty())
-      << "the other world of her server";
-  EXPECT_FALSE(
-      statusesOfTheStart(reignStatusesHeard(*dunstanLink, std::chrono::milliseconds(4000)), startsAt).empty())
-      << "the world of the other server";
+  // The three are heard over the same four seconds, each status timed as it
+  // comes: a link read only after another's turn would hand over statuses
+  // that waited in its socket, timed seconds late.
+  std::vector<ReignStatus> heardByCorra, heardByEdda, heardByDunstan;
+  {
+    std::thread edda([&] { heardByEdda = reignStatusesHeard(*eddaLink, std::chrono::milliseconds(4000)); });
+    std::thread dunstan([&] { heardByDunstan = reignStatusesHeard(*dunstanLink, std::chrono::milliseconds(4000)); });
+    heardByCorra = reignStatusesHeard(*corraLink, std::chrono::milliseconds(4000));
+    edda.join();
+    dunstan.join();
+  }
+  EXPECT_FALSE(statusesOfTheStart(heardByCorra, startsAt).empty());
+  EXPECT_FALSE(statusesOfTheStart(heardByEdda, startsAt).empty()) << "the other world of her server";
+  EXPECT_FALSE(statusesOfTheStart(heardByDunstan, startsAt).empty()) << "the world of the other server";
 
   // The same start again from a peer, one that is not a start, and one
   // already past: none tells anyone anything again, and none moves the start.

@@ -218,7 +218,9 @@ TEST(EconomyJourney, APartyTradesDealsAndGoesToTheArenaAndTheNightReign) {
   // alone, and enlists.
   b.send(intent({{"type", "leave_party"}}));
   ASSERT_TRUE(b.untilEvent("party_updated"));
-  a.send(chatLine("/nightreign 40"));
+  // The shortest countdown the command takes: the enlistment and the match
+  // below need a second of it, and the journey waits out the rest.
+  a.send(chatLine("/nightreign 35"));
   ASSERT_TRUE(eventFor(a, "admin_command_applied", adaId));
   b.send(intent({{"type", "night_reign_enlist"}, {"tierIndex", 0}}));
   const auto enlisted = eventFor(b, "night_reign_enlistment", bramId);

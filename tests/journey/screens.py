@@ -35,7 +35,12 @@ IRON_SHORTSWORD = "Iron Shortsword"
 SHORTSWORD = "Shortsword"
 # A platinum coin is worth a hundred gold.
 PLATINUM_COIN = 2155
-PLAGUE_BAT = 1710
+# The boss called up for its chest: of the bosses the catalog has, the one
+# with the least life and armour, so a starter bow fells it soonest (the
+# Plague Bat's 900 life behind 24 armour took two minutes a fight, and a
+# fight that left no chest was fought again). Its chest is rolled from the
+# same loot rows as the bat's.
+GALLOWS_CROW = 1264
 
 
 def chat_lines(g):
@@ -232,10 +237,16 @@ def screens(args):
             server.terminate()
             server.wait(15)
             server = start_server(["adascreens", "bramscreens"])
+            # Both screens are watched for the lost link at once: one player's
+            # may show and be mended while the other's alone was watched.
+            lost = set()
+            deadline = time.time() + 6
+            while len(lost) < len(players) and time.time() < deadline:
+                lost.update(p.label for p in players if p.widget(p.obs(), name="connection-lost-overlay"))
+                time.sleep(0.15)
             for p in players:
                 # The clients find the server again on their own and are back in the world.
-                lost = wait_soft(p, "the link lost", lambda o: p.widget(o, name="connection-lost-overlay"), 6)
-                say("  %s: %s" % (p.label, "the link was lost" if lost else "no lost link was shown"))
+                say("  %s: %s" % (p.label, "the link was lost" if p.label in lost else "no lost link was shown"))
                 p.wait("the world again", lambda o, p=p: p.game(o) and not p.widget(o, name="connection-lost-overlay"), 60)
             for p in players:
                 p.wait("the old party gone from %s's screen" % p.label,
@@ -457,16 +468,16 @@ def screens(args):
         chest = None
 
         def is_boss(c):
-            return c["creature"] == PLAGUE_BAT
+            return c["creature"] == GALLOWS_CROW
         # A boss leaves its chest only when something was rolled into it: Ada's
         # codex holds every pattern, so a kill whose coins and drops all miss
         # leaves none (its key is taken all the same), and she calls up another.
         for attempt in range(3):
             with step_a("ada: call up a boss and slay it (try %d)" % (attempt + 1)):
-                chat(ada, "/monster %d" % PLAGUE_BAT, expect="Spawned")
+                chat(ada, "/monster %d" % GALLOWS_CROW, expect="Spawned")
                 # The spawn's answer can come before the boss is in the hero's view.
                 ada.wait("the boss in view", lambda o: ada.game(o) and J.monsters(ada.game(o), is_boss), 15)
-                # A starter bow wears the healing bat down slowly, slower still on a busy machine.
+                # A starter bow wears even the weakest boss down slowly, slower still on a busy machine.
                 fallen, _ = fight(ada, walk_a, is_boss, "the boss", timeout=420)
                 chest = wait_soft(ada, "a boss chest", lambda o: ada.game(o) and ada.game(o).get("boss_chests") and
                                   ada.game(o)["boss_chests"][0], 6)
