@@ -806,6 +806,51 @@ TEST(SocialPanel, RoomCodesAreDrawnWithLiningFigures) {
   EXPECT_TRUE(liningFigures(line->font())) << line->font().family().toStdString();
 }
 
+// Only a code is drawn in the face of figures: the empty join field's hint
+// and the offline line are set in the interface face, as the card's other
+// texts are, and the field goes back to it once its code is cleared.
+TEST(SocialPanel, TheCoopCardsHintAndOfflineLineAreSetInTheInterfaceFace) {
+  QApplication& app = widgets();
+  const QFont before = QApplication::font();
+  struct Restore {
+    QFont font;
+    ~Restore() { QApplication::setFont(font); }
+  } restore{before};
+  client::theme::registerBundledFonts(QString());
+  QApplication::setFont(client::theme::interfaceFont(16));
+  client::CoopCardState state;
+  client::Notifier changes;
+  client::SocialPanelPorts ports;
+  ports.coop = {.state = [&] { return state; },
+                .changes = &changes,
+                .start = [](bool, const std::string&, std::function<void(std::optional<std::string>)>) {},
+                .leave = [] {}};
+  client::SocialPanel panel(std::move(ports));
+  panel.resize(800, 700);
+  panel.show();
+  app.processEvents();
+  auto* code = panel.findChild<QLineEdit*>("coop-join-code");
+  auto* line = panel.findChild<client::UiText*>("coop-state");
+  ASSERT_TRUE(code && line);
+  const QStringList interfaceFace = client::theme::interfaceFamilies();
+  const QString figuresFace = QString::fromLatin1(client::theme::kFiguresFamily);
+  line->ensurePolished();
+  EXPECT_EQ(line->text().toStdString(), "Offline (solo)");
+  EXPECT_EQ(line->font().families(), interfaceFace);
+  code->ensurePolished();
+  EXPECT_FALSE(code->placeholderText().isEmpty());
+  EXPECT_EQ(code->font().families(), interfaceFace);
+  EXPECT_EQ(code->font().pixelSize(), 16);
+  for (const QChar c : QStringLiteral("ab12")) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(code, &press);
+  }
+  EXPECT_EQ(code->font().families().value(0), figuresFace);
+  EXPECT_EQ(code->font().pixelSize(), 16);
+  code->clear();
+  EXPECT_EQ(code->font().families(), interfaceFace);
+}
+
 TEST(SocialPanel, AnOnlineFriendsRowOffersTheTeleportAndAnOfflineOneDoesNot) {
   (void)widgets();
   client::FriendSocialService service;

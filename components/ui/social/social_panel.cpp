@@ -25,6 +25,7 @@
 #include "net/friend_social_service.h"
 #include "net/friends_repository.h"
 #include "net/relay_presence.h"
+#include "components/ui/characters/code_entry_face.h"
 #include "components/ui/characters/leaderboard_view.h"
 
 namespace quill::client {
@@ -238,7 +239,7 @@ SocialPanel::SocialPanel(SocialPanelPorts ports, QWidget* parent) : QWidget(pare
   _coopCode = new QLineEdit(_coopStart);
   _coopCode->setObjectName(QStringLiteral("coop-join-code"));
   _coopCode->setMaxLength(32);
-  _coopCode->setFont(theme::figuresFont(_coopCode->font().pixelSize() > 0 ? _coopCode->font().pixelSize() : 16));
+  followCodeEntryFace(_coopCode, _coopCode->font().pixelSize() > 0 ? _coopCode->font().pixelSize() : 16);
   _coopCode->setPlaceholderText(L10n::render(QStringLiteral("Join friend code")));
   joinRow->addWidget(_coopCode, 1);
   _coopJoin = button("Join", QStringLiteral("coop-join"), _coopStart, "filled");
@@ -766,8 +767,9 @@ void SocialPanel::rebuildCoop() {
   } else {
     _coopState->setSource(msg(QStringLiteral("Room {code} offline"), {{QStringLiteral("code"), q(state.roomCode)}}));
   }
-  // The room's code is read out to friends.
-  _coopState->setStyleSheet((state.active ? kHeadStyle : kSoftStyle) + theme::figuresFamilyCss());
+  // The room's code is read out to friends, in the face of figures; the
+  // line without a code is set in the interface face like its neighbours.
+  _coopState->setStyleSheet(state.active ? kHeadStyle + theme::figuresFamilyCss() : kSoftStyle);
   _coopPlayers->setVisible(state.active);
   if (state.active) {
     _coopPlayers->setSource(
