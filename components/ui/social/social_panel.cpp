@@ -116,6 +116,7 @@ SocialPanel::SocialPanel(SocialPanelPorts ports, QWidget* parent) : QWidget(pare
   layout->addWidget(_pages, 1);
 
   _friendsPage = new QWidget(_pages);
+  _friendsPage->setObjectName(QStringLiteral("social-friends-page"));
   auto* friends = new QVBoxLayout(_friendsPage);
   friends->setContentsMargins(0, 0, 0, 0);
   // The device's list stays in view above everything that scrolls.
@@ -323,7 +324,19 @@ SocialPanel::SocialPanel(SocialPanelPorts ports, QWidget* parent) : QWidget(pare
   _rows->setSpacing(6);
   scroll->setWidget(list);
   friends->addWidget(scroll, 1);
-  _pages->addWidget(_friendsPage);
+  // On a short window the tab scrolls as a whole: its cards keep their
+  // heights, where a squeezed layout would press the co-op card's buttons
+  // flatter than their text and cut through its letters.
+  auto* friendsScroll = new QScrollArea(_pages);
+  friendsScroll->setObjectName(QStringLiteral("social-friends-scroll"));
+  friendsScroll->setWidgetResizable(true);
+  friendsScroll->setFrameShape(QFrame::NoFrame);
+  friendsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  friendsScroll->setStyleSheet(QStringLiteral("QScrollArea#social-friends-scroll, QWidget#social-friends-page"
+                                              " { background: transparent; }"));
+  friendsScroll->viewport()->setAutoFillBackground(false);
+  friendsScroll->setWidget(_friendsPage);
+  _pages->addWidget(friendsScroll);
 
   _leaderboard = new LeaderboardView(_ports.leaderboardSource, _ports.leaderboard, {}, _pages);
   _pages->addWidget(_leaderboard);
