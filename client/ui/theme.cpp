@@ -5,6 +5,8 @@
 #include <QFontDatabase>
 #include <QPalette>
 
+#include "client/ui/interface_family.h"
+
 namespace quill::client::theme {
 
 namespace {
@@ -26,7 +28,7 @@ const QStringList& interfaceFamilies() {
   // beside "Ancient": the emoji face, which also holds digits and a space,
   // never comes to set the lines. Emoji come after every face of letters,
   // so a sign those faces also draw keeps their look.
-  static const QStringList letters{"Ancient",
+  static const QStringList letters{kInterfaceFamily,
                                    "EB Garamond",
                                    "NotoSans",
                                    "NotoSansJP",
@@ -83,7 +85,7 @@ void registerBundledFonts(const QString& dataFolder) {
   // Qt keeps the family names written in the font files; the theme's names
   // reach them through substitutions. The script faces of Chinese, Japanese
   // and Korean are registered when their language is first applied.
-  QFont::insertSubstitutions("Ancient", {"EB Garamond", "EB Garamond 12"});
+  QFont::insertSubstitutions(kInterfaceFamily, {"EB Garamond", "EB Garamond 12"});
   QFont::insertSubstitution("NotoSans", "Noto Sans");
   QFont::insertSubstitution("NotoSansThai", "Noto Sans Thai");
   QFont::insertSubstitution("NotoSansDevanagari", "Noto Sans Devanagari");
@@ -91,6 +93,11 @@ void registerBundledFonts(const QString& dataFolder) {
   QFont::insertSubstitution("NotoSansKR", "Noto Sans CJK KR");
   QFont::insertSubstitution("NotoSansSC", "Noto Sans CJK SC");
   liningFiguresRegistered = QFontDatabase::hasFamily(QString::fromLatin1(kLiningFiguresFamily));
+  // The canvas's one name for the whole list: the toolkit takes a name it
+  // does not hold through its substitutes in order, the first found for the
+  // line and the others for the characters it lacks, as with a list.
+  QFont::removeSubstitutions(kCanvasInterfaceFamily);
+  QFont::insertSubstitutions(kCanvasInterfaceFamily, interfaceFamilies());
 }
 
 void applyTheme(QApplication& app) {

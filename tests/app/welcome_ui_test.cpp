@@ -24,6 +24,7 @@
 #include "client/ui/language_picker.h"
 #include "client/ui/modal_host.h"
 #include "client/ui/step_controls.h"
+#include "client/ui/interface_family.h"
 #include "client/ui/theme.h"
 #include "components/ui/title_scene/title_scene.h"
 #include "components/ui/title_scene/welcome_background.h"
@@ -191,6 +192,34 @@ TEST_F(ShellFixture, BundledFontsAnswerToTheThemeFamilies) {
         << part.toStdString();
   }
   EXPECT_TRUE(QFontMetrics(theme::iconFont(20)).inFontUcs4(theme::icon::language));
+}
+
+// The one name the canvas's panels set their texts in stands for the whole
+// list: letters in the interface face, digits in its lining figures, and
+// lines as high as the widgets' are.
+TEST_F(ShellFixture, TheCanvasNameOfTheInterfaceFaceSetsTextsAsTheWidgetsDo) {
+  theme::registerBundledFonts(QString::fromStdString(dataFolder()));
+  for (const int weight : {QFont::Normal, QFont::Bold}) {
+    SCOPED_TRACE(weight);
+    // As the engine's text layout makes its font of a style's one family.
+    QFont canvas(QString::fromLatin1(theme::kCanvasInterfaceFamily));
+    canvas.setPixelSize(20);
+    canvas.setWeight(static_cast<QFont::Weight>(weight));
+    const QFont widgets = theme::interfaceFont(20, weight);
+    // The toolkit names a face reached through a substitute in small letters.
+    const auto lowered = [](std::vector<std::pair<QString, QString>> faces) {
+      for (auto& [part, face] : faces) face = face.toLower();
+      return faces;
+    };
+    const auto shown = lowered(facesOf(QStringLiteral("Level 12"), canvas));
+    EXPECT_EQ(shown, lowered(facesOf(QStringLiteral("Level 12"), widgets)));
+    for (const auto& [part, face] : shown) {
+      EXPECT_EQ(face, (part[0].isDigit() ? QString::fromLatin1(theme::kLiningFiguresFamily) : QStringLiteral("EB Garamond"))
+                          .toLower())
+          << part.toStdString();
+    }
+    EXPECT_DOUBLE_EQ(QFontMetricsF(canvas).height(), QFontMetricsF(widgets).height());
+  }
 }
 
 // Whether a picture holds colour: a pixel whose channels differ widely, as a

@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QGraphicsOpacityEffect>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSlider>
@@ -21,6 +24,7 @@
 
 #include "app/app_shell.h"
 #include "client/core/secure_storage.h"
+#include "client/ui/theme.h"
 #include "client/ui/ui_text.h"
 #include "components/game/world/boot_backdrop.h"
 #include "components/game/world/game_view.h"
@@ -319,6 +323,75 @@ TEST(CharacterPages, TheCreateDialogKeepsItsButtonsOnA720PixelWindow) {
   apply->click();
   EXPECT_EQ(dialog.state().appearance().hairColor, std::optional<std::int64_t>(0xFF0000));
 }
+// The colour rows' labels are capitals of the interface face, and each of
+// them stands as high as the others: none ("TROUSERS", "SHIRT") reads as if
+// one letter were set larger.
+TEST(CharacterPages, TheColourRowsLabelsSetEveryCapitalAtOneHeight) {
+  theme::registerBundledFonts(QString::fromStdString(dataFolder()));
+  QWidget window;
+  window.resize(1280, 720);
+  window.show();
+  CreateCharacterDialog dialog(true, nullptr, &window);
+  dialog.show();
+  QApplication::processEvents();
+  // The first row of a letter's ink, drawn alone in the label's font.
+  const auto inkTop = [](const QFont& font, QChar letter) {
+    QImage image(48, 48, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+      QPainter painter(&image);
+      painter.setFont(font);
+      painter.setPen(Qt::black);
+      painter.drawText(8, 36, QString(letter));
+    }
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        if (qGray(image.pixel(x, y)) < 128) return y;
+      }
+    }
+    return -1;
+  };
+  for (const char* region : {"hair", "eyes", "skin", "robe", "decal", "shoes"}) {
+    SCOPED_TRACE(region);
+    auto* label = dialog.findChild<QLabel*>(QStringLiteral("create-color-label-") + QString::fromUtf8(region));
+    ASSERT_NE(label, nullptr);
+    const QFont font = label->font();
+    EXPECT_EQ(font.families(), theme::interfaceFamilies());
+    EXPECT_EQ(font.pixelSize(), 11);
+    EXPECT_EQ(font.weight(), QFont::Bold);
+    const QString text = label->text();
+    ASSERT_EQ(text, text.toUpper());
+    // The capitals whose tops are flat; round ones rise a little past them by design.
+    std::map<int, QString> tops;
+    for (const QChar letter : text) {
+      if (QStringLiteral("BDEFHIKLMNPRTUVWXYZ").contains(letter)) tops[inkTop(font, letter)] += letter;
+    }
+    EXPECT_EQ(tops.size(), 1u) << text.toStdString() << ": " << tops.size() << " heights";
+  }
+}
+
+// The room code field of the solo page hints in the interface face and
+// draws a typed code in the face of figures, back to the first once cleared.
+TEST(CharacterPages, TheRoomCodeFieldHintsInTheInterfaceFaceAndDrawsACodeInTheFiguresFace) {
+  CharacterSelectPageServices services;
+  services.state.list = [](auto) {};
+  services.state.joinCoop = [](const CharacterSave&, const std::string&, auto) {};
+  CharacterSelectPage page(CharacterSelectMode::solo, std::move(services));
+  page.resize(1280, 720);
+  page.show();
+  QApplication::processEvents();
+  auto* code = page.findChild<QLineEdit*>(QStringLiteral("coop-join-code"));
+  ASSERT_NE(code, nullptr);
+  EXPECT_EQ(code->placeholderText().toStdString(), "Room code");
+  EXPECT_EQ(code->font().families(), theme::interfaceFamilies());
+  QTest::keyClicks(code, QStringLiteral("ab12"));
+  EXPECT_EQ(code->font().families().value(0), QString::fromLatin1(theme::kFiguresFamily));
+  EXPECT_EQ(code->font().pixelSize(), 16);
+  code->clear();
+  EXPECT_EQ(code->font().families(), theme::interfaceFamilies());
+  EXPECT_EQ(code->font().pixelSize(), 16);
+}
+
 TEST(CharacterPages, TheCreateFormRunsNameAppearanceSexColoursCountsTheNameAndMarksTheChosenColour) {
   QWidget window;
   window.resize(1280, 1000);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "client/l10n/l10n.h"
+#include "client/ui/interface_family.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/hud/spellbook_view.h"
 #include "components/game/spells/spell_hit_rules.h"
@@ -29,6 +30,7 @@
 #include "sim/spells/spell_authority.h"
 #include "sim/spells/spell_catalog.h"
 #include "sim/world/headless_actor.h"
+#include "support/laid_text_styles.h"
 #include "tests/net/qt_test_support.h"
 
 namespace quill::client {
@@ -235,6 +237,32 @@ TEST_F(Spellbook, APotionOnTheBarShowsItsPictureInTheBooksSlotGrid) {
     return imageIn(*canvas, layout.cells[3]);
   })) << "the potion's picture in its slot";
   EXPECT_EQ(marks(*canvas), std::set<int>{5}) << "only the id nothing knows keeps the mark";
+}
+
+// The book is a panel: its title, tiles, chips, description, grid and
+// buttons are set in the interface face, never in the HUD's sans face.
+TEST_F(Spellbook, EveryTextOfTheBookIsSetInTheInterfaceFace) {
+  at("fireMage", 10);
+  SpellbookState book(ports());
+  book.open();
+  for (const bool narrow : {false, true}) {
+    SCOPED_TRACE(narrow ? "narrow" : "wide");
+    testing::LaidTextStylesScope styles;
+    SpellbookView view(book, [narrow] { return engine::Rect::fromLTWH(0, 0, narrow ? 600 : 1280, 720); });
+    engine::RecordingCanvas canvas;
+    view.render(canvas);
+    std::set<std::string> drawn;
+    for (const auto& c : canvas.commands()) {
+      if (c.op == engine::RecordingCanvas::Op::drawText) drawn.insert(c.text);
+    }
+    ASSERT_TRUE(drawn.contains("Spellbook") && drawn.contains("Bind to action bar"));
+    std::set<std::string> laid;
+    for (const auto& [text, style] : styles.laid()) {
+      EXPECT_EQ(style.fontFamily, theme::kCanvasInterfaceFamily) << '"' << text << '"';
+      laid.insert(text);
+    }
+    for (const std::string& text : drawn) EXPECT_TRUE(laid.contains(text)) << '"' << text << "\" laid out elsewhere";
+  }
 }
 
 TEST_F(Spellbook, WithoutAClassTheBookHoldsOnlyTheSpellsEveryoneHas) {

@@ -10,10 +10,12 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "client/core/preferences.h"
 #include "client/core/secure_storage.h"
 #include "client/l10n/l10n.h"
+#include "client/ui/interface_family.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character_panel/character_panel_state.h"
@@ -46,6 +48,7 @@
 #include "sim/quests/quest_catalog.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "support/laid_text_styles.h"
 #include "support/temp_dir.h"
 #include "tests/engine/qt/painted_frame.h"
 #include "tests/game/game_test_support.h"
@@ -529,6 +532,37 @@ TEST_F(CharacterPanelScreen, OnlyTheChosenTabsNameIsBoldAndALeftTabLosesItsBold)
     }
   }
   EXPECT_TRUE(plain.contains("Stats") && plain.contains("Skills") && plain.contains("Rites"));
+}
+
+// Every tab of the window, as the tutorial card on its first page, is set in
+// the interface face the rest of the game's panels are set in.
+TEST_F(CharacterPanelScreen, EveryTabsTextsAreSetInTheInterfaceFace) {
+  // From before the window opens, so each of its texts is laid out here.
+  testing::LaidTextStylesScope styles;
+  (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
+  ASSERT_TRUE(root->characterPanel().isOpen());
+  const std::vector<engine::LogicalKey> tabs{engine::LogicalKey::digit1, engine::LogicalKey::digit2,
+                                             engine::LogicalKey::digit3, engine::LogicalKey::digit4,
+                                             engine::LogicalKey::digit5, engine::LogicalKey::digit6};
+  std::set<std::string> drawn;
+  for (const engine::LogicalKey tab : tabs) {
+    (void)root->onKeyEvent(press(tab), {});
+    root->updateTree(1.0 / 60);
+    styles.clear();
+    // The window alone: the HUD under it keeps a face of its own.
+    engine::RecordingCanvas canvas;
+    root->characterPanelView().renderTree(canvas);
+    ASSERT_FALSE(styles.laid().empty());
+    for (const auto& [text, style] : styles.laid()) {
+      EXPECT_EQ(style.fontFamily, theme::kCanvasInterfaceFamily) << '"' << text << '"';
+    }
+    for (const auto& c : canvas.commands()) {
+      if (c.op == engine::RecordingCanvas::Op::drawText) drawn.insert(c.text);
+    }
+  }
+  for (const char* name : {"Stats", "Skills", "Rites", "Skins", "Appearance", "Story"}) {
+    EXPECT_TRUE(drawn.contains(name)) << name;
+  }
 }
 
 TEST_F(CharacterPanelScreen, AnAppearanceColourIsSentOnceWornAtOnceAndSaved) {

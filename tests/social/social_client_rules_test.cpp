@@ -806,6 +806,101 @@ TEST(SocialPanel, RoomCodesAreDrawnWithLiningFigures) {
   EXPECT_TRUE(liningFigures(line->font())) << line->font().family().toStdString();
 }
 
+// Only a code is drawn in the face of figures: the empty join field's hint
+// and the offline line are set in the interface face, as the card's other
+// texts are, and the field goes back to it once its code is cleared.
+TEST(SocialPanel, TheCoopCardsHintAndOfflineLineAreSetInTheInterfaceFace) {
+  QApplication& app = widgets();
+  const QFont before = QApplication::font();
+  struct Restore {
+    QFont font;
+    ~Restore() { QApplication::setFont(font); }
+  } restore{before};
+  client::theme::registerBundledFonts(QString());
+  QApplication::setFont(client::theme::interfaceFont(16));
+  client::CoopCardState state;
+  client::Notifier changes;
+  client::SocialPanelPorts ports;
+  ports.coop = {.state = [&] { return state; },
+                .changes = &changes,
+                .start = [](bool, const std::string&, std::function<void(std::optional<std::string>)>) {},
+                .leave = [] {}};
+  client::SocialPanel panel(std::move(ports));
+  panel.resize(800, 700);
+  panel.show();
+  app.processEvents();
+  auto* code = panel.findChild<QLineEdit*>("coop-join-code");
+  auto* line = panel.findChild<client::UiText*>("coop-state");
+  ASSERT_TRUE(code && line);
+  const QStringList interfaceFace = client::theme::interfaceFamilies();
+  const QString figuresFace = QString::fromLatin1(client::theme::kFiguresFamily);
+  line->ensurePolished();
+  EXPECT_EQ(line->text().toStdString(), "Offline (solo)");
+  EXPECT_EQ(line->font().families(), interfaceFace);
+  code->ensurePolished();
+  EXPECT_FALSE(code->placeholderText().isEmpty());
+  EXPECT_EQ(code->font().families(), interfaceFace);
+  EXPECT_EQ(code->font().pixelSize(), 16);
+  for (const QChar c : QStringLiteral("ab12")) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(code, &press);
+  }
+  EXPECT_EQ(code->font().families().value(0), figuresFace);
+  EXPECT_EQ(code->font().pixelSize(), 16);
+  code->clear();
+  EXPECT_EQ(code->font().families(), interfaceFace);
+}
+
+// In the game's window or a shorter one, with the theme's buttons, the
+// co-op and party cards keep their height: no button or field is pressed
+// flatter than its text, which would cut its letters and pass for another
+// face; the tab scrolls instead.
+TEST(SocialPanel, OnTheGamesWindowNoButtonOrFieldOfTheCardsIsCutThroughItsText) {
+  QApplication& app = widgets();
+  struct Restore {
+    QFont font = QApplication::font();
+    QPalette palette = QApplication::palette();
+    QString sheet = qApp->styleSheet();
+    ~Restore() {
+      qApp->setStyleSheet(sheet);
+      QApplication::setPalette(palette);
+      QApplication::setFont(font);
+    }
+  } restore;
+  client::theme::registerBundledFonts(QString());
+  client::theme::applyTheme(app);
+  PartyKit kit;
+  client::CoopCardState state;
+  client::Notifier changes;
+  client::SocialPanelPorts ports{.party = &kit.party};
+  ports.coop = {.state = [&] { return state; },
+                .changes = &changes,
+                .start = [](bool, const std::string&, std::function<void(std::optional<std::string>)>) {},
+                .leave = [] {}};
+  // Laid over the game's view, which gives it the window's size whatever it asks for.
+  QWidget window;
+  window.resize(1280, 720);
+  client::SocialPanel panel(std::move(ports), &window);
+  window.show();
+  // The game's window, and shorter ones down to a small laptop's in a window.
+  for (const int height : {720, 600, 520}) {
+    SCOPED_TRACE(height);
+    panel.setGeometry(0, 0, 1280, height);
+    app.processEvents();
+    int checked = 0;
+    for (const char* key : {"coop-host", "coop-join", "coop-join-code", "social-party-name",
+                            "social-party-invite-button", "social-add-friend", "social-code-entry"}) {
+      SCOPED_TRACE(key);
+      auto* widget = panel.findChild<QWidget*>(QString::fromLatin1(key));
+      ASSERT_NE(widget, nullptr);
+      if (!widget->isVisibleTo(&panel)) continue;
+      EXPECT_GE(widget->height(), widget->sizeHint().height());
+      ++checked;
+    }
+    EXPECT_GE(checked, 5);
+  }
+}
+
 TEST(SocialPanel, AnOnlineFriendsRowOffersTheTeleportAndAnOfflineOneDoesNot) {
   (void)widgets();
   client::FriendSocialService service;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "client/l10n/l10n.h"
+#include "client/ui/interface_family.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/character_panel/character_panel_view.h"
 #include "engine/game/quarry.h"
@@ -21,7 +22,8 @@ using engine::Canvas;
 using engine::Rect;
 using engine::Vector2;
 
-constexpr const char* kCharacterPanelFamily = "Noto Sans";
+// The window, its tutorial card among its pages, is set in the interface face.
+constexpr const char* kCharacterPanelFamily = theme::kCanvasInterfaceFamily;
 constexpr std::uint32_t kCharacterPanelScrim = 0xCC0C0908;
 constexpr std::uint32_t kCharacterPanelFrameFill = 0xFF1E1713;
 constexpr std::uint32_t kCharacterPanelFrameRim = 0xFF6B5340;

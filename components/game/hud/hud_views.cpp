@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "client/l10n/l10n.h"
+#include "client/ui/interface_family.h"
 #include "client/ui/ui_text.h"
 #include "components/game/hud/creature_portrait.h"
 #include "components/game/hud/hotbar_view.h"
@@ -63,9 +64,9 @@ constexpr std::uint32_t kQuestChipArgb = 0xFFE5813F;
 const std::optional<CreaturePortraitFrames> kNoPortrait;
 constexpr std::uint32_t kPassiveChipArgb = 0xFF9FE3F0;
 
-engine::TextStyle hudStyle(double size, std::uint32_t argb, bool bold) {
+engine::TextStyle hudStyle(double size, std::uint32_t argb, bool bold, HudTextFace face = HudTextFace::hud) {
   engine::TextStyle style;
-  style.fontFamily = kHudFamily;
+  style.fontFamily = face == HudTextFace::panel ? theme::kCanvasInterfaceFamily : kHudFamily;
   style.fontSize = size;
   style.fontWeight = bold ? 700 : 500;
   style.color = Color::fromArgb32(argb);
@@ -192,8 +193,8 @@ void HudText::set(const std::string& text, std::uint32_t argb) {
   // Cleaned after translating, so the tables may use the signs freely.
   const std::string shown =
       GameUiTheme::sanitizeDisplayText(_translate ? L10n::render(QString::fromStdString(text)).toStdString() : text);
-  _fill = engine.layout(shown, hudStyle(_size, argb, _bold), engine::TextDirection::ltr);
-  _rim = engine.layout(shown, hudStyle(_size, 0xFF000000, _bold), engine::TextDirection::ltr);
+  _fill = engine.layout(shown, hudStyle(_size, argb, _bold, _face), engine::TextDirection::ltr);
+  _rim = engine.layout(shown, hudStyle(_size, 0xFF000000, _bold, _face), engine::TextDirection::ltr);
   _text = text;
   _argb = argb;
   _revision = revision;

@@ -71,9 +71,14 @@ struct WrappedLines {
 // changes, and while it stands still is copied from a picture of its rim
 // and fill instead of drawn in five passes. Texts are English source texts drawn in the current language;
 // names and what players type are drawn as given (`translate` false).
+// The face a text is set in: the HUD's own, drawn small over the floor, or
+// the interface face of the panels opened over the world.
+enum class HudTextFace { hud, panel };
+
 class HudText {
  public:
-  HudText(double size, bool bold, bool translate = true) : _size(size), _bold(bold), _translate(translate) {}
+  HudText(double size, bool bold, bool translate = true, HudTextFace face = HudTextFace::hud)
+      : _size(size), _bold(bold), _translate(translate), _face(face) {}
   void set(const std::string& text, std::uint32_t argb);
   // A new size lays the text out again at its next `set`.
   void setSize(double size) {
@@ -103,6 +108,7 @@ class HudText {
   double _size;
   bool _bold;
   bool _translate;
+  HudTextFace _face;
   bool _outlinedNumber = false;
   std::string _text;
   std::uint32_t _argb = 0;

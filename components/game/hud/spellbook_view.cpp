@@ -91,7 +91,7 @@ SpellbookView::SpellbookView(SpellbookState& state, std::function<Rect()> viewRe
 
 HudText& SpellbookView::text(std::size_t index, double size, bool bold) {
   while (_texts.size() <= index) _texts.push_back(nullptr);
-  if (_texts[index] == nullptr) _texts[index] = std::make_unique<HudText>(size, bold);
+  if (_texts[index] == nullptr) _texts[index] = std::make_unique<HudText>(size, bold, true, HudTextFace::panel);
   return *_texts[index];
 }
 
@@ -129,7 +129,7 @@ const SpellbookView::DescriptionLines& SpellbookView::descriptionLines(const std
   // a size smaller and a line more, and past that ends in "...".
   for (const DescriptionFit fit : {DescriptionFit{12, 16, kDescriptionMaxLines - 1},
                                    DescriptionFit{11, 14.5, kDescriptionMaxLines}}) {
-    HudText probe(fit.size, false, false);
+    HudText probe(fit.size, false, false, HudTextFace::panel);
     WrappedLines wrapped = wrapWords(shown, width, fit.lines, [&](const std::string& piece) {
       probe.set(piece, kTextArgb);
       return probe.width();
@@ -238,7 +238,9 @@ void SpellbookView::render(Canvas& canvas) {
     std::size_t lineSlot = 0;
     const DescriptionLines& description = descriptionLines(SpellbookState::descriptionFor(def), textWidth);
     for (const std::string& line : description.lines) {
-      while (_descriptionTexts.size() <= lineSlot) _descriptionTexts.push_back(std::make_unique<HudText>(12, false, false));
+      while (_descriptionTexts.size() <= lineSlot) {
+        _descriptionTexts.push_back(std::make_unique<HudText>(12, false, false, HudTextFace::panel));
+      }
       HudText& t = *_descriptionTexts[lineSlot++];
       t.setSize(description.size);
       t.set(line, kTextArgb);

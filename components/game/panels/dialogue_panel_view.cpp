@@ -9,6 +9,7 @@
 
 #include "client/core/game_sfx.h"
 #include "client/l10n/l10n.h"
+#include "client/ui/interface_family.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/panels/npc_dialogue.h"
 #include "engine/game/quarry.h"
@@ -28,7 +29,7 @@ constexpr std::uint32_t kDialogueText = 0xFFEDE3D0;
 constexpr std::uint32_t kDialogueLight = 0xFFC4B49A;
 constexpr std::uint32_t kButtonFill = 0xFF2A211B;
 constexpr std::uint32_t kButtonBorder = 0xFF6B5340;
-constexpr const char* kFamily = "Noto Sans";
+constexpr const char* kFamily = theme::kCanvasInterfaceFamily;
 constexpr double kWide = 720;
 constexpr double kPanelWidth = 520;
 constexpr double kContentWidth = 460;

@@ -101,7 +101,9 @@ void NpcPanelView::render(engine::Canvas& canvas) {
   _title.set(model->title, kTitleArgb);
   _text.set(model->text, kTextArgb);
   _footer.set(model->footer, kFooterArgb);
-  if (_options.size() < model->options.size()) _options.resize(model->options.size(), HudText(13, false));
+  if (_options.size() < model->options.size()) {
+    _options.resize(model->options.size(), HudText(13, false, true, HudTextFace::panel));
+  }
   const auto portraitOf = [&model](std::size_t i) -> const std::string* {
     if (i >= model->optionPortraits.size() || model->optionPortraits[i].empty()) return nullptr;
     return &model->optionPortraits[i];

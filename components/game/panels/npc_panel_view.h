@@ -47,9 +47,9 @@ class NpcPanelView final : public engine::Component, public engine::TapCallbacks
   NpcInteraction& _npcs;
   std::function<engine::Rect()> _viewRect;
   std::function<bool()> _covered;
-  HudText _title{16, true};
-  HudText _text{13, false};
-  HudText _footer{11, false};
+  HudText _title{16, true, true, HudTextFace::panel};
+  HudText _text{13, false, true, HudTextFace::panel};
+  HudText _footer{11, false, true, HudTextFace::panel};
   std::vector<HudText> _options;
   engine::Rect _box;
   std::vector<engine::Rect> _optionBoxes;

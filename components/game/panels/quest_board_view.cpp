@@ -137,7 +137,7 @@ HudText& QuestBoardView::text(double size, bool bold) {
   // of their own: a slot made bold for a title never draws a plain line.
   std::deque<HudText>& pool = bold ? _boldTexts : _texts;
   std::size_t& next = bold ? _nextBold : _nextText;
-  if (next >= pool.size()) pool.emplace_back(size, bold, false);
+  if (next >= pool.size()) pool.emplace_back(size, bold, false, HudTextFace::panel);
   HudText& t = pool[next++];
   t.setSize(size);
   return t;

@@ -32,6 +32,17 @@ QColor colorPickerOpaque(std::int64_t rgb) {
                 static_cast<int>(rgb & 0xFF));
 }
 
+// The row's label: the interface face, bold, 11 pixels, spaced. Unhinted:
+// at this size the face's hints lift the top bar of a capital T a pixel or
+// two above the other capitals, so "TROUSERS" and "SHIRT" read as if set
+// with a larger first or last letter.
+QFont colorRowLabelFont() {
+  QFont font = theme::interfaceFont(11, QFont::Bold);
+  font.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+  font.setHintingPreference(QFont::PreferNoHinting);
+  return font;
+}
+
 // The wrapping row of the palette: as many 28-pixel swatches a line as fit, 6 apart.
 class ColorPickerPaletteRow final : public QWidget {
  public:
@@ -224,8 +235,10 @@ AppearanceColorPickerRow::AppearanceColorPickerRow(sim::OutfitColorRegion region
   std::string label = regionRowLabel(region);
   for (char& c : label) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   auto* name = new UiText(QString::fromStdString(label), this);
+  name->setObjectName(QStringLiteral("create-color-label-") + QString::fromStdString(regionKeyName(region)));
   name->setFixedWidth(84 - 10);
-  name->setStyleSheet(QStringLiteral("color: #C4B49A; font-size: 11px; font-weight: bold; letter-spacing: 1px;"));
+  name->setFont(colorRowLabelFont());
+  name->setStyleSheet(QStringLiteral("color: #C4B49A;"));
   row->addWidget(name);
   _swatch = new AppearanceColorSwatch(color, color.has_value(), this);
   row->addWidget(_swatch);

@@ -19,6 +19,7 @@
 #include "client/ui/theme.h"
 #include "client/ui/ui_text.h"
 #include "components/ui/characters/appearance_color_picker.h"
+#include "components/ui/characters/code_entry_face.h"
 #include "components/ui/characters/create_form_rows.h"
 #include "components/ui/characters/layered_character_preview.h"
 #include "components/ui/characters/residency_picker.h"
@@ -169,7 +170,7 @@ CharacterSelectPage::CharacterSelectPage(CharacterSelectMode mode, CharacterSele
     _joinCode->setObjectName(QStringLiteral("coop-join-code"));
     _joinCode->setPlaceholderText(displayText(QStringLiteral("Room code")));
     _joinCode->setMaxLength(32);
-    _joinCode->setFont(theme::figuresFont(16));
+    followCodeEntryFace(_joinCode, 16);
     joinRow->addWidget(_joinCode, 1);
     layout->addLayout(joinRow);
   }

@@ -25,6 +25,7 @@
 #include "net/friend_social_service.h"
 #include "net/friends_repository.h"
 #include "net/relay_presence.h"
+#include "components/ui/characters/code_entry_face.h"
 #include "components/ui/characters/leaderboard_view.h"
 
 namespace quill::client {
@@ -115,6 +116,7 @@ SocialPanel::SocialPanel(SocialPanelPorts ports, QWidget* parent) : QWidget(pare
   layout->addWidget(_pages, 1);
 
   _friendsPage = new QWidget(_pages);
+  _friendsPage->setObjectName(QStringLiteral("social-friends-page"));
   auto* friends = new QVBoxLayout(_friendsPage);
   friends->setContentsMargins(0, 0, 0, 0);
   // The device's list stays in view above everything that scrolls.
@@ -238,7 +240,7 @@ SocialPanel::SocialPanel(SocialPanelPorts ports, QWidget* parent) : QWidget(pare
   _coopCode = new QLineEdit(_coopStart);
   _coopCode->setObjectName(QStringLiteral("coop-join-code"));
   _coopCode->setMaxLength(32);
-  _coopCode->setFont(theme::figuresFont(_coopCode->font().pixelSize() > 0 ? _coopCode->font().pixelSize() : 16));
+  followCodeEntryFace(_coopCode, _coopCode->font().pixelSize() > 0 ? _coopCode->font().pixelSize() : 16);
   _coopCode->setPlaceholderText(L10n::render(QStringLiteral("Join friend code")));
   joinRow->addWidget(_coopCode, 1);
   _coopJoin = button("Join", QStringLiteral("coop-join"), _coopStart, "filled");
@@ -322,7 +324,19 @@ SocialPanel::SocialPanel(SocialPanelPorts ports, QWidget* parent) : QWidget(pare
   _rows->setSpacing(6);
   scroll->setWidget(list);
   friends->addWidget(scroll, 1);
-  _pages->addWidget(_friendsPage);
+  // On a short window the tab scrolls as a whole: its cards keep their
+  // heights, where a squeezed layout would press the co-op card's buttons
+  // flatter than their text and cut through its letters.
+  auto* friendsScroll = new QScrollArea(_pages);
+  friendsScroll->setObjectName(QStringLiteral("social-friends-scroll"));
+  friendsScroll->setWidgetResizable(true);
+  friendsScroll->setFrameShape(QFrame::NoFrame);
+  friendsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  friendsScroll->setStyleSheet(QStringLiteral("QScrollArea#social-friends-scroll, QWidget#social-friends-page"
+                                              " { background: transparent; }"));
+  friendsScroll->viewport()->setAutoFillBackground(false);
+  friendsScroll->setWidget(_friendsPage);
+  _pages->addWidget(friendsScroll);
 
   _leaderboard = new LeaderboardView(_ports.leaderboardSource, _ports.leaderboard, {}, _pages);
   _pages->addWidget(_leaderboard);
@@ -766,8 +780,9 @@ void SocialPanel::rebuildCoop() {
   } else {
     _coopState->setSource(msg(QStringLiteral("Room {code} offline"), {{QStringLiteral("code"), q(state.roomCode)}}));
   }
-  // The room's code is read out to friends.
-  _coopState->setStyleSheet((state.active ? kHeadStyle : kSoftStyle) + theme::figuresFamilyCss());
+  // The room's code is read out to friends, in the face of figures; the
+  // line without a code is set in the interface face like its neighbours.
+  _coopState->setStyleSheet(state.active ? kHeadStyle + theme::figuresFamilyCss() : kSoftStyle);
   _coopPlayers->setVisible(state.active);
   if (state.active) {
     _coopPlayers->setSource(
