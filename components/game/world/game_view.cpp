@@ -410,6 +410,11 @@ void GameView::onWorldMoved(const std::string& worldName) {
 }
 
 void GameView::focusWorld() {
+  // The keys come back to a window a closed dialog left inactive (with no
+  // window manager to hand the activation back, Qt would see no focus at
+  // all, and the world would ignore every key), unless another window of
+  // ours is the active one.
+  if (QApplication::activeWindow() == nullptr && isVisible()) window()->activateWindow();
   if (_widget != nullptr) _widget->setFocus();
 }
 
@@ -526,7 +531,7 @@ void GameView::runStage(int stage) {
                 .lightingEffect = _lightingEffect,
                 .showEnhanceGlow = [this] { return _uiSettings == nullptr || _uiSettings->showEnhanceGlow(); },
                 .playCue = _playCue,
-                .textFieldFocused = [this] { return textEntryHasFocus() || hotkeysSuppressed(); },
+                .textFieldFocused = [this] { return textEntryHasFocus(this) || hotkeysSuppressed(); },
                 .showFps = _showFps,
                 .threatZoomOut = _threatZoomOut,
                 .unlockPopupsWanted = [this] { return _uiSettings == nullptr || _uiSettings->unlockPopups(); },
