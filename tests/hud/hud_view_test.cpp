@@ -957,6 +957,49 @@ TEST_F(HudViewFixture, EscapeClosesWhatIsInFrontThenOpensTheSettings) {
   EXPECT_FALSE(settingsSheetOpen());
 }
 
+// Enter that puts a spell's celebration away opens the chat line, and the
+// line keeps the keyboard: what is typed next is the line's, never the
+// letters' panels or the hotbar's digits. So too once a class's card,
+// closed by its button, hands over to the celebration.
+TEST_F(HudViewFixture, EnterThatPutsACelebrationAwayOpensTheChatWithTheKeyboard) {
+  enter({1280, 720});
+  QLineEdit* chat = view->chatEntry();
+  auto* notice = view->findChild<QWidget*>(QStringLiteral("game-acknowledgement"));
+  ASSERT_NE(notice, nullptr);
+  const std::vector<const sim::SpellDef*> spells = sim::Spells::all();
+  ASSERT_GE(spells.size(), 2U);
+  for (const bool classFirst : {false, true}) {
+    SCOPED_TRACE(classFirst ? "after a class card" : "a celebration alone");
+    spellUnlockState().enqueue(*spells[classFirst ? 1 : 0]);
+    if (classFirst) classUnlockState().show(sim::HunterClass::archer);
+    settle();
+    ASSERT_TRUE(notice->isVisible());
+    if (classFirst) {
+      auto* ok = notice->findChild<QPushButton*>(QStringLiteral("game-acknowledgement-ok"));
+      ASSERT_NE(ok, nullptr);
+      QTest::mouseClick(ok, Qt::LeftButton);
+      settle();
+      ASSERT_TRUE(notice->isVisible()) << "the spell's celebration follows the class";
+    }
+    press(Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(notice->isVisible());
+    ASSERT_TRUE(chat->isVisible());
+    EXPECT_EQ(keyboardHolder(view.get()), chat);
+    QTest::keyClicks(keyboardHolder(view.get()), QStringLiteral("/tp 44 p"));
+    settle();
+    EXPECT_EQ(chat->text(), QStringLiteral("/tp 44 p"));
+    EXPECT_FALSE(manager().isOpen(TopPanel::warpPoints)) << "T is typed, not the warp list";
+    EXPECT_FALSE(view->worldRoot()->spellbook().isOpen()) << "P is typed, not the spellbook";
+    chat->clear();
+    press(Qt::Key_Escape);
+    press(Qt::Key_Escape);
+    ASSERT_FALSE(chat->isVisible());
+    ASSERT_FALSE(settingsSheetOpen());
+    gameWidget()->setFocus();
+  }
+}
+
 // A dialog of the game's own, closed where no window manager hands the
 // activation back, leaves the game's window without it: the system still
 // sends it the keys, at the widget that last had them, while Qt sees no
