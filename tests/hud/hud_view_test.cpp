@@ -957,6 +957,33 @@ TEST_F(HudViewFixture, EscapeClosesWhatIsInFrontThenOpensTheSettings) {
   EXPECT_FALSE(settingsSheetOpen());
 }
 
+// The world map opened over the bag closes by Escape back onto the bag,
+// which keeps the keys: the next Escape closes the bag, and only the one
+// after opens the settings (and one more closes them).
+TEST_F(HudViewFixture, EscapeGoesBackThroughTheWorldMapAndTheBagBeforeTheSettings) {
+  enter({1280, 720});
+  InventoryOverlay* bag = view->inventoryOverlay();
+  press(Qt::Key_I);
+  ASSERT_TRUE(bag->isScreenOpen());
+  press(Qt::Key_M);
+  ASSERT_TRUE(WorldMapOverlayState::instance().isOpen());
+  press(Qt::Key_Escape);
+  EXPECT_FALSE(WorldMapOverlayState::instance().isOpen());
+  EXPECT_TRUE(bag->isScreenOpen()) << "the map closes alone";
+  EXPECT_EQ(keyboardHolder(view.get()), bag) << "the bag in front has the keys again";
+  press(Qt::Key_Escape);
+  EXPECT_FALSE(bag->isScreenOpen()) << "the bag closes before the settings open";
+  EXPECT_FALSE(settingsSheetOpen());
+  press(Qt::Key_Escape);
+  EXPECT_TRUE(settingsSheetOpen()) << "with nothing open, Escape opens the settings";
+  press(Qt::Key_Escape);
+  EXPECT_TRUE(testsupport::waitForWithDeletes([] { return !settingsSheetOpen(); }, 3000));
+  EXPECT_FALSE(bag->isScreenOpen());
+  settle();
+  press(Qt::Key_Escape);
+  EXPECT_TRUE(settingsSheetOpen()) << "each Escape over the bare world opens them again";
+}
+
 // Enter that puts a spell's celebration away opens the chat line, and the
 // line keeps the keyboard: what is typed next is the line's, never the
 // letters' panels or the hotbar's digits. So too once a class's card,

@@ -415,6 +415,13 @@ void GameView::focusWorld() {
   // all, and the world would ignore every key), unless another window of
   // ours is the active one.
   if (QApplication::activeWindow() == nullptr && isVisible()) window()->activateWindow();
+  // The bag's screen in front of the world keeps the keys (Escape closes it
+  // first) until it closes, whatever closed above it (the world map, the
+  // settings, a notice).
+  if (_inventory != nullptr && _inventory->isScreenOpen() && !_inventory->isDocked()) {
+    _inventory->setFocus();
+    return;
+  }
   if (_widget != nullptr) _widget->setFocus();
 }
 

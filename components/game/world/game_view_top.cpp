@@ -96,7 +96,7 @@ void GameView::makeTopOverlay() {
   ports.gameCanFocus = [this] { return _widget != nullptr && _widget->isVisible(); };
   ports.focusGame = [this] {
     // A text field that took the keyboard meanwhile keeps it.
-    if (_widget != nullptr && !textEntryHasFocus(this)) _widget->setFocus();
+    if (_widget != nullptr && !textEntryHasFocus(this)) focusWorld();
   };
   ports.afterFrame = [this](std::function<void()> task) { QTimer::singleShot(0, this, std::move(task)); };
   ports.playSound = [this](std::string_view key) {
@@ -270,6 +270,8 @@ void GameView::makeTopOverlay() {
     // The hotbar's bind popup is modal in the world: Enter binds, Escape
     // closes it, and no shortcut goes past it.
     if (_root->hotbarBindPopup().isOpen()) return false;
+    // The world map lies over every screen: Escape and M close it first.
+    if (WorldMapOverlayState::instance().isOpen()) return std::nullopt;
     SpellbookState& book = _root->spellbook();
     if (key == HudKey::p && book.isOpen()) {
       book.close();
