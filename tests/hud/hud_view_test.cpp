@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFontMetricsF>
@@ -44,6 +45,10 @@
 #include "components/game/hud/right_pane_metrics.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/map/world_map_screen.h"
+#include "components/game/character/character.h"
+#include "components/game/creatures/world_population.h"
+#include "components/game/overlays/event_overlay_states.h"
+#include "sim/spells/spell_catalog.h"
 #include "components/game/panels/inventory_overlay.h"
 #include "components/game/spells/spellbook_state.h"
 #include "components/game/story/chronicle_overlay.h"
@@ -58,6 +63,7 @@
 #include "components/game/world/world_root.h"
 #include "engine/qt/game_widget.h"
 #include "sim/party/night_reign_authority.h"
+#include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_instance.h"
 #include "sim/progression/progress_curves.h"
 #include "sim/protocol/messages_quest.h"
@@ -949,6 +955,153 @@ TEST_F(HudViewFixture, EscapeClosesWhatIsInFrontThenOpensTheSettings) {
   press(Qt::Key_Escape);
   EXPECT_FALSE(WorldMapOverlayState::instance().isOpen());
   EXPECT_FALSE(settingsSheetOpen());
+}
+
+// The world map opened over the bag closes by Escape back onto the bag,
+// which keeps the keys: the next Escape closes the bag, and only the one
+// after opens the settings (and one more closes them).
+TEST_F(HudViewFixture, EscapeGoesBackThroughTheWorldMapAndTheBagBeforeTheSettings) {
+  enter({1280, 720});
+  InventoryOverlay* bag = view->inventoryOverlay();
+  press(Qt::Key_I);
+  ASSERT_TRUE(bag->isScreenOpen());
+  press(Qt::Key_M);
+  ASSERT_TRUE(WorldMapOverlayState::instance().isOpen());
+  press(Qt::Key_Escape);
+  EXPECT_FALSE(WorldMapOverlayState::instance().isOpen());
+  EXPECT_TRUE(bag->isScreenOpen()) << "the map closes alone";
+  EXPECT_EQ(keyboardHolder(view.get()), bag) << "the bag in front has the keys again";
+  press(Qt::Key_Escape);
+  EXPECT_FALSE(bag->isScreenOpen()) << "the bag closes before the settings open";
+  EXPECT_FALSE(settingsSheetOpen());
+  press(Qt::Key_Escape);
+  EXPECT_TRUE(settingsSheetOpen()) << "with nothing open, Escape opens the settings";
+  press(Qt::Key_Escape);
+  EXPECT_TRUE(testsupport::waitForWithDeletes([] { return !settingsSheetOpen(); }, 3000));
+  EXPECT_FALSE(bag->isScreenOpen());
+  settle();
+  press(Qt::Key_Escape);
+  EXPECT_TRUE(settingsSheetOpen()) << "each Escape over the bare world opens them again";
+}
+
+// Enter that puts a spell's celebration away opens the chat line, and the
+// line keeps the keyboard: what is typed next is the line's, never the
+// letters' panels or the hotbar's digits. So too once a class's card,
+// closed by its button, hands over to the celebration.
+TEST_F(HudViewFixture, EnterThatPutsACelebrationAwayOpensTheChatWithTheKeyboard) {
+  enter({1280, 720});
+  QLineEdit* chat = view->chatEntry();
+  auto* notice = view->findChild<QWidget*>(QStringLiteral("game-acknowledgement"));
+  ASSERT_NE(notice, nullptr);
+  const std::vector<const sim::SpellDef*> spells = sim::Spells::all();
+  ASSERT_GE(spells.size(), 2U);
+  for (const bool classFirst : {false, true}) {
+    SCOPED_TRACE(classFirst ? "after a class card" : "a celebration alone");
+    spellUnlockState().enqueue(*spells[classFirst ? 1 : 0]);
+    if (classFirst) classUnlockState().show(sim::HunterClass::archer);
+    settle();
+    ASSERT_TRUE(notice->isVisible());
+    if (classFirst) {
+      auto* ok = notice->findChild<QPushButton*>(QStringLiteral("game-acknowledgement-ok"));
+      ASSERT_NE(ok, nullptr);
+      QTest::mouseClick(ok, Qt::LeftButton);
+      settle();
+      ASSERT_TRUE(notice->isVisible()) << "the spell's celebration follows the class";
+    }
+    press(Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(notice->isVisible());
+    ASSERT_TRUE(chat->isVisible());
+    EXPECT_EQ(keyboardHolder(view.get()), chat);
+    QTest::keyClicks(keyboardHolder(view.get()), QStringLiteral("/tp 44 p"));
+    settle();
+    EXPECT_EQ(chat->text(), QStringLiteral("/tp 44 p"));
+    EXPECT_FALSE(manager().isOpen(TopPanel::warpPoints)) << "T is typed, not the warp list";
+    EXPECT_FALSE(view->worldRoot()->spellbook().isOpen()) << "P is typed, not the spellbook";
+    chat->clear();
+    press(Qt::Key_Escape);
+    press(Qt::Key_Escape);
+    ASSERT_FALSE(chat->isVisible());
+    ASSERT_FALSE(settingsSheetOpen());
+    gameWidget()->setFocus();
+  }
+}
+
+// A dialog of the game's own, closed where no window manager hands the
+// activation back, leaves the game's window without it: the system still
+// sends it the keys, at the widget that last had them, while Qt sees no
+// focus at all.
+void leaveTheWindowInactiveByADialog(QWidget* over) {
+  auto* dialog = new QDialog(over->window());
+  dialog->show();
+  dialog->activateWindow();
+  testsupport::waitFor([&] { return QApplication::activeWindow() == dialog; });
+  delete dialog;
+  QApplication::processEvents();
+}
+
+// Enter on "You are dead." starts the hero over at once, wherever the
+// keyboard is: with the world, with no widget, or in a window a closed
+// dialog left without its activation.
+TEST_F(HudViewFixture, EnterStartsTheFallenHeroOverWhereverTheKeysGo) {
+  enter({1280, 720});
+  auto* death = view->findChild<QWidget*>(QStringLiteral("death-overlay"));
+  ASSERT_NE(death, nullptr);
+  Character& hero = view->worldRoot()->population().hero();
+  struct Case {
+    const char* where;
+    std::function<void()> place;
+  };
+  const Case cases[] = {
+      {"the world", [&] { gameWidget()->setFocus(); }},
+      {"no widget", [&] {
+         if (QWidget* w = QApplication::focusWidget()) w->clearFocus();
+       }},
+      {"an inactive window", [&] {
+         gameWidget()->setFocus();
+         leaveTheWindowInactiveByADialog(view.get());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    view->soloWorld()->world().actorState(kLocalActorId)->hp = 0;
+    view->worldRoot()->bridge().applyEvents({sim::ActorDamagedEvent{.actorId = kLocalActorId, .hp = 0, .maxHp = 50}});
+    settle();
+    ASSERT_TRUE(hero.dead());
+    ASSERT_TRUE(death->isVisible());
+    c.place();
+    QWidget* target = keyboardHolder(view.get()) != nullptr ? keyboardHolder(view.get()) : view->window();
+    QTest::keyClick(target, Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(hero.dead()) << "Enter started the hero over";
+    EXPECT_FALSE(death->isVisible());
+    EXPECT_FALSE(view->chatEntry()->isVisible()) << "the key was the death screen's, not the chat's";
+    view->window()->activateWindow();
+    settle();
+  }
+}
+
+// A line said after the chat's rules were agreed to in their dialog gives
+// the keys back to the world, in a window that is active again: Enter then
+// opens the chat once more, and the hero's keys reach the world.
+TEST_F(HudViewFixture, ALineSaidAfterTheChatRulesDialogGivesTheWorldItsKeysBack) {
+  enter({1280, 720});
+  QLineEdit* chat = view->chatEntry();
+  view->setChatTermsGate([](QWidget* parent, std::function<void(bool, std::string)> done) {
+    leaveTheWindowInactiveByADialog(parent);
+    done(true, {});
+  });
+  press(Qt::Key_Return);
+  ASSERT_EQ(keyboardHolder(view.get()), chat);
+  QTest::keyClicks(chat, QStringLiteral("hello"));
+  QTest::keyClick(chat, Qt::Key_Return);
+  settle();
+  EXPECT_FALSE(chat->isVisible());
+  EXPECT_NE(QApplication::activeWindow(), nullptr) << "the window has its activation back";
+  EXPECT_EQ(QApplication::focusWidget(), gameWidget());
+  press(Qt::Key_Return);
+  EXPECT_TRUE(chat->isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), chat);
 }
 
 // The chat line holds what the server takes; what goes past it is cut where

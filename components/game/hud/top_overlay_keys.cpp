@@ -76,7 +76,8 @@ bool handleTopOverlayKey(TopOverlayStateManager& manager, const TopOverlayKeyPor
   if (ask(ports.typing)) return false;
   switch (key) {
     case HudKey::enter: {
-      if (manager.hasOverlayOpen() || ask(ports.worldTakesEnter)) return false;
+      if (manager.hasOverlayOpen()) return false;
+      if (ask(ports.startOver)) return true;
       const std::string typed = ports.chatTyped ? ports.chatTyped() : std::string();
       switch (chatEnterAction(ask(ports.chatOpen), typed)) {
         case ChatEnterAction::open:

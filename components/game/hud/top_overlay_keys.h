@@ -46,8 +46,8 @@ struct TopOverlayKeyPorts {
   std::function<bool()> worldTyping;
   // The world has a use for Escape before the settings (a target to let go).
   std::function<bool()> worldTakesEscape;
-  // The world keeps Enter for itself while it needs it (the fallen hero's start over).
-  std::function<bool()> worldTakesEnter;
+  // Enter starts a fallen hero over; answers whether the hero lay dead.
+  std::function<bool()> startOver;
   std::function<bool()> gameHasPrimaryFocus;
   std::function<bool()> hotkeysSuppressed;
   std::function<bool()> hasCharacter;

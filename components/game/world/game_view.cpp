@@ -410,6 +410,18 @@ void GameView::onWorldMoved(const std::string& worldName) {
 }
 
 void GameView::focusWorld() {
+  // The keys come back to a window a closed dialog left inactive (with no
+  // window manager to hand the activation back, Qt would see no focus at
+  // all, and the world would ignore every key), unless another window of
+  // ours is the active one.
+  if (QApplication::activeWindow() == nullptr && isVisible()) window()->activateWindow();
+  // The bag's screen in front of the world keeps the keys (Escape closes it
+  // first) until it closes, whatever closed above it (the world map, the
+  // settings, a notice).
+  if (_inventory != nullptr && _inventory->isScreenOpen() && !_inventory->isDocked()) {
+    _inventory->setFocus();
+    return;
+  }
   if (_widget != nullptr) _widget->setFocus();
 }
 
@@ -526,7 +538,7 @@ void GameView::runStage(int stage) {
                 .lightingEffect = _lightingEffect,
                 .showEnhanceGlow = [this] { return _uiSettings == nullptr || _uiSettings->showEnhanceGlow(); },
                 .playCue = _playCue,
-                .textFieldFocused = [this] { return textEntryHasFocus() || hotkeysSuppressed(); },
+                .textFieldFocused = [this] { return textEntryHasFocus(this) || hotkeysSuppressed(); },
                 .showFps = _showFps,
                 .threatZoomOut = _threatZoomOut,
                 .unlockPopupsWanted = [this] { return _uiSettings == nullptr || _uiSettings->unlockPopups(); },

@@ -7,15 +7,18 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include "components/game/world/top_overlay_view.h"
+
 namespace quill::client {
 namespace {
 
 // Below this height the top bar and the buttons under it take their compact forms.
 constexpr int kShortViewHeight = 480;
 
-// A field the player types into: chat, a price, a name.
-inline bool textEntryHasFocus() {
-  const QWidget* w = QApplication::focusWidget();
+// A field the player types into (chat, a price, a name) has the keys of
+// the window `view` stands in.
+inline bool textEntryHasFocus(const QWidget* view) {
+  const QWidget* w = keyboardHolder(view);
   if (w == nullptr) return false;
   if (const auto* line = qobject_cast<const QLineEdit*>(w)) return !line->isReadOnly();
   if (const auto* text = qobject_cast<const QTextEdit*>(w)) return !text->isReadOnly();

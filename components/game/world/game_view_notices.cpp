@@ -2,6 +2,7 @@
 // and the notices it asks the player to acknowledge (a class gained, a new
 // spell, a warp point found) with which of them stands on top.
 #include "components/game/world/game_view.h"
+#include "components/game/world/game_view_internal.h"
 
 #include <QTimer>
 #include <cstdint>
@@ -99,7 +100,9 @@ void GameView::acknowledgeShown(bool all) {
       teleportStoneUnlockState().dismiss();
       break;
   }
-  if (_widget != nullptr) _widget->setFocus();
+  // A celebration goes after the key that put it away has acted: the chat
+  // line that Enter opened keeps the keyboard.
+  if (!textEntryHasFocus(this)) focusWorld();
 }
 
 GameView::ShownNotice GameView::noticeOnTop() const {

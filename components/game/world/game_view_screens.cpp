@@ -121,7 +121,7 @@ void GameView::buildInventoryScreens() {
   _tradePanel->sessionChanged = [this] { mirrorTrade(); };
   _tradePanel->passKey = [this](QKeyEvent* event) {
     if (_widget == nullptr) return false;
-    focusWorld();
+    _widget->setFocus();
     QApplication::sendEvent(_widget, event);
     return event->isAccepted();
   };

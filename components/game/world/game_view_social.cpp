@@ -114,7 +114,7 @@ void GameView::sendChatLine(const std::string& line) {
   // The chat line opened for a player's whisper belongs to that player's tab.
   if (_root && !_whisperTo.empty()) _root->hudState().chat.selectPrivateChat(_whisperTo);
   closeChatLine();
-  if (_widget != nullptr) _widget->setFocus();
+  focusWorld();
   if (line.empty() || !_root) return;
   _root->hudState().chat.sendRaw(line);
 }

@@ -96,7 +96,7 @@ void GameView::makeTopOverlay() {
   ports.gameCanFocus = [this] { return _widget != nullptr && _widget->isVisible(); };
   ports.focusGame = [this] {
     // A text field that took the keyboard meanwhile keeps it.
-    if (_widget != nullptr && !textEntryHasFocus()) _widget->setFocus();
+    if (_widget != nullptr && !textEntryHasFocus(this)) focusWorld();
   };
   ports.afterFrame = [this](std::function<void()> task) { QTimer::singleShot(0, this, std::move(task)); };
   ports.playSound = [this](std::string_view key) {
@@ -207,7 +207,7 @@ void GameView::makeTopOverlay() {
     _overlay->setPanelDrawnByWorld(panel, [] { return true; });
   }
   TopOverlayKeyPorts& keys = _overlay->keyPorts();
-  keys.typing = [] { return textEntryHasFocus(); };
+  keys.typing = [this] { return textEntryHasFocus(this); };
   // Escape closes an open altar, unless an offering is on its way.
   keys.offerAltarShowing = [this] { return _heroControls != nullptr && _heroControls->offerAltar().isOpen(); };
   keys.offerAltarSubmitting = [this] {
@@ -232,7 +232,7 @@ void GameView::makeTopOverlay() {
   keys.chatTyped = [this] { return _chatEntry->text().toStdString(); };
   keys.focusChatInput = [this] { openChat(); };
   keys.unfocusChat = [this] {
-    if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+    if (QWidget* focused = keyboardHolder(this)) focused->clearFocus();
   };
   keys.closeChat = [this] { closeChatLine(); };
   keys.submitChat = [this] { sayChatLine(); };
@@ -244,8 +244,13 @@ void GameView::makeTopOverlay() {
     if (_dismissSettings) _dismissSettings();
   };
   keys.worldTakesEscape = [this] { return _root && _root->population().hero().target() != nullptr; };
-  keys.worldTakesEnter = [this] { return _root && _root->population().hero().dead(); };
-  keys.gameHasPrimaryFocus = [this] { return _widget != nullptr && QApplication::focusWidget() == _widget; };
+  // The death screen's key works whichever widget holds the keyboard.
+  keys.startOver = [this] {
+    if (!_root || !_root->population().hero().dead()) return false;
+    (void)_root->population().hero().respawn();
+    return true;
+  };
+  keys.gameHasPrimaryFocus = [this] { return _widget != nullptr && keyboardHolder(this) == _widget; };
   keys.hotkeysSuppressed = [this] { return hotkeysSuppressed(); };
   keys.hasCharacter = [this] { return _root != nullptr; };
   // The real map is the view's own; the layer only opens and closes it.
@@ -265,6 +270,8 @@ void GameView::makeTopOverlay() {
     // The hotbar's bind popup is modal in the world: Enter binds, Escape
     // closes it, and no shortcut goes past it.
     if (_root->hotbarBindPopup().isOpen()) return false;
+    // The world map lies over every screen: Escape and M close it first.
+    if (WorldMapOverlayState::instance().isOpen()) return std::nullopt;
     SpellbookState& book = _root->spellbook();
     if (key == HudKey::p && book.isOpen()) {
       book.close();
@@ -278,7 +285,7 @@ void GameView::makeTopOverlay() {
     if (screenInFront) return key == HudKey::m ? std::nullopt : std::optional<bool>(false);
     if (key != HudKey::i && key != HudKey::c && key != HudKey::p && key != HudKey::j) return std::nullopt;
     // A card, an NPC's panel or a text field in front: the layer judges.
-    if (_overlay->manager().hasOverlayOpen() || hotkeysSuppressed() || textEntryHasFocus() ||
+    if (_overlay->manager().hasOverlayOpen() || hotkeysSuppressed() || textEntryHasFocus(this) ||
         WorldMapOverlayState::instance().isOpen())
       return std::nullopt;
     return false;
@@ -528,7 +535,7 @@ QRegion GameView::warpListHudRegion() const {
 }
 
 bool GameView::hotkeysSuppressed() const {
-  return (_chatEntry != nullptr && QApplication::focusWidget() == _chatEntry) ||
+  return (_chatEntry != nullptr && keyboardHolder(this) == _chatEntry) ||
          (_overlay != nullptr && _overlay->manager().hasOverlayOpen());
 }
 

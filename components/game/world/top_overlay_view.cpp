@@ -48,6 +48,11 @@ std::optional<TopPanel> shownTopPanel(const TopOverlayStateManager& manager) {
   return std::nullopt;
 }
 
+QWidget* keyboardHolder(const QWidget* inWindow) {
+  if (QWidget* focused = QApplication::focusWidget()) return focused;
+  return inWindow != nullptr ? inWindow->window()->focusWidget() : nullptr;
+}
+
 TopOverlayView::TopOverlayView(TopOverlayPorts ports, QWidget* host)
     : QObject(host), _host(host), _manager(std::make_unique<TopOverlayStateManager>(std::move(ports))) {
   _listener = _manager->addListener([this] { refresh(); });
@@ -243,7 +248,9 @@ bool TopOverlayView::eventFilter(QObject* watched, QEvent* event) {
   if (QApplication::activeModalWidget() != nullptr) return false;
   // A key the focused widget passed on travels up to its parents; it was
   // judged once, where it was first delivered.
-  QWidget* first = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : _host->window();
+  // A window left without its activation still gets the keys, at its own
+  // focus widget: they are the game's all the same.
+  QWidget* first = keyboardHolder(_host) != nullptr ? keyboardHolder(_host) : _host->window();
   if (widget != first) return false;
   // A dialog drawn inside the view is no modal window, yet it owns its keys
   // all the same: Escape closes it, and opens nothing behind it.

@@ -35,6 +35,13 @@ inline constexpr std::array<TopPanel, 18> kTopPanelShowOrder = {
 // The panel that fills the screen for these flags; none shows the HUD.
 [[nodiscard]] std::optional<TopPanel> shownTopPanel(const TopOverlayStateManager& manager);
 
+// The widget the keys go to: the application's focus widget, else the focus
+// widget of `inWindow`'s window. A window can be left without its activation
+// (a dialog of ours closed with no window manager to hand it back): the
+// system still sends it the keys, which Qt gives to that widget, while the
+// application reports no focus widget at all.
+[[nodiscard]] QWidget* keyboardHolder(const QWidget* inWindow);
+
 class TopOverlayView final : public QObject {
  public:
   using PanelScreenFactory = std::function<QWidget*(QWidget* parent, TopOverlayStateManager& manager)>;
