@@ -25,6 +25,7 @@
 #include "sim/map/map_signs.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_movement.h"
+#include "sim/protocol/messages_session.h"
 #include "sim/quests/quest_log.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -387,6 +388,25 @@ TEST_F(HeroInteractions, AnAcceptedLeapCarriesTheHeroInAnArcAndHoldsItsWalkingMe
   EXPECT_TRUE(hero.flight().isHop());
   frames(30);
   EXPECT_FALSE(hero.inFlight());
+}
+
+// A command typed wrong, or one the player may not use, is answered in the
+// chat log in the command's own words; the hero's head shows nothing that
+// could disagree with them. A refused cast still says why over the hero.
+TEST_F(HeroInteractions, AChatRefusalLeavesTheHeroWithoutABannerWhileARefusedCastShowsOne) {
+  makeRoot();
+  frames(5);
+  Character& hero = root->population().hero();
+  for (const char* reason : {"admin_tp_usage", "admin_tpplayer_usage", "admin_item_usage", "admin_only", "too_fast",
+                             "virtual_player_too_many", "no such reason"}) {
+    root->bridge().applyEvents({sim::ChatRejectedEvent{.actorId = kLocalActorId, .reason = reason}});
+    frames(1);
+    EXPECT_FALSE(hero.creature().banner()) << reason;
+  }
+  root->bridge().applyEvents(
+      {sim::SpellCastEvent{.actorId = kLocalActorId, .spellId = kLeapSpellId, .accepted = false, .reason = "mana"}});
+  ASSERT_TRUE(hero.creature().banner());
+  EXPECT_EQ(hero.creature().banner()->text, "Not enough mana");
 }
 
 // A leap turns the hero toward what it leaps at, not toward where it lands.
