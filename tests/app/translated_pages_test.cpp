@@ -203,8 +203,7 @@ TEST(TranslationCoverage, TextsTheScreensTakeFromTablesAreKeysToo) {
                                                                {RefusalFamily::spellCast, "cooldown"},
                                                                {RefusalFamily::spellCast, "no such reason"},
                                                                {RefusalFamily::shopPurchase, "gold"},
-                                                               {RefusalFamily::shopPurchase, "no such reason"},
-                                                               {RefusalFamily::chat, "no such reason"}}) {
+                                                               {RefusalFamily::shopPurchase, "no such reason"}}) {
     if (const auto text = refusalBannerText(family, reason)) texts.push_back(*text);
   }
   for (const std::string& text : texts) EXPECT_TRUE(keys.count(QString::fromStdString(text))) << text;

@@ -2,6 +2,8 @@
 // pull, and the small timed pieces the hero's combat runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <limits>
 #include <optional>
 #include <string>
@@ -17,6 +19,7 @@
 #include "components/game/creatures/quest_head_marker.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/effects/blood_stains.h"
+#include "components/game/items/ground_loot_layer.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/qt_engine_services.h"
 #include "engine/rendering/recording_canvas.h"
@@ -25,6 +28,7 @@
 #include "sim/map/map_signs.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_movement.h"
+#include "sim/protocol/messages_session.h"
 #include "sim/quests/quest_log.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -387,6 +391,48 @@ TEST_F(HeroInteractions, AnAcceptedLeapCarriesTheHeroInAnArcAndHoldsItsWalkingMe
   EXPECT_TRUE(hero.flight().isHop());
   frames(30);
   EXPECT_FALSE(hero.inFlight());
+}
+
+// The world draws its tree in pre-order: what comes later covers what came
+// before. The loot on the ground lies under every figure, and the names and
+// bars over the figures cover both, so an item dropped just above the hero
+// never hides its name.
+TEST_F(HeroInteractions, TheWorldDrawsGroundLootBeneathTheFiguresAndTheNamesAboveThem) {
+  makeRoot();
+  frames(5);
+  const std::vector<engine::Component*> order = root->world().descendants();
+  const auto first = [&](auto is) {
+    const auto it = std::find_if(order.begin(), order.end(), is);
+    return it == order.end() ? std::ptrdiff_t{-1} : it - order.begin();
+  };
+  const std::ptrdiff_t loot = first([](engine::Component* c) { return dynamic_cast<GroundLootLayer*>(c) != nullptr; });
+  const std::ptrdiff_t hero = first([](engine::Component* c) { return dynamic_cast<HeroSprite*>(c) != nullptr; });
+  const std::ptrdiff_t names =
+      first([](engine::Component* c) { return dynamic_cast<CreatureHudOverlay*>(c) != nullptr; });
+  ASSERT_GE(loot, 0);
+  ASSERT_GE(hero, 0);
+  ASSERT_GE(names, 0);
+  EXPECT_LT(loot, hero) << "loot is drawn before the hero stands on it";
+  EXPECT_LT(hero, names) << "the names and bars come after the figures";
+}
+
+// A command typed wrong, or one the player may not use, is answered in the
+// chat log in the command's own words; the hero's head shows nothing that
+// could disagree with them. A refused cast still says why over the hero.
+TEST_F(HeroInteractions, AChatRefusalLeavesTheHeroWithoutABannerWhileARefusedCastShowsOne) {
+  makeRoot();
+  frames(5);
+  Character& hero = root->population().hero();
+  for (const char* reason : {"admin_tp_usage", "admin_tpplayer_usage", "admin_item_usage", "admin_only", "too_fast",
+                             "virtual_player_too_many", "no such reason"}) {
+    root->bridge().applyEvents({sim::ChatRejectedEvent{.actorId = kLocalActorId, .reason = reason}});
+    frames(1);
+    EXPECT_FALSE(hero.creature().banner()) << reason;
+  }
+  root->bridge().applyEvents(
+      {sim::SpellCastEvent{.actorId = kLocalActorId, .spellId = kLeapSpellId, .accepted = false, .reason = "mana"}});
+  ASSERT_TRUE(hero.creature().banner());
+  EXPECT_EQ(hero.creature().banner()->text, "Not enough mana");
 }
 
 // A leap turns the hero toward what it leaps at, not toward where it lands.

@@ -24,21 +24,7 @@ TEST(RefusalBanners, EachReasonHasItsFewWordsAndAnUnknownOneItsFamilysFallback) 
       {RefusalFamily::shopPurchase, "gold", "Not enough gold"},
       {RefusalFamily::shopPurchase, "", "The purchase was refused"},
       {RefusalFamily::activitySummon, "x", "The summons failed"},
-      // A command the player may not use, or typed wrong, says so and how.
-      {RefusalFamily::chat, "admin_only", "Only administrators may use that command"},
-      {RefusalFamily::chat, "admin_item_usage", "Type /item ID [AMOUNT] or /item 'NAME' [AMOUNT]"},
-      {RefusalFamily::chat, "admin_tp_usage", "Type /tp X Y FLOOR"},
-      {RefusalFamily::chat, "admin_questline_unknown", "Name the line: mainland, kemet, niflheim, quill or heartborn"},
-      {RefusalFamily::chat, "too_long", "That line is too long"},
-      {RefusalFamily::chat, "mana", "Not enough mana"},
-      {RefusalFamily::chat, "muted", "Message not sent"},
-      // A refused bot spawn says why.
-      {RefusalFamily::chat, "virtual_player_too_many", "You already have the maximum number of bots spawned."},
-      {RefusalFamily::chat, "virtual_player_no_tile", "Could not spawn the bot — no walkable tile nearby."},
-      {RefusalFamily::chat, "virtual_player_unknown_class", "Unknown bot class."},
-      {RefusalFamily::chat, "virtual_player_no_spawner", "Could not spawn the bot — no local player in the sim."},
-      {RefusalFamily::chat, "virtual_player_not_allowed", "Only the server's administrators can spawn bots here."},
-      // The command texts are chat's own.
+      // A command's codes are the chat log's to word, never a banner's.
       {RefusalFamily::spellCast, "admin_only", "You cannot cast that now"},
   };
   for (const Case& c : cases) EXPECT_EQ(refusalBannerText(c.family, c.reason), c.text) << c.reason;

@@ -277,7 +277,6 @@ void Character::wireRefusals() {
   refusal.template operator()<sim::ShopPurchaseRejectedEvent>(RefusalFamily::shopPurchase);
   refusal.template operator()<sim::QuestTurnInRejectedEvent>(RefusalFamily::questTurnIn);
   refusal.template operator()<sim::PartyActionRejectedEvent>(RefusalFamily::party);
-  refusal.template operator()<sim::ChatRejectedEvent>(RefusalFamily::chat);
   refusal.template operator()<sim::MarketplaceRejectedEvent>(RefusalFamily::marketplace);
   refusal.template operator()<sim::ArenaStartRejectedEvent>(RefusalFamily::arenaStart);
   // A refused summons is told on the HUD's banner, by its own texts.

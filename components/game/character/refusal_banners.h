@@ -11,6 +11,8 @@
 namespace quill::client {
 
 // The kinds of request the world refuses, each with its own fallback text.
+// A refused chat line or command is not among them: the chat log says why,
+// in the same words as the command's help, and the hero's head stays clear.
 enum class RefusalFamily {
   spellCast,
   npcInteract,
@@ -19,7 +21,6 @@ enum class RefusalFamily {
   shipVoyage,
   questTurnIn,
   party,
-  chat,
   friendTeleport,
   marketplace,
   arenaStart,
