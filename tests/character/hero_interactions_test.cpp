@@ -248,6 +248,45 @@ TEST_F(HeroInteractions, TappedTilesResolveToTheObjectsOnThemInOrder) {
   EXPECT_FALSE(nearHolyForge(-101, 91, 96));
 }
 
+// A tapped house door is used, not walked up to: the hero walks into it,
+// the world opens it on approach and the hero stands in the doorway. The
+// door's upper half is the same door.
+TEST_F(HeroInteractions, ATappedDoorIsWalkedIntoAndOpened) {
+  const auto closed = [&](std::int64_t x, std::int64_t y) {
+    const std::int32_t gid = solo->world().doorGidAt(sim::kCityFloorId, x, y);
+    return gid == 6101 || gid == 6112;
+  };
+  // A closed door with three open tiles straight below it.
+  sim::HeadlessDungeonState& world = solo->world();
+  std::optional<sim::TileXY> door;
+  for (const sim::FloorDoorCell& d : world.doorsOnFloor(sim::kCityFloorId)) {
+    if (!closed(d.x, d.y) || world.doorGidAt(sim::kCityFloorId, d.x, d.y - 1) != 0) continue;
+    bool open = true;
+    for (std::int64_t dy = 1; dy <= 3; ++dy) {
+      open = open && world.canWalkTile(sim::kCityFloorId, d.x, d.y + dy, {.exceptActorId = kLocalActorId});
+    }
+    if (open) {
+      door = sim::TileXY{d.x, d.y};
+      break;
+    }
+  }
+  ASSERT_TRUE(door) << "no closed door with open ground below it in the pack's city";
+  for (const std::int64_t tappedY : {door->y, door->y - 1}) {
+    SCOPED_TRACE(tappedY == door->y ? "the door's tile" : "the door's upper half");
+    root.reset();
+    solo = std::make_shared<SoloWorld>(dataFolder());
+    solo->enter(sim::kCityFloorId, door->x, door->y + 3);
+    makeRoot();
+    frames(5);
+    ASSERT_TRUE(closed(door->x, door->y));
+    tap(door->x, tappedY);
+    for (int i = 0; i < 60 * 6 && !(heroTile() == *door); ++i) frames(1);
+    frames(30);
+    EXPECT_EQ(heroTile(), *door) << "the hero stops short of the door";
+    EXPECT_FALSE(closed(door->x, door->y)) << "the door is not opened";
+  }
+}
+
 TEST_F(HeroInteractions, TheCityStashIsWalkedBesideAndOpened) {
   sim::HeadlessDungeonState& world = solo->world();
   std::optional<sim::TileXY> chest;
