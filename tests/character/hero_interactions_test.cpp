@@ -271,11 +271,28 @@ TEST_F(HeroInteractions, ATappedDoorIsWalkedIntoAndOpened) {
     }
   }
   ASSERT_TRUE(door) << "no closed door with open ground below it in the pack's city";
-  for (const std::int64_t tappedY : {door->y, door->y - 1}) {
-    SCOPED_TRACE(tappedY == door->y ? "the door's tile" : "the door's upper half");
+  struct Case {
+    const char* name;
+    std::int64_t tappedY;
+    sim::TileXY from;
+  };
+  std::vector<Case> cases{{"the door's tile, from straight below", door->y, {door->x, door->y + 3}},
+                          {"the door's upper half", door->y - 1, {door->x, door->y + 3}}};
+  // From off to the side, where the last step could be a diagonal one
+  // (a door opens only to a straight step).
+  for (const std::int64_t dx : {2, -2, 1, -1}) {
+    const sim::TileXY side{door->x + dx, door->y + 1};
+    if (world.canWalkTile(sim::kCityFloorId, side.x, side.y, {.exceptActorId = kLocalActorId})) {
+      cases.push_back({"the door's tile, from beside the doorstep", door->y, side});
+      break;
+    }
+  }
+  for (const Case& c : cases) {
+    const std::int64_t tappedY = c.tappedY;
+    SCOPED_TRACE(c.name);
     root.reset();
     solo = std::make_shared<SoloWorld>(dataFolder());
-    solo->enter(sim::kCityFloorId, door->x, door->y + 3);
+    solo->enter(sim::kCityFloorId, c.from.x, c.from.y);
     makeRoot();
     frames(5);
     ASSERT_TRUE(closed(door->x, door->y));
