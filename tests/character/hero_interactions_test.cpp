@@ -252,6 +252,62 @@ TEST_F(HeroInteractions, TappedTilesResolveToTheObjectsOnThemInOrder) {
   EXPECT_FALSE(nearHolyForge(-101, 91, 96));
 }
 
+// A tapped house door is used, not walked up to: the hero walks into it,
+// the world opens it on approach and the hero stands in the doorway. The
+// door's upper half is the same door.
+TEST_F(HeroInteractions, ATappedDoorIsWalkedIntoAndOpened) {
+  const auto closed = [&](std::int64_t x, std::int64_t y) {
+    const std::int32_t gid = solo->world().doorGidAt(sim::kCityFloorId, x, y);
+    return gid == 6101 || gid == 6112;
+  };
+  // A closed door with three open tiles straight below it.
+  sim::HeadlessDungeonState& world = solo->world();
+  std::optional<sim::TileXY> door;
+  for (const sim::FloorDoorCell& d : world.doorsOnFloor(sim::kCityFloorId)) {
+    if (!closed(d.x, d.y) || world.doorGidAt(sim::kCityFloorId, d.x, d.y - 1) != 0) continue;
+    bool open = true;
+    for (std::int64_t dy = 1; dy <= 3; ++dy) {
+      open = open && world.canWalkTile(sim::kCityFloorId, d.x, d.y + dy, {.exceptActorId = kLocalActorId});
+    }
+    if (open) {
+      door = sim::TileXY{d.x, d.y};
+      break;
+    }
+  }
+  ASSERT_TRUE(door) << "no closed door with open ground below it in the pack's city";
+  struct Case {
+    const char* name;
+    std::int64_t tappedY;
+    sim::TileXY from;
+  };
+  std::vector<Case> cases{{"the door's tile, from straight below", door->y, {door->x, door->y + 3}},
+                          {"the door's upper half", door->y - 1, {door->x, door->y + 3}}};
+  // From off to the side, where the last step could be a diagonal one
+  // (a door opens only to a straight step).
+  for (const std::int64_t dx : {2, -2, 1, -1}) {
+    const sim::TileXY side{door->x + dx, door->y + 1};
+    if (world.canWalkTile(sim::kCityFloorId, side.x, side.y, {.exceptActorId = kLocalActorId})) {
+      cases.push_back({"the door's tile, from beside the doorstep", door->y, side});
+      break;
+    }
+  }
+  for (const Case& c : cases) {
+    const std::int64_t tappedY = c.tappedY;
+    SCOPED_TRACE(c.name);
+    root.reset();
+    solo = std::make_shared<SoloWorld>(dataFolder());
+    solo->enter(sim::kCityFloorId, c.from.x, c.from.y);
+    makeRoot();
+    frames(5);
+    ASSERT_TRUE(closed(door->x, door->y));
+    tap(door->x, tappedY);
+    for (int i = 0; i < 60 * 6 && !(heroTile() == *door); ++i) frames(1);
+    frames(30);
+    EXPECT_EQ(heroTile(), *door) << "the hero stops short of the door";
+    EXPECT_FALSE(closed(door->x, door->y)) << "the door is not opened";
+  }
+}
+
 TEST_F(HeroInteractions, TheCityStashIsWalkedBesideAndOpened) {
   sim::HeadlessDungeonState& world = solo->world();
   std::optional<sim::TileXY> chest;

@@ -24,6 +24,7 @@
 #include "components/game/character/vitals_hold.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/hud/death_overlay.h"
+#include "components/game/overlays/event_overlay_states.h"
 #include "components/game/hud/virtual_joystick.h"
 #include "components/game/panels/altar_overlays.h"
 #include "components/game/world/game_view.h"
@@ -532,7 +533,7 @@ TEST(DeathScreen, TheWordsStandOnTheirOwnPlateOverTheWorldsLabels) {
   world.show();
   PlayerDeathState state;
   state.markDead();
-  overlay->follow(state);
+  overlay->follow(state, false);
   ASSERT_TRUE(overlay->isVisible());
   QApplication::processEvents();
   auto* title = overlay->findChild<QLabel*>(QStringLiteral("death-overlay-title"));
@@ -594,6 +595,51 @@ TEST_F(HeroScreen, TheDeathScreenShowsWhileTheHeroLiesDeadAndStartOverRespawnsIt
   EXPECT_EQ(hero.killer(), nullptr) << "risen, the hero forgets its killer";
   EXPECT_GT(solo->hero()->hp, 0);
   EXPECT_FALSE(hero.deathState().dead());
+  EXPECT_FALSE(overlay->isVisible());
+}
+
+// A body carried home dead (a closing instance) travels under the veil: the
+// death screen lies under it, never over it, and is back on arrival, where
+// "Start over" still raises the hero.
+TEST_F(HeroScreen, TheDeathScreenWaitsUnderTheTravelVeilAndReturnsOnArrival) {
+  makeControls();
+  frames(5);
+  DeathOverlay* overlay = controls->deathOverlay();
+  ASSERT_NE(overlay, nullptr);
+  Character& hero = root->population().hero();
+  solo->world().actorState(kLocalActorId)->hp = 0;
+  root->bridge().applyEvents({sim::ActorDamagedEvent{.actorId = kLocalActorId, .hp = 0, .maxHp = 50}});
+  ASSERT_TRUE(hero.dead());
+  ASSERT_TRUE(overlay->isVisible());
+  const std::int64_t from = solo->hero()->floorId;
+  const std::int64_t home = from == 101 ? 100 : 101;
+  const std::int64_t toX = home == 101 ? 101 : 60;
+  const std::int64_t toY = home == 101 ? 107 : 112;
+  // As a closing instance carries its dead: the world moves the body and
+  // tells the client with a travel.
+  sim::HeadlessActor* body = solo->world().actorState(kLocalActorId);
+  body->floorId = home;
+  body->x = static_cast<double>(toX) * 16;
+  body->y = static_cast<double>(toY) * 16;
+  root->bridge().applyEvents({sim::TravelEvent{.actorId = kLocalActorId, .floorId = home, .toX = toX, .toY = toY,
+                                               .hp = 0, .maxHp = body->maxHp}});
+  ASSERT_TRUE(travelState().active()) << "the journey is veiled";
+  EXPECT_FALSE(overlay->isVisible()) << "the death screen shows through the travel veil";
+  int guard = 0;
+  while (travelState().active() && guard++ < 2000) {
+    frames(1);
+    QApplication::processEvents();
+    EXPECT_FALSE(overlay->isVisible() && travelState().active());
+  }
+  ASSERT_FALSE(travelState().active()) << "the veil lifts";
+  EXPECT_EQ(solo->hero()->floorId, home);
+  EXPECT_TRUE(hero.dead());
+  EXPECT_TRUE(overlay->isVisible()) << "arrived dead, the hero is shown the death screen again";
+  EXPECT_EQ(overlay->geometry(), view->rect());
+  auto* startOver = overlay->findChild<QPushButton*>(QStringLiteral("death-overlay-start-over"));
+  ASSERT_NE(startOver, nullptr);
+  startOver->click();
+  EXPECT_FALSE(hero.dead());
   EXPECT_FALSE(overlay->isVisible());
 }
 

@@ -46,9 +46,10 @@ DeathOverlay::DeathOverlay(std::function<void()> startOver, QWidget* parent)
   hide();
 }
 
-void DeathOverlay::follow(const PlayerDeathState& state) {
-  if (state.dead() == isVisible()) return;
-  if (state.dead()) {
+void DeathOverlay::follow(const PlayerDeathState& state, bool travelling) {
+  const bool wanted = state.dead() && !travelling;
+  if (wanted == isVisible()) return;
+  if (wanted) {
     if (parentWidget() != nullptr) setGeometry(parentWidget()->rect());
     show();
     raise();

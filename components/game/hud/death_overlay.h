@@ -1,7 +1,9 @@
 #pragma once
 // The death screen: while the hero lies dead the world is dimmed under
 // "You are dead." and a "Start over" button that respawns it at home. It
-// shows no countdown.
+// shows no countdown. The travel veil lies over it: while the hero travels
+// (a closing instance carrying its body home) the screen waits under the
+// veil and comes back on arrival.
 #include <QWidget>
 #include <functional>
 
@@ -17,8 +19,8 @@ class DeathOverlay final : public QWidget {
   // `startOver` respawns the hero; a failure leaves the screen up, and
   // the player may press again.
   DeathOverlay(std::function<void()> startOver, QWidget* parent = nullptr);
-  // Shows or hides the overlay after the state.
-  void follow(const PlayerDeathState& state);
+  // Shows the overlay while the hero is dead and not travelling.
+  void follow(const PlayerDeathState& state, bool travelling);
   // How far the plate under "You are dead." reaches past the words.
   static constexpr int kTitlePlateMargin = 18;
 

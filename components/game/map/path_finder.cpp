@@ -34,6 +34,24 @@ PathFindResult PathFinder::findPathResult(std::int64_t startX, std::int64_t star
   for (const sim::TileXY& t : found.path) {
     out.path.push_back(GridPosition::fromXY(static_cast<std::int32_t>(t.x), static_cast<std::int32_t>(t.y)));
   }
+  if (search.opensDoors && layer.isClosedDoorAt(goalX, goalY)) {
+    // A door opens only to a straight step: a way that ends in it slantwise
+    // would leave the mover beside it, the door still shut. It goes round
+    // by the doorstep, the tile in line with the door beside the last one.
+    const std::size_t n = out.path.size();
+    if (n > 0 && out.path.back().x == goalX && out.path.back().y == goalY) {
+      const std::int64_t px = n >= 2 ? out.path[n - 2].x : startX;
+      const std::int64_t py = n >= 2 ? out.path[n - 2].y : startY;
+      if (px != goalX && py != goalY) {
+        for (const auto& [sx, sy] : {std::pair{goalX, py}, std::pair{px, goalY}}) {
+          if (!layer.isWalkable(sx, sy) || (avoid && avoid(sx, sy))) continue;
+          out.path.insert(out.path.end() - 1,
+                          GridPosition::fromXY(static_cast<std::int32_t>(sx), static_cast<std::int32_t>(sy)));
+          break;
+        }
+      }
+    }
+  }
   return out;
 }
 

@@ -11,6 +11,7 @@
 #include "components/game/creatures/world_population.h"
 #include "components/game/hud/death_overlay.h"
 #include "components/game/hud/hotbar_view.h"
+#include "components/game/overlays/event_overlay_states.h"
 #include "components/game/hud/touch_action_arc.h"
 #include "components/game/hud/touch_hud_layout.h"
 #include "components/game/panels/altar_overlays.h"
@@ -28,6 +29,8 @@ struct HeroScreenControls::States {
   QPointer<OfferAltairOverlay> offerOverlay;
   QPointer<SummonAltairOverlay> summonOverlay;
   QPointer<DeathOverlay> death;
+  // The travel veil covers the death screen: it waits under the veil.
+  Subscription travel;
 };
 
 namespace {
@@ -105,9 +108,12 @@ HeroScreenControls::HeroScreenControls(std::shared_ptr<GameWorldRoot> root, QWid
   _states->death = _death;
   const std::weak_ptr<States> states = _states;
   hero.deathState().setChanged([states, &death = hero.deathState()] {
-    if (const auto s = states.lock(); s && s->death) s->death->follow(death);
+    if (const auto s = states.lock(); s && s->death) s->death->follow(death, travelState().active());
   });
-  _death->follow(hero.deathState());
+  _states->travel = Subscription(travelState(), [states, &death = hero.deathState()] {
+    if (const auto s = states.lock(); s && s->death) s->death->follow(death, travelState().active());
+  });
+  _death->follow(hero.deathState(), travelState().active());
 
   _offerOverlay = new OfferAltairOverlay(_states->offer, view);
   _summonOverlay = new SummonAltairOverlay(_states->summon, view);
@@ -183,6 +189,7 @@ HeroScreenControls::~HeroScreenControls() {
   if (const auto root = _root.lock()) {
     Character& hero = root->population().hero();
     hero.deathState().setChanged(nullptr);
+    _states->travel.reset();
     InteractionPanels panels = hero.interactionPanels();
     panels.openOfferAltar = nullptr;
     panels.openSummonAltar = nullptr;
