@@ -264,6 +264,51 @@ TEST(SolidWashes, EveryRowLengthWashesAlike) {
     }
   }
 }
+// Long rows of opaque pixels, every byte in every channel, washed in one
+// call give what one pixel at a time gives, with a pixel that is not
+// opaque at the start, the middle or the end of a run, and at the
+// machine's widest stride and beyond it.
+TEST(SolidWashes, LongRowsWashAsOnePixelAtATime) {
+  // A climate's tint (light, soft light, light), lighter and darker than
+  // the middle, and a chain of every kind.
+  for (const std::vector<Paint>& chain :
+       {std::vector<Paint>{wash(0xFF8AA4C8, 0.1, BlendMode::plus), wash(0xFFE0A040, 0.54, BlendMode::softLight),
+                           wash(0xFFE0A040, 0.072, BlendMode::plus)},
+        std::vector<Paint>{wash(0xFF10F07F, 1.0, BlendMode::softLight), wash(0xFF203040, 0.05, BlendMode::plus)},
+        std::vector<Paint>{wash(0xFFE08030, 0.6, BlendMode::overlay), wash(0xFF0E1A40, 0.22, BlendMode::srcOver),
+                           wash(0xFF606090, 0.5, BlendMode::multiply), wash(0xFF3C5288, 0.3, BlendMode::softLight)}}) {
+    QImage image = world();
+    QPainter painter(&image);
+    std::optional<PixelWashes> washes;
+    {
+      QPainterCanvas canvas(painter);
+      ASSERT_TRUE(canvas.deferWashes(Rect::fromLTWH(0, 0, kSize, kSize), chain));
+      washes = canvas.takeDeferredWashes();
+    }
+    painter.end();
+    ASSERT_TRUE(washes.has_value());
+    constexpr int kLong = 256 * 3 + 37;
+    std::vector<std::uint32_t> opaque(static_cast<std::size_t>(kLong));
+    for (int x = 0; x < kLong; ++x) {
+      const auto v = static_cast<std::uint32_t>(x % 256);
+      opaque[static_cast<std::size_t>(x)] = 0xFF000000u | (v << 16) | (((v * 7 + 3) & 0xFF) << 8) | ((255 - v) ^ 0x5A);
+    }
+    for (const int hole : {-1, 0, 31, 45, 64, 200, kLong - 1}) {
+      std::vector<std::uint32_t> row = opaque;
+      if (hole >= 0) row[static_cast<std::size_t>(hole)] = 0x80402010u;
+      for (const int start : {0, 3}) {
+        std::vector<std::uint32_t> whole = row;
+        std::vector<std::uint32_t> one = row;
+        washPixels(whole.data() + start, kLong - start, *washes);
+        for (int x = start; x < kLong; ++x) washPixels(one.data() + x, 1, *washes);
+        ASSERT_EQ(whole, one) << "hole " << hole << " start " << start;
+        // The washes did change the row.
+        ASSERT_NE(whole, row);
+      }
+    }
+  }
+}
+
 // The fill a canvas begins with is laid under whatever is drawn first, and
 // left out only where a picture copied over all of the image hides it.
 TEST(FirstFill, IsLaidUnlessAPictureCopiedOverEverythingHidesIt) {
