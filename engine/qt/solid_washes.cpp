@@ -513,13 +513,29 @@ void QPainterCanvas::layDeferredWashes() {
   if (_firstFill) {
     const QColor color = *_firstFill;
     _firstFill.reset();
+    // The rows laid whole over the fill while it waited keep their pixels.
+    const std::vector<std::uint8_t> laid = std::exchange(_firstFillLaid, {});
     QPainter& first = *_painters.front();
     if (const QPaintDevice* device = first.device()) {
       first.save();
       first.resetTransform();
       first.setClipping(false);
       first.setCompositionMode(QPainter::CompositionMode_Source);
-      first.fillRect(QRect(0, 0, device->width(), device->height()), color);
+      const int height = device->height();
+      if (laid.size() != static_cast<std::size_t>(height)) {
+        first.fillRect(QRect(0, 0, device->width(), height), color);
+      } else {
+        for (int top = 0; top < height;) {
+          if (laid[static_cast<std::size_t>(top)]) {
+            ++top;
+            continue;
+          }
+          int bottom = top;
+          while (bottom < height && !laid[static_cast<std::size_t>(bottom)]) ++bottom;
+          first.fillRect(QRect(0, top, device->width(), bottom - top), color);
+          top = bottom;
+        }
+      }
       first.restore();
     }
   }

@@ -378,6 +378,99 @@ TEST(FirstFill, IsLaidUnlessAPictureCopiedOverEverythingHidesIt) {
   }
 }
 
+// Bands laid on the device's pixels while the fill waits (a heat haze's
+// frame) look as bands laid over the fill: rows they replace whole keep
+// the bands' pixels, the rest take the fill, whatever is drawn after.
+TEST(FirstFill, BandsLaidOverItLookAsBandsOverTheFill) {
+  QImage opaque(kSize + 6, kSize, QImage::Format_ARGB32_Premultiplied);
+  QImage seeThrough(kSize + 6, kSize, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize + 6; ++x) {
+      opaque.setPixelColor(x, y, QColor((x * 5) % 256, (y * 9) % 256, (x * y) % 256));
+      seeThrough.setPixelColor(x, y, QColor((x * 7) % 256, (y * 3) % 256, 90, (x + y) % 3 == 0 ? 0 : 40 + x + y));
+    }
+  }
+  const QtImage opaqueShown(opaque);
+  const QtImage seeThroughShown(seeThrough);
+  struct Band {
+    const QtImage* picture;
+    BlendMode mode;
+    int left;    // device pixels from the device's left edge
+    int top;     // the band's first row, in the picture and on the device
+    int height;
+    int width;   // of the picture's part
+  };
+  struct Drawing {
+    const char* name;
+    QColor fill;
+    std::vector<Band> bands;
+    bool spotAfter;
+  };
+  const Drawing drawings[] = {
+      {"copied bands over a clear fill, rows between them left",
+       Qt::transparent,
+       {{&opaqueShown, BlendMode::src, -2, 0, 5, kSize + 6}, {&opaqueShown, BlendMode::src, -3, 9, 4, kSize + 6}},
+       false},
+      {"blended bands over a clear fill",
+       Qt::transparent,
+       {{&seeThroughShown, BlendMode::srcOver, -1, 2, 6, kSize + 6},
+        {&seeThroughShown, BlendMode::srcOver, -4, 8, 3, kSize + 6}},
+       true},
+      {"a band blended over a band already laid",
+       Qt::transparent,
+       {{&opaqueShown, BlendMode::src, -2, 4, 6, kSize + 6}, {&seeThroughShown, BlendMode::srcOver, -1, 6, 5, kSize + 6}},
+       false},
+      {"blended bands over a dark fill", QColor(0, 0, 0), {{&seeThroughShown, BlendMode::srcOver, -1, 2, 6, kSize + 6}}, true},
+      {"a band short of the device's width",
+       Qt::transparent,
+       {{&opaqueShown, BlendMode::src, 3, 1, 4, kSize - 10}, {&opaqueShown, BlendMode::src, -2, 20, 4, kSize + 6}},
+       true},
+      {"a copied band over a dark fill",
+       QColor(0, 0, 0),
+       {{&opaqueShown, BlendMode::src, -2, 30, 7, kSize + 6}, {&seeThroughShown, BlendMode::srcOver, 0, 31, 2, kSize}},
+       true},
+  };
+  Paint spot;
+  spot.color = Color::fromArgb32(0x80FF2010);
+  spot.isAntiAlias = false;
+  for (const Drawing& d : drawings) {
+    SCOPED_TRACE(d.name);
+    const auto draw = [&](bool waiting) {
+      QImage image(kSize, kSize, QImage::Format_ARGB32_Premultiplied);
+      // What lay there before, which the fill must hide.
+      image.fill(QColor(0x11, 0x22, 0x33));
+      if (!waiting) {
+        QPainter clear(&image);
+        clear.setCompositionMode(QPainter::CompositionMode_Source);
+        clear.fillRect(image.rect(), d.fill);
+      }
+      QPainter painter(&image);
+      {
+        QPainterCanvas canvas(painter);
+        if (waiting) canvas.fillBeforeFirstDrawing(d.fill);
+        for (const Band& b : d.bands) {
+          Paint paint;
+          paint.blendMode = b.mode;
+          paint.filterQuality = FilterQuality::none;
+          paint.isAntiAlias = false;
+          canvas.drawImageOnDevicePixels(*b.picture, Vector2(b.left, 0), paint, QRect(0, b.top, b.width, b.height));
+        }
+        if (d.spotAfter) canvas.drawRect(Rect::fromLTWH(10, 0, 12, kSize), spot);
+      }
+      painter.end();
+      return image;
+    };
+    const QImage overTheFill = draw(false);
+    const QImage waiting = draw(true);
+    EXPECT_EQ(largestDifference(waiting, overTheFill), 0);
+    // The bands did lay pixels, and the fill hid what lay there.
+    int shown = 0;
+    for (int x = 0; x < kSize; ++x) shown += overTheFill.pixel(x, d.bands.front().top) != qPremultiply(d.fill.rgba());
+    EXPECT_GT(shown, kSize / 2);
+    EXPECT_NE(waiting.pixel(kSize - 1, kSize - 1), qRgb(0x11, 0x22, 0x33));
+  }
+}
+
 // A small glowing disc copied from its kept picture looks as the painter's
 // own disc, wherever it falls within a pixel, at every size and opacity.
 TEST(KeptCircles, LookAsThePaintersDiscs) {
