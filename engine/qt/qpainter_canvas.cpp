@@ -958,7 +958,8 @@ bool QPainterCanvas::layRowsOverFirstFill(const QImage& image, QPoint corner, co
   const bool replacing = p.compositionMode() == QPainter::CompositionMode_Source;
   // A blend over a clear pixel leaves the picture's own; over any other
   // fill it would need the fill under it.
-  if (!replacing && _firstFill->alpha() != 0) return false;
+  const int fillAlpha = _firstFill->alpha();
+  if (!replacing && fillAlpha != 0) return false;
   if (p.opacity() != 1.0) return false;
   const std::optional<HardFillTarget> target = pictureTarget(true);
   const QPaintDevice* device = p.device();
@@ -967,8 +968,15 @@ bool QPainterCanvas::layRowsOverFirstFill(const QImage& image, QPoint corner, co
       image.format() != QImage::Format_ARGB32_Premultiplied)
     return false;
   const QRect area = QRect(corner, from.size()) & target->clip;
-  // Whole rows of the device, or nothing.
-  if (area.isEmpty() || area.left() != 0 || area.width() != device->width()) return false;
+  // A band wholly off the device (the haze's margin) lays nothing, and
+  // needs no fill under it yet.
+  if (area.isEmpty()) return true;
+  const int width = device->width();
+  // Beside a band short of the device's edges its rows take the fill, a
+  // clear or opaque one, whose pixel is its colour as it stands.
+  const bool whole = area.left() == 0 && area.width() == width;
+  if (!whole && fillAlpha != 0 && fillAlpha != 255) return false;
+  const std::uint32_t fill = fillAlpha == 0 ? 0u : static_cast<std::uint32_t>(_firstFill->rgba());
   if (_firstFillLaid.size() != static_cast<std::size_t>(device->height())) {
     _firstFillLaid.assign(static_cast<std::size_t>(device->height()), 0);
   }
@@ -977,9 +985,14 @@ bool QPainterCanvas::layRowsOverFirstFill(const QImage& image, QPoint corner, co
   if (!replacing && std::find(laid + area.top(), laid + area.bottom() + 1, std::uint8_t{1}) != laid + area.bottom() + 1)
     return false;
   for (int row = area.top(); row <= area.bottom(); ++row) {
+    std::uint32_t* out = target->pixels + row * target->stride;
     const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(row - corner.y() + from.top())) +
                        (area.left() - corner.x() + from.left());
-    std::memcpy(target->pixels + row * target->stride, line, static_cast<std::size_t>(area.width()) * sizeof(std::uint32_t));
+    if (!whole && !laid[row]) {
+      std::fill(out, out + area.left(), fill);
+      std::fill(out + area.right() + 1, out + width, fill);
+    }
+    std::memcpy(out + area.left(), line, static_cast<std::size_t>(area.width()) * sizeof(std::uint32_t));
   }
   std::fill(laid + area.top(), laid + area.bottom() + 1, std::uint8_t{1});
   return true;

@@ -399,6 +399,7 @@ TEST(FirstFill, BandsLaidOverItLookAsBandsOverTheFill) {
     int top;     // the band's first row, in the picture and on the device
     int height;
     int width;   // of the picture's part
+    int lift = 0;  // device rows the picture lies above its own rows
   };
   struct Drawing {
     const char* name;
@@ -411,9 +412,10 @@ TEST(FirstFill, BandsLaidOverItLookAsBandsOverTheFill) {
        Qt::transparent,
        {{&opaqueShown, BlendMode::src, -2, 0, 5, kSize + 6}, {&opaqueShown, BlendMode::src, -3, 9, 4, kSize + 6}},
        false},
-      {"blended bands over a clear fill",
+      {"blended bands over a clear fill, the first off the device",
        Qt::transparent,
-       {{&seeThroughShown, BlendMode::srcOver, -1, 2, 6, kSize + 6},
+       {{&seeThroughShown, BlendMode::srcOver, -1, 0, 6, kSize + 6, 20},
+        {&seeThroughShown, BlendMode::srcOver, -1, 2, 6, kSize + 6},
         {&seeThroughShown, BlendMode::srcOver, -4, 8, 3, kSize + 6}},
        true},
       {"a band blended over a band already laid",
@@ -424,6 +426,15 @@ TEST(FirstFill, BandsLaidOverItLookAsBandsOverTheFill) {
       {"a band short of the device's width",
        Qt::transparent,
        {{&opaqueShown, BlendMode::src, 3, 1, 4, kSize - 10}, {&opaqueShown, BlendMode::src, -2, 20, 4, kSize + 6}},
+       true},
+      {"bands short of the device's edges over a dark fill",
+       QColor(0, 0, 0),
+       {{&opaqueShown, BlendMode::src, 2, 3, 6, kSize + 6}, {&opaqueShown, BlendMode::src, -3, 7, 3, kSize},
+        {&opaqueShown, BlendMode::src, 5, 5, 4, kSize - 12}},
+       true},
+      {"a band short of the device's edges over a see-through fill",
+       QColor(20, 40, 60, 100),
+       {{&opaqueShown, BlendMode::src, 2, 3, 6, kSize + 6}},
        true},
       {"a copied band over a dark fill",
        QColor(0, 0, 0),
@@ -453,7 +464,7 @@ TEST(FirstFill, BandsLaidOverItLookAsBandsOverTheFill) {
           paint.blendMode = b.mode;
           paint.filterQuality = FilterQuality::none;
           paint.isAntiAlias = false;
-          canvas.drawImageOnDevicePixels(*b.picture, Vector2(b.left, 0), paint, QRect(0, b.top, b.width, b.height));
+          canvas.drawImageOnDevicePixels(*b.picture, Vector2(b.left, -b.lift), paint, QRect(0, b.top, b.width, b.height));
         }
         if (d.spotAfter) canvas.drawRect(Rect::fromLTWH(10, 0, 12, kSize), spot);
       }
@@ -465,7 +476,7 @@ TEST(FirstFill, BandsLaidOverItLookAsBandsOverTheFill) {
     EXPECT_EQ(largestDifference(waiting, overTheFill), 0);
     // The bands did lay pixels, and the fill hid what lay there.
     int shown = 0;
-    for (int x = 0; x < kSize; ++x) shown += overTheFill.pixel(x, d.bands.front().top) != qPremultiply(d.fill.rgba());
+    for (int x = 0; x < kSize; ++x) shown += overTheFill.pixel(x, d.bands.back().top) != qPremultiply(d.fill.rgba());
     EXPECT_GT(shown, kSize / 2);
     EXPECT_NE(waiting.pixel(kSize - 1, kSize - 1), qRgb(0x11, 0x22, 0x33));
   }
