@@ -284,8 +284,7 @@ __attribute__((target("avx2"))) ShuffleTable shuffleTable(const std::array<std::
   for (int half = 0; half < 2; ++half) {
     __m128i before = _mm_setzero_si128();
     for (int k = 0; k < 8; ++k) {
-      const __m128i sixteen =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + 128 * half + 16 * k));
+      const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + 128 * half + 16 * k));
       (half == 0 ? t.low : t.high)[k] = _mm256_broadcastsi128_si256(_mm_xor_si128(sixteen, before));
       before = sixteen;
     }
@@ -326,9 +325,8 @@ __attribute__((target("avx2"))) void washPixelsShuffled(std::uint32_t* px, int c
   const __m256i opaque = _mm256_set1_epi8(static_cast<char>(0xFF));
   // Within each lane, the bytes of four pixels (blue, green, red, alpha
   // each) put channel by channel; the same shuffle puts them back.
-  const __m256i byChannel =
-      _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3,
-                       7, 11, 15);
+  const __m256i byChannel = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9,
+                                             13, 2, 6, 10, 14, 3, 7, 11, 15);
   int x = 0;
   for (; x + 32 <= count; x += 32) {
     auto* at = reinterpret_cast<__m256i*>(px + x);

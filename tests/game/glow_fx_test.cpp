@@ -1051,8 +1051,9 @@ TEST(GlowBloom, EachBoxIsTheMeanOfItsPixels) {
         for (int x = 0; x < w; ++x) {
           const std::array<int, 4>& b = plane[static_cast<std::size_t>(y * w + x)];
           const QRgb d = picture.pixel(x, y);
-          expected.setPixel(x, y, qRgba(std::min(255, qRed(d) + b[1]), std::min(255, qGreen(d) + b[2]),
-                                        std::min(255, qBlue(d) + b[3]), std::min(255, qAlpha(d) + b[0])));
+          expected.setPixel(x, y,
+                            qRgba(std::min(255, qRed(d) + b[1]), std::min(255, qGreen(d) + b[2]),
+                                  std::min(255, qBlue(d) + b[3]), std::min(255, qAlpha(d) + b[0])));
         }
       }
       ASSERT_TRUE(addBloom(picture, radius, passes));

@@ -243,7 +243,8 @@ bool addBloom(QImage& picture, int radius, int passes, const std::optional<QRect
   std::vector<std::uint8_t> quotient;
   if (radius <= 64) {
     quotient.resize(static_cast<std::size_t>(255 * span + 1));
-    for (int sum = 0; sum <= 255 * span; ++sum) quotient[static_cast<std::size_t>(sum)] = static_cast<std::uint8_t>(sum / span);
+    for (int sum = 0; sum <= 255 * span; ++sum)
+      quotient[static_cast<std::size_t>(sum)] = static_cast<std::uint8_t>(sum / span);
   }
   for (int p = 0; p < passes; ++p) {
     boxPass(a, b, w, h, radius, true, quotient);

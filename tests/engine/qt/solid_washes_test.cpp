@@ -395,10 +395,10 @@ TEST(FirstFill, BandsLaidOverItLookAsBandsOverTheFill) {
   struct Band {
     const QtImage* picture;
     BlendMode mode;
-    int left;    // device pixels from the device's left edge
-    int top;     // the band's first row, in the picture and on the device
+    int left;  // device pixels from the device's left edge
+    int top;   // the band's first row, in the picture and on the device
     int height;
-    int width;   // of the picture's part
+    int width;     // of the picture's part
     int lift = 0;  // device rows the picture lies above its own rows
   };
   struct Drawing {
@@ -420,16 +420,21 @@ TEST(FirstFill, BandsLaidOverItLookAsBandsOverTheFill) {
        true},
       {"a band blended over a band already laid",
        Qt::transparent,
-       {{&opaqueShown, BlendMode::src, -2, 4, 6, kSize + 6}, {&seeThroughShown, BlendMode::srcOver, -1, 6, 5, kSize + 6}},
+       {{&opaqueShown, BlendMode::src, -2, 4, 6, kSize + 6},
+        {&seeThroughShown, BlendMode::srcOver, -1, 6, 5, kSize + 6}},
        false},
-      {"blended bands over a dark fill", QColor(0, 0, 0), {{&seeThroughShown, BlendMode::srcOver, -1, 2, 6, kSize + 6}}, true},
+      {"blended bands over a dark fill",
+       QColor(0, 0, 0),
+       {{&seeThroughShown, BlendMode::srcOver, -1, 2, 6, kSize + 6}},
+       true},
       {"a band short of the device's width",
        Qt::transparent,
        {{&opaqueShown, BlendMode::src, 3, 1, 4, kSize - 10}, {&opaqueShown, BlendMode::src, -2, 20, 4, kSize + 6}},
        true},
       {"bands short of the device's edges over a dark fill",
        QColor(0, 0, 0),
-       {{&opaqueShown, BlendMode::src, 2, 3, 6, kSize + 6}, {&opaqueShown, BlendMode::src, -3, 7, 3, kSize},
+       {{&opaqueShown, BlendMode::src, 2, 3, 6, kSize + 6},
+        {&opaqueShown, BlendMode::src, -3, 7, 3, kSize},
         {&opaqueShown, BlendMode::src, 5, 5, 4, kSize - 12}},
        true},
       {"a band short of the device's edges over a see-through fill",
@@ -464,7 +469,8 @@ TEST(FirstFill, BandsLaidOverItLookAsBandsOverTheFill) {
           paint.blendMode = b.mode;
           paint.filterQuality = FilterQuality::none;
           paint.isAntiAlias = false;
-          canvas.drawImageOnDevicePixels(*b.picture, Vector2(b.left, -b.lift), paint, QRect(0, b.top, b.width, b.height));
+          canvas.drawImageOnDevicePixels(*b.picture, Vector2(b.left, -b.lift), paint,
+                                         QRect(0, b.top, b.width, b.height));
         }
         if (d.spotAfter) canvas.drawRect(Rect::fromLTWH(10, 0, 12, kSize), spot);
       }
