@@ -23,11 +23,12 @@
 #include "components/game/ambient/screen_overlays.h"
 #include "components/game/ambient/wisp_swarm.h"
 #include "components/game/creatures/creature_hud_overlay.h"
-#include "components/game/lighting/darkness_compositor.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/creature_sprite.h"
 #include "components/game/effects/floating_text_painter.h"
 #include "components/game/effects/teleport_burst.h"
+#include "components/game/lighting/darkness_compositor.h"
+#include "components/game/lighting/glow_batch.h"
 #include "components/game/world/spell_playback.h"
 #include "engine/qt/qpainter_canvas.h"
 
@@ -420,6 +421,29 @@ void BM_ScreenBloom(benchmark::State& state) {
   state.counters["goal_ms"] = 1.5;
 }
 BENCHMARK(BM_ScreenBloom)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The blurred copy under the glows of a town's view: its glow picture, a
+// texel per four world pixels (1280 x 720 at twice the world), lit all over.
+void BM_GlowPictureBloom(benchmark::State& state) {
+  QImage lit(160, 90, QImage::Format_ARGB32_Premultiplied);
+  lit.fill(Qt::transparent);
+  {
+    QPainter p(&lit);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < 24; ++i) {
+      QRadialGradient g(QPointF(7 + (i * 37) % 150, 5 + (i * 23) % 80), 14);
+      g.setColorAt(0, QColor(255, 200, 120, 200));
+      g.setColorAt(1, QColor(0, 0, 0, 0));
+      p.setCompositionMode(QPainter::CompositionMode_Plus);
+      p.fillRect(lit.rect(), g);
+    }
+  }
+  for (auto _ : state) {
+    QImage picture = lit.copy();
+    benchmark::DoNotOptimize(client::addBloom(picture, 2, 2));
+  }
+}
+BENCHMARK(BM_GlowPictureBloom)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

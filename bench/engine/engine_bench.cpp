@@ -127,6 +127,35 @@ void BM_UpdateAndRender5000SpritesQPainter(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 5000);
 }
 BENCHMARK(BM_UpdateAndRender5000SpritesQPainter)->Unit(benchmark::kMillisecond);
+
+// A sunlit desert's washes (the mood's light, the climate's soft light and
+// light) over a whole 1280 x 720 frame of opaque ground, in one pass.
+void BM_DesertWashesOverAFrame(benchmark::State& state) {
+  QImage frame(1280, 720, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < frame.height(); ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(frame.scanLine(y));
+    for (int x = 0; x < frame.width(); ++x) {
+      row[x] = 0xFF000000u | (static_cast<std::uint32_t>((x * 3 + y) & 0xFF) << 16) |
+               (static_cast<std::uint32_t>((x ^ y) & 0xFF) << 8) | static_cast<std::uint32_t>((x + 5 * y) & 0xFF);
+    }
+  }
+  const auto wash = [](std::uint32_t argb, double alpha, BlendMode mode) {
+    Paint p;
+    p.color = Color::fromArgb32(argb).withAlpha(alpha);
+    p.blendMode = mode;
+    p.isAntiAlias = false;
+    return p;
+  };
+  const std::vector<Paint> washes{wash(0xFFFFE2B0, 0.1, BlendMode::plus), wash(0xFFE0A040, 0.54, BlendMode::softLight),
+                                  wash(0xFFE0A040, 0.072, BlendMode::plus)};
+  for (auto _ : state) {
+    QPainter painter(&frame);
+    QPainterCanvas canvas(painter);
+    if (!canvas.fillWashes(Rect::fromLTWH(0, 0, 1280, 720), washes)) state.SkipWithError("the washes were refused");
+  }
+  state.SetItemsProcessed(state.iterations() * 1280 * 720);
+}
+BENCHMARK(BM_DesertWashesOverAFrame)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

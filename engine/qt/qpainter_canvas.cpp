@@ -732,7 +732,10 @@ void QPainterCanvas::drawImageRect(const Image& image, const Rect& src, const Re
     layDeferredWashes();
     return;
   }
-  if (_firstFill && replacesEverything(qt->image(), src, dst, paint)) _firstFill.reset();
+  if (_firstFill && replacesEverything(qt->image(), src, dst, paint)) {
+    _firstFill.reset();
+    _firstFillLaid.clear();
+  }
   layDeferredWashes();
   prepare(paint, true);
   if (paint.filterQuality == FilterQuality::none && !paint.isAntiAlias && paint.color.a == 1.0f &&
@@ -857,22 +860,35 @@ void QPainterCanvas::drawImageInBands(const QRectF& dst, const QImage& image, co
 void QPainterCanvas::drawImageOnDevicePixels(const Image& image, Vector2 topLeft, const Paint& paint,
                                              const std::optional<QRect>& part, QPoint offset) {
   const auto* qt = dynamic_cast<const QtImage*>(&image);
-  layDeferredWashes();
-  if (qt == nullptr || qt->image().isNull() || !std::isfinite(topLeft.x) || !std::isfinite(topLeft.y)) return;
+  if (qt == nullptr || qt->image().isNull() || !std::isfinite(topLeft.x) || !std::isfinite(topLeft.y)) {
+    layDeferredWashes();
+    return;
+  }
   const QRect from = part ? *part & qt->image().rect() : qt->image().rect();
-  if (from.isEmpty()) return;
+  if (from.isEmpty()) {
+    layDeferredWashes();
+    return;
+  }
   prepare(paint, true);
   QPainter& p = painter();
   const std::optional<DevicePixels> pixels = devicePixelsOf(p);
   if (!pixels) {
+    layDeferredWashes();
     p.drawImage(QPointF(topLeft.x, topLeft.y), qt->image());
     return;
   }
   const QPointF at = pixels->toPixels.map(QPointF(topLeft.x, topLeft.y));
-  if (!(std::abs(at.x()) < 1e7) || !(std::abs(at.y()) < 1e7)) return;
+  if (!(std::abs(at.x()) < 1e7) || !(std::abs(at.y()) < 1e7)) {
+    layDeferredWashes();
+    return;
+  }
   // The whole picture's corner, rounded as it is, then the part's place in it.
   const QPoint corner = QPoint(static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y()))) +
                         offset + from.topLeft();
+  // A frame drawn band by band from pictures (the heat haze's) costs no
+  // pass to clear the rows its bands replace.
+  if (_firstFill && layRowsOverFirstFill(qt->image(), corner, from)) return;
+  layDeferredWashes();
   // Laid on here when the painter would lay it on unscaled, unclipped or
   // clipped to whole pixels: its own way goes through its state and clip
   // for every picture, which costs a fight's few dozen numbers more than
@@ -936,6 +952,52 @@ void QPainterCanvas::fillBeforeFirstDrawing(const QColor& color) {
   _firstFill = color;
 }
 
+bool QPainterCanvas::layRowsOverFirstFill(const QImage& image, QPoint corner, const QRect& from) {
+  if (_painters.size() != 1 || _deferredWashes || !_firstFill) return false;
+  QPainter& p = painter();
+  const bool replacing = p.compositionMode() == QPainter::CompositionMode_Source;
+  // A blend over a clear pixel leaves the picture's own; over any other
+  // fill it would need the fill under it.
+  const int fillAlpha = _firstFill->alpha();
+  if (!replacing && fillAlpha != 0) return false;
+  if (p.opacity() != 1.0) return false;
+  const std::optional<HardFillTarget> target = pictureTarget(true);
+  const QPaintDevice* device = p.device();
+  // The fill's rows are the device's pixel rows only at one pixel a unit.
+  if (!target || device == nullptr || device->devicePixelRatioF() != 1.0 ||
+      image.format() != QImage::Format_ARGB32_Premultiplied)
+    return false;
+  const QRect area = QRect(corner, from.size()) & target->clip;
+  // A band wholly off the device (the haze's margin) lays nothing, and
+  // needs no fill under it yet.
+  if (area.isEmpty()) return true;
+  const int width = device->width();
+  // Beside a band short of the device's edges its rows take the fill, a
+  // clear or opaque one, whose pixel is its colour as it stands.
+  const bool whole = area.left() == 0 && area.width() == width;
+  if (!whole && fillAlpha != 0 && fillAlpha != 255) return false;
+  const std::uint32_t fill = fillAlpha == 0 ? 0u : static_cast<std::uint32_t>(_firstFill->rgba());
+  if (_firstFillLaid.size() != static_cast<std::size_t>(device->height())) {
+    _firstFillLaid.assign(static_cast<std::size_t>(device->height()), 0);
+  }
+  const auto laid = _firstFillLaid.begin();
+  // A row laid already holds pixels a blend would have to go over.
+  if (!replacing && std::find(laid + area.top(), laid + area.bottom() + 1, std::uint8_t{1}) != laid + area.bottom() + 1)
+    return false;
+  for (int row = area.top(); row <= area.bottom(); ++row) {
+    std::uint32_t* out = target->pixels + row * target->stride;
+    const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(row - corner.y() + from.top())) +
+                       (area.left() - corner.x() + from.left());
+    if (!whole && !laid[row]) {
+      std::fill(out, out + area.left(), fill);
+      std::fill(out + area.right() + 1, out + width, fill);
+    }
+    std::memcpy(out + area.left(), line, static_cast<std::size_t>(area.width()) * sizeof(std::uint32_t));
+  }
+  std::fill(laid + area.top(), laid + area.bottom() + 1, std::uint8_t{1});
+  return true;
+}
+
 bool QPainterCanvas::replacesEverything(const QImage& image, const Rect& src, const Rect& dst, const Paint& paint) {
   if (_painters.size() != 1 || paint.blendMode != BlendMode::src || paint.color.a != 1.0) return false;
   if (src.left < 0 || src.top < 0 || src.right > image.width() || src.bottom > image.height()) return false;
@@ -985,7 +1047,10 @@ std::optional<QPainterCanvas::PixelsToReplace> QPainterCanvas::pixelsToReplace(c
   if (const QRegion system = engine->systemClip(); !system.isEmpty() && !(QRegion(area) - system).isEmpty())
     return std::nullopt;
   PixelsToReplace out{.image = image, .area = area, .under = std::nullopt};
-  if (_firstFill && area == image->rect()) out.under = *std::exchange(_firstFill, std::nullopt);
+  // Rows laid over the fill already hold their pixels: the fill goes on
+  // the others below, and no colour lies under all of them.
+  if (_firstFill && _firstFillLaid.empty() && area == image->rect())
+    out.under = *std::exchange(_firstFill, std::nullopt);
   layDeferredWashes();
   return out;
 }

@@ -199,6 +199,12 @@ class QPainterCanvas final : public Canvas {
   // Lays the fill and the washes that wait before anything else is drawn
   // over them.
   void layDeferredWashes();
+  // While the first fill waits: lays `from` of `image` with its corner at
+  // device pixel `corner` where it replaces whole rows of the device, as
+  // laid over the fill (a copy, or a blend over a clear fill, gives the
+  // picture's own pixels), and notes the rows, which the fill then skips.
+  // False, with nothing laid, where it cannot.
+  bool layRowsOverFirstFill(const QImage& image, QPoint corner, const QRect& from);
   // True when drawing `src` of `image` onto `dst` with `paint` replaces
   // every pixel of what the canvas began on.
   [[nodiscard]] bool replacesEverything(const QImage& image, const Rect& src, const Rect& dst, const Paint& paint);
@@ -233,6 +239,9 @@ class QPainterCanvas final : public Canvas {
   std::vector<QRectF> _rects;
   std::optional<PixelWashes> _deferredWashes;
   std::optional<QColor> _firstFill;
+  // The rows of the device already laid whole while the first fill waits
+  // (one flag a row; empty while none is): the fill leaves them out.
+  std::vector<std::uint8_t> _firstFillLaid;
   // Where a hard-edged solid fill may go straight into the pixels of the
   // painter's image, and the colour it lays there; none where the painter
   // would do otherwise (smoothing, another blend, a transform that turns,

@@ -268,6 +268,106 @@ __attribute__((target("avx2"))) void washPixelsAvx2(std::uint32_t* px, int count
   washPixelsPlain(px + x, count - x, w);
 }
 
+// A byte table of 256 entries, looked up for 32 bytes at once by byte
+// shuffles, which pick from 16 bytes by an index's low four bits and give
+// zero where its top bit is set. The index less 16 k picks from the k-th
+// sixteen of a half while it stays below 128; each sixteen is kept XORed
+// with the one before, so the picks an index makes in its half XOR to the
+// entry itself, and the index's top bit takes the entry of its own half.
+struct ShuffleTable {
+  __m256i low[8];
+  __m256i high[8];
+};
+
+__attribute__((target("avx2"))) ShuffleTable shuffleTable(const std::array<std::uint8_t, 256>& bytes) {
+  ShuffleTable t;
+  for (int half = 0; half < 2; ++half) {
+    __m128i before = _mm_setzero_si128();
+    for (int k = 0; k < 8; ++k) {
+      const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + 128 * half + 16 * k));
+      (half == 0 ? t.low : t.high)[k] = _mm256_broadcastsi128_si256(_mm_xor_si128(sixteen, before));
+      before = sixteen;
+    }
+  }
+  return t;
+}
+
+__attribute__((target("avx2"))) inline __m256i lookUp(const ShuffleTable& t, __m256i index) {
+  const __m256i sixteen = _mm256_set1_epi8(16);
+  __m256i low = index;
+  __m256i high = _mm256_xor_si256(index, _mm256_set1_epi8(static_cast<char>(0x80)));
+  __m256i fromLow = _mm256_shuffle_epi8(t.low[0], low);
+  __m256i fromHigh = _mm256_shuffle_epi8(t.high[0], high);
+  for (int k = 1; k < 8; ++k) {
+    low = _mm256_sub_epi8(low, sixteen);
+    high = _mm256_sub_epi8(high, sixteen);
+    fromLow = _mm256_xor_si256(fromLow, _mm256_shuffle_epi8(t.low[k], low));
+    fromHigh = _mm256_xor_si256(fromHigh, _mm256_shuffle_epi8(t.high[k], high));
+  }
+  return _mm256_blendv_epi8(fromLow, fromHigh, index);
+}
+
+// Thirty-two opaque pixels at a time, each channel's bytes gathered into a
+// register of their own (four pixels to a quarter of a lane, in an order
+// that the way back undoes) and looked up by byte shuffles: on a machine
+// without wider lookups, and a chain that is not shade and light alone,
+// this is about twice the speed of the tables one pixel at a time, whose
+// bits it gives. A run with a pixel that is not opaque goes the plain way.
+__attribute__((target("avx2"))) void washPixelsShuffled(std::uint32_t* px, int count, const PixelWashes& w) {
+  if (count < 32) {
+    washPixelsPlain(px, count, w);
+    return;
+  }
+  const ShuffleTable red = shuffleTable(w.bytes[0]);
+  const ShuffleTable green = shuffleTable(w.bytes[1]);
+  const ShuffleTable blue = shuffleTable(w.bytes[2]);
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i opaque = _mm256_set1_epi8(static_cast<char>(0xFF));
+  // Within each lane, the bytes of four pixels (blue, green, red, alpha
+  // each) put channel by channel; the same shuffle puts them back.
+  const __m256i byChannel = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9,
+                                             13, 2, 6, 10, 14, 3, 7, 11, 15);
+  int x = 0;
+  for (; x + 32 <= count; x += 32) {
+    auto* at = reinterpret_cast<__m256i*>(px + x);
+    __m256i p0 = _mm256_loadu_si256(at);
+    __m256i p1 = _mm256_loadu_si256(at + 1);
+    __m256i p2 = _mm256_loadu_si256(at + 2);
+    __m256i p3 = _mm256_loadu_si256(at + 3);
+    const __m256i all = _mm256_and_si256(_mm256_and_si256(p0, p1), _mm256_and_si256(p2, p3));
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(all, alpha), alpha)) != -1) {
+      washPixelsPlain(px + x, 32, w);
+      continue;
+    }
+    p0 = _mm256_shuffle_epi8(p0, byChannel);
+    p1 = _mm256_shuffle_epi8(p1, byChannel);
+    p2 = _mm256_shuffle_epi8(p2, byChannel);
+    p3 = _mm256_shuffle_epi8(p3, byChannel);
+    // A transpose of four by four words in each lane: a register of blues,
+    // one of greens, one of reds (the alphas are all 255).
+    __m256i lo01 = _mm256_unpacklo_epi32(p0, p1);
+    __m256i hi01 = _mm256_unpackhi_epi32(p0, p1);
+    __m256i lo23 = _mm256_unpacklo_epi32(p2, p3);
+    __m256i hi23 = _mm256_unpackhi_epi32(p2, p3);
+    const __m256i b = lookUp(blue, _mm256_unpacklo_epi64(lo01, lo23));
+    const __m256i g = lookUp(green, _mm256_unpackhi_epi64(lo01, lo23));
+    const __m256i r = lookUp(red, _mm256_unpacklo_epi64(hi01, hi23));
+    lo01 = _mm256_unpacklo_epi64(b, g);
+    lo23 = _mm256_unpackhi_epi64(b, g);
+    hi01 = _mm256_unpacklo_epi64(r, opaque);
+    hi23 = _mm256_unpackhi_epi64(r, opaque);
+    const __m256i u0 = _mm256_unpacklo_epi32(lo01, hi01);
+    const __m256i u1 = _mm256_unpackhi_epi32(lo01, hi01);
+    const __m256i u2 = _mm256_unpacklo_epi32(lo23, hi23);
+    const __m256i u3 = _mm256_unpackhi_epi32(lo23, hi23);
+    _mm256_storeu_si256(at, _mm256_shuffle_epi8(_mm256_unpacklo_epi32(u0, u1), byChannel));
+    _mm256_storeu_si256(at + 1, _mm256_shuffle_epi8(_mm256_unpackhi_epi32(u0, u1), byChannel));
+    _mm256_storeu_si256(at + 2, _mm256_shuffle_epi8(_mm256_unpacklo_epi32(u2, u3), byChannel));
+    _mm256_storeu_si256(at + 3, _mm256_shuffle_epi8(_mm256_unpackhi_epi32(u2, u3), byChannel));
+  }
+  washPixelsPlain(px + x, count - x, w);
+}
+
 bool hasVbmi() {
   static const bool has =
       __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
@@ -320,6 +420,10 @@ void washPixels(std::uint32_t* px, int count, const PixelWashes& w) {
   }
   if (hasAvx2() && addsAndMultipliesOnly(w.washes)) {
     washPixelsAvx2(px, count, w);
+    return;
+  }
+  if (hasAvx2()) {
+    washPixelsShuffled(px, count, w);
     return;
   }
 #endif
@@ -407,13 +511,29 @@ void QPainterCanvas::layDeferredWashes() {
   if (_firstFill) {
     const QColor color = *_firstFill;
     _firstFill.reset();
+    // The rows laid whole over the fill while it waited keep their pixels.
+    const std::vector<std::uint8_t> laid = std::exchange(_firstFillLaid, {});
     QPainter& first = *_painters.front();
     if (const QPaintDevice* device = first.device()) {
       first.save();
       first.resetTransform();
       first.setClipping(false);
       first.setCompositionMode(QPainter::CompositionMode_Source);
-      first.fillRect(QRect(0, 0, device->width(), device->height()), color);
+      const int height = device->height();
+      if (laid.size() != static_cast<std::size_t>(height)) {
+        first.fillRect(QRect(0, 0, device->width(), height), color);
+      } else {
+        for (int top = 0; top < height;) {
+          if (laid[static_cast<std::size_t>(top)]) {
+            ++top;
+            continue;
+          }
+          int bottom = top;
+          while (bottom < height && !laid[static_cast<std::size_t>(bottom)]) ++bottom;
+          first.fillRect(QRect(0, top, device->width(), bottom - top), color);
+          top = bottom;
+        }
+      }
       first.restore();
     }
   }

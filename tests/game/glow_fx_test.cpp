@@ -4,6 +4,7 @@
 // them only while the enhanced lighting is on.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <array>
 
 #include <QImage>
 #include <QPainter>
@@ -995,6 +996,70 @@ TEST(GlowBloom, BlurringOnlyRoundTheGlowsGivesTheSameBitsAsBlurringItAll) {
   empty.fill(Qt::transparent);
   EXPECT_FALSE(addBloom(empty, 2, 2, QRect(0, 0, 10, 10))) << "nothing to blur";
   EXPECT_FALSE(addBloom(whole, 2, 2, QRect(500, 500, 4, 4))) << "a rectangle off the picture";
+}
+
+// The blur is box passes along the rows then the columns, each channel's
+// sum over the box's span (what lies past an edge counts as clear), added
+// over the picture: worked out here the plain way for several sizes.
+TEST(GlowBloom, EachBoxIsTheMeanOfItsPixels) {
+  for (const int radius : {1, 2, 3, 70}) {
+    for (const int passes : {1, 2}) {
+      SCOPED_TRACE(radius * 10 + passes);
+      const int w = 37;
+      const int h = 23;
+      QImage picture(w, h, QImage::Format_ARGB32_Premultiplied);
+      std::uint32_t seed = 12345u + static_cast<std::uint32_t>(radius);
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          seed = seed * 1664525u + 1013904223u;
+          const int a = static_cast<int>(seed >> 24);
+          const auto part = [&](int shift) { return static_cast<int>((seed >> shift) & 0xFF) * a / 255; };
+          picture.setPixel(x, y, (x + y) % 4 == 0 ? 0u : qRgba(part(4), part(9), part(14), a));
+        }
+      }
+      std::vector<std::array<int, 4>> plane(static_cast<std::size_t>(w * h));
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          const QRgb p = picture.pixel(x, y);
+          plane[static_cast<std::size_t>(y * w + x)] = {qAlpha(p), qRed(p), qGreen(p), qBlue(p)};
+        }
+      }
+      const int span = 2 * radius + 1;
+      const auto pass = [&](bool alongRows) {
+        std::vector<std::array<int, 4>> out(plane.size());
+        for (int y = 0; y < h; ++y) {
+          for (int x = 0; x < w; ++x) {
+            for (int k = 0; k < 4; ++k) {
+              int sum = 0;
+              for (int d = -radius; d <= radius; ++d) {
+                const int xx = alongRows ? x + d : x;
+                const int yy = alongRows ? y : y + d;
+                if (xx >= 0 && xx < w && yy >= 0 && yy < h) sum += plane[static_cast<std::size_t>(yy * w + xx)][k];
+              }
+              out[static_cast<std::size_t>(y * w + x)][k] = sum / span;
+            }
+          }
+        }
+        plane = out;
+      };
+      for (int p = 0; p < passes; ++p) {
+        pass(true);
+        pass(false);
+      }
+      QImage expected = picture.copy();
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          const std::array<int, 4>& b = plane[static_cast<std::size_t>(y * w + x)];
+          const QRgb d = picture.pixel(x, y);
+          expected.setPixel(x, y,
+                            qRgba(std::min(255, qRed(d) + b[1]), std::min(255, qGreen(d) + b[2]),
+                                  std::min(255, qBlue(d) + b[3]), std::min(255, qAlpha(d) + b[0])));
+        }
+      }
+      ASSERT_TRUE(addBloom(picture, radius, passes));
+      EXPECT_EQ(picture, expected);
+    }
+  }
 }
 
 }  // namespace

@@ -185,9 +185,11 @@ std::size_t GlowBatch::addInto(QImage& picture, GlowAtlas& atlas, const engine::
 
 namespace {
 
-// One box pass along rows (or columns) of four premultiplied channels.
+// One box pass along rows (or columns) of four premultiplied channels;
+// `quotient`, when not empty, holds each sum of a box over its span, which
+// a division per channel and pixel cost most of the pass to work out.
 void boxPass(const std::vector<std::uint32_t>& from, std::vector<std::uint32_t>& to, int w, int h, int radius,
-             bool alongRows) {
+             bool alongRows, const std::vector<std::uint8_t>& quotient) {
   const int lines = alongRows ? h : w;
   const int length = alongRows ? w : h;
   const int stride = alongRows ? 1 : w;
@@ -206,7 +208,10 @@ void boxPass(const std::vector<std::uint32_t>& from, std::vector<std::uint32_t>&
     for (int i = -radius; i < radius; ++i) take(i, 1);
     for (int i = 0; i < length; ++i) {
       take(i + radius, 1);
-      const auto c = [&](int k) { return static_cast<std::uint32_t>(sum[k] / span); };
+      const auto c = [&](int k) {
+        return quotient.empty() ? static_cast<std::uint32_t>(sum[k] / span)
+                                : static_cast<std::uint32_t>(quotient[static_cast<std::size_t>(sum[k])]);
+      };
       to[static_cast<std::size_t>(base + i * stride)] = (c(0) << 24) | (c(1) << 16) | (c(2) << 8) | c(3);
       take(i - radius, -1);
     }
@@ -233,9 +238,17 @@ bool addBloom(QImage& picture, int radius, int passes, const std::optional<QRect
   }
   if (!any) return false;
   std::vector<std::uint32_t> b(a.size());
+  // A box's sum is at most a byte's 255 times its span.
+  const int span = 2 * radius + 1;
+  std::vector<std::uint8_t> quotient;
+  if (radius <= 64) {
+    quotient.resize(static_cast<std::size_t>(255 * span + 1));
+    for (int sum = 0; sum <= 255 * span; ++sum)
+      quotient[static_cast<std::size_t>(sum)] = static_cast<std::uint8_t>(sum / span);
+  }
   for (int p = 0; p < passes; ++p) {
-    boxPass(a, b, w, h, radius, true);
-    boxPass(b, a, w, h, radius, false);
+    boxPass(a, b, w, h, radius, true, quotient);
+    boxPass(b, a, w, h, radius, false, quotient);
   }
   for (int y = 0; y < h; ++y) {
     auto* line = reinterpret_cast<QRgb*>(picture.scanLine(box.top() + y)) + box.left();

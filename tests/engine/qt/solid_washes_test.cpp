@@ -264,6 +264,51 @@ TEST(SolidWashes, EveryRowLengthWashesAlike) {
     }
   }
 }
+// Long rows of opaque pixels, every byte in every channel, washed in one
+// call give what one pixel at a time gives, with a pixel that is not
+// opaque at the start, the middle or the end of a run, and at the
+// machine's widest stride and beyond it.
+TEST(SolidWashes, LongRowsWashAsOnePixelAtATime) {
+  // A climate's tint (light, soft light, light), lighter and darker than
+  // the middle, and a chain of every kind.
+  for (const std::vector<Paint>& chain :
+       {std::vector<Paint>{wash(0xFF8AA4C8, 0.1, BlendMode::plus), wash(0xFFE0A040, 0.54, BlendMode::softLight),
+                           wash(0xFFE0A040, 0.072, BlendMode::plus)},
+        std::vector<Paint>{wash(0xFF10F07F, 1.0, BlendMode::softLight), wash(0xFF203040, 0.05, BlendMode::plus)},
+        std::vector<Paint>{wash(0xFFE08030, 0.6, BlendMode::overlay), wash(0xFF0E1A40, 0.22, BlendMode::srcOver),
+                           wash(0xFF606090, 0.5, BlendMode::multiply), wash(0xFF3C5288, 0.3, BlendMode::softLight)}}) {
+    QImage image = world();
+    QPainter painter(&image);
+    std::optional<PixelWashes> washes;
+    {
+      QPainterCanvas canvas(painter);
+      ASSERT_TRUE(canvas.deferWashes(Rect::fromLTWH(0, 0, kSize, kSize), chain));
+      washes = canvas.takeDeferredWashes();
+    }
+    painter.end();
+    ASSERT_TRUE(washes.has_value());
+    constexpr int kLong = 256 * 3 + 37;
+    std::vector<std::uint32_t> opaque(static_cast<std::size_t>(kLong));
+    for (int x = 0; x < kLong; ++x) {
+      const auto v = static_cast<std::uint32_t>(x % 256);
+      opaque[static_cast<std::size_t>(x)] = 0xFF000000u | (v << 16) | (((v * 7 + 3) & 0xFF) << 8) | ((255 - v) ^ 0x5A);
+    }
+    for (const int hole : {-1, 0, 31, 45, 64, 200, kLong - 1}) {
+      std::vector<std::uint32_t> row = opaque;
+      if (hole >= 0) row[static_cast<std::size_t>(hole)] = 0x80402010u;
+      for (const int start : {0, 3}) {
+        std::vector<std::uint32_t> whole = row;
+        std::vector<std::uint32_t> one = row;
+        washPixels(whole.data() + start, kLong - start, *washes);
+        for (int x = start; x < kLong; ++x) washPixels(one.data() + x, 1, *washes);
+        ASSERT_EQ(whole, one) << "hole " << hole << " start " << start;
+        // The washes did change the row.
+        ASSERT_NE(whole, row);
+      }
+    }
+  }
+}
+
 // The fill a canvas begins with is laid under whatever is drawn first, and
 // left out only where a picture copied over all of the image hides it.
 TEST(FirstFill, IsLaidUnlessAPictureCopiedOverEverythingHidesIt) {
@@ -330,6 +375,116 @@ TEST(FirstFill, IsLaidUnlessAPictureCopiedOverEverythingHidesIt) {
     painter.end();
     EXPECT_EQ(image.pixel(0, 0), d.corner);
     EXPECT_EQ(image.pixel(24, 24), d.middle);
+  }
+}
+
+// Bands laid on the device's pixels while the fill waits (a heat haze's
+// frame) look as bands laid over the fill: rows they replace whole keep
+// the bands' pixels, the rest take the fill, whatever is drawn after.
+TEST(FirstFill, BandsLaidOverItLookAsBandsOverTheFill) {
+  QImage opaque(kSize + 6, kSize, QImage::Format_ARGB32_Premultiplied);
+  QImage seeThrough(kSize + 6, kSize, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize + 6; ++x) {
+      opaque.setPixelColor(x, y, QColor((x * 5) % 256, (y * 9) % 256, (x * y) % 256));
+      seeThrough.setPixelColor(x, y, QColor((x * 7) % 256, (y * 3) % 256, 90, (x + y) % 3 == 0 ? 0 : 40 + x + y));
+    }
+  }
+  const QtImage opaqueShown(opaque);
+  const QtImage seeThroughShown(seeThrough);
+  struct Band {
+    const QtImage* picture;
+    BlendMode mode;
+    int left;  // device pixels from the device's left edge
+    int top;   // the band's first row, in the picture and on the device
+    int height;
+    int width;     // of the picture's part
+    int lift = 0;  // device rows the picture lies above its own rows
+  };
+  struct Drawing {
+    const char* name;
+    QColor fill;
+    std::vector<Band> bands;
+    bool spotAfter;
+  };
+  const Drawing drawings[] = {
+      {"copied bands over a clear fill, rows between them left",
+       Qt::transparent,
+       {{&opaqueShown, BlendMode::src, -2, 0, 5, kSize + 6}, {&opaqueShown, BlendMode::src, -3, 9, 4, kSize + 6}},
+       false},
+      {"blended bands over a clear fill, the first off the device",
+       Qt::transparent,
+       {{&seeThroughShown, BlendMode::srcOver, -1, 0, 6, kSize + 6, 20},
+        {&seeThroughShown, BlendMode::srcOver, -1, 2, 6, kSize + 6},
+        {&seeThroughShown, BlendMode::srcOver, -4, 8, 3, kSize + 6}},
+       true},
+      {"a band blended over a band already laid",
+       Qt::transparent,
+       {{&opaqueShown, BlendMode::src, -2, 4, 6, kSize + 6},
+        {&seeThroughShown, BlendMode::srcOver, -1, 6, 5, kSize + 6}},
+       false},
+      {"blended bands over a dark fill",
+       QColor(0, 0, 0),
+       {{&seeThroughShown, BlendMode::srcOver, -1, 2, 6, kSize + 6}},
+       true},
+      {"a band short of the device's width",
+       Qt::transparent,
+       {{&opaqueShown, BlendMode::src, 3, 1, 4, kSize - 10}, {&opaqueShown, BlendMode::src, -2, 20, 4, kSize + 6}},
+       true},
+      {"bands short of the device's edges over a dark fill",
+       QColor(0, 0, 0),
+       {{&opaqueShown, BlendMode::src, 2, 3, 6, kSize + 6},
+        {&opaqueShown, BlendMode::src, -3, 7, 3, kSize},
+        {&opaqueShown, BlendMode::src, 5, 5, 4, kSize - 12}},
+       true},
+      {"a band short of the device's edges over a see-through fill",
+       QColor(20, 40, 60, 100),
+       {{&opaqueShown, BlendMode::src, 2, 3, 6, kSize + 6}},
+       true},
+      {"a copied band over a dark fill",
+       QColor(0, 0, 0),
+       {{&opaqueShown, BlendMode::src, -2, 30, 7, kSize + 6}, {&seeThroughShown, BlendMode::srcOver, 0, 31, 2, kSize}},
+       true},
+  };
+  Paint spot;
+  spot.color = Color::fromArgb32(0x80FF2010);
+  spot.isAntiAlias = false;
+  for (const Drawing& d : drawings) {
+    SCOPED_TRACE(d.name);
+    const auto draw = [&](bool waiting) {
+      QImage image(kSize, kSize, QImage::Format_ARGB32_Premultiplied);
+      // What lay there before, which the fill must hide.
+      image.fill(QColor(0x11, 0x22, 0x33));
+      if (!waiting) {
+        QPainter clear(&image);
+        clear.setCompositionMode(QPainter::CompositionMode_Source);
+        clear.fillRect(image.rect(), d.fill);
+      }
+      QPainter painter(&image);
+      {
+        QPainterCanvas canvas(painter);
+        if (waiting) canvas.fillBeforeFirstDrawing(d.fill);
+        for (const Band& b : d.bands) {
+          Paint paint;
+          paint.blendMode = b.mode;
+          paint.filterQuality = FilterQuality::none;
+          paint.isAntiAlias = false;
+          canvas.drawImageOnDevicePixels(*b.picture, Vector2(b.left, -b.lift), paint,
+                                         QRect(0, b.top, b.width, b.height));
+        }
+        if (d.spotAfter) canvas.drawRect(Rect::fromLTWH(10, 0, 12, kSize), spot);
+      }
+      painter.end();
+      return image;
+    };
+    const QImage overTheFill = draw(false);
+    const QImage waiting = draw(true);
+    EXPECT_EQ(largestDifference(waiting, overTheFill), 0);
+    // The bands did lay pixels, and the fill hid what lay there.
+    int shown = 0;
+    for (int x = 0; x < kSize; ++x) shown += overTheFill.pixel(x, d.bands.back().top) != qPremultiply(d.fill.rgba());
+    EXPECT_GT(shown, kSize / 2);
+    EXPECT_NE(waiting.pixel(kSize - 1, kSize - 1), qRgb(0x11, 0x22, 0x33));
   }
 }
 
