@@ -131,13 +131,24 @@ const CoopWorldContent& content() {
   return c;
 }
 
+// A shard of room for `players` on the pack's world, with what it runs on;
+// the members stand in the order the shard needs them built.
+struct BenchShard {
+  explicit BenchShard(int players)
+      : shard(std::make_unique<ShardWorld>(content(), 7, 1'700'000'000'000), services, clock, log,
+              {.maxPlayers = static_cast<std::size_t>(players) + 1, .intentsPerSecond = 1e6, .intentBurst = 1e6}) {}
+  ManualClock clock{timestampFromMillis(1'700'000'000'000)};
+  WorldSimLog log{[](std::string_view) {}, &clock, 10'000};
+  BenchServices services;
+  SimShard shard;
+};
+
 void crowd(benchmark::State& state, bool spread) {
   const int players = static_cast<int>(state.range(0));
-  ManualClock clock(timestampFromMillis(1'700'000'000'000));
-  WorldSimLog log([](std::string_view) {}, &clock, 10'000);
-  BenchServices services;
-  SimShard shard(std::make_unique<ShardWorld>(content(), 7, 1'700'000'000'000), services, clock, log,
-                 {.maxPlayers = static_cast<std::size_t>(players) + 1, .intentsPerSecond = 1e6, .intentBurst = 1e6});
+  BenchShard bench(players);
+  ManualClock& clock = bench.clock;
+  BenchServices& services = bench.services;
+  SimShard& shard = bench.shard;
   // The share of the players in a full set of enhanced armour, as the load
   // tool dresses them: their poses carry the worn list. Chosen from the item
   // catalogue, which the world's content loaded.
@@ -294,11 +305,10 @@ void crowd(benchmark::State& state, bool spread) {
 // full set of enhanced armour, so its pose carries the worn list.
 void BM_PoseTakenIn(benchmark::State& state) {
   const int players = static_cast<int>(state.range(0));
-  ManualClock clock(timestampFromMillis(1'700'000'000'000));
-  WorldSimLog log([](std::string_view) {}, &clock, 10'000);
-  BenchServices services;
-  SimShard shard(std::make_unique<ShardWorld>(content(), 7, 1'700'000'000'000), services, clock, log,
-                 {.maxPlayers = static_cast<std::size_t>(players) + 1, .intentsPerSecond = 1e6, .intentBurst = 1e6});
+  BenchShard bench(players);
+  ManualClock& clock = bench.clock;
+  BenchServices& services = bench.services;
+  SimShard& shard = bench.shard;
   const quill::load::Wardrobe wardrobe(state.range(1) != 0 ? 100 : 0);
   std::vector<std::shared_ptr<CountingLink>> links;
   std::vector<SimShard::ClientId> ids;
