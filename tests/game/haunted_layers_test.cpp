@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -849,6 +850,36 @@ double meanGrey(const QImage& image) {
     for (int x = 0; x < image.width(); ++x) sum += qGray(image.pixel(x, y));
   }
   return sum / (static_cast<double>(image.width()) * image.height());
+}
+
+// The night wisps gather at the elf folk's lairs among the floor's spawn
+// nodes: the world hands them the lairs of the floor it shows, and a floor
+// change does not forget the new floor's.
+TEST(WorldWisps, TheWispsKeepTheLairsOfTheFloorShown) {
+  engine::installQtEngineServices(dataFolder());
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enterStartFloor();
+  GameWorldRoot root(solo, WorldRootHooks{.lightingEffect = [](std::string_view) { return true; }});
+  const auto lairsOf = [&](std::int64_t floor) {
+    std::vector<std::array<std::int64_t, 3>> all;
+    if (const auto* nodes = solo->world().spawnNodesByFloor.get(floor)) {
+      for (const sim::MapSpawnNode& n : *nodes) all.push_back({n.creatureId, n.x, n.y});
+    }
+    return all;
+  };
+  const auto held = [&] {
+    std::vector<std::array<std::int64_t, 3>> all;
+    for (const CritterNode& n : root.wisps().nodes()) all.push_back({n.creatureId, n.x, n.y});
+    return all;
+  };
+  for (const std::int64_t floor : {101, 100, 101}) {
+    const sim::HeadlessFloorEntry* entry = solo->floor(floor);
+    ASSERT_NE(entry, nullptr) << floor;
+    root.placeHero(floor, entry->x, entry->y);
+    root.update(1.0 / 60);
+    ASSERT_FALSE(lairsOf(floor).empty()) << "floor " << floor << " has spawn nodes";
+    EXPECT_EQ(held(), lairsOf(floor)) << "floor " << floor;
+  }
 }
 
 TEST(WorldHauntedLand, TheCatacombsUnderLanternfallAreNeverWashedPale) {

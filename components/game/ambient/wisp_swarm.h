@@ -140,6 +140,9 @@ class NightWispsLayer final : public engine::Component {
   void render(engine::Canvas& canvas) override;
   void onRemove() override;
 
+  // Tests look inside through these.
+  [[nodiscard]] const std::vector<CritterNode>& nodes() const { return _nodes; }
+
  private:
   void sync(const engine::Rect& view);
 

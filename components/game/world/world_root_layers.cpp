@@ -348,6 +348,9 @@ void GameWorldRoot::lightFloor() {
   _critters->setFloor(_presentation.crittersEnabled, floor, _presentation.surfaceDaylight, _presentation.belowGround);
   _ambientCritters->setFloor(_presentation.crittersEnabled, floor, _presentation.surfaceDaylight,
                              _presentation.belowGround);
+  // Wisps drift over a land's open ground, but not in the haunted land. The
+  // floor is set before its lairs, as setting it forgets the last floor's.
+  _wisps->setFloor(NightWispsLayer::landFor(floor, _presentation.surfaceDaylight), _presentation.darkness >= 1);
   if (const auto* nodes = _solo->world().spawnNodesByFloor.get(floor)) {
     std::vector<CritterNode> lairs;
     lairs.reserve(nodes->size());
@@ -355,8 +358,6 @@ void GameWorldRoot::lightFloor() {
     _wisps->setNodes(lairs);
     _ambientCritters->setNodes(std::move(lairs));
   }
-  // Wisps drift over a land's open ground, but not in the haunted land.
-  _wisps->setFloor(NightWispsLayer::landFor(floor, _presentation.surfaceDaylight), _presentation.darkness >= 1);
   // A floor without the clock's night has none at once; one with it starts
   // blending toward the clock, or jumps there on the first floor shown.
   if (!_presentation.nightOverlayFollowsClock) {
