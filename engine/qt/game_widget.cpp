@@ -1,5 +1,6 @@
 #include "engine/qt/game_widget.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -203,6 +204,12 @@ void GameWidget::resizeEvent(QResizeEvent* event) {
 void GameWidget::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   _host->layout(Vector2(width(), height()));
+}
+
+bool GameWidget::hasPrimaryFocus() const {
+  if (hasFocus()) return true;
+  // A text field or a button the window's focus moved to keeps the keys.
+  return QApplication::focusWidget() == nullptr && window()->focusWidget() == this;
 }
 
 void GameWidget::handleKey(QKeyEvent* event, bool down) {

@@ -63,7 +63,11 @@ class GameWidget final : public QWidget, private GameHostPlatform {
   void scheduleMicrotask(std::function<void()> task) override;
   void rebuild() override { update(); }
   void requestFocus() override { setFocus(Qt::OtherFocusReason); }
-  [[nodiscard]] bool hasPrimaryFocus() const override { return hasFocus(); }
+  // The game takes the keys while it holds the keyboard: the application's
+  // focus widget, or, with none, its window's. A window left without its
+  // activation (a dialog closed where no window manager hands it back) is
+  // still sent the keys at that widget, while Qt reports no focus at all.
+  [[nodiscard]] bool hasPrimaryFocus() const override;
 
   [[nodiscard]] double now() const { return static_cast<double>(_clock.nsecsElapsed()) / 1e9; }
   void scheduleLongTap();

@@ -1,0 +1,112 @@
+// The game widget's keys: what the system sends its window reaches the game
+// while the widget holds that window's keyboard, active or not, and never
+// while a text field or a button over the game holds it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QWindow>
+#include <memory>
+#include <vector>
+
+#include "engine/qt/game_widget.h"
+
+namespace quill::engine {
+namespace {
+
+// Keeps every key it is handed, as the world would walk the hero on them.
+class KeyRecordingGame final : public QuarryGame {
+ public:
+  KeyRecordingGame() : QuarryGame(std::make_shared<CameraComponent>(), std::make_shared<World>()) {}
+  KeyEventResult onKeyEvent(const KeyEvent& event, const KeySet&) override {
+    if (event.type == KeyEventType::down) downs.push_back(event.logicalKey);
+    return KeyEventResult::handled;
+  }
+  std::vector<LogicalKey> downs;
+};
+
+// The game screen's shape: the game filling the window, a text field and a
+// button laid over it as its siblings.
+struct GameWindow {
+  GameWindow() : game(std::make_shared<KeyRecordingGame>()) {
+    window.resize(480, 320);
+    widget = new GameWidget(game, &window);
+    widget->setGeometry(0, 0, 480, 320);
+    line = new QLineEdit(&window);
+    line->setGeometry(10, 280, 200, 30);
+    button = new QPushButton(QStringLiteral("OK"), &window);
+    button->setGeometry(400, 10, 60, 30);
+    window.show();
+    window.activateWindow();
+  }
+  std::shared_ptr<KeyRecordingGame> game;
+  QWidget window;
+  GameWidget* widget = nullptr;
+  QLineEdit* line = nullptr;
+  QPushButton* button = nullptr;
+};
+
+// A dialog of the game's own, closed where no window manager hands the
+// activation back: the window keeps its focus widget, Qt reports none.
+void leaveInactiveByADialog(QWidget& window) {
+  auto* dialog = new QDialog(&window);
+  dialog->show();
+  dialog->activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog; }, 3000));
+  delete dialog;
+  QApplication::processEvents();
+}
+
+TEST(GameWidgetKeys, TheWindowsKeysReachTheGameWhileItHoldsTheWindowsKeyboard) {
+  enum class Holder { game, line, button };
+  struct Case {
+    const char* where;
+    bool active;
+    Holder holder;
+  };
+  const Case cases[] = {
+      {"the game, the window active", true, Holder::game},
+      {"the game, a closed dialog left the window inactive", false, Holder::game},
+      {"a text field, the window active", true, Holder::line},
+      {"a text field, a closed dialog left the window inactive", false, Holder::line},
+      {"a button, a closed dialog left the window inactive", false, Holder::button},
+  };
+  const std::vector<LogicalKey> walk{LogicalKey::arrowLeft, LogicalKey::keyW, LogicalKey::arrowDown, LogicalKey::keyD};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    GameWindow w;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    QWidget* holder = c.holder == Holder::game   ? static_cast<QWidget*>(w.widget)
+                      : c.holder == Holder::line ? static_cast<QWidget*>(w.line)
+                                                 : static_cast<QWidget*>(w.button);
+    holder->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), holder);
+    if (!c.active) {
+      leaveInactiveByADialog(w.window);
+      ASSERT_EQ(QApplication::focusWidget(), nullptr) << "Qt reports no focus";
+      ASSERT_EQ(w.window.focusWidget(), holder) << "the window keeps its own";
+    }
+    // As the system sends them: to the window, which gives them to its focus widget.
+    for (const Qt::Key key : {Qt::Key_Left, Qt::Key_W, Qt::Key_Down, Qt::Key_D}) {
+      QTest::keyClick(w.window.windowHandle(), key);
+    }
+    if (c.holder == Holder::game) {
+      EXPECT_EQ(w.game->downs, walk) << "the keys walk the hero";
+      continue;
+    }
+    EXPECT_TRUE(w.game->downs.empty()) << "the keys are the " << (c.holder == Holder::line ? "field's" : "button's");
+    if (c.holder == Holder::line) {
+      EXPECT_EQ(w.line->text(), QStringLiteral("wd"));
+    }
+    // A key that reaches the game anyway while another widget holds the
+    // keyboard is not the game's.
+    QTest::keyClick(w.widget, Qt::Key_Left);
+    EXPECT_TRUE(w.game->downs.empty());
+  }
+}
+
+}  // namespace
+}  // namespace quill::engine
