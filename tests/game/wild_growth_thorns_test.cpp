@@ -39,7 +39,7 @@ TEST(WildGrowthThorns, ThornsSpringUpPastTheirHeightHoldAndSagBeforeTheNextCycle
                {0.679, 1},     {0.84, 1 - 0.42 * 0.125},
                {0.9999, 0.58}, {1.2, WildGrowthThorns::heightFactor(0.2 * kCycle)}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "u " << c.u);
+    SCOPED_TRACE(::testing::Message() << "u " << c.u);
     EXPECT_NEAR(WildGrowthThorns::heightFactor(c.u * kCycle), c.factor, 1e-3);
   }
   EXPECT_EQ(WildGrowthThorns::heightStep(0), 0);
@@ -65,7 +65,7 @@ TEST(WildGrowthThorns, TheBarbedSquareIsAsStrongAsTheThornsAreTall) {
     int alpha;
   } cases[] = {{0, 0}, {0.58, 96}, {1, 165}, {1.1, 182}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "height " << c.factor);
+    SCOPED_TRACE(::testing::Message() << "height " << c.factor);
     const QImage picture = thornPicture(c.factor, 1);
     // Along the frame's four sides (thorns and the root mat cross it here
     // and there): many of its pixels are the frame's brown at its strength
