@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "client/ui/interface_family.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/hud/hud_state.h"
@@ -28,6 +29,7 @@
 #include "sim/quests/quest_catalog.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "support/laid_text_styles.h"
 #include "tests/game/game_test_support.h"
 #include "tests/net/qt_test_support.h"
 
@@ -143,6 +145,23 @@ TEST_F(ChroniclePlay, JOpensTheChronicleAndJOrEscapeClosesIt) {
   ASSERT_TRUE(key(engine::LogicalKey::keyJ));
   ASSERT_TRUE(key(engine::LogicalKey::escape));
   EXPECT_FALSE(root->chronicle().isOpen());
+}
+
+// The chronicle is a page of the interface: its title, map, timeline and
+// chips are set in the interface face, as the other panels are.
+TEST_F(ChroniclePlay, EveryTextOfTheChronicleIsSetInTheInterfaceFace) {
+  ASSERT_TRUE(key(engine::LogicalKey::keyJ));
+  testing::LaidTextStylesScope styles;
+  const std::vector<std::string> texts = drawn();
+  ASSERT_TRUE(has(texts, "Chronicle") && has(texts, "The Quill Gate"));
+  std::vector<std::string> laid;
+  for (const auto& [text, style] : styles.laid()) {
+    EXPECT_EQ(style.fontFamily, theme::kCanvasInterfaceFamily) << '"' << text << '"';
+    laid.push_back(text);
+  }
+  for (const std::string& text : {std::string("Chronicle"), std::string("The descent so far")}) {
+    EXPECT_TRUE(has(laid, text)) << '"' << text << "\" laid out elsewhere";
+  }
 }
 
 TEST_F(ChroniclePlay, JOverAGiversBoardOpensTheChronicleOnThatGiversStory) {

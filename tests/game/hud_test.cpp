@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -13,6 +16,7 @@
 #include "components/game/creatures/world_population.h"
 #include "components/game/effects/teleport_burst.h"
 #include "components/game/hud/activity_summon_state.h"
+#include "components/game/hud/chat_panel.h"
 #include "components/game/hud/friend_teleport_state.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/hud/hotbar_view.h"
@@ -23,6 +27,7 @@
 #include "components/game/overlays/event_overlay_states.h"
 #include "components/game/overlays/offscreen_threats.h"
 #include "components/game/world/bridge_hud_handlers.h"
+#include "client/ui/interface_family.h"
 #include "components/game/world/world_root.h"
 #include "engine/rendering/recording_canvas.h"
 #include "imports/headless_floors.h"
@@ -33,6 +38,7 @@
 #include "sim/world/dungeon_instance_service.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "support/laid_text_styles.h"
 #include "tests/net/qt_test_support.h"
 
 namespace quill::client {
@@ -540,6 +546,59 @@ TEST(GameWorldRoot, TheHudShowsTheHerosPurseAndTheWorldsBanners) {
     if (c.op == engine::RecordingCanvas::Op::drawText) texts.push_back(c.text);
   }
   EXPECT_EQ(std::count(texts.begin(), texts.end(), "The bell tolls"), 5);  // the chat line, rim and fill
+}
+
+// The HUD sets its words as the interface's widgets do: the bars, the
+// purse, the banner, the popup, the dungeon timer, the chat's lines, the
+// experience strip and the hotbar are all laid out in the interface face.
+TEST(GameWorldRoot, EveryTextTheHudLaysOutIsInTheInterfaceFace) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enterStartFloor();
+  solo->world().actorState(kLocalActorId)->gold = 1234;
+  auto root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{});
+  root->onGameResize({1280, 720});
+  (void)root->load();
+  root->mount();
+  testing::LaidTextStylesScope styles;
+  root->bridge().applyEvents(
+      {sim::QuestUnlockedEvent{.actorId = "local", .questId = "q", .title = "", .message = "The bell tolls"}});
+  root->hudState().popup.show("Waystone");
+  root->hudState().dungeonTimer.apply(125);
+  root->update(1.0 / 60);
+  engine::RecordingCanvas canvas;
+  for (const engine::Component::Ptr& piece : root->hud().children().toList()) piece->render(canvas);
+  const sim::HeadlessActor& hero = *solo->world().actorState(kLocalActorId);
+  std::vector<std::string> awaited{"1234", "The bell tolls", "Waystone", "1",
+                                   std::to_string(hero.hp) + " / " + std::to_string(hero.maxHp)};
+  for (const auto& [text, style] : styles.laid()) {
+    EXPECT_EQ(style.fontFamily, theme::kCanvasInterfaceFamily) << '"' << text << '"';
+    std::erase(awaited, text);
+  }
+  for (const std::string& text : awaited) ADD_FAILURE() << '"' << text << "\" was never laid out";
+  const auto laid = [&](const std::string& needle) {
+    return std::any_of(styles.laid().begin(), styles.laid().end(),
+                       [&](const testing::LaidTextStyles::Laid& l) { return l.text.find(needle) != std::string::npos; });
+  };
+  EXPECT_TRUE(laid("Lv ")) << "the purse's level";
+  EXPECT_TRUE(laid("Dungeon closes in")) << "the dungeon timer";
+}
+
+// The chat's box stands between its lines and the floor: drawn over the
+// whitest floor, the box is still dark enough for its pale lines to read.
+TEST(ChatPanel, ItsBoxDarkensEvenAWhiteFloorBehindTheLines) {
+  ChatState chat;
+  ChatPanel panel(chat, {});
+  panel.resize(400, 160);
+  QImage floor(panel.size(), QImage::Format_ARGB32_Premultiplied);
+  floor.fill(Qt::white);
+  // The floor, not a window colour, behind the box.
+  panel.render(&floor, QPoint(), QRegion(), QWidget::DrawChildren);
+  // Inside the rim, in the gap between the tab row and the list's lines.
+  const QColor inside = floor.pixelColor(200, 150);
+  EXPECT_LE(inside.red(), 40) << "a box of 92 %: at most a twelfth of the white shows through";
+  EXPECT_GE(inside.red(), 25) << "yet not fully opaque";
+  EXPECT_LE(inside.green(), 40);
+  EXPECT_LE(inside.blue(), 40);
 }
 
 // A panel in front takes the top bar's place: the health and mana bars and

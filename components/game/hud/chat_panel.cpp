@@ -46,8 +46,10 @@ ChatPanel::ChatPanel(ChatState& state, std::function<void(const std::string& nam
     : QWidget(parent), _state(state), _blockSender(std::move(blockSender)) {
   setObjectName(QStringLiteral("chat-panel"));
   setAttribute(Qt::WA_StyledBackground, true);
-  setStyleSheet(QStringLiteral("QWidget#chat-panel { background: rgba(16,12,8,200); border: 1px solid #5A4A36;"
-                               " border-radius: 6px; }"));
+  // Nearly opaque, so the lines read over the brightest floor, with a thin
+  // rim and small corners.
+  setStyleSheet(QStringLiteral("QWidget#chat-panel { background: rgba(16,12,8,235); border: 1px solid #5A4A36;"
+                               " border-radius: 4px; }"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 6, 6, 6);
   layout->setSpacing(4);

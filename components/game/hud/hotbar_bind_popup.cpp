@@ -273,7 +273,7 @@ void HotbarBindPopupView::render(Canvas& canvas) {
       Rect::fromLTRB(l.preview.left + 5, l.preview.top + 5, l.preview.right - 5, l.preview.bottom - 5);
   if (!drawHotbarIcon(canvas, face, previewArt)) {
     canvas.drawRect(previewArt, fillOf(face.iconArgb));
-    HudText glyph(18, true, false);
+    HudText glyph(18, true, false, HudTextFace::panel);
     glyph.set(face.glyph, 0xFFFFFFFF);
     glyph.paint(canvas, Vector2(l.preview.left + (l.preview.width() - glyph.width()) / 2,
                                 l.preview.top + (l.preview.height() - glyph.height()) / 2));

@@ -122,21 +122,16 @@ class HotbarBindPopupView final : public engine::Component, public engine::TapCa
   std::unique_ptr<HotbarBindPopup> _popup;
   bool _longPressed = false;
   double _openSeconds = 0;
-  HudText _heading{15, true};
-  HudText _close{14, true};
-  HudText _name{13, true, false};
-  HudText _subtitleText{11, false, false};
-  HudText _hintText{11, false};
-  HudText _section{12, true};
-  HudText _button{13, true};
-  HudText _statusText{11, false};
-  std::array<HudText, 10> _cellKeys{HudText(11, true), HudText(11, true), HudText(11, true), HudText(11, true),
-                                    HudText(11, true), HudText(11, true), HudText(11, true), HudText(11, true),
-                                    HudText(11, true), HudText(11, true)};
-  std::array<HudText, 10> _cellNames{HudText(9, false, false), HudText(9, false, false), HudText(9, false, false),
-                                     HudText(9, false, false), HudText(9, false, false), HudText(9, false, false),
-                                     HudText(9, false, false), HudText(9, false, false), HudText(9, false, false),
-                                     HudText(9, false, false)};
+  HudText _heading{15, true, true, HudTextFace::panel};
+  HudText _close{14, true, true, HudTextFace::panel};
+  HudText _name{13, true, false, HudTextFace::panel};
+  HudText _subtitleText{11, false, false, HudTextFace::panel};
+  HudText _hintText{11, false, true, HudTextFace::panel};
+  HudText _section{12, true, true, HudTextFace::panel};
+  HudText _button{13, true, true, HudTextFace::panel};
+  HudText _statusText{11, false, true, HudTextFace::panel};
+  std::array<HudText, 10> _cellKeys = interfaceTexts<10>(11, true, true);
+  std::array<HudText, 10> _cellNames = interfaceTexts<10>(9, false, false);
 };
 
 }  // namespace quill::client

@@ -269,9 +269,9 @@ class HotbarView final : public engine::Component, public engine::TapCallbacks {
 
  private:
   struct SlotTexts {
-    HudText key{11, true, false};
-    HudText glyph{15, true};
-    HudText corner{11, true, false};
+    HudText key{11, true, false, HudTextFace::panel};
+    HudText glyph{15, true, true, HudTextFace::panel};
+    HudText corner{11, true, false, HudTextFace::panel};
   };
   enum class Target { none, slot, health, mana, pullLoot };
   struct Press {
@@ -303,8 +303,8 @@ class HotbarView final : public engine::Component, public engine::TapCallbacks {
   HotbarRow _row;
   std::optional<ActionBarLayout> _layout;
   std::array<SlotTexts, kHotbarSlots> _texts;
-  std::array<HudText, 2> _potionKeys{HudText(11, true, false), HudText(11, true, false)};
-  std::array<HudText, 2> _potionCounts{HudText(10, true, false), HudText(10, true, false)};
+  std::array<HudText, 2> _potionKeys = interfaceTexts<2>(11, true, false);
+  std::array<HudText, 2> _potionCounts = interfaceTexts<2>(10, true, false);
   HotbarTooltipState _fight;
   Press _pressed;
   bool _holding = false;
@@ -314,7 +314,7 @@ class HotbarView final : public engine::Component, public engine::TapCallbacks {
   bool _showPullLoot = true;
   bool _framed = true;
   std::optional<DockGrid> _dockGrid;
-  HudText _pullLootKey{11, true, false};
+  HudText _pullLootKey{11, true, false, HudTextFace::panel};
 };
 
 // The bar among a HUD's pieces; none when it has none.

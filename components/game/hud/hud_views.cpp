@@ -64,7 +64,7 @@ constexpr std::uint32_t kQuestChipArgb = 0xFFE5813F;
 const std::optional<CreaturePortraitFrames> kNoPortrait;
 constexpr std::uint32_t kPassiveChipArgb = 0xFF9FE3F0;
 
-engine::TextStyle hudStyle(double size, std::uint32_t argb, bool bold, HudTextFace face = HudTextFace::hud) {
+engine::TextStyle hudStyle(double size, std::uint32_t argb, bool bold, HudTextFace face) {
   engine::TextStyle style;
   style.fontFamily = face == HudTextFace::panel ? theme::kCanvasInterfaceFamily : kHudFamily;
   style.fontSize = size;
@@ -545,7 +545,7 @@ void StatusChipsView::render(Canvas& canvas) {
   _shown.clear();
   _boxes.clear();
   _tooltips.clear();
-  if (_texts.size() < chips.size()) _texts.resize(chips.size(), HudText(11, true));
+  if (_texts.size() < chips.size()) _texts.resize(chips.size(), HudText(11, true, true, HudTextFace::panel));
   // Under the top bar, the chips stand at the right in rows that end
   // against the minimap (and the dungeon timer) and wrap before the column
   // of buttons under the bar's left end.
@@ -696,7 +696,7 @@ void HudMessagesView::render(Canvas& canvas) {
   if (const std::optional<std::string>& text = bannerText ? bannerText : whisper) {
     if (*text != _bannerText || _banner.empty()) {
       const std::vector<std::string> lines = splitLines(*text);
-      _banner.assign(lines.size(), HudText(18, true));
+      _banner.assign(lines.size(), HudText(18, true, true, HudTextFace::panel));
       for (std::size_t i = 0; i < lines.size(); ++i) _banner[i].set(lines[i], kBannerArgb);
       _bannerText = *text;
     }
@@ -764,7 +764,7 @@ void HudMessagesView::render(Canvas& canvas) {
       rows.emplace_back(*it, chatLineArgb(line));
     }
   }
-  if (_chat.size() < rows.size()) _chat.resize(rows.size(), HudText(12, false, false));
+  if (_chat.size() < rows.size()) _chat.resize(rows.size(), HudText(12, false, false, HudTextFace::panel));
   // Above the hotbar at the view's foot, and above a shown frame-rate readout.
   double lineY = view.bottom - 16 -
                  std::max(_footReserve ? _footReserve() : static_cast<double>(HotbarView::kReservedHeight),
@@ -780,7 +780,7 @@ void HudMessagesView::render(Canvas& canvas) {
 void HudMessagesView::paintPopupCard(Canvas& canvas, const Rect& view, const std::string& text) {
   const int revision = L10n::revision();
   auto& engine = engine::Quarry::textLayout();
-  const engine::TextStyle style = hudStyle(kPopupFontSize, kPopupTextArgb, false);
+  const engine::TextStyle style = hudStyle(kPopupFontSize, kPopupTextArgb, false, HudTextFace::panel);
   if (text != _popupText || revision != _popupRevision || _popupLines.empty()) {
     // Translated as a whole, then wrapped inside the card.
     const std::string shown =
@@ -846,7 +846,7 @@ const std::vector<std::string>& HudMessagesView::chatRows(const std::string& lin
   }
   if (const auto it = _wrapped.find(shown); it != _wrapped.end()) return it->second;
   auto& engine = engine::Quarry::textLayout();
-  const engine::TextStyle style = hudStyle(12, kTextArgb, false);
+  const engine::TextStyle style = hudStyle(12, kTextArgb, false, HudTextFace::panel);
   WrappedLines wrapped = wrapWords(shown, width, std::nullopt, [&](const std::string& piece) {
     return engine.layout(piece, style, engine::TextDirection::ltr)->width();
   });

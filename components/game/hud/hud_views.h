@@ -4,6 +4,8 @@
 // bars and purse top left, the dungeon timer top right, the banner across the
 // top, the popup under it and the chat's latest system lines bottom left.
 // Texts are laid out only when they change.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "components/game/hud/hud_state.h"
@@ -71,8 +74,9 @@ struct WrappedLines {
 // changes, and while it stands still is copied from a picture of its rim
 // and fill instead of drawn in five passes. Texts are English source texts drawn in the current language;
 // names and what players type are drawn as given (`translate` false).
-// The face a text is set in: the HUD's own, drawn small over the floor, or
-// the interface face of the panels opened over the world.
+// The face a text is set in: the interface face, which the HUD and the
+// panels set their texts in as the widgets do, or the plain sans face a
+// text that asks for nothing is still drawn in (the travel veil's label).
 enum class HudTextFace { hud, panel };
 
 class HudText {
@@ -118,6 +122,14 @@ class HudText {
   std::int64_t _layouts = 0;
   mutable engine::DevicePicture _picture;
 };
+
+// A row of alike texts in the interface face, for a row of cells.
+template <std::size_t N>
+[[nodiscard]] std::array<HudText, N> interfaceTexts(double size, bool bold, bool translate) {
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<HudText, N>{((void)I, HudText(size, bold, translate, HudTextFace::panel))...};
+  }(std::make_index_sequence<N>{});
+}
 
 // What the hero's bars show, read from the world's actor every frame.
 struct HeroVitals {
@@ -170,13 +182,13 @@ class HeroVitalsBar final : public engine::Component {
   std::function<engine::Rect()> _viewRect;
   std::function<std::optional<TopBarGeometry>()> _placed;
   TopBarGeometry _geometry;
-  HudText _hp{12, true};
-  HudText _mana{12, true};
+  HudText _hp{12, true, true, HudTextFace::panel};
+  HudText _mana{12, true, true, HudTextFace::panel};
   // The purse line: the level, the gold as an amount with its coin (as the
   // currency labels show money), and the fight mark.
-  HudText _purse{12, true};
-  HudText _purseGold{12, true, false};
-  HudText _purseFight{12, true};
+  HudText _purse{12, true, true, HudTextFace::panel};
+  HudText _purseGold{12, true, false, HudTextFace::panel};
+  HudText _purseFight{12, true, true, HudTextFace::panel};
 };
 
 // The hero's status chips under the top bar, in rows that end against the
@@ -236,7 +248,7 @@ class ExperienceBarView final : public engine::Component {
  private:
   std::function<std::optional<std::int64_t>()> _experience;
   std::function<engine::Rect()> _viewRect;
-  HudText _label{7, false, false};
+  HudText _label{7, false, false, HudTextFace::panel};
   std::string _shown;
 };
 
@@ -293,7 +305,7 @@ class HudMessagesView final : public engine::Component {
   int _popupRevision = -1;
   std::vector<std::shared_ptr<engine::TextLayout>> _popupLines;
   std::optional<engine::Rect> _popupCard;
-  HudText _timer{16, true};
+  HudText _timer{16, true, true, HudTextFace::panel};
   std::vector<HudText> _chat;
   // The rows a shown chat line wraps to, by its shown text, for the
   // language and column width they were wrapped at.

@@ -58,8 +58,8 @@ class TeleportPadLabel final : public engine::Component {
   std::int64_t _y;
   std::string _titleText;
   std::function<std::optional<std::string>()> _text;
-  HudText _title{16, true};
-  HudText _line{14, false};
+  HudText _title{16, true, true, HudTextFace::panel};
+  HudText _line{14, false, true, HudTextFace::panel};
 };
 
 }  // namespace quill::client

@@ -60,7 +60,7 @@ void ChronicleView::paintText(Canvas& canvas, const std::string& s, Vector2 at, 
   // slots are taken in drawing order.
   const std::size_t slot = _nextText++;
   while (_texts.size() <= slot) _texts.push_back(nullptr);
-  if (_texts[slot] == nullptr) _texts[slot] = std::make_unique<HudText>(size, bold, translate);
+  if (_texts[slot] == nullptr) _texts[slot] = std::make_unique<HudText>(size, bold, translate, HudTextFace::panel);
   HudText& t = *_texts[slot];
   t.setSize(size);
   t.set(s, argb);
