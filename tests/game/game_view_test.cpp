@@ -1193,6 +1193,31 @@ std::shared_ptr<GameWorldRoot> enterTheCrypt(const std::shared_ptr<SoloWorld>& s
   return stepIntoTheCrypt(*root, *door) ? root : nullptr;
 }
 
+// The banner over a new floor named a generated level by its number
+// ("Floor -1000"): it names the level as the instance's own list does.
+TEST(GameView, TheBannerOverADungeonsLevelNamesTheLevel) {
+  GameView view(dataFolder(), [] {});
+  view.resize(1280, 720);
+  view.show();
+  view.boot();
+  waitForBoot(view);
+  ASSERT_TRUE(view.booted()) << view.bootText().toStdString();
+  GameWorldRoot* root = view.worldRoot();
+  ASSERT_NE(root, nullptr);
+  const auto door = standBesideTheCrypt(root->solo(), false);
+  ASSERT_TRUE(door.has_value());
+  root->travelTo(101, door->beside.x, door->beside.y);
+  ASSERT_TRUE(testsupport::waitFor([&] { return root->floorId() == 101 && root->solo().hero()->floorId == 101; }));
+  root->solo().world().actorState(root->solo().hero()->id)->experience = sim::characterExperienceForLevel(12);
+  ASSERT_TRUE(testsupport::waitFor([&] { return stepIntoTheCrypt(*root, *door); }));
+  const std::int64_t first = root->activeInstance()->floorIds.front();
+  auto* banner = view.findChild<QLabel*>(QStringLiteral("game-message"));
+  ASSERT_NE(banner, nullptr);
+  ASSERT_TRUE(testsupport::waitFor([&] { return banner->isVisible() && root->floorId() == first; }));
+  EXPECT_EQ(banner->text().toStdString(), root->floorNameOf(first));
+  EXPECT_EQ(banner->text().toStdString(), "Mossy Crypt I");
+}
+
 // L takes what lies on the hero's tile and on the eight around it, the
 // diagonal ones as much as those straight beside it; a pile two tiles off stays.
 TEST(GameWorldRoot, LPicksUpThePilesOnEveryTileAroundTheHeroDiagonalsToo) {

@@ -524,7 +524,10 @@ void GameView::runStage(int stage) {
                     },
                 .floorChanged =
                     [this](std::int64_t floorId) {
-                      showMessage(QString::fromStdString(_solo->floorName(floorId)));
+                      // The root knows a generated level's own name, which
+                      // the pack's floor list does not.
+                      showMessage(QString::fromStdString(_root ? _root->floorNameOf(floorId)
+                                                               : _solo->floorName(floorId)));
                       // A floor change is a point the player would not want to
                       // replay after a crash: the save follows it at once. The
                       // root's own first floor comes before the save's world is
