@@ -1,10 +1,12 @@
 // A player whose link drops (its program killed) keeps its body in the world
 // for the grace time and may come back to it. What the other player sees in
-// that while, over the real server: an open trade ends at once.
+// that while, over the real server: an open trade ends at once, and the
+// party the two are in stands for the one who comes back.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "live_server.h"
@@ -26,6 +28,15 @@ std::string enterWorld(SimTestClient& c, const Player& p) {
   c.send(Json{{"t", "sim_ready"}});
   EXPECT_TRUE(c.until("sim_snapshot"));
   return welcome ? welcome->value("actorId", "") : "";
+}
+
+// The first party update of two members, past the sign-in's empty one.
+std::optional<Json> partyOfTwo(SimTestClient& c) {
+  for (int i = 0; i < 4; ++i) {
+    auto e = c.untilEvent("party_updated");
+    if (!e || (*e)["members"].size() == 2) return e;
+  }
+  return std::nullopt;
 }
 
 // Both greeted, Bram brought next to Ada so the two may trade.
@@ -70,6 +81,33 @@ TEST(DroppedLink, AnOpenTradeEndsForThePartnerAsSoonAsTheLinkDrops) {
   EXPECT_EQ((*stale)["code"], "notInTrade") << stale->dump();
   p.a->send(linkIntent({{"type", "request_trade"}, {"requestId", "t5"}, {"targetActorId", p.bramActor}}));
   EXPECT_TRUE(again.untilEvent("trade_invite_received"));
+}
+
+TEST(DroppedLink, ThePartyStandsForTheMemberWhoComesBackToItsBody) {
+  const auto dir = freshDir("dropped-party");
+  LiveServer s({.dataDir = dir.string()});
+  TradingPair p(s, "party");
+  p.a->send(linkIntent({{"type", "invite_party"}, {"targetActorId", p.bramActor}}));
+  ASSERT_TRUE(p.b->untilEvent("party_invite_received"));
+  p.b->send(linkIntent({{"type", "accept_party_invite"}}));
+  const auto formed = partyOfTwo(*p.a);
+  ASSERT_TRUE(formed);
+  ASSERT_EQ((*formed)["members"].size(), 2u) << formed->dump();
+
+  p.b->disconnect();
+  // A new program of Bram's: it knows no batch and no party of its own.
+  TcpLineClient again(s.app().tcpPort());
+  EXPECT_EQ(enterWorld(again, p.bram), p.bramActor);
+  const auto told = partyOfTwo(again);
+  ASSERT_TRUE(told) << "the member who came back was not told of its party";
+  EXPECT_EQ((*told)["partyId"], (*formed)["partyId"]);
+  EXPECT_EQ((*told)["members"].size(), 2u) << told->dump();
+  // Asked, as a loading client asks, the answer is the same party.
+  again.send(linkIntent({{"type", "request_party_state"}}));
+  const auto synced = again.untilEvent("party_updated");
+  ASSERT_TRUE(synced);
+  EXPECT_EQ((*synced)["reason"], "sync");
+  EXPECT_EQ((*synced)["members"].size(), 2u) << synced->dump();
 }
 
 }  // namespace
