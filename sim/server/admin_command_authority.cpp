@@ -82,20 +82,65 @@ std::vector<SimEvent> teleport(HeadlessDungeonState& world, HeadlessActor& a, co
   return events;
 }
 
+// A character's name has up to three words, so a command that names one
+// reads its words as name parts: a part is one word, or a run of words in
+// quotes ('Bea Quill' or "Bea Quill"). A quote opens only at the start of a
+// word, so an apostrophe inside a name stays part of it. Nothing when a
+// quote is left open.
+std::optional<std::vector<std::string>> nameParts(std::string_view rest) {
+  std::vector<std::string> parts;
+  std::size_t i = 0;
+  const auto blank = [&](std::size_t at) { return rest[at] == ' ' || rest[at] == '\t'; };
+  while (i < rest.size()) {
+    while (i < rest.size() && blank(i)) ++i;
+    if (i >= rest.size()) break;
+    const char quote = rest[i];
+    if (quote == '\'' || quote == '"') {
+      std::size_t close = rest.find(quote, i + 1);
+      // The closing quote ends a word: "'Bea Quill's'" keeps the inner one.
+      while (close != std::string_view::npos && close + 1 < rest.size() && !blank(close + 1)) {
+        close = rest.find(quote, close + 1);
+      }
+      if (close == std::string_view::npos) return std::nullopt;
+      const Line inner = admin::parseLine(rest.substr(i + 1, close - i - 1));
+      std::string name;
+      for (const std::string& word : inner.words) name += (name.empty() ? "" : " ") + word;
+      if (name.empty()) return std::nullopt;
+      parts.push_back(std::move(name));
+      i = close + 1;
+      continue;
+    }
+    const std::size_t start = i;
+    while (i < rest.size() && !blank(i)) ++i;
+    parts.emplace_back(rest.substr(start, i - start));
+  }
+  return parts;
+}
+
+// The character whose name is parts [from, to) joined by single blanks.
+const HeadlessActor* actorNamed(const HeadlessDungeonState& world, std::string_view requesterId,
+                                const std::vector<std::string>& parts, std::size_t from, std::size_t to) {
+  std::string name;
+  for (std::size_t i = from; i < to; ++i) name += (name.empty() ? "" : " ") + parts[i];
+  return ChatAuthority::resolveActorByName(requesterId, name, world);
+}
+
 // "/tpplayer NAME X Y Z": the named character, not the administrator, moves.
 std::vector<SimEvent> teleportPlayer(HeadlessDungeonState& world, HeadlessActor& a, const Line& line) {
-  const auto& w = line.words;
-  if (w.size() != 5) return refuse(a.id, "admin_tpplayer_usage");
-  const auto x = parseInt(w[2]), y = parseInt(w[3]), z = parseInt(w[4]);
+  const auto parts = nameParts(line.rest);
+  if (!parts || parts->size() < 4) return refuse(a.id, "admin_tpplayer_usage");
+  const std::size_t n = parts->size();
+  const std::string &sx = (*parts)[n - 3], &sy = (*parts)[n - 2], &sz = (*parts)[n - 1];
+  const auto x = parseInt(sx), y = parseInt(sy), z = parseInt(sz);
   if (!x || !y || !z) return refuse(a.id, "admin_tpplayer_usage");
-  const HeadlessActor* found = ChatAuthority::resolveActorByName("", w[1], world);
+  const HeadlessActor* found = actorNamed(world, "", *parts, 0, n - 3);
   if (found == nullptr) return refuse(a.id, "unknown_player");
   HeadlessActor* target = world.actorState(found->id);
   const std::string name = target->name;
   std::vector<SimEvent> events = teleportTo(world, a, *target, *x, *y, *z);
   if (events.size() == 1 && events.front().is<ChatRejectedEvent>()) return events;
   events.push_back(
-      applied(a.id, "/tpplayer", "Teleported " + name + " to " + w[2] + ", " + w[3] + " on floor " + w[4] + "."));
+      applied(a.id, "/tpplayer", "Teleported " + name + " to " + sx + ", " + sy + " on floor " + sz + "."));
   return events;
 }
 
@@ -114,17 +159,23 @@ std::optional<TileXY> tileBeside(const HeadlessDungeonState& world, const Headle
 }
 
 // "/tpto TARGET" moves the administrator next to a character;
-// "/tpto PLAYER TARGET" moves that player there instead.
+// "/tpto PLAYER TARGET" moves that player there instead. With names of
+// several words the line is first read as one target, then split between
+// player and target at each word in turn; the first reading that names two
+// characters wins. Two names of three words are the most a line can hold.
 std::vector<SimEvent> teleportBeside(HeadlessDungeonState& world, HeadlessActor& a, const Line& line) {
-  const auto& w = line.words;
-  if (w.size() != 2 && w.size() != 3) return refuse(a.id, "admin_tpto_usage");
+  static constexpr std::size_t kMostParts = 6;
+  const auto parts = nameParts(line.rest);
+  if (!parts || parts->empty() || parts->size() > kMostParts) return refuse(a.id, "admin_tpto_usage");
+  const std::size_t n = parts->size();
   HeadlessActor* mover = &a;
-  if (w.size() == 3) {
-    const HeadlessActor* named = ChatAuthority::resolveActorByName("", w[1], world);
-    if (named == nullptr) return refuse(a.id, "unknown_player");
-    mover = world.actorState(named->id);
+  const HeadlessActor* target = actorNamed(world, a.id, *parts, 0, n);
+  for (std::size_t split = 1; target == nullptr && split < n; ++split) {
+    const HeadlessActor* named = actorNamed(world, "", *parts, 0, split);
+    if (named == nullptr) continue;
+    target = actorNamed(world, named->id, *parts, split, n);
+    if (target != nullptr) mover = world.actorState(named->id);
   }
-  const HeadlessActor* target = ChatAuthority::resolveActorByName(mover->id, w.back(), world);
   if (target == nullptr) return refuse(a.id, "unknown_player");
   if (mover->hp <= 0) return refuse(a.id, "admin_tp_dead");
   const auto at = tileBeside(world, *target, mover->id);
@@ -139,16 +190,18 @@ std::vector<SimEvent> teleportBeside(HeadlessDungeonState& world, HeadlessActor&
 }
 
 std::vector<SimEvent> levelUp(HeadlessDungeonState& world, HeadlessActor& a, const Line& line) {
-  const auto& w = line.words;
+  // "/levelup LEVELS" or "/levelup NAME LEVELS".
+  const auto parts = nameParts(line.rest);
+  if (!parts) return refuse(a.id, "admin_levelup_usage");
   std::string targetId = a.id;
   std::optional<std::int64_t> levels;
-  if (w.size() == 2) {
-    levels = parseInt(w[1]);
-  } else if (w.size() == 3) {
-    const HeadlessActor* target = ChatAuthority::resolveActorByName("", w[1], world);
+  if (parts->size() == 1) {
+    levels = parseInt(parts->front());
+  } else if (parts->size() >= 2) {
+    const HeadlessActor* target = actorNamed(world, "", *parts, 0, parts->size() - 1);
     if (target == nullptr) return refuse(a.id, "unknown_player");
     targetId = target->id;
-    levels = parseInt(w[2]);
+    levels = parseInt(parts->back());
   }
   if (!levels || *levels < 1) return refuse(a.id, "admin_levelup_usage");
   const HeadlessActor* target = world.actorState(targetId);

@@ -626,6 +626,12 @@ void SimShard::resume(ClientId client, Connection& c, Session& s, const SimHello
   if (!sendCatchup(client, s, hello)) {
     sendSnapshot(client, s, hello.lastAckedBatchSeq > 0 ? kSnapshotReasonRecovery : kSnapshotReasonReconnect);
   }
+  // A program started anew over the kept body (it acknowledged nothing)
+  // knows no party: it is told which one stands, as at a sign-in. One that
+  // only lost its link asks for itself once the link is back.
+  if (hello.lastAckedBatchSeq <= 0 && hello.lastAckedTick <= 0) {
+    deliver(_ops->submit(RequestPartyStateIntent{s.actorId}), &s);
+  }
   joinSocial(s);
 }
 

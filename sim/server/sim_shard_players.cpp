@@ -892,6 +892,14 @@ void SimShard::detach(ClientId client, double silentSeconds) {
     s->ready = false;
     s->disconnectedAt = now() - std::max(0.0, silentSeconds);
     _ops->setConnectionLost(s->actorId, true);
+    // The body waits out the grace time in case the link comes back, but an
+    // open trade cannot: the partner would be left confirming against an
+    // offer nobody is there to finish. It ends now, and the partner is told.
+    try {
+      deliver(_trade->cancelForDisconnected(s->actorId), nullptr);
+    } catch (const std::exception& e) {
+      _log->error("trade cancel failed", {{"characterId", s->identity.characterId}, {"cause", e.what()}});
+    }
   }
   _connections.erase(it);
 }

@@ -144,7 +144,11 @@ TEST_F(AdminFacade, BadArgumentsGetTheirCommandsUsageOrFailureCode) {
       {"/tpplayer Bram 3 3 77", "admin_tp_unknown_floor"},
       {"/tpplayer Bram 0 0 1", "admin_tp_blocked"},
       {"/tpto", "admin_tpto_usage"},
-      {"/tpto Bram Cara Ada", "admin_tpto_usage"},
+      {"/tpto Bram Cara Ada", "unknown_player"},    // no "Cara Ada", no "Bram Cara"
+      {"/tpto a b c d e f g", "admin_tpto_usage"},  // more than two names of three words
+      {"/tpto 'Bram", "admin_tpto_usage"},
+      {"/tpplayer 'Bram 3 3 1", "admin_tpplayer_usage"},
+      {"/levelup 'Bram 2", "admin_levelup_usage"},
       {"/tpto Nobody", "unknown_player"},
       {"/tpto Bram Nobody", "unknown_player"},
       {"/tpto Ada", "unknown_player"},  // never next to oneself
@@ -342,6 +346,49 @@ TEST_F(AdminFacade, TeleportsMoveTheNamedCharacterThroughTheWorldsRelocation) {
   bram.hp = 0;
   EXPECT_EQ(refusal(say("/tpplayer Bram 3 3 1")), "admin_tp_dead");
   EXPECT_EQ(refusal(say("/tpto Bram Ada")), "admin_tp_dead");
+}
+
+TEST_F(AdminFacade, CommandsNameCharactersOfSeveralWordsPlainOrQuoted) {
+  f.add("bea", 20, 5).name = "Bea Quill";
+  f.add("tom", 26, 5).name = "Old Tom Reed";
+  HeadlessActor& bea = actor("bea");
+  HeadlessActor& tom = actor("tom");
+  HeadlessActor& bram = actor("bram");
+  const auto besideOf = [](const HeadlessActor& mover, const HeadlessActor& target) {
+    return std::max(std::abs(mover.tileX() - target.tileX()), std::abs(mover.tileY() - target.tileY())) == 1 &&
+           mover.floorId == target.floorId;
+  };
+  struct Case {
+    const char* line;
+    const char* answer;
+    const char* mover;
+    const char* target;
+  };
+  const Case cases[] = {
+      {"/tpto Bea Quill", "Teleported next to Bea Quill.", "ada", "bea"},
+      {"/tpto 'Old Tom Reed'", "Teleported next to Old Tom Reed.", "ada", "tom"},
+      {"/tpto \"bea  quill\"", "Teleported next to Bea Quill.", "ada", "bea"},
+      {"/tpto Bram Bea Quill", "Teleported Bram next to Bea Quill.", "bram", "bea"},
+      {"/tpto Old Tom Reed Bea Quill", "Teleported Old Tom Reed next to Bea Quill.", "tom", "bea"},
+      {"/tpto 'Bea Quill' Cara", "Teleported Bea Quill next to Cara.", "bea", "cara"},
+      {"/tpto Bea Quill 'Old Tom Reed'", "Teleported Bea Quill next to Old Tom Reed.", "bea", "tom"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(answer(say(c.line)), c.answer) << c.line;
+    EXPECT_TRUE(besideOf(actor(c.mover), actor(c.target))) << c.line;
+  }
+  const auto sent = say("/tpplayer Bea Quill 7 3 1");
+  EXPECT_EQ(answer(sent), "Teleported Bea Quill to 7, 3 on floor 1.");
+  EXPECT_EQ(bea.tileX(), 7);
+  EXPECT_EQ(bea.tileY(), 3);
+  const std::int64_t before = world().levelOf(tom);
+  const std::string raised = answer(say("/levelup 'Old Tom Reed' 2"));
+  EXPECT_EQ(raised, "Old Tom Reed is now level " + std::to_string(world().levelOf(tom)) + ".");
+  EXPECT_GT(world().levelOf(tom), before);
+  // Half a name is no name, and one word of a name does not stand for it.
+  EXPECT_EQ(refusal(say("/tpto Bea")), "unknown_player");
+  EXPECT_EQ(refusal(say("/tpto Quill Bram")), "unknown_player");
+  EXPECT_EQ(bram.floorId, 1);
 }
 
 TEST_F(AdminFacade, TimeMovesTheWorldsClockAndRainTurnsTheNamedLands) {
