@@ -88,16 +88,12 @@ inline constexpr auto wireSchema<ChooseStartingResidenceIntent> =
 
 // --- events ----------------------------------------------------------------
 
-// A step goes along a row or a column, and every viewer near the walker is
-// sent it: the direction that is 0 is left out, as a reader takes a missing
-// one for 0.
 template <>
 inline constexpr auto wireSchema<MoveStartedEvent> = schema<MoveStartedEvent>(
     field("actorId", &MoveStartedEvent::actorId), field("floorId", &MoveStartedEvent::floorId),
     field("fromX", &MoveStartedEvent::fromX), field("fromY", &MoveStartedEvent::fromY),
-    field("toX", &MoveStartedEvent::toX), field("toY", &MoveStartedEvent::toY),
-    field("dirX", &MoveStartedEvent::dirX, When::NonZero), field("dirY", &MoveStartedEvent::dirY, When::NonZero),
-    field("speed", &MoveStartedEvent::speed, WholeDoubleCodec{}, When::Positive));
+    field("toX", &MoveStartedEvent::toX), field("toY", &MoveStartedEvent::toY), field("dirX", &MoveStartedEvent::dirX),
+    field("dirY", &MoveStartedEvent::dirY), field("speed", &MoveStartedEvent::speed, WholeDoubleCodec{}, When::Positive));
 
 template <>
 inline constexpr auto wireSchema<MoveRejectedEvent> = schema<MoveRejectedEvent>(
@@ -109,9 +105,8 @@ template <>
 inline constexpr auto wireSchema<ActorPulledEvent> = schema<ActorPulledEvent>(
     field("actorId", &ActorPulledEvent::actorId), field("floorId", &ActorPulledEvent::floorId),
     field("fromX", &ActorPulledEvent::fromX), field("fromY", &ActorPulledEvent::fromY),
-    field("toX", &ActorPulledEvent::toX), field("toY", &ActorPulledEvent::toY),
-    field("dirX", &ActorPulledEvent::dirX, When::NonZero), field("dirY", &ActorPulledEvent::dirY, When::NonZero),
-    field("speed", &ActorPulledEvent::speed, WholeDoubleCodec{}, When::Positive));
+    field("toX", &ActorPulledEvent::toX), field("toY", &ActorPulledEvent::toY), field("dirX", &ActorPulledEvent::dirX),
+    field("dirY", &ActorPulledEvent::dirY), field("speed", &ActorPulledEvent::speed, WholeDoubleCodec{}, When::Positive));
 
 template <>
 inline constexpr auto wireSchema<TravelEvent> = schema<TravelEvent>(

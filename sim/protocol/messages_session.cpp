@@ -298,23 +298,18 @@ inline constexpr auto wireSchema<ActorJoinedEvent> = schema<ActorJoinedEvent>(
 template <>
 inline constexpr auto wireSchema<ActorLeftEvent> = schema<ActorLeftEvent>(field("actorId", &ActorLeftEvent::actorId));
 
-// Every viewer near a monster is sent each of its steps: the flags and
-// directions that hold the reader's own default (alive, standing, no long
-// slide, a step along one axis) are left out, as a reader takes a missing
-// one for that default.
 template <>
 inline constexpr auto wireSchema<EntitySnapshotEvent> = schema<EntitySnapshotEvent>(
     field("entityId", &EntitySnapshotEvent::entityId), field("floorId", &EntitySnapshotEvent::floorId),
     field("worldX", &EntitySnapshotEvent::worldX), field("worldY", &EntitySnapshotEvent::worldY),
     field("hp", &EntitySnapshotEvent::hp), field("maxHp", &EntitySnapshotEvent::maxHp),
-    field("alive", &EntitySnapshotEvent::alive, When::False), field("spriteId", &EntitySnapshotEvent::spriteId),
+    field("alive", &EntitySnapshotEvent::alive), field("spriteId", &EntitySnapshotEvent::spriteId),
     field("name", &EntitySnapshotEvent::name),
     field("fromX", &EntitySnapshotEvent::fromX, MotionStartCodec{"worldX", &EntitySnapshotEvent::worldX}),
     field("fromY", &EntitySnapshotEvent::fromY, MotionStartCodec{"worldY", &EntitySnapshotEvent::worldY}),
-    field("dirX", &EntitySnapshotEvent::dirX, When::NonZero), field("dirY", &EntitySnapshotEvent::dirY, When::NonZero),
-    field("speed", &EntitySnapshotEvent::speed, When::NonZero),
-    field("moving", &EntitySnapshotEvent::moving, When::True),
-    field("forceLongSlide", &EntitySnapshotEvent::forceLongSlide, When::True),
+    field("dirX", &EntitySnapshotEvent::dirX), field("dirY", &EntitySnapshotEvent::dirY),
+    field("speed", &EntitySnapshotEvent::speed), field("moving", &EntitySnapshotEvent::moving),
+    field("forceLongSlide", &EntitySnapshotEvent::forceLongSlide),
     field("motionSequence", &EntitySnapshotEvent::motionSequence),
     field("simulationTick", &EntitySnapshotEvent::simulationTick),
     field("ownerActorId", &EntitySnapshotEvent::disposition, DispositionCodec{}));

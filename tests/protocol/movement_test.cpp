@@ -78,40 +78,10 @@ TEST(MovementWire, AWholeMoveSpeedIsWrittenWithoutAFractionAndEveryReaderTakesEi
     EXPECT_EQ(decodeEvent<MoveStartedEvent>(text).speed, c.speed);
   }
   // An older server's "32.0" still reads.
-  EXPECT_EQ(
-      decodeEvent<MoveStartedEvent>(
-          R"({"type":"move_started","actorId":"p1","floorId":101,"fromX":4,"fromY":5,"toX":5,"toY":5,"dirX":1,"dirY":0,"speed":32.0})")
-          .speed,
-      32.0);
-}
-
-TEST(MovementWire, AStepLeavesOutADirectionOfZeroAndEveryReaderGetsTheWholeStepBack) {
-  struct Case {
-    std::int64_t dirX, dirY;
-  };
-  for (const Case& c :
-       {Case{1, 0}, Case{-1, 0}, Case{0, 1}, Case{0, -1}, Case{1, 1}, Case{-1, 1}, Case{1, -1}, Case{-1, -1}}) {
-    const MoveStartedEvent move{"p1", 101, 4, 5, 4 + c.dirX, 5 + c.dirY, c.dirX, c.dirY, 41.0};
-    const ActorPulledEvent pull{"p1", 101, 4, 5, 4 + c.dirX, 5 + c.dirY, c.dirX, c.dirY, 96.0};
-    const std::pair<std::string, Json> written[] = {{simEventToWireText(move), simEventToJson(move)},
-                                                    {simEventToWireText(pull), simEventToJson(pull)}};
-    for (const auto& [text, tree] : written) {
-      EXPECT_EQ(text.find("\"dirX\"") != std::string::npos, c.dirX != 0) << text;
-      EXPECT_EQ(text.find("\"dirY\"") != std::string::npos, c.dirY != 0) << text;
-      EXPECT_EQ(text, wire::dumpWireJson(tree)) << "the tree writer leaves out the same keys";
-    }
-    // Read from the batch's text and from a tree, as clients read it.
-    const std::vector<SimEvent> back = simEventsFromWireText("[" + simEventToWireText(move) + "]");
-    ASSERT_EQ(back.size(), 1u);
-    ASSERT_NE(back[0].as<MoveStartedEvent>(), nullptr);
-    EXPECT_EQ(*back[0].as<MoveStartedEvent>(), move);
-    EXPECT_EQ(decodeEvent<MoveStartedEvent>(simEventToJson(move).dump()), move);
-    EXPECT_EQ(decodeEvent<ActorPulledEvent>(simEventToWireText(pull)), pull);
-  }
-  // What a server wrote before, both directions always, reads the same.
-  const auto older = decodeEvent<MoveStartedEvent>(
-      R"({"type":"move_started","actorId":"p1","floorId":101,"fromX":4,"fromY":5,"toX":4,"toY":6,"dirX":0,"dirY":1,"speed":41})");
-  EXPECT_EQ(older, (MoveStartedEvent{"p1", 101, 4, 5, 4, 6, 0, 1, 41.0}));
+  EXPECT_EQ(decodeEvent<MoveStartedEvent>(
+                R"({"type":"move_started","actorId":"p1","floorId":101,"fromX":4,"fromY":5,"toX":5,"toY":5,"dirX":1,"dirY":0,"speed":32.0})")
+                .speed,
+            32.0);
 }
 
 TEST(MovementWire, MoveRejectedDefaultsItsReasonAndCarriesParameterisedReasonsVerbatim) {

@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/protocol/codec.h"
-#include "sim/protocol/wire_parse.h"
 #include "wire_test_support.h"
 
 namespace quill::sim {
@@ -68,55 +67,6 @@ TEST(SessionWire, SnapshotWithoutMotionStartWritesTheCurrentPosition) {
   const auto back = decodeEvent<EntitySnapshotEvent>(written.dump());
   EXPECT_EQ(back.fromX, 40.5);
   EXPECT_EQ(back.fromY, -16.0);
-}
-
-TEST(SessionWire, ASnapshotLeavesOutTheFlagsAndMotionAtTheReadersDefaultsAndReadsBackWhole) {
-  struct Case {
-    const char* what;
-    bool alive, moving, slide;
-    std::int64_t dirX, dirY;
-    double speed;
-  };
-  const Case cases[] = {
-      {"standing", true, false, false, 0, 0, 0.0},         {"walking a row", true, true, false, -1, 0, 44.0},
-      {"walking a column", true, true, false, 0, 1, 44.0}, {"walking aslant", true, true, false, 1, -1, 30.5},
-      {"sliding", true, true, true, 1, 0, 120.0},          {"fallen", false, false, false, 0, 0, 0.0},
-  };
-  for (const Case& c : cases) {
-    EntitySnapshotEvent snap;
-    snap.entityId = 1110;
-    snap.floorId = 101;
-    snap.worldX = 480.0;
-    snap.worldY = 528.0;
-    snap.fromX = c.moving ? 496.0 : 480.0;
-    snap.fromY = 528.0;
-    snap.hp = c.alive ? 25 : 0;
-    snap.maxHp = 25;
-    snap.alive = c.alive;
-    snap.dirX = c.dirX;
-    snap.dirY = c.dirY;
-    snap.speed = c.speed;
-    snap.moving = c.moving;
-    snap.forceLongSlide = c.slide;
-    snap.motionSequence = 8;
-    snap.simulationTick = 502;
-    const std::string text = simEventToWireText(snap);
-    const Json tree = Json::parse(text);
-    EXPECT_EQ(tree.contains("alive"), !c.alive) << c.what;
-    EXPECT_EQ(tree.contains("moving"), c.moving) << c.what;
-    EXPECT_EQ(tree.contains("forceLongSlide"), c.slide) << c.what;
-    EXPECT_EQ(tree.contains("dirX"), c.dirX != 0) << c.what;
-    EXPECT_EQ(tree.contains("dirY"), c.dirY != 0) << c.what;
-    EXPECT_EQ(tree.contains("speed"), c.speed != 0) << c.what;
-    // The start of the motion is always written: a reader without one has none.
-    EXPECT_TRUE(tree.contains("fromX") && tree.contains("fromY")) << c.what;
-    EXPECT_EQ(text, wire::dumpWireJson(simEventToJson(snap))) << c.what;
-    const std::vector<SimEvent> back = simEventsFromWireText("[" + text + "]");
-    ASSERT_EQ(back.size(), 1u) << c.what;
-    ASSERT_NE(back[0].as<EntitySnapshotEvent>(), nullptr) << c.what;
-    EXPECT_EQ(*back[0].as<EntitySnapshotEvent>(), snap) << c.what;
-    EXPECT_EQ(decodeEvent<EntitySnapshotEvent>(tree.dump()), snap) << c.what;
-  }
 }
 
 TEST(SessionWire, DispositionKeysAreWrittenOnlyForSummons) {
