@@ -630,6 +630,12 @@ void SimShard::releaseHeldMoves() {
   for (Session* listed : _roster) {
     Session& viewer = *listed;
     if (viewer.moveBudget.held() == 0) continue;
+    // A held walk let out at a step that sends the viewer nothing else is a
+    // batch of its own, whose envelope is a third of its bytes: in a crowd
+    // it waits for a step that sends the viewer something anyway, or until
+    // the store lets two go together (one refill later at the most). A quiet
+    // view's full store lets its walks out at once.
+    if (viewer.pending.empty() && viewer.moveBudget.allowanceAt(step, kMoveBudgetLimits) < 2) continue;
     const auto holds = [&](std::uint32_t slot) {
       const Session* subject = slot < _bySlot.size() ? _bySlot[slot] : nullptr;
       return subject != nullptr && heldState(viewer, *subject) != Held::none;

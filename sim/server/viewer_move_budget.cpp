@@ -143,6 +143,19 @@ std::size_t ViewerMoveBudget::_fill(std::int64_t step, const Limits& limits) {
   return static_cast<std::size_t>(std::max<std::int64_t>(0, _store / per));
 }
 
+std::size_t ViewerMoveBudget::allowanceAt(std::int64_t step, const Limits& limits) const noexcept {
+  if (limits.farBurst == 0) return limits.farPerStep;
+  const std::int64_t per = std::max<std::int64_t>(limits.farRefillSteps, 1);
+  const std::int64_t full = static_cast<std::int64_t>(limits.farBurst) * per;
+  std::int64_t store = full;
+  if (_filledAt) {
+    store = step > *_filledAt
+                ? std::min(full, _store + (step - *_filledAt) * static_cast<std::int64_t>(limits.farPerStep))
+                : _store;
+  }
+  return static_cast<std::size_t>(std::max<std::int64_t>(0, store / per));
+}
+
 std::int64_t ViewerMoveBudget::_storeReadyAt(std::int64_t step, const Limits& limits) const {
   const std::int64_t per = std::max<std::int64_t>(limits.farRefillSteps, 1);
   if (limits.farBurst == 0 || _store >= per) return step;

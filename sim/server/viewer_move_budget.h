@@ -84,6 +84,8 @@ class ViewerMoveBudget {
   void clear();
 
   [[nodiscard]] std::size_t held() const noexcept { return _count; }
+  // How many held moves the store would let out at `step`, spending none.
+  [[nodiscard]] std::size_t allowanceAt(std::int64_t step, const Limits& limits) const noexcept;
   // Slots from this one on are never held: their moves go out at once.
   static constexpr std::uint32_t kMaxSlots = 0xFFFF;
   // The longest interval a node counts; a longer one is taken as this.

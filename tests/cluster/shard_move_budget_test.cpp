@@ -2,6 +2,7 @@
 // the latest walk of those farther off a little later, never none.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -146,6 +147,110 @@ TEST(ShardMoveBudget, NearWalksGoOutAtOnceAndTheLatestFarWalkFollowsWithinASecon
   }
   for (std::size_t i = 2; i <= east.size(); ++i) {
     EXPECT_EQ(players[0].link->movesOf(players[i].actorId), (std::vector<std::int64_t>{home + east[i - 1]})) << i;
+  }
+}
+
+// A crowded view's far walks go out in batches the viewer is sent anyway,
+// or two together: a lone one was a batch whose envelope was a third of it.
+TEST(ShardMoveBudget, ACrowdedViewsFarWalksShareTheirBatchesAndEachLatestStillArrives) {
+  const char* root = std::getenv("QUILL_SOURCE_DIR");
+  FolderAssetBundle bundle(root != nullptr ? root : ".");
+  const CoopWorldContent content = loadCoopWorldContent(&bundle);
+  ManualClock clock(timestampFromMillis(1'700'000'000'000));
+  WorldSimLog log([](std::string_view) {}, &clock, 10'000);
+  Services services;
+  SimShard shard(std::make_unique<ShardWorld>(content, 42, 1'700'000'000'000), services, clock, log, {});
+  struct Player {
+    std::shared_ptr<KeepingLink> link;
+    SimShard::ClientId id = 0;
+    std::string actorId;
+  };
+  std::vector<Player> players;
+  for (int i = 0; i < 9; ++i) {
+    Player p{std::make_shared<KeepingLink>(), 0, "chr-f" + std::to_string(i)};
+    p.id = shard.attach(p.link);
+    shard.receive(
+        p.id, wire::dumpWireJson(
+                  SimHelloMessage{.token = "f" + std::to_string(i), .characterId = "f" + std::to_string(i)}.toJson()));
+    shard.receive(p.id, R"({"t":"sim_ready"})");
+    players.push_back(std::move(p));
+  }
+  HeadlessDungeonState& world = shard.shardWorld().world();
+  HeadlessActor* viewer = world.actorState(players[0].actorId);
+  ASSERT_NE(viewer, nullptr);
+  const std::int64_t home = viewer->tileX(), row = viewer->tileY();
+  // Eight walkers past the near ring and within the view, each on a tile
+  // of its own with an open one east of it, stepping there and back as soon
+  // as its last step ended, each starting a little after the one before:
+  // more far walks than the view lets out, not all at the same steps.
+  std::vector<std::pair<std::int64_t, std::int64_t>> spots;
+  const auto apart = [&](std::int64_t x, std::int64_t y) {
+    return std::all_of(spots.begin(), spots.end(),
+                       [&](const auto& o) { return std::abs(o.first - x) > 2 || std::abs(o.second - y) > 1; });
+  };
+  for (std::int64_t dy = -10; dy <= 10 && spots.size() + 1 < players.size(); ++dy) {
+    for (std::int64_t dx = -10; dx <= 9 && spots.size() + 1 < players.size(); ++dx) {
+      if (std::max(std::abs(dx), std::abs(dy)) < 8 || std::max(std::abs(dx + 1), std::abs(dy)) < 8) continue;
+      const std::int64_t x = home + dx, y = row + dy;
+      if (!world.canWalkTile(viewer->floorId, x, y) || !world.canWalkTile(viewer->floorId, x + 1, y)) continue;
+      if (apart(x, y)) spots.emplace_back(x, y);
+    }
+  }
+  ASSERT_EQ(spots.size() + 1, players.size()) << "the town has room for the walkers";
+  for (std::size_t i = 1; i < players.size(); ++i) {
+    HeadlessActor* a = world.actorState(players[i].actorId);
+    ASSERT_NE(a, nullptr);
+    a->x = static_cast<double>(spots[i - 1].first * 16);
+    a->y = static_cast<double>(spots[i - 1].second * 16);
+  }
+  for (int i = 0; i < 20; ++i) shard.tick();
+  std::map<std::string, std::int64_t> seq;
+  std::vector<std::int64_t> lastTo(players.size(), 0);
+  int stepsWalked = 0;
+  const auto walk = [&] {
+    ++stepsWalked;
+    for (std::size_t i = 1; i < players.size(); ++i) {
+      if (stepsWalked < 3 * static_cast<int>(i)) continue;
+      const Player& p = players[i];
+      const HeadlessActor* a = world.actorState(p.actorId);
+      if (world.elapsedSeconds + 1e-9 < a->moveReadyAtSeconds) continue;
+      const std::int64_t dirX = a->tileX() > spots[i - 1].first ? -1 : 1;
+      const Json intent{{"type", "move_start"},       {"floorId", a->floorId}, {"fromX", a->tileX()},
+                        {"fromY", a->tileY()},        {"dirX", dirX},          {"dirY", 0},
+                        {"moveSeq", ++seq[p.actorId]}};
+      shard.receive(p.id, wire::dumpWireJson(SimIntentMessage{.intent = intent}.toJson()));
+      lastTo[i] = a->tileX();
+    }
+  };
+  const auto advance = [&](int steps, bool walking) {
+    for (int i = 0; i < steps; ++i) {
+      if (walking) walk();
+      clock.advanceMillis(50);
+      shard.tick();
+    }
+  };
+  // The view's store of far walks is spent in the first seconds.
+  advance(60, true);
+  players[0].link->sent.clear();
+  advance(100, true);
+  std::size_t batches = 0, farWalks = 0, alone = 0;
+  for (const Json& m : players[0].link->sent) {
+    if (envelopeType(m) != "sim_events") continue;
+    ++batches;
+    std::size_t walks = 0;
+    for (const Json& e : m["events"]) walks += e["type"] == "move_started";
+    farWalks += walks;
+    alone += m["events"].size() == 1 && walks == 1;
+  }
+  ASSERT_GE(farWalks, 18U) << "the crowd's far walks reach the viewer at the view's pace";
+  ASSERT_LE(farWalks, 22U) << "more walks were offered than the view lets out";
+  EXPECT_EQ(alone, 0U) << "of " << batches << " batches";
+  // Once they stop, each walker's latest walk reaches the viewer in its turn.
+  advance(60, false);
+  for (std::size_t i = 1; i < players.size(); ++i) {
+    const std::vector<std::int64_t> moves = players[0].link->movesOf(players[i].actorId);
+    ASSERT_FALSE(moves.empty()) << i;
+    EXPECT_EQ(moves.back(), lastTo[i]) << i;
   }
 }
 

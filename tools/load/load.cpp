@@ -253,6 +253,18 @@ struct Bot : std::enable_shared_from_this<Bot> {
   std::int64_t envelopeBytes = 0;
   // Of the poses' bytes, the worn armour lists'.
   std::uint64_t wornBytes = 0;
+  // Bytes by message kind and key ("move_started.actorId"): each key's name,
+  // its value and the comma before it, so a kind's keys add up to it less
+  // its braces.
+  std::map<std::string, std::uint64_t> fields;
+  // The lines written as they came, while any are left to write.
+  std::unique_ptr<std::ofstream> lineLog;
+  int linesLeft = 0;
+  void countFields(std::string_view kind, simdjson::dom::object o) {
+    for (const auto [key, value] : o) {
+      fields[std::string(kind) + "." + std::string(key)] += key.size() + 4 + simdjson::minify(value).size();
+    }
+  }
 
   static std::uint64_t tileKey(std::int64_t f, std::int64_t tx, std::int64_t ty) {
     return (static_cast<std::uint64_t>(f & 0xFFFF) << 48) ^ (static_cast<std::uint64_t>(tx & 0xFFFFFF) << 24) ^
@@ -309,6 +321,11 @@ struct Bot : std::enable_shared_from_this<Bot> {
       std::string line(n, '\0');
       std::istream is(&self->in);
       is.read(line.data(), static_cast<std::streamsize>(line.size()));
+      if (self->lineLog && self->linesLeft > 0) {
+        --self->linesLeft;
+        *self->lineLog << line;
+        if (self->linesLeft == 0) self->lineLog.reset();
+      }
       self->onLine(line);
       self->read();
     });
@@ -341,6 +358,8 @@ struct Bot : std::enable_shared_from_this<Bot> {
           const std::uint64_t size = simdjson::minify(e).size() + 1;
           kinds[std::string(type)] += size;
           inner += size;
+          simdjson::dom::object o;
+          if (e.get_object().get(o) == simdjson::SUCCESS) countFields(type, o);
         }
         onEvent(type, e);
       }
@@ -356,6 +375,8 @@ struct Bot : std::enable_shared_from_this<Bot> {
     if (sampled) {
       kinds[std::string(t)] += line.size();
       sampledBytes += line.size();
+      simdjson::dom::object pose;
+      if (t == "sim_pose" && m["pose"].get_object().get(pose) == simdjson::SUCCESS) countFields("sim_pose.pose", pose);
       // What the armour a pose shows costs of it: its key, its list and the comma before it.
       simdjson::dom::element worn;
       if (t == "sim_pose" && m["pose"]["auras"]["worn"].get(worn) == simdjson::SUCCESS) {
@@ -591,6 +612,12 @@ struct Options {
   int armoured = 50;
   std::uint16_t http = 0;
   std::uint16_t tcp = 0;
+  // Where the server this tool runs listens: TCP, WebSocket and HTTP on
+  // three ports from this one on; 0 lets the system choose free ones.
+  std::uint16_t serverPorts = 0;
+  // Where the first sampled player writes the lines it is sent in the
+  // measure (the first thousand), to read them as they go on the wire.
+  std::string sampleLines;
   std::string contentDir = quill::build_paths::sourceRoot;
   // Run as the players' process of a server process that reads the marks.
   bool forParent = false;
@@ -699,12 +726,18 @@ int runPlayers(const Options& o) {
   for (const auto& b : bots) bytesBefore += b->bytes.load();
   for (std::size_t i = 0; i < bots.size(); ++i) {
     // Every fiftieth player also says where its bytes went, from now on.
-    asio::post(bots[i]->home.io, [b = bots[i], sampled = i % 50 == 0] {
+    const std::string lines = i == 0 ? o.sampleLines : std::string();
+    asio::post(bots[i]->home.io, [b = bots[i], sampled = i % 50 == 0, lines] {
       b->sampled = sampled;
+      if (!lines.empty()) {
+        b->lineLog = std::make_unique<std::ofstream>(lines);
+        b->linesLeft = 1000;
+      }
       b->kinds.clear();
       b->sampledBytes = 0;
       b->envelopeBytes = 0;
       b->wornBytes = 0;
+      b->fields.clear();
       b->held = b->sent = 0;
       b->refused.clear();
     });
@@ -724,7 +757,7 @@ int runPlayers(const Options& o) {
               << " bytes_per_player_per_s=" << static_cast<std::int64_t>(perPlayerPerSecond) << '\n';
   }
   // Where the sampled players' traffic went, per player, largest first.
-  std::map<std::string, std::uint64_t> kinds;
+  std::map<std::string, std::uint64_t> kinds, fields;
   std::uint64_t sampled = 0, sent = 0, held = 0, sampledBytes = 0, wornBytes = 0;
   std::int64_t envelope = 0;
   std::map<std::string, std::uint64_t> refused;
@@ -738,6 +771,7 @@ int runPlayers(const Options& o) {
     wornBytes += b->wornBytes;
     envelope += b->envelopeBytes;
     for (const auto& [kind, n] : b->kinds) kinds[kind] += n;
+    for (const auto& [field, n] : b->fields) fields[field] += n;
   }
   if (envelope > 0) kinds["(batch envelope)"] += static_cast<std::uint64_t>(envelope);
   // Who did not get in, and what stopped them, so a short count says
@@ -791,6 +825,13 @@ int runPlayers(const Options& o) {
   }
   if (rest > 0) std::cout << "  (other kinds) bytes_per_player_per_s=" << perSampled(rest) << '\n';
   std::cout << "  of sim_pose, the worn armour lists bytes_per_player_per_s=" << perSampled(wornBytes) << '\n';
+  // The keys that cost most, so what could be left out is seen by its size.
+  std::vector<std::pair<std::uint64_t, std::string>> byField;
+  for (const auto& [field, n] : fields) byField.emplace_back(n, field);
+  std::sort(byField.rbegin(), byField.rend());
+  for (std::size_t i = 0; i < byField.size() && i < 24; ++i) {
+    std::cout << "  key " << byField[i].second << " bytes_per_player_per_s=" << perSampled(byField[i].first) << '\n';
+  }
   std::cout.flush();
   return 0;
 }
@@ -826,9 +867,12 @@ int runWithServer(const Options& o, const char* self) {
       std::filesystem::remove_all(dir, ec);
     }
   } removedAtEnd{dir};
-  quill::server::ServerConfig config{.tcpPort = 0,
-                                     .wsPort = 0,
-                                     .httpPort = 0,
+  const auto port = [&o](int offset) {
+    return o.serverPorts == 0 ? std::uint16_t{0} : static_cast<std::uint16_t>(o.serverPorts + offset);
+  };
+  quill::server::ServerConfig config{.tcpPort = port(0),
+                                     .wsPort = port(1),
+                                     .httpPort = port(2),
                                      .dataDir = dir.string(),
                                      .contentDir = o.contentDir,
                                      .tokenSecret = std::string(40, 'l'),
@@ -886,6 +930,10 @@ int runWithServer(const Options& o, const char* self) {
   if (o.spread) args.emplace_back("--spread");
   if (o.poses) args.emplace_back("--poses");
   if (o.floodPoses) args.emplace_back("--pose-flood");
+  if (!o.sampleLines.empty()) {
+    args.emplace_back("--sample-lines");
+    args.push_back(o.sampleLines);
+  }
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -1022,6 +1070,11 @@ int run(int argc, char** argv) {
       ->capture_default_str();
   app.add_option("--http-port", o.http, "Account port of a running loopback server to drive instead");
   app.add_option("--tcp-port", o.tcp, "TCP port of that running server");
+  app.add_option("--server-ports", o.serverPorts,
+                 "First of the three ports (TCP, WebSocket, HTTP) of the server this tool runs (0: any free ones)")
+      ->check(CLI::Range(0, 65533));
+  app.add_option("--sample-lines", o.sampleLines,
+                 "File the first sampled player writes the first thousand lines it is sent in the measure to");
   app.add_flag("--players-only", o.forParent, "Run as the players' process of a measuring server")->group("");
   CLI11_PARSE(app, argc, argv);
   const bool external = o.http != 0 || o.tcp != 0;
