@@ -89,6 +89,9 @@ class EffectsInTheWorld : public ::testing::Test {
     const sim::DungeonFloor* wilds = sim::DungeonFloors::byId(kWildsFloor);
     ASSERT_NE(wilds, nullptr);
     solo->enter(kWildsFloor, wilds->x, wilds->y);
+    // Noon before the root shows its first floor, whose night it takes at
+    // once and eases out of only over seconds.
+    solo->world().dayNight().alignNowToHour(12);
     root = std::make_unique<GameWorldRoot>(solo, WorldRootHooks{});
     root->onGameResize(engine::Vector2(kView.width(), kView.height()));
     (void)root->load();
@@ -96,7 +99,6 @@ class EffectsInTheWorld : public ::testing::Test {
     root->bridge().on<sim::SpellCastEvent>([this](const sim::SpellCastEvent& e) {
       if (root->bridge().isLocalActor(e.actorId)) casts.push_back(e);
     });
-    solo->world().dayNight().alignNowToHour(12);
     frames(10);
   }
   void TearDown() override {

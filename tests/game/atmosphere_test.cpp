@@ -30,6 +30,7 @@
 #include "dungeon/editor_autotile.h"
 #include "imports/dungeon_floors.h"
 #include "imports/headless_floors.h"
+#include "sim/core/clock.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/weather.h"
 #include "tests/game/game_test_support.h"
@@ -1643,18 +1644,26 @@ TEST(CaveLightLayer, CracksDropBeamsAndLightPoolsWhileTheEffectIsOn) {
 
 TEST(WorldAtmosphere, TheRootGradesItsFloorByTheMoodAndStormsOverTheMainland) {
   engine::installQtEngineServices(dataFolder());
-  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  // The world's clock stands still at midnight; noon is set before the root
+  // shows its first floor, whose night it takes at once and eases out of
+  // only over seconds, so no frame here depends on the hour the test runs.
+  sim::ManualClock clock;
+  auto solo = std::make_shared<SoloWorld>(dataFolder(), &clock);
   solo->enterStartFloor();
+  ASSERT_GT(solo->world().dayNight().nightFactor(), 0.99);
+  solo->world().dayNight().alignNowToHour(12);
   bool enhanced = false;
   std::vector<std::string> cues;
   GameWorldRoot root(solo, WorldRootHooks{.enhancedLighting = [&] { return enhanced; },
                                           .lightingEffect = [&](std::string_view) { return enhanced; },
                                           .playCue = [&](std::string_view cue) { cues.emplace_back(cue); }});
-  solo->world().dayNight().alignNowToHour(12);
   EXPECT_EQ(root.enhancedLighting().mood().id, "surface");
   EXPECT_EQ(root.screenFx().targetGrade(), ScreenGrade::forMood("surface", false));
   EXPECT_EQ(root.screenFx().grade(), root.screenFx().targetGrade()) << "the first floor starts in its grade";
   const QImage plain = renderRoot(root);
+  // Under the night's darkness the vignette takes a grey level or two and
+  // the corner hardly outdoes the middle.
+  EXPECT_EQ(root.sfx().nightOverlay(), 0) << "noon shows no night";
   enhanced = true;
   const QImage graded = renderRoot(root);
   EXPECT_NE(plain, graded);

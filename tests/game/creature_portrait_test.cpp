@@ -91,7 +91,7 @@ TEST(CreaturePortrait, AnAnimatedPortraitLoopsItsFramesAndShrinksToItsBox) {
   sim::CreatureImport::load();
   const sim::CreatureData* rat = sim::CreatureImport::creatureForClassName("moss_rat");
   ASSERT_NE(rat, nullptr);
-  CreatureAnimationPreview preview = CreatureAnimationPreview::ofClassName("moss_rat", 2.75);
+  CreaturePortraitAnimation preview = CreaturePortraitAnimation::ofClassName("moss_rat", 2.75);
   EXPECT_DOUBLE_EQ(preview.side(), 2.75 * std::clamp(rat->spriteScale, 0.25, 4.0) * 16);
   const int frames = preview.frameCount();
   ASSERT_GE(frames, 1);
@@ -107,7 +107,7 @@ TEST(CreaturePortrait, AnAnimatedPortraitLoopsItsFramesAndShrinksToItsBox) {
   EXPECT_EQ(preview.fitted(engine::Rect::fromLTWH(0, 0, 500, 500)),
             engine::Rect::fromLTWH((500 - side) / 2, (500 - side) / 2, side, side));
 
-  const CreatureAnimationPreview none = CreatureAnimationPreview::ofClassName("no_such_creature", 3);
+  const CreaturePortraitAnimation none = CreaturePortraitAnimation::ofClassName("no_such_creature", 3);
   EXPECT_EQ(none.frameCount(), 0);
   EXPECT_DOUBLE_EQ(none.side(), 48) << "an empty square of its normal size";
 }

@@ -805,6 +805,8 @@ TEST(WorldHauntedLand, TheRootFeedsTheWardTheFogAndTheMurkFromItsFloor) {
   engine::installQtEngineServices(dataFolder());
   auto solo = std::make_shared<SoloWorld>(dataFolder());
   solo->enterStartFloor();
+  // Noon before the hero arrives, whose floor takes the clock's night at once.
+  solo->world().dayNight().alignNowToHour(12);
   bool effects = true;
   std::vector<std::string> cues;
   GameWorldRoot root(solo, WorldRootHooks{.lightingEffect = [&](std::string_view) { return effects; },
@@ -821,7 +823,6 @@ TEST(WorldHauntedLand, TheRootFeedsTheWardTheFogAndTheMurkFromItsFloor) {
   root.vozavuzovoHaunts().strike();
   for (int i = 0; i < 80; ++i) root.update(1.0 / 60);
   EXPECT_EQ(std::count(cues.begin(), cues.end(), "world/thunder"), 1);
-  solo->world().dayNight().alignNowToHour(12);
   const QImage withRunes = renderRoot(root);
   EXPECT_FALSE(root.wardGlyphs().visibleCells().empty()) << "the ring's top row is in view";
   // Murky water tints and darkens what it covers.

@@ -1081,6 +1081,47 @@ TEST_F(HudViewFixture, EnterStartsTheFallenHeroOverWhereverTheKeysGo) {
   }
 }
 
+// A panel opened by its letter takes the keyboard off the world, in a
+// window a closed dialog left inactive too (the system still sends the
+// keys to the window's focus widget there), and closing it gives the
+// keyboard back to the world.
+TEST_F(HudViewFixture, APanelTakesTheKeysOffTheWorldInAnActiveOrAnInactiveWindow) {
+  enter({1280, 720});
+  struct Case {
+    const char* where;
+    bool active;
+    Qt::Key key;
+    TopPanel panel;
+  };
+  const Case cases[] = {
+      {"Social, the window active", true, Qt::Key_O, TopPanel::social},
+      {"Social, a closed dialog left the window inactive", false, Qt::Key_O, TopPanel::social},
+      {"Warp Points, a closed dialog left the window inactive", false, Qt::Key_T, TopPanel::warpPoints},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    gameWidget()->setFocus();
+    settle();
+    if (!c.active) {
+      leaveTheWindowInactiveByADialog(view.get());
+      ASSERT_EQ(QApplication::focusWidget(), nullptr) << "Qt reports no focus";
+    }
+    ASSERT_EQ(keyboardHolder(view.get()), gameWidget()) << "the world holds the window's keyboard";
+    // As the system sends them: to the window, which gives them to its focus widget.
+    QTest::keyClick(view->window()->windowHandle(), c.key);
+    settle();
+    ASSERT_TRUE(manager().isOpen(c.panel));
+    EXPECT_NE(view->window()->focusWidget(), gameWidget()) << "the panel's keys are no longer the world's";
+    EXPECT_NE(keyboardHolder(view.get()), gameWidget());
+    QTest::keyClick(view->window()->windowHandle(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(manager().isOpen(c.panel)) << "Escape reached the panel";
+    EXPECT_EQ(keyboardHolder(view.get()), gameWidget()) << "the world has the keyboard back";
+    view->window()->activateWindow();
+    settle();
+  }
+}
+
 // A line said after the chat's rules were agreed to in their dialog gives
 // the keys back to the world, in a window that is active again: Enter then
 // opens the chat once more, and the hero's keys reach the world.

@@ -107,30 +107,30 @@ bool CreaturePortraits::paint(engine::Canvas& canvas, const CreaturePortraitFram
   return true;
 }
 
-CreatureAnimationPreview CreatureAnimationPreview::ofClassName(const std::string& className, double scale) {
+CreaturePortraitAnimation CreaturePortraitAnimation::ofClassName(const std::string& className, double scale) {
   return {&CreaturePortraits::forClassName(className), scale, CreaturePortraits::spriteScaleForClassName(className)};
 }
 
-int CreatureAnimationPreview::frameCount() const {
+int CreaturePortraitAnimation::frameCount() const {
   return *_frames ? static_cast<int>((*_frames)->frames.size()) : 0;
 }
 
-double CreatureAnimationPreview::period() const {
+double CreaturePortraitAnimation::period() const {
   return frameCount() * kFrameSeconds;
 }
 
-int CreatureAnimationPreview::frame() const {
+int CreaturePortraitAnimation::frame() const {
   return CreaturePortraits::frameAt(_seconds, frameCount());
 }
 
-void CreatureAnimationPreview::advance(double seconds) {
+void CreaturePortraitAnimation::advance(double seconds) {
   if (!(seconds > 0)) return;
   // Kept within one loop, so a portrait left open for hours keeps its precision.
   const double loop = period();
   _seconds = loop > 0 ? std::fmod(_seconds + seconds, loop) : 0;
 }
 
-engine::Rect CreatureAnimationPreview::fitted(const engine::Rect& box) const {
+engine::Rect CreaturePortraitAnimation::fitted(const engine::Rect& box) const {
   const double room = std::min(box.right - box.left, box.bottom - box.top);
   const double edge = std::max(0.0, std::min(side(), room));
   const double left = box.left + (box.right - box.left - edge) / 2;
@@ -138,7 +138,7 @@ engine::Rect CreatureAnimationPreview::fitted(const engine::Rect& box) const {
   return engine::Rect::fromLTWH(left, top, edge, edge);
 }
 
-bool CreatureAnimationPreview::paint(engine::Canvas& canvas, const engine::Rect& box) const {
+bool CreaturePortraitAnimation::paint(engine::Canvas& canvas, const engine::Rect& box) const {
   if (!*_frames) return false;
   return CreaturePortraits::paint(canvas, **_frames, frame(), fitted(box));
 }

@@ -56,9 +56,12 @@ class CreaturePortraits {
 // A creature's animated portrait: its frames looping 120 ms each, in a square
 // of scale x the creature's sprite scale x 16 pixels, shrunk to fit the box it
 // is painted into. A creature without art paints nothing in its square.
-class CreatureAnimationPreview {
+// The screens' widget of the same idea is CreatureAnimationPreview: each
+// class keeps a name of its own, since two classes of one name in one
+// namespace let the linker hand one's members to the other's callers.
+class CreaturePortraitAnimation {
  public:
-  [[nodiscard]] static CreatureAnimationPreview ofClassName(const std::string& className, double scale);
+  [[nodiscard]] static CreaturePortraitAnimation ofClassName(const std::string& className, double scale);
 
   [[nodiscard]] double side() const { return CreaturePortraits::side(_scale, _spriteScale); }
   [[nodiscard]] int frameCount() const;
@@ -71,7 +74,7 @@ class CreatureAnimationPreview {
   bool paint(engine::Canvas& canvas, const engine::Rect& box) const;
 
  private:
-  CreatureAnimationPreview(const std::optional<CreaturePortraitFrames>* frames, double scale, double spriteScale)
+  CreaturePortraitAnimation(const std::optional<CreaturePortraitFrames>* frames, double scale, double spriteScale)
       : _frames(frames), _scale(scale), _spriteScale(spriteScale) {}
   const std::optional<CreaturePortraitFrames>* _frames;
   double _scale;

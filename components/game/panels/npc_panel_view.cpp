@@ -137,7 +137,7 @@ void NpcPanelView::render(engine::Canvas& canvas) {
     if (const std::string* className = portraitOf(i)) {
       const engine::Rect frame = engine::Rect::fromLTWH(left + kPad + 4, y, kPortraitBox, kPortraitBox);
       canvas.drawRect(frame, fill(kRimArgb, 0.35));
-      CreatureAnimationPreview preview = CreatureAnimationPreview::ofClassName(*className, kPortraitScale);
+      CreaturePortraitAnimation preview = CreaturePortraitAnimation::ofClassName(*className, kPortraitScale);
       preview.advance(_seconds);
       (void)preview.paint(canvas, frame);
       textLeft += kPortraitBox + 6;

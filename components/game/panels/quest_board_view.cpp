@@ -214,7 +214,8 @@ void QuestBoardView::paintContractCard(engine::Canvas& canvas, const ContractCar
     const engine::Rect p = engine::Rect::fromLTWH(left, box.top + 10, kPortrait, kPortrait);
     frame(canvas, p, kScrim, 0.8, kBorder, 1);
     if (!card.portraitClassName.empty()) {
-      CreatureAnimationPreview preview = CreatureAnimationPreview::ofClassName(card.portraitClassName, kPortraitScale);
+      CreaturePortraitAnimation preview =
+          CreaturePortraitAnimation::ofClassName(card.portraitClassName, kPortraitScale);
       preview.advance(_seconds);
       (void)preview.paint(canvas, p);
     } else if (const engine::Image* icon = itemIcon(*card.portraitItemId)) {

@@ -82,7 +82,10 @@ namespace quill::client {
 void GameView::makeTopOverlay() {
   TopOverlayPorts ports;
   ports.unfocusGame = [this] {
-    if (_widget == nullptr || !_widget->hasFocus()) return;
+    // A window left inactive (a closed dialog, no window manager) still
+    // sends its keys to its own focus widget while Qt reports none: the
+    // game holding that keyboard gives it up all the same.
+    if (_widget == nullptr || keyboardHolder(this) != _widget) return;
     // A panel the world draws (an NPC's counter, a dialogue) takes its keys
     // through the world, which keeps the keyboard for it.
     if (_overlay != nullptr) {
