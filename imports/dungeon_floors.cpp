@@ -1,6 +1,9 @@
 #include "imports/dungeon_floors.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "dungeon/biome_tiles.h"
@@ -25,6 +28,42 @@ struct State {
 State& state() {
   static State s;
   return s;
+}
+
+// The items layer of each floor's map, kept with the text it was read from.
+// The floors are loaded again for every world built (each game entered, each
+// test of the game), and parsing every map anew only to find its stairs'
+// items was most of a world's build. A map whose text changed is read again.
+struct KeptItems {
+  std::string text;
+  std::shared_ptr<const TileMatrix> items;
+};
+
+class MapItemsKeeper {
+ public:
+  // None for a map without an items layer. Throws what the map's parse
+  // throws; a map that fails is not kept.
+  std::shared_ptr<const TileMatrix> itemsOf(const std::string& mapPath, const std::string& text) {
+    {
+      const std::lock_guard lock(_mutex);
+      if (const auto it = _kept.find(mapPath); it != _kept.end() && it->second.text == text) return it->second.items;
+    }
+    const CachedFloorMap map = parseTiledMapJson(text);
+    const TileMatrix* layer = map.layer("items");
+    auto items = layer != nullptr ? std::make_shared<const TileMatrix>(*layer) : nullptr;
+    const std::lock_guard lock(_mutex);
+    _kept.insert_or_assign(mapPath, KeptItems{text, items});
+    return items;
+  }
+
+ private:
+  std::mutex _mutex;
+  std::map<std::string, KeptItems, std::less<>> _kept;
+};
+
+MapItemsKeeper& mapItems() {
+  static MapItemsKeeper keeper;
+  return keeper;
 }
 
 std::vector<std::int64_t> wholeNumberList(const Json& object, std::string_view key) {
@@ -139,15 +178,15 @@ void DungeonFloors::load() {
       try {
         if (!element.is_object()) throw ContentError("a floor must be an object");
         DungeonFloor floor = DungeonFloor::fromJson(element);
-        CachedFloorMap map;
+        std::shared_ptr<const TileMatrix> kept;
         try {
-          map = parseTiledMapJson(bundle.readText(floor.map));
+          kept = mapItems().itemsOf(floor.map, bundle.readText(floor.map));
         } catch (const AssetNotFoundError&) {
           throw;  // its text names the path already
         } catch (const std::exception& e) {
           throw ContentError(floor.map + ": " + e.what());
         }
-        const TileMatrix* items = map.layer("items");
+        const TileMatrix* items = kept.get();
         std::erase_if(floor.stairs, [&](const DungeonStair& st) {
           return !st.isTeleport() && !hasStairItemAt(st.dir, st.facing, items, st.x, st.y);
         });

@@ -268,6 +268,9 @@ json gameShown(GameView& view, const std::string& base, std::set<std::int64_t>& 
          {"dead", hero.dead()},
          {"moving", hero.creature().moving() || world->walkingRoute()},
          {"attacks_sent", hero.attacksSent()}};
+  // The class the world drew for the hero ("" before level 3), as the
+  // screens name it: a journey picks a fighter the class can carry.
+  h["class"] = a->hunterClassId ? *a->hunterClassId : std::string();
   if (const auto numbers = numbersOver(hero.creature()); !numbers.empty()) h["numbers"] = numbers;
   if (hero.creature().banner()) h["banner"] = hero.creature().banner()->text;
   if (hero.creature().speech()) h["says"] = hero.creature().speech()->text;

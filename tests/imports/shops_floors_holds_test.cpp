@@ -139,6 +139,31 @@ TEST_F(CatalogTest, ClientFloorCatalogDropsStairsWithoutTheirTile) {
   EXPECT_EQ(DungeonFloors::cityFloorId(), 100);
 }
 
+// The floors are loaded again for every world built, and a map read once is
+// not parsed again: a map whose text changed between loads must still be read
+// anew, its stairs kept or dropped by what it holds now, and a map that no
+// longer parses must fail the load however often it parsed before.
+TEST_F(CatalogTest, ClientFloorCatalogReadsAChangedMapAgain) {
+  put("assets/import/dungeon_floors.json", kFloors);
+  put("assets/maps/a.json", kFloorMap);
+  DungeonFloors::load();
+  ASSERT_EQ(DungeonFloors::city()->stairs.size(), 2u);
+  ASSERT_EQ(DungeonFloors::byId(101)->stairs.size(), 1u);
+  std::string withoutStairs = kFloorMap;
+  for (const char* gid : {"2009", "2002"}) withoutStairs.replace(withoutStairs.find(gid), 4, "0");
+  for (const auto& [text, city, lower] : {std::tuple{withoutStairs, 1u, 0u}, {std::string(kFloorMap), 2u, 1u}}) {
+    put("assets/maps/a.json", text);
+    DungeonFloors::load();
+    EXPECT_EQ(DungeonFloors::city()->stairs.size(), city) << "the teleport stays, a stair goes with its tile";
+    EXPECT_EQ(DungeonFloors::byId(101)->stairs.size(), lower);
+  }
+  put("assets/maps/a.json", R"({"width": 4, "layers": )");
+  EXPECT_THROW(DungeonFloors::load(), ContentError);
+  put("assets/maps/a.json", kFloorMap);
+  DungeonFloors::load();
+  EXPECT_EQ(DungeonFloors::city()->stairs.size(), 2u);
+}
+
 TEST_F(CatalogTest, ClientFloorCatalogWantsWholeNumbersAndRequiredKeys) {
   put("assets/maps/a.json", kFloorMap);
   const std::pair<const char*, const char*> cases[] = {

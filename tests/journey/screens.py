@@ -127,7 +127,7 @@ def npc_serving(g, serves):
 
 
 def go_to_npc(p, walker, floor, tile, serves):
-    """To the named service: a jump by command to the floor, then on foot to whoever serves it."""
+    """To the named service: a jump by command to the floor and on to whoever serves it, the last steps on foot."""
     g = walker.hero(p.obs())
     if g["hero"]["floor"] != floor or chebyshev(tuple(g["hero"]["tile"]), tile) > 12:
         chat(p, "/tp %d %d %d" % (tile[0], tile[1], floor), expect="Teleported")
@@ -146,12 +146,21 @@ def go_to_npc(p, walker, floor, tile, serves):
     around = [(x + dx, y + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1)
               if (dx or dy) and walkable(grid, x + dx, y + dy) and (x + dx, y + dy) not in taken]
     goal = max(around, key=lambda t: min([chebyshev(t, o) for o in others] or [99])) if around else tuple(npc["approach"])
+    # Some stand well inside their house (the Occultist's walk from the
+    # square took eighteen seconds): the jump goes on to the tile beside them,
+    # and the hero walks only when that tile is refused.
+    if chebyshev(tuple(g["hero"]["tile"]), goal) > 4:
+        chat(p, "/tp %d %d %d" % (goal[0], goal[1], floor), expect=r"Teleported|blocked")
+        time.sleep(1.0)
+    started = time.time()
     walker.to(goal, 0, 60)
+    say("  %s: beside %s after a walk of %.1f s" % (p.label, serves, time.time() - started))
     return npc
 
 
 def talk(p, pick_pattern, opened, what):
     """E beside an NPC, then the dialogue's option that opens its screen, by its number key."""
+    asked = time.time()
     p.key("e")
 
     def panel_or_screen(o):
@@ -165,7 +174,7 @@ def talk(p, pick_pattern, opened, what):
         pick = next((i for i, t in enumerate(options) if re.search(pick_pattern, t, re.I)), None)
         if pick is None:
             raise StepFailed("%s: %s offers no way to its screen: %s" % (p.label, what, options))
-        say("  %s: picks '%s'" % (what, options[pick]))
+        say("  %s: picks '%s' (the dialogue came in %.1f s)" % (what, options[pick], time.time() - asked))
         p.key(str(pick + 1))
         p.wait("%s's screen" % what, opened, 10)
 
@@ -454,47 +463,66 @@ def screens(args):
             bram.wait("bram's purse 25 gold heavier", lambda o: bram.game(o) and bram.game(o)["hero"]["gold"] == gold_b + 25, 10)
 
         # ---- a boss chest: a boss called up outside the gates, slain, its chest opened
-        with step_a("ada: out of town, strong enough for a boss"):
-            chat(ada, "/levelup 300", expect="level")
+        def strong_enough(p):
+            """Three hundred levels by command, their cards closed; answers the class the world drew for the hero."""
+            chat(p, "/levelup 300", expect="level")
             # Each level's news comes as a card to be read and closed.
             for _ in range(40):
-                card = wait_soft(ada, "a level's card", lambda o: ada.widget(o, name="game-acknowledgement-ok"), 1.5)
+                card = wait_soft(p, "a level's card", lambda o: p.widget(o, name="game-acknowledgement-ok"), 1.5)
                 if not card:
                     break
-                ada.click(*centre(card["rect"]))
+                p.click(*centre(card["rect"]))
+            drawn = wait_soft(p, "the hero's class", lambda o: p.game(o) and p.game(o)["hero"].get("class"), 5)
+            say("  %s: class %s" % (p.label, drawn or "none shown"))
+            return drawn or ""
+
+        # The class is drawn when the hero passes level 3, and one draw in
+        # fifty makes a Vampire, whose hits with a bow carry a third of their
+        # weight: the boss then outlasts the fight's time. Bram, an
+        # administrator as well, fights it then in Ada's place.
+        fighter, walk_f, step_f = ada, walk_a, step_a
+        with step_a("ada: strong enough for a boss"):
+            drawn = strong_enough(ada)
+        if drawn == "vampire":
+            with step_b("bram: strong enough for the boss a Vampire's bow cannot fell"):
+                if strong_enough(bram) != "vampire":
+                    fighter, walk_f, step_f = bram, walk_b, step_b
+        who = fighter.label
+        with step_f("%s: out of town" % who):
             # No fight starts in the town's wards: out to the meadows beyond them.
-            chat(ada, "/tp 44 36 101", expect="Teleported")
+            chat(fighter, "/tp 44 36 101", expect="Teleported")
             time.sleep(1.5)
         chest = None
 
         def is_boss(c):
             return c["creature"] == GALLOWS_CROW
-        # A boss leaves its chest only when something was rolled into it: Ada's
-        # codex holds every pattern, so a kill whose coins and drops all miss
-        # leaves none (its key is taken all the same), and she calls up another.
+        # A boss leaves its chest only when something was rolled into it: a
+        # kill whose coins and drops all miss (Ada's codex holds every
+        # pattern) leaves none, its key taken all the same, and another is
+        # called up.
         for attempt in range(3):
-            with step_a("ada: call up a boss and slay it (try %d)" % (attempt + 1)):
-                chat(ada, "/monster %d" % GALLOWS_CROW, expect="Spawned")
+            with step_f("%s: call up a boss and slay it (try %d)" % (who, attempt + 1)):
+                chat(fighter, "/monster %d" % GALLOWS_CROW, expect="Spawned")
                 # The spawn's answer can come before the boss is in the hero's view.
-                ada.wait("the boss in view", lambda o: ada.game(o) and J.monsters(ada.game(o), is_boss), 15)
+                fighter.wait("the boss in view", lambda o: fighter.game(o) and J.monsters(fighter.game(o), is_boss), 15)
                 # A starter bow wears even the weakest boss down slowly, slower still on a busy machine.
-                fallen, _ = fight(ada, walk_a, is_boss, "the boss", timeout=420)
-                chest = wait_soft(ada, "a boss chest", lambda o: ada.game(o) and ada.game(o).get("boss_chests") and
-                                  ada.game(o)["boss_chests"][0], 6)
+                fallen, _ = fight(fighter, walk_f, is_boss, "the boss", timeout=420)
+                chest = wait_soft(fighter, "a boss chest", lambda o: fighter.game(o) and
+                                  fighter.game(o).get("boss_chests") and fighter.game(o)["boss_chests"][0], 6)
                 say("  fell at %s; chest: %s" % (fallen.get("tile"), chest))
             if chest:
                 break
         if not chest:
-            raise StepFailed("ada: three bosses fell and none left a chest")
-        with step_a("ada: step on the chest and open it"):
-            bag = sum(b["count"] for b in ada.game(ada.obs())["hero"]["bag"])
-            ada.shot("the boss chest on the floor")
-            walk_a.to(tuple(chest["tile"]), 0, 30)
+            raise StepFailed("%s: three bosses fell and none left a chest" % who)
+        with step_f("%s: step on the chest and open it" % who):
+            bag = sum(b["count"] for b in fighter.game(fighter.obs())["hero"]["bag"])
+            fighter.shot("the boss chest on the floor")
+            walk_f.to(tuple(chest["tile"]), 0, 30)
 
             def opened(o):
-                g = ada.game(o)
+                g = fighter.game(o)
                 return g and any("Boss chest" in c["text"] for c in g.get("chat", [])) and g
-            g = ada.wait("the chest opened", opened, 15)
+            g = fighter.wait("the chest opened", opened, 15)
             say("  bag %d -> %d; %s" % (bag, sum(b["count"] for b in g["hero"]["bag"]),
                                         [c["text"] for c in g["chat"] if "Boss chest" in c["text"]]))
     except StepFailed as e:

@@ -345,16 +345,25 @@ def blob_sheet(inner, outer=None, margin=4, edge=None, frame=0):
     return img
 
 
+@functools.lru_cache(maxsize=None)
+def stone_offsets(seed):
+    """Where each stone of the rock's 2 x 2 repeat sits in its 8-pixel cell.
+    Every pixel of a wall looks at sixteen stones, and these are all of them:
+    drawn once per seed, not sixteen times a pixel."""
+    return {(ix, iy): (unit(seed, 11, ix, iy) * 6, unit(seed, 13, ix, iy) * 6) for ix in (0, 1) for iy in (0, 1)}
+
+
 def rock_pixel(cols, seed, x, y):
     """Living rock seen from above: stones of a few pixels, each lit from the
     north-west, split by dark cracks. The stones' centres repeat every 16
     pixels, so neighbouring cells join without a seam."""
     best, second, lit = 99.0, 99.0, 0.0
+    offsets = stone_offsets(seed)
     for cy in range(-1, 3):
         for cx in range(-1, 3):
-            ix, iy = cx % 2, cy % 2
-            px = cx * 8 + 1 + unit(seed, 11, ix, iy) * 6
-            py = cy * 8 + 1 + unit(seed, 13, ix, iy) * 6
+            ox, oy = offsets[(cx % 2, cy % 2)]
+            px = cx * 8 + 1 + ox
+            py = cy * 8 + 1 + oy
             d = math.hypot(x + 0.5 - px, y + 0.5 - py)
             if d < best:
                 best, second = d, best

@@ -153,6 +153,12 @@ def decode_png(data):
     for y in range(h):
         f = raw[y * (stride + 1)]
         line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        if f == 0:
+            # An unfiltered row, as every row this generator writes: its bytes
+            # stand as they are, with no walk over them byte by byte.
+            out[y * stride:(y + 1) * stride] = line
+            prev = line
+            continue
         for i in range(stride):
             a = line[i - 4] if i >= 4 else 0
             b = prev[i]
