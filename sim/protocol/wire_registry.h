@@ -57,7 +57,7 @@ struct WireTables {
 template <class T>
 void writeFieldsInto(const T& record, Json& obj) {
   const auto& s = wireSchema<T>;
-  std::apply([&](const auto&... f) { (detail::writeField(f, record, obj), ...); }, s.fields);
+  detail::writeFieldsOf(record, obj);
   if (s.afterWrite) s.afterWrite(record, obj);
 }
 #pragma GCC diagnostic pop
