@@ -597,10 +597,10 @@ template <class M>
   }
 }
 
-// Whether a field is written, under its rule W. A field written from its
-// record's schema has its rule known when the program is built, so only that
-// rule's case is compiled for it, not every case for every field of every
-// record (which made most of the protocol's compile time).
+// Whether a field is written, under its rule W. A field is written from its
+// record's schema, so its rule is known when the program is built and only
+// that rule's case is compiled for it, not every case for every field of
+// every record.
 template <When W, class T, class M, class C>
 [[nodiscard]] bool shouldWriteAs(const Field<T, M, C>& f, const T& record) {
   const M& v = record.*(f.member);
@@ -630,34 +630,6 @@ template <When W, class T, class M, class C>
     static_assert(W == When::Custom);
     return f.writeIf != nullptr && f.writeIf(record);
   }
-}
-
-// The same, for a field whose rule is read when it is written.
-template <class T, class M, class C>
-[[nodiscard]] bool shouldWrite(const Field<T, M, C>& f, const T& record) {
-  switch (f.when) {
-    case When::Always:
-      return shouldWriteAs<When::Always>(f, record);
-    case When::NotNull:
-      return shouldWriteAs<When::NotNull>(f, record);
-    case When::NotEmpty:
-      return shouldWriteAs<When::NotEmpty>(f, record);
-    case When::True:
-      return shouldWriteAs<When::True>(f, record);
-    case When::False:
-      return shouldWriteAs<When::False>(f, record);
-    case When::Positive:
-      return shouldWriteAs<When::Positive>(f, record);
-    case When::NonZero:
-      return shouldWriteAs<When::NonZero>(f, record);
-    case When::NotDefault:
-      return shouldWriteAs<When::NotDefault>(f, record);
-    case When::Never:
-      return shouldWriteAs<When::Never>(f, record);
-    case When::Custom:
-      return shouldWriteAs<When::Custom>(f, record);
-  }
-  return true;
 }
 
 // The rule of the record's I-th field, as a constant.
