@@ -57,7 +57,7 @@ struct WireTables {
 template <class T>
 void writeFieldsInto(const T& record, Json& obj) {
   const auto& s = wireSchema<T>;
-  std::apply([&](const auto&... f) { (detail::writeField(f, record, obj), ...); }, s.fields);
+  detail::writeFieldsOf(record, obj);
   if (s.afterWrite) s.afterWrite(record, obj);
 }
 #pragma GCC diagnostic pop
@@ -73,7 +73,8 @@ std::optional<V> valueAt(const T& record, std::string_view key) {
   enum class Seen { none, plain, other };
   Seen seen = Seen::none;
   std::optional<V> out;
-  const auto look = [&](const auto& f) {
+  const auto look = [&]<std::size_t I>(std::integral_constant<std::size_t, I>) {
+    const auto& f = std::get<I>(wireSchema<T>.fields);
     using F = std::remove_cvref_t<decltype(f)>;
     if (seen != Seen::none || f.key != key) return;
     using M = std::remove_cvref_t<decltype(record.*(f.member))>;
@@ -81,7 +82,7 @@ std::optional<V> valueAt(const T& record, std::string_view key) {
                   std::is_same_v<std::remove_cvref_t<decltype(f.codec)>, StringCodec> &&
                   (std::is_same_v<M, std::string> || std::is_same_v<M, std::optional<std::string>>)&&!kWritesWhole<F>) {
       seen = Seen::plain;
-      if (!shouldWrite(f, record)) return;
+      if (!shouldWriteAs<kFieldWhen<T, I>>(f, record)) return;
       const M& v = record.*(f.member);
       if constexpr (std::is_same_v<M, std::string>) {
         out = v;
@@ -93,7 +94,7 @@ std::optional<V> valueAt(const T& record, std::string_view key) {
                          (std::is_same_v<M, std::int64_t> ||
                           std::is_same_v<M, std::optional<std::int64_t>>)&&!kWritesWhole<F>) {
       seen = Seen::plain;
-      if (!shouldWrite(f, record)) return;
+      if (!shouldWriteAs<kFieldWhen<T, I>>(f, record)) return;
       const M& v = record.*(f.member);
       if constexpr (std::is_same_v<M, std::int64_t>) {
         out = v;
@@ -104,7 +105,9 @@ std::optional<V> valueAt(const T& record, std::string_view key) {
       seen = Seen::other;
     }
   };
-  std::apply([&](const auto&... f) { (look(f), ...); }, wireSchema<T>.fields);
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (look(std::integral_constant<std::size_t, I>()), ...);
+  }(std::make_index_sequence<std::tuple_size_v<std::remove_cvref_t<decltype(wireSchema<T>.fields)>>>());
   if (seen == Seen::plain) return out;
   constexpr bool keysOfTheirOwn =
       std::apply([](const auto&... f) { return (kWritesWhole<std::remove_cvref_t<decltype(f)>> || ... || false); },

@@ -597,38 +597,44 @@ template <class M>
   }
 }
 
-template <class T, class M, class C>
-[[nodiscard]] bool shouldWrite(const Field<T, M, C>& f, const T& record) {
+// Whether a field is written, under its rule W. A field is written from its
+// record's schema, so its rule is known when the program is built and only
+// that rule's case is compiled for it, not every case for every field of
+// every record.
+template <When W, class T, class M, class C>
+[[nodiscard]] bool shouldWriteAs(const Field<T, M, C>& f, const T& record) {
   const M& v = record.*(f.member);
-  switch (f.when) {
-    case When::Always:
-      return true;
-    case When::NotNull:
-      if constexpr (IsOptional<M>::value) return v.has_value();
-      return true;
-    case When::NotEmpty:
-      return !isEmptyValue(v);
-    case When::True:
-      if constexpr (std::is_same_v<M, bool>) return v;
-      return true;
-    case When::False:
-      if constexpr (std::is_same_v<M, bool>) return !v;
-      return true;
-    case When::Positive:
-      return isPositive(v);
-    case When::NonZero:
-      return isNonZero(v);
-    case When::NotDefault: {
-      static const T defaults{};
-      return !(v == defaults.*(f.member));
-    }
-    case When::Never:
-      return false;
-    case When::Custom:
-      return f.writeIf != nullptr && f.writeIf(record);
+  if constexpr (W == When::Always) {
+    return true;
+  } else if constexpr (W == When::NotNull) {
+    if constexpr (IsOptional<M>::value) return v.has_value();
+    return true;
+  } else if constexpr (W == When::NotEmpty) {
+    return !isEmptyValue(v);
+  } else if constexpr (W == When::True) {
+    if constexpr (std::is_same_v<M, bool>) return v;
+    return true;
+  } else if constexpr (W == When::False) {
+    if constexpr (std::is_same_v<M, bool>) return !v;
+    return true;
+  } else if constexpr (W == When::Positive) {
+    return isPositive(v);
+  } else if constexpr (W == When::NonZero) {
+    return isNonZero(v);
+  } else if constexpr (W == When::NotDefault) {
+    static const T defaults{};
+    return !(v == defaults.*(f.member));
+  } else if constexpr (W == When::Never) {
+    return false;
+  } else {
+    static_assert(W == When::Custom);
+    return f.writeIf != nullptr && f.writeIf(record);
   }
-  return true;
 }
+
+// The rule of the record's I-th field, as a constant.
+template <class T, std::size_t I>
+inline constexpr When kFieldWhen = std::get<I>(wireSchema<T>.fields).when;
 
 // Schema keys are unique, so writing appends without the lookup that the
 // object's operator[] makes for every key.
@@ -637,13 +643,23 @@ inline void appendKey(Json& obj, std::string_view key, Json value) {
   entries.emplace_back(std::string(key), std::move(value));
 }
 
-template <class T, class M, class C>
+// The record's I-th field into the object.
+template <std::size_t I, class T, class M, class C>
 void writeField(const Field<T, M, C>& f, const T& record, Json& obj) {
+  if (!shouldWriteAs<kFieldWhen<T, I>>(f, record)) return;
   if constexpr (requires { f.codec.writeWhole(record.*(f.member), f.key, obj); }) {
-    if (shouldWrite(f, record)) f.codec.writeWhole(record.*(f.member), f.key, obj);
+    f.codec.writeWhole(record.*(f.member), f.key, obj);
   } else {
-    if (shouldWrite(f, record)) appendKey(obj, f.key, f.codec.write(record.*(f.member)));
+    appendKey(obj, f.key, f.codec.write(record.*(f.member)));
   }
+}
+
+// Every field of the record into the object, in schema order.
+template <class T>
+void writeFieldsOf(const T& record, Json& obj) {
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (writeField<I>(std::get<I>(wireSchema<T>.fields), record, obj), ...);
+  }(std::make_index_sequence<std::tuple_size_v<std::remove_cvref_t<decltype(wireSchema<T>.fields)>>>());
 }
 
 template <class C, class M>
@@ -716,7 +732,7 @@ struct QuotedSchemaKey {
 
 template <std::size_t I, class T, class M, class C>
 void writeFieldText(const Field<T, M, C>& f, const T& record, WireWriter& w) {
-  if (!shouldWrite(f, record)) return;
+  if (!shouldWriteAs<kFieldWhen<T, I>>(f, record)) return;
   if constexpr (kWritesTextWhole<Field<T, M, C>>) {
     f.codec.writeTextWhole(record.*(f.member), record, f.key, w);
   } else {
@@ -761,7 +777,7 @@ Json encodeRecord(const T& record) {
   static_assert(HasWireSchema<T>, "no wire schema for this record");
   Json obj = Json::object();
   const auto& s = wireSchema<T>;
-  std::apply([&](const auto&... f) { (detail::writeField(f, record, obj), ...); }, s.fields);
+  detail::writeFieldsOf(record, obj);
   if (s.afterWrite) s.afterWrite(record, obj);
   return obj;
 }

@@ -23,7 +23,7 @@ using engine::Vector2;
 
 constexpr std::uint32_t kCardArgb = 0xFF1F1814;
 constexpr std::uint32_t kFrameArgb = 0xFFA8885C;
-constexpr std::uint32_t kGoldArgb = 0xFFD4A84B;
+constexpr std::uint32_t kBindGoldArgb = 0xFFD4A84B;
 constexpr std::uint32_t kParchmentArgb = 0xFFEDE3D0;
 constexpr std::uint32_t kMutedArgb = 0xFF8A7A66;
 constexpr std::uint32_t kSoftArgb = 0xFFC4B49A;
@@ -286,7 +286,7 @@ void HotbarBindPopupView::render(Canvas& canvas) {
   _subtitleText.set(popup.subtitle(), kSoftArgb);
   _subtitleText.paintWithin(canvas, Vector2(textLeft, l.preview.top + _name.height() + 2),
                             l.card.right - kPad - textLeft);
-  _hintText.set(popup.hint(l.narrow), kGoldArgb);
+  _hintText.set(popup.hint(l.narrow), kBindGoldArgb);
   _hintText.paint(canvas, Vector2(textLeft, l.preview.bottom - _hintText.height()));
   _section.set(popup.sectionTitle(), kParchmentArgb);
   _section.paint(canvas, Vector2(l.card.left + kPad, l.preview.bottom + 12));
@@ -299,9 +299,9 @@ void HotbarBindPopupView::render(Canvas& canvas) {
       const bool holds = popup.cellHoldsThis(i);
       const bool selected = popup.cellSelected(i);
       canvas.drawRect(cell, fillOf(kCellArgb));
-      if (holds) canvas.drawRect(cell, fillOf(kGoldArgb, 0.18));
+      if (holds) canvas.drawRect(cell, fillOf(kBindGoldArgb, 0.18));
       if (selected) canvas.drawRect(cell, fillOf(kAccentArgb, 0.25));
-      frame(canvas, cell, holds || selected ? kGoldArgb : kFrameArgb, holds || selected ? 2 : 1);
+      frame(canvas, cell, holds || selected ? kBindGoldArgb : kFrameArgb, holds || selected ? 2 : 1);
       const HotbarSlotView& slot = row[index];
       if (slot.entryId) {
         const Rect icon = Rect::fromLTRB(cell.left + 6, cell.top + 14, cell.right - 6, cell.bottom - 6);
@@ -312,11 +312,11 @@ void HotbarBindPopupView::render(Canvas& canvas) {
                                                   icon.top + (icon.height() - _cellNames[index].height()) / 2));
         }
       }
-      _cellKeys[index].set(ActionBarState::hotkeyLabel(i), selected ? kGoldArgb : kMutedArgb);
+      _cellKeys[index].set(ActionBarState::hotkeyLabel(i), selected ? kBindGoldArgb : kMutedArgb);
       _cellKeys[index].paint(canvas, Vector2(cell.left + 4, cell.top + 1));
     }
   }
-  canvas.drawRect(l.button, fillOf(kGoldArgb, 0.9));
+  canvas.drawRect(l.button, fillOf(kBindGoldArgb, 0.9));
   _button.set(popup.buttonText(), 0xFF16110E);
   _button.paint(canvas, Vector2(l.button.left + (l.button.width() - _button.width()) / 2,
                                 l.button.top + (l.button.height() - _button.height()) / 2));

@@ -63,7 +63,7 @@ QPoint WarpDropdownPlacement::topLeft(const QRect& trigger) {
 
 namespace {
 
-QColor argb(std::uint32_t c) {
+QColor warpArgb(std::uint32_t c) {
   return QColor::fromRgba(c);
 }
 
@@ -96,7 +96,7 @@ class RouteMark final : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    paintRouteIcon(p, QRectF(2, 2, 14, 14), argb(0xFFD4A84B));
+    paintRouteIcon(p, QRectF(2, 2, 14, 14), warpArgb(0xFFD4A84B));
   }
 };
 
@@ -139,11 +139,11 @@ void WarpPointsButton::paintEvent(QPaintEvent*) {
   // The world repaints every frame and the button over it with it: drawn
   // whole, its smoothed box waited on Qt's thread pool each frame.
   drawInSmoothedRowBands(p, QRectF(rect()), [&, fill = fill, border = border, icon = icon] {
-    p.setPen(QPen(argb(border), 1));
-    p.setBrush(argb(fill));
+    p.setPen(QPen(warpArgb(border), 1));
+    p.setBrush(warpArgb(fill));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
     // 14 px of mark inside 8 px of padding left and right, 5 above and below.
-    paintRouteIcon(p, QRectF(8, 5, 14, 14), argb(icon));
+    paintRouteIcon(p, QRectF(8, 5, 14, 14), warpArgb(icon));
   });
 }
 
@@ -219,7 +219,7 @@ WarpPointsPanel::WarpPointsPanel(Ports ports, QWidget* parent) : QWidget(parent)
 void WarpPointsPanel::paintEvent(QPaintEvent*) {
   if (_aside) return;
   QPainter p(this);
-  p.fillRect(rect(), argb(kScrimArgb));
+  p.fillRect(rect(), warpArgb(kScrimArgb));
 }
 
 void WarpPointsPanel::mousePressEvent(QMouseEvent* event) {

@@ -18,7 +18,7 @@ namespace {
 
 using namespace panel_paint;
 
-QString q(const std::string& s) {
+QString qText(const std::string& s) {
   return QString::fromStdString(s);
 }
 
@@ -158,7 +158,7 @@ const QImage* ExchangeOverlay::itemImage(std::int64_t classId) {
   auto it = _images.find(classId);
   if (it == _images.end()) {
     it = _images
-             .emplace(classId, QImage(q(_ports.dataFolder) + QStringLiteral("/assets/images/items/") +
+             .emplace(classId, QImage(qText(_ports.dataFolder) + QStringLiteral("/assets/images/items/") +
                                       QString::number(classId) + QStringLiteral(".png")))
              .first;
   }
@@ -196,7 +196,7 @@ void ExchangeOverlay::paintTile(QPainter& p, const QRectF& r, std::int64_t class
     p.restore();
   }
   if (!badge.empty()) {
-    drawLine(p, QRectF(r.left(), r.bottom() - 15, r.width() - 4, 13), q(badge), 11, kText,
+    drawLine(p, QRectF(r.left(), r.bottom() - 15, r.width() - 4, 13), qText(badge), 11, kText,
              Qt::AlignRight | Qt::AlignVCenter, QFont::Bold);
   }
 }
@@ -217,7 +217,7 @@ void ExchangeOverlay::paintAll(QPainter& p) {
   const QRectF panel((width() - w) / 2, (height() - h) / 2, w, h);
   frameBox(p, panel, kSurface, kCardTitle, 10, 1.5);
   _controls.push_back({panel, "exchange-panel", nullptr});
-  drawLine(p, QRectF(panel.left() + 16, panel.top() + 8, panel.width() - 70, 28), q(title), 19, kText,
+  drawLine(p, QRectF(panel.left() + 16, panel.top() + 8, panel.width() - 70, 28), qText(title), 19, kText,
            Qt::AlignLeft | Qt::AlignVCenter, QFont::DemiBold);
   const QRectF close(panel.right() - 44, panel.top() + 10, 32, 32);
   frameBox(p, close, withAlpha(kButtonDark, 0.8), kCellBorder, 6);
@@ -226,7 +226,7 @@ void ExchangeOverlay::paintAll(QPainter& p) {
   p.drawText(close, Qt::AlignCenter, QString(QChar(theme::icon::close)));
   _controls.push_back({close, "exchange-close", [this] { closeDesk(); }});
   if (!complete) return;
-  drawLine(p, QRectF(panel.left() + 16, panel.top() + 36, panel.width() - 70, 18), q(desk->summary), 12, kMuted);
+  drawLine(p, QRectF(panel.left() + 16, panel.top() + 36, panel.width() - 70, 18), qText(desk->summary), 12, kMuted);
   const auto held = [this](std::int64_t id) { return _ports.held ? _ports.held(id) : 0; };
   double y = panel.top() + 66;
   const double left = panel.left() + 16;
@@ -283,9 +283,10 @@ void ExchangeOverlay::paintAll(QPainter& p) {
   p.drawText(QRectF(cx - 20, box.top() + 22, 40, 28), Qt::AlignCenter, QString(QChar(theme::icon::chevronRight)));
   drawLine(p, QRectF(box.left() + 8, giveSlot.bottom() + 6, box.width() - 16, 18),
            displayText(QStringLiteral("{cost}\u00D7 {give} for {amount}\u00D7 {get}"),
-                       {{QStringLiteral("cost"), QString::number(cost)}, {QStringLiteral("give"), q(desk->nameOf(give))},
+                       {{QStringLiteral("cost"), QString::number(cost)},
+                        {QStringLiteral("give"), qText(desk->nameOf(give))},
                         {QStringLiteral("amount"), QString::number(s.amount())},
-                        {QStringLiteral("get"), q(desk->nameOf(get))}}),
+                        {QStringLiteral("get"), qText(desk->nameOf(get))}}),
            13, kText, Qt::AlignCenter);
   const double ry = giveSlot.bottom() + 30;
   const QRectF less(cx - 110, ry, 34, 32);
@@ -297,7 +298,7 @@ void ExchangeOverlay::paintAll(QPainter& p) {
   _controls.push_back({less, "exchange-less", [this] { _ports.state->setAmount(_ports.state->amount() - 1); },
                        canLess});
   frameBox(p, field, kCellFill, hasFocus() ? kGold : kCellBorder, 4);
-  drawLine(p, field, q(_amountText), 14, kText, Qt::AlignCenter);
+  drawLine(p, field, qText(_amountText), 14, kText, Qt::AlignCenter);
   _controls.push_back({field, "exchange-amount", nullptr});
   button(p, more, QStringLiteral("+"), false, true);
   _controls.push_back({more, "exchange-more", [this] { _ports.state->setAmount(_ports.state->amount() + 1); }});
@@ -305,11 +306,11 @@ void ExchangeOverlay::paintAll(QPainter& p) {
   _controls.push_back({max, "exchange-max", [this, have] { _ports.state->setAmount(_ports.state->maxAmount(have)); }});
   double by = ry + 40;
   if (!affordable) {
-    drawLine(p, QRectF(box.left() + 8, by, box.width() - 16, 18),
-             displayText(QStringLiteral("You have {count} {item}."),
-                         {{QStringLiteral("count"), QString::number(have)}, {QStringLiteral("item"), q(desk->nameOf(give))}}),
-             12, kRed,
-             Qt::AlignCenter);
+    drawLine(
+        p, QRectF(box.left() + 8, by, box.width() - 16, 18),
+        displayText(QStringLiteral("You have {count} {item}."), {{QStringLiteral("count"), QString::number(have)},
+                                                                 {QStringLiteral("item"), qText(desk->nameOf(give))}}),
+        12, kRed, Qt::AlignCenter);
     by += 22;
   }
   const QRectF submit(cx - 80, by, 160, 34);

@@ -24,7 +24,7 @@ constexpr int kPad = 6;
 constexpr int kHeaderHeight = 26;
 constexpr int kRowHeight = 34;
 constexpr int kSmallBox = 16;
-const QColor kPanel(20, 16, 12, 200);
+const QColor kPartyPanel(20, 16, 12, 200);
 const QColor kBorder(0x8A, 0x6A, 0x3A);
 const QColor kPartyGold(0xD4, 0xA8, 0x4B);
 const QColor kDimBrown(0x8A, 0x7A, 0x66);
@@ -206,7 +206,7 @@ void PartyHudView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(QPen(kBorder, 1));
-  p.setBrush(kPanel);
+  p.setBrush(kPartyPanel);
   p.drawRoundedRect(QRectF(0.5, 0.5, width() - 1, height() - 1), 6, 6);
   if (_model.collapsed()) {
     const QRect box = expandBox();

@@ -27,8 +27,8 @@ constexpr double kSpacing = 6;
 constexpr double kDetailsWidth = 280;
 const QColor kCard(24, 19, 14, 245);
 const QColor kBronze(0x8A, 0x6A, 0x3A);
-const QColor kGold(0xD4, 0xA8, 0x4B);
-const QColor kText(0xED, 0xE3, 0xD0);
+const QColor kInspectGold(0xD4, 0xA8, 0x4B);
+const QColor kInspectText(0xED, 0xE3, 0xD0);
 const QColor kDim(0x8A, 0x7A, 0x66);
 
 QFont px(int size, bool bold = false) {
@@ -217,14 +217,14 @@ void PlayerInspectPanel::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(card, 12, 12);
   // The header: a gold searching figure, the name, the close button.
   const QRectF icon(card.left() + kMargin, card.top() + kMargin, 22, 22);
-  p.setPen(QPen(kGold, 1.8));
+  p.setPen(QPen(kInspectGold, 1.8));
   p.setBrush(Qt::NoBrush);
   p.drawEllipse(QPointF(icon.left() + 8, icon.top() + 6), 4, 4);
   p.drawArc(QRectF(icon.left() + 1, icon.top() + 11, 14, 12), 0, 180 * 16);
   p.drawEllipse(QPointF(icon.left() + 16, icon.top() + 15), 3.5, 3.5);
   p.drawLine(QPointF(icon.left() + 18.5, icon.top() + 17.5), QPointF(icon.left() + 21.5, icon.top() + 20.5));
   p.setFont(px(16, true));
-  p.setPen(kText);
+  p.setPen(kInspectText);
   const QRectF titleBox(icon.right() + 8, card.top() + kMargin - 2, closeRect().left() - icon.right() - 12, 26);
   const QString title = QString::fromStdString(playerInspectTitle(_state.targetName()));
   const QString shownTitle =
@@ -242,7 +242,7 @@ void PlayerInspectPanel::paintEvent(QPaintEvent*) {
   p.setBrush(QColor(14, 11, 8, 200));
   p.drawRoundedRect(gear, 8, 8);
   p.setFont(px(12, true));
-  p.setPen(kGold);
+  p.setPen(kInspectGold);
   p.drawText(QRectF(gear.left() + kMargin, gear.top() + 4, gear.width() - 2 * kMargin, 18),
              Qt::AlignVCenter | Qt::AlignLeft, L10n::render(QStringLiteral("Gear")));
   for (std::int64_t slot = 0; slot < kGearSlots; ++slot) {
@@ -252,7 +252,7 @@ void PlayerInspectPanel::paintEvent(QPaintEvent*) {
     const auto it = gearMap.find(slot);
     const bool filled = it != gearMap.end();
     const bool marked = filled && _selectedSlot && *_selectedSlot == slot;
-    p.setPen(QPen(marked ? kGold : kBronze, marked ? 2 : 1));
+    p.setPen(QPen(marked ? kInspectGold : kBronze, marked ? 2 : 1));
     p.setBrush(marked ? QColor(0xD4, 0xA8, 0x4B, 36) : QColor(30, 24, 18, 230));
     p.drawRoundedRect(*box, 6, 6);
     if (!filled) {
@@ -266,7 +266,7 @@ void PlayerInspectPanel::paintEvent(QPaintEvent*) {
       p.drawImage(box->adjusted(6, 6, -6, -6), *image);
     } else {
       p.setFont(px(14, true));
-      p.setPen(kGold);
+      p.setPen(kInspectGold);
       p.drawText(*box, Qt::AlignCenter, QString::fromStdString(sim::ItemDisplay::nameForId(item.itemClassId)).left(2));
     }
   }
@@ -274,7 +274,7 @@ void PlayerInspectPanel::paintEvent(QPaintEvent*) {
   if (const auto details = detailsRect()) {
     const sim::HeadlessInventoryEntry& item = _state.equipment()->at(*_selectedSlot);
     const ItemDetailsViewData data = ItemDetailsViewData::fromItem(item, nullptr, {.equipped = true});
-    p.setPen(QPen(kGold, 1));
+    p.setPen(QPen(kInspectGold, 1));
     p.setBrush(kCard);
     p.drawRoundedRect(*details, 10, 10);
     const QRectF dclose = *detailsCloseRect();
@@ -283,7 +283,7 @@ void PlayerInspectPanel::paintEvent(QPaintEvent*) {
     p.drawLine(dclose.center() + QPointF(-5, 5), dclose.center() + QPointF(5, -5));
     double y = details->top() + 10;
     p.setFont(px(15, true));
-    p.setPen(kGold);
+    p.setPen(kInspectGold);
     p.drawText(QRectF(details->left() + 12, y, details->width() - 48, 22), Qt::AlignVCenter | Qt::AlignLeft,
                QString::fromStdString(data.name));
     y += 24;
@@ -297,7 +297,7 @@ void PlayerInspectPanel::paintEvent(QPaintEvent*) {
       p.setPen(kDim);
       p.drawText(QRectF(details->left() + 12, y, details->width() / 2, 18), Qt::AlignVCenter | Qt::AlignLeft,
                  L10n::render(QString::fromStdString(line.label)));
-      p.setPen(line.accent ? kGold : kText);
+      p.setPen(line.accent ? kInspectGold : kInspectText);
       p.drawText(QRectF(details->center().x(), y, details->width() / 2 - 12, 18), Qt::AlignVCenter | Qt::AlignRight,
                  QString::fromStdString(line.value));
       y += 20;
