@@ -43,12 +43,12 @@ class VirtualJoystickState {
   void applyOffset(double x, double y);
   // Finger up or the touch cancelled: back to the centre, (0, 0).
   void reset();
+  // Where the knob is drawn, from the centre, and whether a direction is held.
+  [[nodiscard]] std::pair<double, double> knobOffset() const { return {_knobX, _knobY}; }
+  [[nodiscard]] bool active() const { return _dx != 0 || _dy != 0; }
 
   // Tests look inside through these.
-  [[nodiscard]] std::pair<double, double> knobOffset() const { return {_knobX, _knobY}; }
-
   [[nodiscard]] std::pair<int, int> direction() const { return {_dx, _dy}; }
-  [[nodiscard]] bool active() const { return _dx != 0 || _dy != 0; }
 
  private:
   double _size;
