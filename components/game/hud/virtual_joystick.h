@@ -100,15 +100,13 @@ class MobileArrowPadState {
   int _dy = 0;
 };
 
-// Where the walk control stands by default on a screen of the size: at the
-// lower left, its square `side` wide.
+// Where the walk control stands on a screen: its top-left corner and its
+// square `side` wide.
 struct TouchWalkPlacement {
   double left = 0;
   double top = 0;
   double side = 0;
 };
-[[nodiscard]] TouchWalkPlacement touchWalkPlacement(double width, double height, double bottomInset, double scale,
-                                                    bool arrowPad);
 
 // The walk control the player chose for the touch scheme, with how far it
 // was dragged from its default place.
