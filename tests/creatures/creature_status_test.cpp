@@ -326,12 +326,6 @@ TEST(AuthoritativeDamage, AReviveAimsAtAnotherPlayerOrTheHeroAndNeverAtAnEmptyId
   EXPECT_EQ(reviveTargetActorIdFrom(hero, "local"), "local");
   EXPECT_EQ(reviveTargetActorIdFrom(hero, ""), std::nullopt);
   EXPECT_EQ(reviveTargetActorIdFrom(monster, "local"), std::nullopt);
-
-  EXPECT_EQ(pickReviveTargetActorId("fig", true, "crea", true), "crea") << "the creature first";
-  EXPECT_EQ(pickReviveTargetActorId("fig", true, "crea", false), "fig");
-  EXPECT_EQ(pickReviveTargetActorId("fig", true, "", true), std::nullopt) << "an empty id is no one";
-  EXPECT_EQ(pickReviveTargetActorId("", true, std::nullopt, false), std::nullopt);
-  EXPECT_EQ(pickReviveTargetActorId("fig", false, "crea", false), std::nullopt);
 }
 
 }  // namespace

@@ -101,16 +101,4 @@ std::optional<std::string> reviveTargetActorIdFrom(const Creature& creature, std
   }
 }
 
-std::optional<std::string> pickReviveTargetActorId(const std::optional<std::string>& proxyPeerId,
-                                                   bool proxyIsReviveTarget,
-                                                   const std::optional<std::string>& creaturePeerId,
-                                                   bool creatureIsReviveTarget) {
-  if (creatureIsReviveTarget) {
-    if (creaturePeerId && !creaturePeerId->empty()) return creaturePeerId;
-    return std::nullopt;
-  }
-  if (proxyIsReviveTarget && proxyPeerId && !proxyPeerId->empty()) return proxyPeerId;
-  return std::nullopt;
-}
-
 }  // namespace quill::client

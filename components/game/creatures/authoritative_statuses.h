@@ -66,11 +66,5 @@ using RemotePlayerLookup = std::function<Creature*(const std::string& actorId)>;
 // the local actor for the hero, none for anything else or an empty id.
 [[nodiscard]] std::optional<std::string> reviveTargetActorIdFrom(const Creature& creature,
                                                                  std::string_view localActorId);
-// Another player is both a creature and a drawn figure: the creature's peer
-// id when it is a revive target, else the figure's when it is, else none.
-[[nodiscard]] std::optional<std::string> pickReviveTargetActorId(const std::optional<std::string>& proxyPeerId,
-                                                                 bool proxyIsReviveTarget,
-                                                                 const std::optional<std::string>& creaturePeerId,
-                                                                 bool creatureIsReviveTarget);
 
 }  // namespace quill::client
