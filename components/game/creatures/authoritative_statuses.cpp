@@ -70,13 +70,6 @@ double stunProtectionArmSeconds(double statusSeconds) {
   return std::min(std::max(std::isfinite(statusSeconds) ? statusSeconds : 0.0, 0.0) + 4, 30.0);
 }
 
-bool shouldApplyLocalMoveRejected(std::int64_t heroHp, std::int64_t eventFloorId, bool heroDead,
-                                  std::int64_t viewedFloorId, std::string_view reason) {
-  if (eventFloorId != viewedFloorId || reason == "step_cooldown") return false;
-  if (reason != "dead") return true;
-  return heroDead || heroHp < 1;
-}
-
 Creature* resolveActorDamageAttacker(const sim::ActorDamagedEvent& e, const MonsterLookup& monster,
                                      const RemotePlayerLookup& remotePlayer, Creature* hero) {
   if (e.sourceEntityId != 0 && monster) {
