@@ -56,10 +56,6 @@ class PathFinder {
                                bool opensDoors = false) const;
   [[nodiscard]] bool canStep(std::int64_t fromX, std::int64_t fromY, std::int64_t toX, std::int64_t toY,
                              const TileAvoid& avoid, bool opensDoors) const;
-  // The walkable, unavoided tile on the nearest ring around the target that
-  // lies closest to the mover; never the target itself.
-  [[nodiscard]] std::optional<GridPosition> moveNearby(std::int64_t fromX, std::int64_t fromY, std::int64_t x,
-                                                       std::int64_t y, const TileAvoid& avoid, int rings) const;
 
   // The landmarks of the layer for moves of these costs, taken at the first
   // search that asks over its walkable tiles and its doors, open or closed.
