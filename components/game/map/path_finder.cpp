@@ -1,7 +1,6 @@
 #include "components/game/map/path_finder.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 
 #include "components/game/map/client_movement.h"
