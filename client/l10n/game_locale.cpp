@@ -10,6 +10,9 @@ namespace {
 GameLocale* gInstance = nullptr;
 std::set<std::string> gLoadedFonts;
 
+// Where a language's table lies among the assets.
+std::string tableAsset(const std::string& code) { return "assets/l10n/" + code + ".json"; }
+
 }  // namespace
 
 GameLocale::GameLocale(GameLocaleServices services) : _services(std::move(services)) {}

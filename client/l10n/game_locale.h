@@ -57,7 +57,6 @@ class GameLocale final : public Notifier {
   static void forgetLoadedFontsForTests();
 
  private:
-  [[nodiscard]] static std::string tableAsset(const std::string& code) { return "assets/l10n/" + code + ".json"; }
   [[nodiscard]] const GameLanguage& resolve() const;
   void apply(const GameLanguage& language);
   void loadScriptFont(GameScript script);

@@ -191,7 +191,7 @@ QString L10n::lineStep(const QString& line, int depth) {
     auto values = t.match(line);
     if (!values) continue;
     for (auto it = values->begin(); it != values->end(); ++it) *it = renderDepth(*it, depth + 1);
-    return t.fillTranslation(*values);
+    return L10nTemplate::fill(t.translation, *values);
   }
   return line;
 }

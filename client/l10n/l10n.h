@@ -21,7 +21,6 @@ class L10nTemplate {
   [[nodiscard]] static L10nTemplate parse(const QString& source, const QString& translation);
   // The captured text of each placeholder, or none when the text does not fit.
   [[nodiscard]] std::optional<L10nValues> match(const QString& text) const;
-  [[nodiscard]] QString fillTranslation(const L10nValues& values) const { return fill(translation, values); }
 
   // Replaces each placeholder whose name has a value; the others stay, braces included.
   [[nodiscard]] static QString fill(const QString& text, const L10nValues& values);

@@ -4,7 +4,6 @@
 #include <QVBoxLayout>
 
 #include "client/core/game_sfx.h"
-#include "client/ui/modal_host.h"
 #include "client/ui/ui_text.h"
 
 namespace quill::client {
@@ -114,14 +113,6 @@ QDialog* makeReleaseMismatchDialog(QWidget* parent, WorldReleaseMatch match, con
                    [dialog] { GameSfx::withClick([dialog] { dialog->accept(); })(); });
   bindState(parts, state, buttons, nullptr);
   return dialog;
-}
-
-bool showReleaseMismatchDialog(QWidget* parent, WorldReleaseMatch match, const std::string& worldVersion,
-                               UpdateRequester requester) {
-  QDialog* dialog = makeReleaseMismatchDialog(parent, match, worldVersion, std::move(requester));
-  const bool join = modal::exec(dialog) == QDialog::Accepted;
-  dialog->deleteLater();
-  return join;
 }
 
 }  // namespace quill::client

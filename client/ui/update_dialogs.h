@@ -15,10 +15,6 @@ namespace quill::client {
 [[nodiscard]] QDialog* makeReleaseMismatchDialog(QWidget* parent, WorldReleaseMatch match,
                                                  const std::string& worldVersion, UpdateRequester requester);
 
-// True when the player chose to join anyway; false for another world or a dismissal.
-[[nodiscard]] bool showReleaseMismatchDialog(QWidget* parent, WorldReleaseMatch match, const std::string& worldVersion,
-                                             UpdateRequester requester);
-
 // The requester of this build: the store flow for `other`, which opens the game's web page.
 [[nodiscard]] UpdateRequester desktopUpdateRequester();
 

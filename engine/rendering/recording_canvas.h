@@ -42,9 +42,8 @@ class RecordingCanvas final : public Canvas {
     double radius = 0;
     std::string text;
 
-    [[nodiscard]] bool isDraw() const { return op >= Op::drawRect; }
-
     // Tests look inside through these.
+    [[nodiscard]] bool isDraw() const { return op >= Op::drawRect; }
     // The destination rectangle mapped through `matrix` (its bounding box).
     [[nodiscard]] Rect deviceRect() const;
   };
@@ -65,14 +64,14 @@ class RecordingCanvas final : public Canvas {
   void drawText(const TextLayout& text, Vector2 topLeft) override;
 
   [[nodiscard]] const std::vector<Command>& commands() const { return _commands; }
-  // The drawing commands alone, in order.
-  [[nodiscard]] std::vector<Command> draws() const;
-  // One short line per command ("save", "drawRect 0,0,10,10", ...).
-  [[nodiscard]] std::vector<std::string> log() const;
   [[nodiscard]] int saveDepth() const { return static_cast<int>(_stack.size()) - 1; }
   void clear();
 
   // Tests look inside through these.
+  // The drawing commands alone, in order.
+  [[nodiscard]] std::vector<Command> draws() const;
+  // One short line per command ("save", "drawRect 0,0,10,10", ...).
+  [[nodiscard]] std::vector<std::string> log() const;
   [[nodiscard]] const Affine& currentTransform() const { return _stack.back(); }
 
  private:

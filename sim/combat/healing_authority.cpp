@@ -106,11 +106,6 @@ std::int64_t earthScaledHealAmount(std::int64_t amount, double earthProficiency)
   return CombatMath::applyOutgoingDamage(amount, DamageElement::earth, same, 0);
 }
 
-std::int64_t friendHealingPower(double earthProficiency, std::optional<double> healMultiplier, std::int64_t baseHeal) {
-  return earthScaledHealAmount(nearestInt(static_cast<double>(baseHeal) * healMultiplier.value_or(3.0)),
-                               earthProficiency);
-}
-
 std::int64_t breathOfForestTickHeal(double earthProficiency, std::int64_t globalHealBase,
                                     std::int64_t globalHealPerLevel, std::optional<std::int64_t> spellHealBase,
                                     std::optional<std::int64_t> spellHealPerLevel, std::int64_t level) {

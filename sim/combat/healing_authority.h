@@ -27,8 +27,6 @@ class HealingAuthority {
 };
 
 [[nodiscard]] std::int64_t earthScaledHealAmount(std::int64_t amount, double earthProficiency);
-[[nodiscard]] std::int64_t friendHealingPower(double earthProficiency, std::optional<double> healMultiplier,
-                                              std::int64_t baseHeal);
 [[nodiscard]] std::int64_t breathOfForestTickHeal(double earthProficiency, std::int64_t globalHealBase,
                                                   std::int64_t globalHealPerLevel,
                                                   std::optional<std::int64_t> spellHealBase,

@@ -112,13 +112,6 @@ std::vector<std::int64_t> FloorStacks::floorCompositeOrder(std::int32_t a, const
   return order;
 }
 
-bool FloorStacks::revealsLowerFloorIndex(std::int32_t a, const std::vector<std::int32_t>& ground,
-                                         const std::vector<std::int32_t>& obstacles, std::int64_t index) {
-  if (index < 1) return false;
-  const auto order = floorCompositeOrder(a, ground, kMaxLowerFloorsShown, obstacles);
-  return std::find(order.begin(), order.end(), index) != order.end();
-}
-
 bool FloorStacks::isLowerFloorGhostFloor(const std::vector<std::int64_t>& lower, std::int64_t floorId,
                                          std::int64_t viewed) {
   return floorId != viewed && contains(lower, floorId);
@@ -141,11 +134,6 @@ std::optional<std::size_t> FloorStacks::ghostFloorStackIndex(const std::vector<s
   const auto it = std::find(lower.begin(), lower.end(), floorId);
   if (it == lower.end()) return std::nullopt;
   return static_cast<std::size_t>(it - lower.begin()) + 1;
-}
-
-FloorFxHome FloorStacks::fxHome(const std::vector<std::int64_t>& lower, std::int64_t floorId, std::int64_t viewed) {
-  if (floorId == viewed) return FloorFxHome::viewed;
-  return isLowerFloorGhostFloor(lower, floorId, viewed) ? FloorFxHome::ghost : FloorFxHome::hidden;
 }
 
 bool FloorStacks::seeThroughTilesOverlapRect(const std::set<std::pair<std::int64_t, std::int64_t>>& tiles, double left,

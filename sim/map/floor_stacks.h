@@ -15,7 +15,6 @@ namespace quill::sim {
 
 inline constexpr std::size_t kMaxLowerFloorsShown = 6;
 
-enum class FloorFxHome { hidden, viewed, ghost };
 enum class WorldMapStairKind { up, down, teleport };
 
 class FloorStacks {
@@ -43,9 +42,6 @@ class FloorStacks {
                                                                      const std::vector<std::int32_t>& groundStack,
                                                                      std::size_t lowerCount,
                                                                      const std::vector<std::int32_t>& obstacleStack);
-  [[nodiscard]] static bool revealsLowerFloorIndex(std::int32_t topObstacleGid,
-                                                   const std::vector<std::int32_t>& groundStack,
-                                                   const std::vector<std::int32_t>& obstacleStack, std::int64_t index);
 
   [[nodiscard]] static bool isLowerFloorGhostFloor(const std::vector<std::int64_t>& lowerFloorIds, std::int64_t floorId,
                                                    std::int64_t viewedFloorId);
@@ -56,8 +52,6 @@ class FloorStacks {
                                                         std::int64_t viewedFloorId);
   [[nodiscard]] static std::optional<std::size_t> ghostFloorStackIndex(const std::vector<std::int64_t>& lowerFloorIds,
                                                                        std::int64_t floorId);
-  [[nodiscard]] static FloorFxHome fxHome(const std::vector<std::int64_t>& lowerFloorIds, std::int64_t floorId,
-                                          std::int64_t viewedFloorId);
   [[nodiscard]] static bool seeThroughTilesOverlapRect(const std::set<std::pair<std::int64_t, std::int64_t>>& tiles,
                                                        double left, double top, double right, double bottom);
 

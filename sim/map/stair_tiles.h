@@ -45,10 +45,6 @@ struct StairFacingInfo {
 
 using TilePredicate = std::function<bool(std::int64_t x, std::int64_t y)>;
 
-// The predicate when given and true; else a stair gid in the items layer there.
-[[nodiscard]] bool detectStairTile(const TilePredicate* isStair, const TileMatrix* items, std::int64_t x,
-                                   std::int64_t y);
-
 // The side of the arrival stair a traveller lands on. Going up: the taken
 // link's facing, else the destination link's. Going down: the opposite of the
 // destination link's facing, else of the taken link's.

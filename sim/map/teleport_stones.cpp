@@ -35,24 +35,6 @@ bool TeleportStoneAuthority::isInWarpNetwork(const Land* land, const TeleportSto
   return orMainland(Lands::landOf(stone.floorId)) == orMainland(land);
 }
 
-std::optional<TeleportStoneLanding> TeleportStoneAuthority::snapLanding(std::int64_t floorId,
-                                                                        const ObstacleLayer* layer, std::int64_t x,
-                                                                        std::int64_t y) {
-  const auto standable = [&](std::int64_t tx, std::int64_t ty) {
-    return layer == nullptr || layer->isWalkable(tx, ty);
-  };
-  if (standable(x, y)) return TeleportStoneLanding{floorId, x, y};
-  std::optional<TeleportStoneLanding> diagonal;
-  for (std::int64_t dy = -1; dy <= 1; ++dy) {
-    for (std::int64_t dx = -1; dx <= 1; ++dx) {
-      if ((dx == 0 && dy == 0) || !standable(x + dx, y + dy)) continue;
-      if (dx == 0 || dy == 0) return TeleportStoneLanding{floorId, x + dx, y + dy};
-      if (!diagonal) diagonal = TeleportStoneLanding{floorId, x + dx, y + dy};
-    }
-  }
-  return diagonal;
-}
-
 std::vector<WarpPointListEntry> TeleportStoneAuthority::listDiscoveredDestinations(
     std::int64_t gold, const Land* land, const std::vector<TeleportStone>& stones,
     const std::vector<std::string>& discovered) {

@@ -1,7 +1,6 @@
 #pragma once
 // Teleport stones: discovery by standing beside one, warps to discovered
-// stones of the same land for their price, and the landing search that
-// waygates, ships and friend teleports share.
+// stones of the same land for their price.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,13 +12,6 @@
 namespace quill::sim {
 
 struct Land;
-
-struct TeleportStoneLanding {
-  std::int64_t floorId = 0;
-  std::int64_t x = 0;
-  std::int64_t y = 0;
-  bool operator==(const TeleportStoneLanding&) const = default;
-};
 
 struct WarpPointListEntry {
   TeleportStone stone;
@@ -37,11 +29,6 @@ class TeleportStoneAuthority {
                                     bool engagedInCombat, const std::vector<std::string>& discovered, bool fightStatus,
                                     const std::string& requestingActorId, const TeleportStone& stone);
   [[nodiscard]] static bool isInWarpNetwork(const Land* land, const TeleportStone& stone);
-  // The tile itself, else the first standable orthogonal neighbour (up,
-  // left, right, down), else the first standable diagonal; a floor without
-  // an obstacle layer accepts the tile.
-  [[nodiscard]] static std::optional<TeleportStoneLanding> snapLanding(std::int64_t floorId, const ObstacleLayer* layer,
-                                                                       std::int64_t x, std::int64_t y);
   [[nodiscard]] static std::vector<WarpPointListEntry> listDiscoveredDestinations(
       std::int64_t gold, const Land* land, const std::vector<TeleportStone>& stones,
       const std::vector<std::string>& discovered);

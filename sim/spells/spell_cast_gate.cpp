@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "imports/spell_balance.h"
 #include "sim/combat/combat_math.h"
@@ -16,6 +17,11 @@ namespace quill::sim {
 namespace {
 
 constexpr double kMaxLockoutSeconds = 9999;
+
+SpellCastGateResult pay(std::int64_t cost) { return {true, "", cost, false}; }
+SpellCastGateResult rejected(std::string reason) { return {false, std::move(reason), 0, false}; }
+// A second cast of a spell that is on ends it, for nothing.
+SpellCastGateResult toggleOffResult() { return {true, "", 0, true}; }
 
 struct Surcharge {
   double (*value)(const ManaSurchargeAbility&);
@@ -93,26 +99,26 @@ std::string percentText(double percent) {
 
 SpellCastGateResult SpellCastGate::validate(SpellRulePorts& ports, const HeadlessActor& actor, bool hasLiveSummon,
                                             std::int64_t spellId, bool hasActiveFinalTrap) {
-  if (actor.hp <= 0) return SpellCastGateResult::rejected("dead");
-  if (actor.stunSeconds > 0) return SpellCastGateResult::rejected("stunned");
+  if (actor.hp <= 0) return rejected("dead");
+  if (actor.stunSeconds > 0) return rejected("stunned");
   const SpellBalanceEntry* entry = SpellBalanceData::entryFor(spellId);
-  if (entry == nullptr) return SpellCastGateResult::rejected("unknown");
+  if (entry == nullptr) return rejected("unknown");
   if (NightReignSpellGate::blocksLightSpell(actor.floorId, spellId)) {
-    return SpellCastGateResult::rejected("night_reign_darkness");
+    return rejected("night_reign_darkness");
   }
-  if (!ports.spellVisibleForClass(actor.hunterClassId, spellId)) return SpellCastGateResult::rejected("class");
+  if (!ports.spellVisibleForClass(actor.hunterClassId, spellId)) return rejected("class");
   if (spellId == 9059 && (!actor.capturedSummonCreatureId || !actor.storyFlag("consume_soul_first_victim") ||
                           !ports.creatureKnown(*actor.capturedSummonCreatureId))) {
-    return SpellCastGateResult::rejected("locked");
+    return rejected("locked");
   }
-  if (actor.level() < entry->unlockLevel) return SpellCastGateResult::rejected("level");
-  if (isToggleOff(actor, hasLiveSummon, spellId, hasActiveFinalTrap)) return SpellCastGateResult::toggleOffResult();
-  if (!ports.spellLearned(actor, spellId)) return SpellCastGateResult::rejected("skill");
-  if (spellId == 9032 && actor.nightDashSeconds > 0) return SpellCastGateResult::rejected("active");
-  if (_isOnCooldown(actor, spellId)) return SpellCastGateResult::rejected("cooldown");
+  if (actor.level() < entry->unlockLevel) return rejected("level");
+  if (isToggleOff(actor, hasLiveSummon, spellId, hasActiveFinalTrap)) return toggleOffResult();
+  if (!ports.spellLearned(actor, spellId)) return rejected("skill");
+  if (spellId == 9032 && actor.nightDashSeconds > 0) return rejected("active");
+  if (_isOnCooldown(actor, spellId)) return rejected("cooldown");
   const std::int64_t cost = SpellPowerMana::castCostForActor(ports, spellId, entry->manaCost, actor);
-  if (cost > 0 && actor.mana < cost) return SpellCastGateResult::rejected("mana");
-  return SpellCastGateResult::pay(cost);
+  if (cost > 0 && actor.mana < cost) return rejected("mana");
+  return pay(cost);
 }
 
 void SpellCastGate::applyPayment(SpellRulePorts& ports, HeadlessActor& actor, std::int64_t spellId, std::int64_t cost) {

@@ -17,10 +17,6 @@ struct SpellCastGateResult {
   std::string reason;
   std::int64_t manaCost = 0;
   bool toggleOff = false;
-
-  [[nodiscard]] static SpellCastGateResult pay(std::int64_t cost) { return {true, "", cost, false}; }
-  [[nodiscard]] static SpellCastGateResult rejected(std::string reason) { return {false, std::move(reason), 0, false}; }
-  [[nodiscard]] static SpellCastGateResult toggleOffResult() { return {true, "", 0, true}; }
 };
 
 class SpellCastGate {

@@ -146,23 +146,6 @@ std::map<std::string, std::int64_t> spawnNodeRespawnDeadlines(const SavedMonster
   return out;
 }
 
-std::vector<SavedSpawnCooldown> mergeSpawnCooldowns(const std::vector<SavedSpawnCooldown>& first,
-                                                    const std::vector<SavedSpawnCooldown>& second) {
-  std::vector<SavedSpawnCooldown> out;
-  for (const auto* list : {&first, &second}) {
-    for (const SavedSpawnCooldown& c : *list) {
-      if (!(c.remainingSeconds > 0)) continue;
-      const auto it = std::find_if(out.begin(), out.end(), [&](const auto& o) { return o.nodeKey == c.nodeKey; });
-      if (it == out.end()) {
-        out.push_back(c);
-      } else if (c.remainingSeconds > it->remainingSeconds) {
-        it->remainingSeconds = c.remainingSeconds;
-      }
-    }
-  }
-  return out;
-}
-
 SavedMonsterWorld captureMonsterWorld(const HeadlessDungeonState& world, std::int64_t nowMs) {
   SavedMonsterWorld out;
   world.monsters.forEach([&](std::int64_t, const std::unique_ptr<HeadlessMonsterSnapshot>& m) {

@@ -58,8 +58,6 @@ struct SavedMonsterWorld {
 // Node key to a respawn deadline in epoch milliseconds.
 [[nodiscard]] std::map<std::string, std::int64_t> spawnNodeRespawnDeadlines(const SavedMonsterWorld& saved,
                                                                             std::int64_t nowMs);
-[[nodiscard]] std::vector<SavedSpawnCooldown> mergeSpawnCooldowns(const std::vector<SavedSpawnCooldown>& first,
-                                                                  const std::vector<SavedSpawnCooldown>& second);
 
 // The respawn deadlines a save carries over to the next load. A restore
 // takes each node's deadline as it queues the node's respawn; the queued

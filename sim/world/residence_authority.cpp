@@ -49,14 +49,4 @@ std::vector<SimEvent> ResidenceAuthority::chooseStarting(const ChooseStartingRes
   return events;
 }
 
-std::vector<SimEvent> ResidenceAuthority::settleOnJoin(const std::string& actorId, const std::string& landId,
-                                                       HeadlessDungeonState& world) {
-  std::vector<SimEvent> kept;
-  for (SimEvent& e : chooseStarting(ChooseStartingResidenceIntent{actorId, landId}, world)) {
-    const auto* flags = e.as<StoryFlagsEvent>();
-    if (flags != nullptr && !flags->flags.empty()) kept.push_back(std::move(e));
-  }
-  return kept;
-}
-
 }  // namespace quill::sim

@@ -28,10 +28,6 @@ class ResidenceAuthority {
   [[nodiscard]] static std::optional<ResidenceSettlement> newCharacterStart(const StoryFlagTest& flags,
                                                                             const std::string& landId,
                                                                             std::int64_t level);
-  // Only the flag event of an accepted choice: what a joining player's
-  // choice does on a server shard, without a move or a refusal.
-  [[nodiscard]] static std::vector<SimEvent> settleOnJoin(const std::string& actorId, const std::string& landId,
-                                                          HeadlessDungeonState& world);
 };
 
 }  // namespace quill::sim

@@ -163,21 +163,6 @@ TEST(AuthoritativeStatuses, StunProtectionComesOnlyFromAPlayersStunOfTheLocalHer
   EXPECT_DOUBLE_EQ(stunProtectionArmSeconds(-2), 4);
 }
 
-TEST(AuthoritativeStatuses, ARejectedMoveIsTakenBackOnlyOnTheViewedFloorAndNotForItsCooldown) {
-  struct Case {
-    std::int64_t hp, floor;
-    bool dead;
-    const char* reason;
-    bool applied;
-  };
-  const Case cases[] = {
-      {50, 100, false, "blocked", true}, {50, 101, false, "blocked", false}, {50, 100, false, "step_cooldown", false},
-      {50, 100, false, "dead", false},   {0, 100, false, "dead", true},      {50, 100, true, "dead", true}};
-  for (const Case& c : cases) {
-    EXPECT_EQ(shouldApplyLocalMoveRejected(c.hp, c.floor, c.dead, 100, c.reason), c.applied) << c.reason;
-  }
-}
-
 int countPolygons(const RecordingCanvas& canvas, std::uint32_t argb) {
   return static_cast<int>(std::count_if(canvas.commands().begin(), canvas.commands().end(), [&](const auto& cmd) {
     return cmd.op == RecordingCanvas::Op::drawPolygon && cmd.paint.color.toArgb32() == argb;
@@ -326,12 +311,6 @@ TEST(AuthoritativeDamage, AReviveAimsAtAnotherPlayerOrTheHeroAndNeverAtAnEmptyId
   EXPECT_EQ(reviveTargetActorIdFrom(hero, "local"), "local");
   EXPECT_EQ(reviveTargetActorIdFrom(hero, ""), std::nullopt);
   EXPECT_EQ(reviveTargetActorIdFrom(monster, "local"), std::nullopt);
-
-  EXPECT_EQ(pickReviveTargetActorId("fig", true, "crea", true), "crea") << "the creature first";
-  EXPECT_EQ(pickReviveTargetActorId("fig", true, "crea", false), "fig");
-  EXPECT_EQ(pickReviveTargetActorId("fig", true, "", true), std::nullopt) << "an empty id is no one";
-  EXPECT_EQ(pickReviveTargetActorId("", true, std::nullopt, false), std::nullopt);
-  EXPECT_EQ(pickReviveTargetActorId("fig", false, "crea", false), std::nullopt);
 }
 
 }  // namespace

@@ -58,13 +58,6 @@ TEST(StartingResidence, RefusalsAndTheMainlandStay) {
     EXPECT_EQ(flags[0]->message, c.message) << c.land;
     EXPECT_EQ(a.floorId, 101) << c.land;
     EXPECT_TRUE(eventsOf<TravelEvent>(events).empty()) << c.land;
-    // Only an accepted choice survives the join path.
-    ResidenceWorld again;
-    HeadlessActor& b = again.t.addActor("p", 101, 101, 107);
-    b.experience = again.t.world->ports().experienceForLevel(c.level);
-    EXPECT_EQ(ResidenceAuthority::settleOnJoin("p", c.land, *again.t.world).size(),
-              std::string(c.land) == "mainland" ? 1u : 0u)
-        << c.land;
   }
   const auto start = ResidenceAuthority::newCharacterStart([](std::string_view) { return false; }, "niflheim", 1);
   ASSERT_TRUE(start);

@@ -15,7 +15,7 @@
 namespace quill::client {
 namespace {
 
-TEST(HeldWalk, OppositeKeysCancelAndAnOverlayStopsTheWalk) {
+TEST(HeldWalk, ArrowsAndLettersCombineAndOppositeKeysCancel) {
   struct Case {
     HeldKeys keys;
     std::optional<WalkDirection> want;
@@ -28,9 +28,6 @@ TEST(HeldWalk, OppositeKeysCancelAndAnOverlayStopsTheWalk) {
       {{.arrowLeft = true, .keyD = true, .keyS = true}, WalkDirection{0, 1}},
   };
   for (const Case& c : cases) EXPECT_EQ(heldWalkVectorFromKeys(c.keys), c.want);
-  EXPECT_EQ(recoverKeyboardWalkFromPhysicalKeys({.keyD = true}, true, false), std::nullopt);
-  EXPECT_EQ(recoverKeyboardWalkFromPhysicalKeys({.keyD = true}, false, true), std::nullopt);
-  EXPECT_EQ(recoverKeyboardWalkFromPhysicalKeys({.keyD = true}, false, false), (WalkDirection{1, 0}));
 }
 
 TEST(MoveRejectionFilter, IgnoresAnOlderStepsRejectionOnTheTileAlreadySnappedTo) {

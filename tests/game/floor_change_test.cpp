@@ -12,37 +12,6 @@
 namespace quill::client {
 namespace {
 
-TEST(SnapLandingTile, ScansOrthogonalThenDiagonalNeighboursThenTheWholeFloor) {
-  struct Case {
-    std::vector<sim::TileXY> open;
-    sim::TileXY want;
-  };
-  // Landing asked at (5, 5) on a 10 x 10 floor.
-  const std::vector<Case> cases = {
-      {{{5, 5}, {5, 4}}, {5, 5}},
-      {{{5, 6}, {4, 5}, {6, 5}, {5, 4}}, {5, 4}},  // north first
-      {{{5, 6}, {4, 5}, {6, 5}}, {4, 5}},          // then west
-      {{{5, 6}, {6, 5}}, {6, 5}},
-      {{{5, 6}, {6, 4}}, {5, 6}},  // an orthogonal neighbour beats a diagonal one
-      {{{6, 4}, {4, 6}}, {6, 4}},  // north-east before south-west
-      {{{4, 4}, {6, 4}}, {4, 4}},  // north-west before north-east
-      {{{9, 9}, {0, 8}}, {0, 8}},  // the first open tile in row order
-      {{}, {5, 5}},                // nothing open: the tile asked for
-  };
-  for (const Case& c : cases) {
-    const auto open = [&](std::int64_t x, std::int64_t y) {
-      for (const sim::TileXY& t : c.open) {
-        if (t.x == x && t.y == y) return true;
-      }
-      return false;
-    };
-    EXPECT_EQ(snapLandingTile(open, 10, 10, 5, 5), c.want);
-  }
-  // Tiles outside the floor are never landings.
-  const auto all = [](std::int64_t, std::int64_t) { return true; };
-  EXPECT_EQ(snapLandingTile(all, 10, 10, -1, 0), (sim::TileXY{0, 0}));
-}
-
 sim::HeadlessStairLink stair(std::optional<std::string> opensInstance = std::nullopt) {
   sim::HeadlessStairLink s;
   s.x = 3;

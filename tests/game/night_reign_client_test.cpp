@@ -261,22 +261,6 @@ TEST_F(NightReignClient, TheMusicFollowsTheEventFloorAndTheFinalWave) {
   EXPECT_EQ(nightReignLightRadiusCapFor(100), std::nullopt);
 }
 
-TEST_F(NightReignClient, OnlyAClientHoldingTheWorldFollowsAMoveOnOrOffTheEventFloor) {
-  struct Case {
-    std::int64_t from;
-    bool connected;
-    std::int64_t to;
-    bool follows;
-  };
-  for (const Case& c : std::vector<Case>{{104, false, 100, true},
-                                         {101, false, 104, true},
-                                         {104, true, 100, false},
-                                         {104, false, 104, false},
-                                         {100, false, 101, false}}) {
-    EXPECT_EQ(nightReignClientFollowsTravel(c.from, c.connected, c.to), c.follows) << c.from << "->" << c.to;
-  }
-}
-
 TEST_F(NightReignClient, TheChipCountsDownAndThenShowsTheRun) {
   EXPECT_EQ(nightReignHudLabel(state), std::nullopt) << "idle: no chip";
   status("enlisting", 850);

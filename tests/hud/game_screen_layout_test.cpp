@@ -142,19 +142,6 @@ TEST(GameScreenLayout, AStageSmallerThanTheRoomIsLiftedBetweenTheTopBarAndTheHot
   EXPECT_FALSE(full.stageLifted);
 }
 
-TEST(GameWorldWindow, TheThreatZoomFollowsTheWindow) {
-  const GameScreenLayout solo = resolveGameScreenLayout({1280, 720}, 0, {}, 0);
-  for (const double factor : {1.0, 1.5, 0.7}) {
-    // Outside server play the window is the whole stage, zoomed out or not.
-    expectRect(resolveThreatZoomedWorldWindow(solo, false, factor, 3), solo.localWorldWindow(), "solo");
-  }
-  const GameScreenLayout online = resolveGameScreenLayout({1920, 1080}, 0, {.serverPlay = true}, 0);
-  expectRect(resolveThreatZoomedWorldWindow(online, true, 1, 3), online.localWorldWindow(), "factor 1");
-  const Rect shrunk = resolveThreatZoomedWorldWindow(online, true, 0.5, 3);
-  EXPECT_NEAR(shrunk.width(), 537, 1);
-  EXPECT_NEAR(shrunk.left, (1920 - shrunk.width()) / 2, 0.5 + 1e-9);
-}
-
 TEST(ReportedHeight, AChangeOfHalfAPixelOrLessIsNotReported) {
   ReportedHeight height;
   int told = 0;

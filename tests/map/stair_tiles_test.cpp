@@ -25,9 +25,6 @@ TEST(StairTilesTest, ItemsLayerTests) {
   EXPECT_TRUE(hasStairItemAt("up", "nowhere", &items, 0, 1));
   EXPECT_FALSE(hasStairItemAt("up", std::nullopt, &items, 5, 5));
   EXPECT_FALSE(hasStairItemAt("up", std::nullopt, nullptr, 0, 1));
-  EXPECT_TRUE(detectStairTile(nullptr, &items, 1, 0));
-  const TilePredicate always = [](std::int64_t, std::int64_t) { return true; };
-  EXPECT_TRUE(detectStairTile(&always, nullptr, 9, 9));
 }
 
 TEST(StairTilesTest, ArrivalSides) {

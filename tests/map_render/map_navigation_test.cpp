@@ -153,34 +153,11 @@ TEST(PathFinder, StepsAndEntriesFollowTheDoorRules) {
   EXPECT_FALSE(finder.canMoveTo(0, 0, [](std::int64_t, std::int64_t) { return true; }));
 }
 
-TEST(PathFinder, MoveNearbyTakesTheNearestRingAndTheFirstOfEqualTiles) {
-  sim::TileMatrix cells = open(7, 7);
-  MapLayer layer(&cells);
-  const PathFinder finder(&layer);
-  // From straight above the target, ring 1's nearest is the tile above it.
-  EXPECT_EQ(finder.moveNearby(3, 0, 3, 3, kNone, 2), (GridPosition{3, 2}));
-  // From the target itself all eight are equal apart from the diagonals:
-  // the first cardinal in visiting order (smaller dx, then smaller dy) wins.
-  EXPECT_EQ(finder.moveNearby(3, 3, 3, 3, kNone, 1), (GridPosition{2, 3}));
-  // All eight neighbours blocked: ring 2.
-  for (int dy = -1; dy <= 1; ++dy) {
-    for (int dx = -1; dx <= 1; ++dx) {
-      if (dx != 0 || dy != 0) cells[static_cast<std::size_t>(3 + dy)][static_cast<std::size_t>(3 + dx)] = -2;
-    }
-  }
-  const std::optional<GridPosition> ring2 = finder.moveNearby(3, 3, 3, 3, kNone, 2);
-  ASSERT_TRUE(ring2.has_value());
-  EXPECT_EQ(std::max(std::abs(ring2->x - 3), std::abs(ring2->y - 3)), 2);
-  EXPECT_FALSE(finder.moveNearby(3, 3, 3, 3, kNone, 1).has_value());
-  EXPECT_FALSE(finder.moveNearby(3, 3, 3, 3, kNone, 0).has_value());
-}
-
 TEST(PathFinder, WithoutALayerEveryQueryAnswersNo) {
   const PathFinder finder;
   EXPECT_EQ(finder.findPathResult(0, 0, 1, 0, kNone, 1, 1).status, sim::PathStatus::unreachable);
   EXPECT_FALSE(finder.canMoveTo(0, 0));
   EXPECT_FALSE(finder.canStep(0, 0, 1, 0, nullptr, true));
-  EXPECT_FALSE(finder.moveNearby(0, 0, 1, 1, kNone, 3).has_value());
 }
 
 // ------------------------------------------------------------- loot index

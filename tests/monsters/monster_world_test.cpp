@@ -230,11 +230,6 @@ TEST(MonsterWorldSave, ReadingRulesAndDeadlines) {
   // A save stamped in the future counts from now.
   saved.savedAtEpochMs = 900000;
   EXPECT_EQ(spawnNodeRespawnDeadlines(saved, 41000).at("1:1"), 141000);
-
-  const auto merged = mergeSpawnCooldowns({{"a", 5}, {"b", 0}}, {{"a", 9}, {"c", 1}, {"a", 9}});
-  ASSERT_EQ(merged.size(), 2u);
-  EXPECT_EQ(merged[0], (SavedSpawnCooldown{"a", 9}));
-  EXPECT_EQ(merged[1].nodeKey, "c");
 }
 
 TEST(MonsterWorldSave, RestoredHitPointsAreClampedAndStaleNodesDropped) {

@@ -183,40 +183,16 @@ TEST_F(ForgeRiteTexts, AHolyForgeRiteSaysItIsTheForgesAndAnotherNamesItsSource) 
   EXPECT_EQ(ForgeCraftingUi::passiveSourceName(987654), "Item 987654") << "no recipe: the id's own name";
 }
 
-TEST_F(ForgeRiteTexts, TheRitesACodexKnowsAreAscendingAndGroupedByTheirCategory) {
+TEST_F(ForgeRiteTexts, TheRitesACodexKnowsAreAscendingAndEachOnce) {
   EXPECT_TRUE(ForgeCraftingUi::knownRites({}).empty());
-  EXPECT_TRUE(ForgeCraftingUi::knownRitesByCategory({}).empty()) << "no category without rites";
 
-  // One rite of a category only: the map has that category alone.
-  std::optional<std::int64_t> offensive;
-  for (const std::int64_t id : sim::ForgeCrafting::passiveRecipeIds()) {
-    if (sim::ForgeCrafting::riteCategory(id) == sim::RiteCategory::offensive) {
-      offensive = id;
-      break;
-    }
-  }
-  ASSERT_TRUE(offensive.has_value());
-  const auto one = ForgeCraftingUi::knownRitesByCategory({*offensive});
-  ASSERT_EQ(one.size(), 1U);
-  EXPECT_EQ(one.begin()->first, sim::RiteCategory::offensive);
-  EXPECT_EQ(one.begin()->second, (std::vector<std::int64_t>{*offensive}));
-
-  // The whole codex: every rite once, ascending; by category, each where its ability puts it.
+  // The whole codex: every rite once, ascending.
   const std::vector<std::int64_t> ids = sim::ForgeCrafting::passiveRecipeIds();
   const std::set<std::int64_t> codex(ids.begin(), ids.end());
   const std::vector<std::int64_t> known = ForgeCraftingUi::knownRites(codex);
   EXPECT_TRUE(std::is_sorted(known.begin(), known.end()));
   EXPECT_EQ(std::set<std::int64_t>(known.begin(), known.end()).size(), known.size());
   EXPECT_EQ(known.size(), codex.size());
-  std::size_t grouped = 0;
-  for (const auto& [category, rites] : ForgeCraftingUi::knownRitesByCategory(codex)) {
-    EXPECT_FALSE(rites.empty());
-    for (const std::int64_t id : rites) EXPECT_EQ(sim::ForgeCrafting::riteCategory(id), category) << id;
-    grouped += rites.size();
-  }
-  const auto categorised = std::count_if(known.begin(), known.end(),
-                                         [](std::int64_t id) { return sim::ForgeCrafting::riteCategory(id).has_value(); });
-  EXPECT_EQ(grouped, static_cast<std::size_t>(categorised));
 }
 
 TEST_F(ForgeRiteTexts, TheCodexPicturesPricesAndCaptionsAPattern) {

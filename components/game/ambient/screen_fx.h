@@ -62,11 +62,14 @@ struct ScreenGrade {
   [[nodiscard]] bool operator==(const ScreenGrade&) const = default;
 };
 
+// Tests look inside through this: the program grades its rows as wide as
+// the processor allows, and this holds the width back so that every width
+// can be checked to give the same bits.
 // One row of premultiplied pixels through the grade's fixed-point matrix
 // (12 coefficients, 8 fraction bits) and the vignette's factors (256 leaves
 // a pixel), no wider than `widest` pixels at a time (1, 8 or 16; a width the
-// processor lacks falls back to the next). Every width gives the same bits;
-// returns the row's alphas ANDed together.
+// processor lacks falls back to the next); returns the row's alphas ANDed
+// together.
 [[nodiscard]] std::uint32_t gradeRowAtMost(std::uint32_t* px, int w, const int* coefficients,
                                            const std::uint16_t* vignette, int widest);
 

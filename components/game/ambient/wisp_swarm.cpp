@@ -26,6 +26,9 @@ std::vector<TileCell> toCells(const std::vector<std::array<std::int64_t, 2>>& ra
   return out;
 }
 
+// The elf folk's ground tiles, where wisps gather as round their lairs.
+bool isElfGround(std::int32_t gid) { return gid == 14200 || gid == 14201 || gid == 14234; }
+
 }  // namespace
 
 const WispPalette& WispPalette::forLand(const std::optional<std::string>& land) {
@@ -196,7 +199,7 @@ std::vector<TileCell> WispGroves::cells(const sim::TileMatrix* grid, std::int64_
   static const std::vector<std::int64_t> kGroveFolk{1273, 1276, 1277, 1162, 1163, 1164, 1165, 1166};
   std::vector<TileCell> out = CritterCensus::lairCells(kGroveFolk, grid, right, bottom, left, top, nodes, 3);
   std::vector<std::array<std::int64_t, 2>> elf;
-  VozavuzovoHaunt::cellsWhere(grid, &WispGroves::isElfGround, CellRange{left, top, right, bottom}, elf, 1024);
+  VozavuzovoHaunt::cellsWhere(grid, &isElfGround, CellRange{left, top, right, bottom}, elf, 1024);
   for (const auto& c : elf) {
     const TileCell cell{c[0], c[1]};
     if (std::find(out.begin(), out.end(), cell) == out.end()) out.push_back(cell);

@@ -106,7 +106,6 @@ struct WispGroves {
   [[nodiscard]] static std::vector<TileCell> cells(const sim::TileMatrix* grid, std::int64_t right,
                                                    std::int64_t bottom, std::int64_t left, std::int64_t top,
                                                    const std::vector<CritterNode>& nodes);
-  [[nodiscard]] static bool isElfGround(std::int32_t gid) { return gid == 14200 || gid == 14201 || gid == 14234; }
 };
 
 class NightWispsLayer final : public engine::Component {

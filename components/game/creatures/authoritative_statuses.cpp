@@ -70,13 +70,6 @@ double stunProtectionArmSeconds(double statusSeconds) {
   return std::min(std::max(std::isfinite(statusSeconds) ? statusSeconds : 0.0, 0.0) + 4, 30.0);
 }
 
-bool shouldApplyLocalMoveRejected(std::int64_t heroHp, std::int64_t eventFloorId, bool heroDead,
-                                  std::int64_t viewedFloorId, std::string_view reason) {
-  if (eventFloorId != viewedFloorId || reason == "step_cooldown") return false;
-  if (reason != "dead") return true;
-  return heroDead || heroHp < 1;
-}
-
 Creature* resolveActorDamageAttacker(const sim::ActorDamagedEvent& e, const MonsterLookup& monster,
                                      const RemotePlayerLookup& remotePlayer, Creature* hero) {
   if (e.sourceEntityId != 0 && monster) {
@@ -99,18 +92,6 @@ std::optional<std::string> reviveTargetActorIdFrom(const Creature& creature, std
     default:
       return std::nullopt;
   }
-}
-
-std::optional<std::string> pickReviveTargetActorId(const std::optional<std::string>& proxyPeerId,
-                                                   bool proxyIsReviveTarget,
-                                                   const std::optional<std::string>& creaturePeerId,
-                                                   bool creatureIsReviveTarget) {
-  if (creatureIsReviveTarget) {
-    if (creaturePeerId && !creaturePeerId->empty()) return creaturePeerId;
-    return std::nullopt;
-  }
-  if (proxyIsReviveTarget && proxyPeerId && !proxyPeerId->empty()) return proxyPeerId;
-  return std::nullopt;
 }
 
 }  // namespace quill::client

@@ -50,10 +50,6 @@ void applyCrowdControlFromHit(Creature& target, const HitStatusReport& report);
                                                             std::string_view localActorId);
 // The protection a stun of `statusSeconds` arms: four seconds past it, at most 30.
 [[nodiscard]] double stunProtectionArmSeconds(double statusSeconds);
-// Whether the hero takes back a step the authority refused: never on another
-// floor or for a step cooldown; "dead" only when the hero is dead.
-[[nodiscard]] bool shouldApplyLocalMoveRejected(std::int64_t heroHp, std::int64_t eventFloorId, bool heroDead,
-                                                std::int64_t viewedFloorId, std::string_view reason);
 
 // Who struck in an actor-damaged event: the monster it names when the client
 // still knows it, else the player it names when shown, else the hero. The
@@ -66,11 +62,5 @@ using RemotePlayerLookup = std::function<Creature*(const std::string& actorId)>;
 // the local actor for the hero, none for anything else or an empty id.
 [[nodiscard]] std::optional<std::string> reviveTargetActorIdFrom(const Creature& creature,
                                                                  std::string_view localActorId);
-// Another player is both a creature and a drawn figure: the creature's peer
-// id when it is a revive target, else the figure's when it is, else none.
-[[nodiscard]] std::optional<std::string> pickReviveTargetActorId(const std::optional<std::string>& proxyPeerId,
-                                                                 bool proxyIsReviveTarget,
-                                                                 const std::optional<std::string>& creaturePeerId,
-                                                                 bool creatureIsReviveTarget);
 
 }  // namespace quill::client

@@ -124,13 +124,6 @@ GameScreenLayout resolveGameScreenLayout(HudSize size, double bottomPadding, con
                                     .zoomNorm = zoomNorm});
 }
 
-engine::Rect resolveThreatZoomedWorldWindow(const GameScreenLayout& layout, bool serverPlay, double threatFactor,
-                                            double zoom) {
-  if (threatFactor >= 1) return layout.localWorldWindow();
-  const double zoomNorm = serverPlay && zoom > 0 ? kDefaultZoom / zoom : 1;
-  return resolveGameWorldWindow(sizeOf(layout.stageRect), serverPlay, zoomNorm, layout.scale * zoom * threatFactor);
-}
-
 std::vector<engine::Rect> gameWorldLetterboxRects(HudSize screen, const engine::Rect& stage) {
   std::vector<engine::Rect> out;
   const auto add = [&](engine::Rect r, double thickness) {

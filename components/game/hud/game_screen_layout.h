@@ -54,8 +54,6 @@ struct GameScreenLayout {
   std::optional<engine::Rect> rightDock;
 
   [[nodiscard]] static GameScreenLayout resolve(const GameScreenLayoutInputs& in);
-  // The world window in the stage's own coordinates.
-  [[nodiscard]] engine::Rect localWorldWindow() const { return worldWindow.shift(-stageRect.left, -stageRect.top); }
   // How much of the right edge the right dock takes from the HUD.
   [[nodiscard]] double hudRightInset() const { return rightDock ? screenSize.width - worldWindow.right : 0; }
   bool operator==(const GameScreenLayout&) const = default;
@@ -78,11 +76,6 @@ struct GameScreenSettings {
 };
 [[nodiscard]] GameScreenLayout resolveGameScreenLayout(HudSize size, double bottomPadding,
                                                        const GameScreenSettings& settings, double topBarHeight);
-
-// The world window while the camera eases out for unseen attackers, in stage
-// coordinates: a factor of 1 or more keeps the layout's own window.
-[[nodiscard]] engine::Rect resolveThreatZoomedWorldWindow(const GameScreenLayout& layout, bool serverPlay,
-                                                          double threatFactor, double zoom);
 
 // The letterbox margins between the stage and the screen: left, right, top,
 // bottom, each only when thicker than half a pixel.

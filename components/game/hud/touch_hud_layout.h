@@ -30,9 +30,9 @@ class HudLayoutGeometry {
 
   [[nodiscard]] bool portrait() const { return _size.y > _size.x; }
   [[nodiscard]] engine::Vector2 size() const { return _size; }
-  [[nodiscard]] const engine::Rect& walkRect() const { return _walk; }
 
   // Tests look inside through these.
+  [[nodiscard]] const engine::Rect& walkRect() const { return _walk; }
   [[nodiscard]] const engine::Rect& actionsRect() const { return _actions; }
 
   [[nodiscard]] const engine::Rect& defaultRect(HudControl control) const {

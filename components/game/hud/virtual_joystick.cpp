@@ -149,12 +149,6 @@ void MobileArrowPadState::setDirection(int dx, int dy) {
   if (_setDirection) _setDirection(dx, dy);
 }
 
-TouchWalkPlacement touchWalkPlacement(double width, double height, double bottomInset, double scale, bool arrowPad) {
-  const HudLayoutGeometry g =
-      HudLayoutGeometry::compute(SafeInsets{.bottom = bottomInset}, engine::Vector2(width, height), arrowPad, 0, scale);
-  return TouchWalkPlacement{g.walkRect().left, g.walkRect().top, g.walkRect().width()};
-}
-
 TouchWalkPlacement placeTouchWalkControl(double width, double height, const TouchWalkControl& control) {
   const double scale = std::clamp(control.hudScalePercent, 70, 140) / 100.0;
   const HudLayoutGeometry g =

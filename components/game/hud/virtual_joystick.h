@@ -43,12 +43,12 @@ class VirtualJoystickState {
   void applyOffset(double x, double y);
   // Finger up or the touch cancelled: back to the centre, (0, 0).
   void reset();
+  // Where the knob is drawn, from the centre, and whether a direction is held.
+  [[nodiscard]] std::pair<double, double> knobOffset() const { return {_knobX, _knobY}; }
+  [[nodiscard]] bool active() const { return _dx != 0 || _dy != 0; }
 
   // Tests look inside through these.
-  [[nodiscard]] std::pair<double, double> knobOffset() const { return {_knobX, _knobY}; }
-
   [[nodiscard]] std::pair<int, int> direction() const { return {_dx, _dy}; }
-  [[nodiscard]] bool active() const { return _dx != 0 || _dy != 0; }
 
  private:
   double _size;
@@ -100,15 +100,13 @@ class MobileArrowPadState {
   int _dy = 0;
 };
 
-// Where the walk control stands by default on a screen of the size: at the
-// lower left, its square `side` wide.
+// Where the walk control stands on a screen: its top-left corner and its
+// square `side` wide.
 struct TouchWalkPlacement {
   double left = 0;
   double top = 0;
   double side = 0;
 };
-[[nodiscard]] TouchWalkPlacement touchWalkPlacement(double width, double height, double bottomInset, double scale,
-                                                    bool arrowPad);
 
 // The walk control the player chose for the touch scheme, with how far it
 // was dragged from its default place.

@@ -15,12 +15,6 @@ std::optional<WalkDirection> heldWalkVectorFromKeys(const HeldKeys& k) {
   return d;
 }
 
-std::optional<WalkDirection> recoverKeyboardWalkFromPhysicalKeys(const HeldKeys& keys, bool overlayOpen,
-                                                                 bool textInputFocused) {
-  if (overlayOpen || textInputFocused) return std::nullopt;
-  return heldWalkVectorFromKeys(keys);
-}
-
 ClickMoveRoute::ClickMoveRoute(std::int64_t x, std::int64_t y, Options o) : targetX(x), targetY(y), options(o) {}
 
 bool ClickMoveRoute::isRejectedTile(std::int64_t x, std::int64_t y) const {

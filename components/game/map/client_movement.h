@@ -33,10 +33,6 @@ struct HeldKeys {
 
 // Nothing when no key is held or opposite keys cancel.
 [[nodiscard]] std::optional<WalkDirection> heldWalkVectorFromKeys(const HeldKeys& keys);
-// Nothing while an overlay is open or a text field has focus; polled each
-// frame to resume held walking after focus changes.
-[[nodiscard]] std::optional<WalkDirection> recoverKeyboardWalkFromPhysicalKeys(const HeldKeys& keys, bool overlayOpen,
-                                                                               bool textInputFocused);
 
 enum class HeldWalkEnqueueSkip {
   blockedStep,

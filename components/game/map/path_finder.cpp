@@ -1,7 +1,6 @@
 #include "components/game/map/path_finder.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 
 #include "components/game/map/client_movement.h"
@@ -91,31 +90,6 @@ bool PathFinder::canStep(std::int64_t fromX, std::int64_t fromY, std::int64_t to
     }
   }
   return !(avoid && avoid(toX, toY));
-}
-
-std::optional<GridPosition> PathFinder::moveNearby(std::int64_t fromX, std::int64_t fromY, std::int64_t x,
-                                                   std::int64_t y, const TileAvoid& avoid, int rings) const {
-  if (_layer == nullptr) return std::nullopt;
-  for (int r = 1; r <= rings; ++r) {
-    std::optional<GridPosition> best;
-    double bestDistance = 0;
-    for (int dx = -r; dx <= r; ++dx) {
-      for (int dy = -r; dy <= r; ++dy) {
-        if (std::abs(dx) != r && std::abs(dy) != r) continue;
-        const std::int64_t cx = x + dx;
-        const std::int64_t cy = y + dy;
-        if (!_layer->isWalkable(cx, cy) || (avoid && avoid(cx, cy))) continue;
-        const double d = std::hypot(static_cast<double>(cx - fromX), static_cast<double>(cy - fromY));
-        // Ties keep the first visited: the smaller dx, then the smaller dy.
-        if (!best || d < bestDistance) {
-          best = GridPosition::fromXY(static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cy));
-          bestDistance = d;
-        }
-      }
-    }
-    if (best) return best;
-  }
-  return std::nullopt;
 }
 
 }  // namespace quill::client

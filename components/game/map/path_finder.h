@@ -52,20 +52,10 @@ class PathFinder {
   [[nodiscard]] PathFindResult findPathResult(std::int64_t startX, std::int64_t startY, std::int64_t goalX,
                                               std::int64_t goalY, const TileAvoid& avoid, std::int64_t straightCost,
                                               std::int64_t diagonalCost, PathSearch search = {}) const;
-  [[nodiscard]] std::vector<GridPosition> findPath(std::int64_t startX, std::int64_t startY, std::int64_t goalX,
-                                                   std::int64_t goalY, const TileAvoid& avoid,
-                                                   std::int64_t straightCost, std::int64_t diagonalCost,
-                                                   PathSearch search = {}) const {
-    return findPathResult(startX, startY, goalX, goalY, avoid, straightCost, diagonalCost, search).path;
-  }
   [[nodiscard]] bool canMoveTo(std::int64_t x, std::int64_t y, const TileAvoid& avoid = nullptr,
                                bool opensDoors = false) const;
   [[nodiscard]] bool canStep(std::int64_t fromX, std::int64_t fromY, std::int64_t toX, std::int64_t toY,
                              const TileAvoid& avoid, bool opensDoors) const;
-  // The walkable, unavoided tile on the nearest ring around the target that
-  // lies closest to the mover; never the target itself.
-  [[nodiscard]] std::optional<GridPosition> moveNearby(std::int64_t fromX, std::int64_t fromY, std::int64_t x,
-                                                       std::int64_t y, const TileAvoid& avoid, int rings) const;
 
   // The landmarks of the layer for moves of these costs, taken at the first
   // search that asks over its walkable tiles and its doors, open or closed.

@@ -198,15 +198,6 @@ std::vector<std::int64_t> ForgeCraftingUi::knownRites(const std::set<std::int64_
   return out;
 }
 
-std::map<sim::RiteCategory, std::vector<std::int64_t>> ForgeCraftingUi::knownRitesByCategory(
-    const std::set<std::int64_t>& codex) {
-  std::map<sim::RiteCategory, std::vector<std::int64_t>> out;
-  for (const std::int64_t id : knownRites(codex)) {
-    if (const auto category = sim::ForgeCrafting::riteCategory(id)) out[*category].push_back(id);
-  }
-  return out;
-}
-
 std::string ForgeCraftingUi::craftedKindLabel(std::int64_t itemClassId, const sim::CraftedItemData& crafted) {
   const sim::ForgeCraftClass* craftClass = sim::ForgeCrafting::craftClassOf(itemClassId);
   std::string out = crafted.passives.empty() ? "Crafted" : "Unique crafted";

@@ -20,7 +20,6 @@ struct CraftedItemData;
 struct ForgeSkinLine;
 enum class ForgeSkinRarity;
 enum class ArmorSubclass;
-enum class RiteCategory;
 struct ForgePower;
 struct Land;
 class ForgeCost;
@@ -51,9 +50,6 @@ class ForgeCraftingUi {
   // The rite recipes the codex knows, ascending (a learned legacy rite
   // teaches its children).
   [[nodiscard]] static std::vector<std::int64_t> knownRites(const std::set<std::int64_t>& codex);
-  // The known rites by their ability's category; a category without one is absent.
-  [[nodiscard]] static std::map<sim::RiteCategory, std::vector<std::int64_t>> knownRitesByCategory(
-      const std::set<std::int64_t>& codex);
   // The card text of each rite bound into a crafted item, in its order; a
   // rite neither the forge nor the ability catalog knows has none.
   [[nodiscard]] static std::vector<std::string> craftedAbilityLines(const sim::CraftedItemData& crafted);

@@ -346,11 +346,6 @@ std::optional<double> nightReignLightRadiusCapFor(std::int64_t floorId) {
   return std::nullopt;
 }
 
-bool nightReignClientFollowsTravel(std::int64_t currentFloorId, bool connected, std::int64_t destinationFloorId) {
-  if (connected || currentFloorId == destinationFloorId) return false;
-  return NightReignRules::isEventFloor(currentFloorId) || NightReignRules::isEventFloor(destinationFloorId);
-}
-
 std::optional<std::string> nightReignHudLabel(const NightReignState& state) {
   const std::optional<NightReignRun> live = state.run();
   if (!live) {

@@ -146,8 +146,6 @@ struct NightReignAudio {
   [[nodiscard]] static std::optional<std::string> musicFor(const NightReignState& state, std::int64_t floorId);
 };
 [[nodiscard]] std::optional<double> nightReignLightRadiusCapFor(std::int64_t floorId);
-[[nodiscard]] bool nightReignClientFollowsTravel(std::int64_t currentFloorId, bool connected,
-                                                 std::int64_t destinationFloorId);
 
 // The HUD chip's words; none hides the chip.
 [[nodiscard]] std::optional<std::string> nightReignHudLabel(const NightReignState& state);

@@ -24,33 +24,6 @@ struct HeadlessStairLink;
 
 namespace quill::client {
 
-// The landing on a floor for a tile that may be blocked: the tile itself, else
-// its first walkable orthogonal neighbour (north, west, east, south), else
-// its first walkable diagonal one (north-west, north-east, south-west,
-// south-east), else the first walkable tile of the floor in row order, else
-// the tile unchanged.
-template <class Walkable>
-[[nodiscard]] sim::TileXY snapLandingTile(Walkable&& walkable, std::int64_t width, std::int64_t height, std::int64_t x,
-                                          std::int64_t y) {
-  const auto inside = [&](std::int64_t tx, std::int64_t ty) { return tx >= 0 && ty >= 0 && tx < width && ty < height; };
-  if (inside(x, y) && walkable(x, y)) return {x, y};
-  std::optional<sim::TileXY> diagonal;
-  for (std::int64_t ty = y - 1; ty <= y + 1; ++ty) {
-    for (std::int64_t tx = x - 1; tx <= x + 1; ++tx) {
-      if ((tx == x && ty == y) || !inside(tx, ty) || !walkable(tx, ty)) continue;
-      if (tx == x || ty == y) return {tx, ty};
-      if (!diagonal) diagonal = sim::TileXY{tx, ty};
-    }
-  }
-  if (diagonal) return *diagonal;
-  for (std::int64_t ty = 0; ty < height; ++ty) {
-    for (std::int64_t tx = 0; tx < width; ++tx) {
-      if (walkable(tx, ty)) return {tx, ty};
-    }
-  }
-  return {x, y};
-}
-
 // The answer of a stair under the hero.
 struct StairDecision {
   enum class Kind { none, refused, enterInstance, changeFloor };

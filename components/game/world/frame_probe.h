@@ -28,15 +28,13 @@ class FrameTimings {
   void record(FrameStep step, double milliseconds);
   [[nodiscard]] double nowSeconds() const;
   [[nodiscard]] std::size_t count(FrameStep step) const { return _steps[index(step)].count; }
+  [[nodiscard]] double lastMs(FrameStep step) const { return _steps[index(step)].last; }
 
   // The 99th percentile of the window (the slowest sample for fewer than 100).
   [[nodiscard]] double p99Ms(FrameStep step) const;
   // One line for the debug readout: "update 1.2 ms (p99 3.4) · render ...".
   [[nodiscard]] std::string summary() const;
   void clear();
-
-  // Tests look inside through these.
-  [[nodiscard]] double lastMs(FrameStep step) const { return _steps[index(step)].last; }
 
  private:
   struct Step {

@@ -76,11 +76,9 @@ class LevelBadge final : public QPushButton {
             int glowStep);
   [[nodiscard]] QSize sizeHint() const override;
   [[nodiscard]] const QString& shownName() const { return _name; }
+  [[nodiscard]] std::int64_t shownLevel() const { return _level; }
 
   [[nodiscard]] bool glowing() const { return _unspent > 0; }
-
-  // Tests look inside through these.
-  [[nodiscard]] std::int64_t shownLevel() const { return _level; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
