@@ -123,6 +123,12 @@ __attribute__((target("avx2"))) inline __m256i screenWide(__m256i d, __m256i s) 
   return _mm256_xor_si256(_mm256_or_si256(lo, hi), ones);
 }
 
+// One pixel in every lane, broadcast straight from memory: a load, where a
+// broadcast from a register takes the port the permutations take.
+__attribute__((target("avx2"))) inline __m256i spread(const std::uint32_t* at) {
+  return _mm256_set1_epi32(static_cast<int>(*at));
+}
+
 // Eight pixels of the row, `s`, laid over those at `at` with the mode.
 template <QPainter::CompositionMode Mode>
 __attribute__((target("avx2"))) inline void layEightWide(std::uint32_t* at, __m256i s) {
@@ -164,12 +170,14 @@ __attribute__((target("avx2"))) void blendAlongAndLayWide(std::uint32_t* out, st
   for (; k + 8 <= count; k += 8) {
     const int base = index[k];
     if (index[k + 7] == base) {
-      const auto b = static_cast<std::size_t>(base);
-      if ((rb[b] | rb[b + 1] | ag[b] | ag[b + 1]) == 0) continue;
-      const __m256i rb0 = _mm256_set1_epi32(static_cast<int>(rb[b]));
-      const __m256i ag0 = _mm256_set1_epi32(static_cast<int>(ag[b]));
-      const __m256i rbStep = _mm256_sub_epi16(_mm256_set1_epi32(static_cast<int>(rb[b + 1])), rb0);
-      const __m256i agStep = _mm256_sub_epi16(_mm256_set1_epi32(static_cast<int>(ag[b + 1])), ag0);
+      const __m256i rb0 = spread(rb + base);
+      const __m256i rb1 = spread(rb + base + 1);
+      const __m256i ag0 = spread(ag + base);
+      const __m256i ag1 = spread(ag + base + 1);
+      const __m256i any = _mm256_or_si256(_mm256_or_si256(rb0, rb1), _mm256_or_si256(ag0, ag1));
+      if (_mm256_testz_si256(any, any)) continue;
+      const __m256i rbStep = _mm256_sub_epi16(rb1, rb0);
+      const __m256i agStep = _mm256_sub_epi16(ag1, ag0);
       const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + k));
       const __m256i r = _mm256_add_epi16(_mm256_slli_epi16(rb0, 8), _mm256_mullo_epi16(rbStep, w));
       const __m256i a = _mm256_add_epi16(_mm256_slli_epi16(ag0, 8), _mm256_mullo_epi16(agStep, w));
