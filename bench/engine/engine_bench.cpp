@@ -17,6 +17,7 @@
 #include <QPainter>
 
 #include "engine/qt/qpainter_canvas.h"
+#include "engine/qt/smooth_enlarge.h"
 #endif
 
 namespace quill::engine {
@@ -156,6 +157,40 @@ void BM_DesertWashesOverAFrame(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 1280 * 720);
 }
 BENCHMARK(BM_DesertWashesOverAFrame)->Unit(benchmark::kMillisecond);
+
+// The light grid's tint over a bright ground: a texel a tile, smoothed up
+// 48 times over a whole 1280 x 720 frame, laid as the mode (the range's
+// argument) lays it: 12 plus, 14 screen, 0 source-over.
+void BM_TintEnlargedOverAFrame(benchmark::State& state) {
+  QImage frame(1280, 720, QImage::Format_ARGB32_Premultiplied);
+  frame.fill(0xFFC8A060u);
+  QImage tint(30, 18, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < tint.height(); ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(tint.scanLine(y));
+    for (int x = 0; x < tint.width(); ++x) {
+      const auto a = static_cast<std::uint32_t>(40 + (x * 7 + y * 13) % 90);
+      row[x] = (a << 24) | ((a * 3 / 4) << 16) | ((a / 2) << 8) | (a / 4);
+    }
+  }
+  const auto mode = static_cast<QPainter::CompositionMode>(state.range(0));
+  SmoothEnlarger enlarger;
+  const HardFillTarget target{
+      .pixels = reinterpret_cast<std::uint32_t*>(frame.bits()), .stride = frame.bytesPerLine() / 4, .clip = frame.rect()};
+  QTransform toDevice;
+  toDevice.translate(-21.5, -13.25);
+  toDevice.scale(3, 3);
+  for (auto _ : state) {
+    if (!enlarger.lay(target, tint, tint.rect(), QRectF(-8, -8, 480, 288), toDevice, mode))
+      state.SkipWithError("the enlargement was refused");
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * 1280 * 720);
+}
+BENCHMARK(BM_TintEnlargedOverAFrame)
+    ->Arg(QPainter::CompositionMode_Plus)
+    ->Arg(QPainter::CompositionMode_Screen)
+    ->Arg(QPainter::CompositionMode_SourceOver)
+    ->Unit(benchmark::kMicrosecond);
 #endif
 
 }  // namespace

@@ -123,6 +123,31 @@ __attribute__((target("avx2"))) inline __m256i screenWide(__m256i d, __m256i s) 
   return _mm256_xor_si256(_mm256_or_si256(lo, hi), ones);
 }
 
+// One pixel in every lane, broadcast straight from memory: a load, where a
+// broadcast from a register takes the port the permutations take.
+__attribute__((target("avx2"))) inline __m256i spread(const std::uint32_t* at) {
+  return _mm256_set1_epi32(static_cast<int>(*at));
+}
+
+// Eight pixels of the row, `s`, laid over those at `at` with the mode.
+template <QPainter::CompositionMode Mode>
+__attribute__((target("avx2"))) inline void layEightWide(std::uint32_t* at, __m256i s) {
+  const __m256i alphas = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1, 3, -1, 3, -1, 7,
+                                          -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
+  const __m256i full = _mm256_set1_epi16(255);
+  auto* to = reinterpret_cast<__m256i*>(at);
+  const __m256i d = _mm256_loadu_si256(to);
+  if constexpr (Mode == QPainter::CompositionMode_Plus) {
+    _mm256_storeu_si256(to, _mm256_adds_epu8(d, s));
+  } else if constexpr (Mode == QPainter::CompositionMode_Screen) {
+    _mm256_storeu_si256(to, screenWide(d, s));
+  } else {
+    const __m256i ia = _mm256_sub_epi16(full, _mm256_shuffle_epi8(s, alphas));
+    const __m256i kept = byteMulWide(d, ia);
+    _mm256_storeu_si256(to, Mode == QPainter::CompositionMode_SourceOver ? _mm256_add_epi32(kept, s) : kept);
+  }
+}
+
 // The blend along the row and the lay of eight pixels at once, so the row
 // never goes through memory between the two; eight pixels whose two
 // columns' blends are all clear lay nothing and are passed over before any
@@ -130,18 +155,35 @@ __attribute__((target("avx2"))) inline __m256i screenWide(__m256i d, __m256i s) 
 // the columns of eight pixels lie within nine of the first one's: two
 // loads and a permutation in place of gathers. Every product fits 16 bits
 // (a byte times 256ths that sum to 256), so the lanes give the plain bits.
+// Eight pixels between the same two columns (the light grid's tint and the
+// veils are enlarged tens of times) take those columns' blends as they
+// are, with no permutation, and each lane's a·(256 − w) + b·w as
+// a·256 + (b − a)·w: the same sum, taken modulo 2^16 and below it, in one
+// product instead of two.
 template <QPainter::CompositionMode Mode>
 __attribute__((target("avx2"))) void blendAlongAndLayWide(std::uint32_t* out, std::uint32_t* spare,
                                                           const std::uint32_t* rb, const std::uint32_t* ag,
                                                           const int* index, const std::uint32_t* weights, int count) {
   const __m256i whole = _mm256_set1_epi32(0x01000100);
   const __m256i high = _mm256_set1_epi32(static_cast<int>(0xFF00FF00u));
-  const __m256i alphas = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1, 3, -1, 3, -1, 7,
-                                          -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
-  const __m256i full = _mm256_set1_epi16(255);
   int k = 0;
   for (; k + 8 <= count; k += 8) {
     const int base = index[k];
+    if (index[k + 7] == base) {
+      const __m256i rb0 = spread(rb + base);
+      const __m256i rb1 = spread(rb + base + 1);
+      const __m256i ag0 = spread(ag + base);
+      const __m256i ag1 = spread(ag + base + 1);
+      const __m256i any = _mm256_or_si256(_mm256_or_si256(rb0, rb1), _mm256_or_si256(ag0, ag1));
+      if (_mm256_testz_si256(any, any)) continue;
+      const __m256i rbStep = _mm256_sub_epi16(rb1, rb0);
+      const __m256i agStep = _mm256_sub_epi16(ag1, ag0);
+      const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + k));
+      const __m256i r = _mm256_add_epi16(_mm256_slli_epi16(rb0, 8), _mm256_mullo_epi16(rbStep, w));
+      const __m256i a = _mm256_add_epi16(_mm256_slli_epi16(ag0, 8), _mm256_mullo_epi16(agStep, w));
+      layEightWide<Mode>(out + k, _mm256_or_si256(_mm256_and_si256(a, high), _mm256_srli_epi16(r, 8)));
+      continue;
+    }
     const __m256i rel =
         _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(index + k)), _mm256_set1_epi32(base));
     const __m256i rb0 =
@@ -158,18 +200,7 @@ __attribute__((target("avx2"))) void blendAlongAndLayWide(std::uint32_t* out, st
     const __m256i iw = _mm256_sub_epi16(whole, w);
     const __m256i r = _mm256_add_epi16(_mm256_mullo_epi16(rb0, iw), _mm256_mullo_epi16(rb1, w));
     const __m256i a = _mm256_add_epi16(_mm256_mullo_epi16(ag0, iw), _mm256_mullo_epi16(ag1, w));
-    const __m256i s = _mm256_or_si256(_mm256_and_si256(a, high), _mm256_srli_epi16(r, 8));
-    auto* at = reinterpret_cast<__m256i*>(out + k);
-    const __m256i d = _mm256_loadu_si256(at);
-    if constexpr (Mode == QPainter::CompositionMode_Plus) {
-      _mm256_storeu_si256(at, _mm256_adds_epu8(d, s));
-    } else if constexpr (Mode == QPainter::CompositionMode_Screen) {
-      _mm256_storeu_si256(at, screenWide(d, s));
-    } else {
-      const __m256i ia = _mm256_sub_epi16(full, _mm256_shuffle_epi8(s, alphas));
-      const __m256i kept = byteMulWide(d, ia);
-      _mm256_storeu_si256(at, Mode == QPainter::CompositionMode_SourceOver ? _mm256_add_epi32(kept, s) : kept);
-    }
+    layEightWide<Mode>(out + k, _mm256_or_si256(_mm256_and_si256(a, high), _mm256_srli_epi16(r, 8)));
   }
   if (k == count) return;
   blendAlongPlain(spare, rb, ag, index + k, weights + k, count - k);

@@ -116,6 +116,16 @@ std::vector<Case> cases() {
        {}, true},
       {"sparse cut, odd zoom", 500, 300, 40, 30, QRect(0, 0, 40, 30), 2.37, -13.1, -9.6, QRectF(-4.5, -3.25, 230, 140),
        cut, QRect(3, 5, 451, 280), true},
+      // Enlarged tens of times (the veils, the light grid's tint), so that
+      // runs of eight and more pixels lie between the same two columns, each
+      // way a layer is laid, at an odd zoom and shift, clipped, and sparse.
+      {"veil, added", 640, 360, 16, 10, QRect(0, 0, 16, 10), 3, -37.25, -21.5, QRectF(-24, -24, 272, 170), plus, {}},
+      {"veil, over", 640, 360, 16, 10, QRect(0, 0, 16, 10), 2.37, -13.1, -9.6, QRectF(-8, -8, 290, 180), over, {}},
+      {"veil, screened", 640, 360, 12, 8, QRect(0, 0, 12, 8), 3.3, -20.5, -10.5, QRectF(-4, -4, 220, 130), screen,
+       QRect(12, 7, 600, 330)},
+      {"veil, cut", 640, 360, 12, 8, QRect(1, 1, 10, 6), 2.37, -5.3, -2.9, QRectF(-4.5, -3.25, 290, 170), cut, {}},
+      {"veil, sparse glows", 640, 360, 24, 14, QRect(0, 0, 24, 14), 3, -11.4, -7.7, QRectF(-8, -8, 232, 136), screen,
+       {}, true},
       // Lone marks: with the picture's sides inside the view, past the
       // view, over two runs of the row, and of a part of the picture.
       {"lone marks, sides inside", 640, 360, 24, 16, QRect(0, 0, 24, 16), 3, -5.3, -2.9, QRectF(10, 8, 190, 100), over,
