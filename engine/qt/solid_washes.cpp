@@ -573,7 +573,10 @@ void uncovered(const PixelWashes& w, const QRect& r, std::size_t from, std::vect
 
 void QPainterCanvas::drawOverDeferredWashes(std::span<const Rect> where, const std::function<void()>& draw) {
   const std::optional<Affine> t = deviceTransform();
+  // The places are mapped onto the pixels the painter draws into now: those
+  // of the waiting washes' image, or none are kept apart.
   if (!_deferredWashes || _firstFill || !t || t->m1 != 0 || t->m4 != 0 ||
+      painter().device() != static_cast<const QPaintDevice*>(_deferredWashes->image) ||
       _deferredWashes->holes.size() + where.size() > kMostWashedParts) {
     draw();
     return;

@@ -334,6 +334,40 @@ TEST(DeferredWashes, ShapesDrawnOverThemLookAsOverWashesLaidFirst) {
   }
 }
 
+// Shapes drawn into a layer opened over washes that wait lie over them
+// once the layer is laid, as over washes laid first: the layer's pixels
+// are not the waiting washes', so none are laid under its places.
+TEST(DeferredWashes, ShapesInALayerOverThemLookAsOverWashesLaidFirst) {
+  const std::vector<Paint> heat{wash(0xFFD8A860, 0.6, BlendMode::softLight), wash(0xFFD8A860, 0.08, BlendMode::plus)};
+  const QtImage patch = softPatch();
+  const Drawn drawn = over(Over::patches, patch);
+  const Rect view = Rect::fromLTWH(-1.25, 2.5, 30, 18);
+  Paint layer;
+  layer.color = Color::fromArgb32(0xB0FFFFFF);
+  const auto paint = [&](bool deferred) {
+    QImage image = world();
+    QPainter painter(&image);
+    {
+      QPainterCanvas canvas(painter);
+      canvas.translate(2, 1);
+      canvas.scale(2, 2);
+      if (deferred) {
+        EXPECT_TRUE(canvas.deferWashes(view, heat));
+      } else {
+        EXPECT_TRUE(canvas.fillWashes(view, heat));
+      }
+      canvas.saveLayer(Rect::fromLTWH(0, 2, 20, 16), layer);
+      canvas.drawOverDeferredWashes(drawn.places, [&] { drawn.draw(canvas); });
+      canvas.restore();
+    }
+    painter.end();
+    return image;
+  };
+  const QImage laidFirst = paint(false);
+  EXPECT_GT(largestDifference(laidFirst, world()), 4);
+  EXPECT_EQ(largestDifference(paint(true), laidFirst), 0);
+}
+
 // Washes over the pixels of washes that wait take both chains in one pass,
 // as one laid after the other, with or without shapes between them.
 TEST(DeferredWashes, AFillOverThemLaysBothChainsAsOneAfterTheOther) {
