@@ -587,12 +587,16 @@ void EnhancedLightingLayer::render(engine::Canvas& canvas) {
   // being washed over by the climate's tint: the fills are laid first
   // then, which costs the pass the weather or the screen's grade would
   // otherwise have taken them into.
-  // Where the canvas can keep them waiting, they are laid at once under
-  // the shapes alone, and wait over the rest of the view for that pass
-  // after all.
+  // Where the weather's washes follow over the view and the canvas can
+  // keep these waiting, they are laid at once under the shapes alone, and
+  // wait over the rest of the view to go in the weather's pass after all:
+  // one lookup a pixel for both chains. Without weather they are laid at
+  // once: a pixel's lookup costs the same in the grade's pass, and the
+  // shapes would cut its rows into many short runs.
   auto* painted = dynamic_cast<engine::QPainterCanvas*>(&canvas);
   if (pulseDrawsShapes() && !_washes.empty()) {
-    if (painted == nullptr || !painted->deferWashes(view, _washes)) layWashes(canvas, view, _washes);
+    if (!(_rainLevel > 0) || painted == nullptr || !painted->deferWashes(view, _washes))
+      layWashes(canvas, view, _washes);
     _washes.clear();
   }
   const bool flakesDrawn = renderMoodPulse(canvas, view);
