@@ -12,6 +12,7 @@
 #include <QTransform>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -60,10 +61,18 @@ struct PixelWashes {
   // The same as bytes, red, green and blue, for lookups of many at once.
   std::array<std::array<std::uint8_t, 256>, 3> bytes{};
   std::vector<Wash> washes;
+  // Parts of the area that took these washes already, none overlapping
+  // another, in order of their top rows: the washes leave them as they are.
+  std::vector<QRect> holes;
+  // The most rows any of them spans.
+  int tallestHole = 0;
 };
 
 // Lays the washes on `count` pixels of a row of their image, from `px`.
 void washPixels(std::uint32_t* px, int count, const PixelWashes& washes);
+// Lays the washes on row `y` of their image (`row` its first pixel) where
+// their area crosses it, the holes left out.
+void washRow(std::uint32_t* row, int y, const PixelWashes& washes);
 [[nodiscard]] QColor toQColor(const Color& color);
 
 class QPainterCanvas final : public Canvas {
@@ -123,7 +132,8 @@ class QPainterCanvas final : public Canvas {
   // whole view costs a lookup per pixel rather than the painter's blend of
   // every colour. False, with nothing drawn, where it cannot: a painter on
   // another device than an image, a clip other than one rectangle, a
-  // transform that turns, a blend or paint it does not know.
+  // transform that turns, a blend or paint it does not know. Over the area
+  // of washes deferred and not laid yet, it lays both chains in one pass.
   bool fillWashes(const Rect& rect, const std::vector<Paint>& paints);
   // As fillWashes, but the pixels are washed only when something is drawn
   // next, or when the canvas ends: whoever composes the canvas's picture
@@ -131,6 +141,14 @@ class QPainterCanvas final : public Canvas {
   // own pass over the pixels, so a wash over the whole view costs no pass of
   // its own. False, with nothing kept, where fillWashes would refuse.
   bool deferWashes(const Rect& rect, const std::vector<Paint>& paints);
+  // The most places drawOverDeferredWashes keeps apart.
+  static constexpr std::size_t kMostWashedParts = 1024;
+  // Runs `draw`, which draws small shapes inside `where` only: over washes
+  // that wait, those are laid at once under the places alone (which they
+  // then leave out), so the shapes lie over them as over washes laid
+  // first, while the rest of the washes keeps waiting. Where nothing
+  // waits, or the places are too many, it is `draw` alone.
+  void drawOverDeferredWashes(std::span<const Rect> where, const std::function<void()>& draw);
   // The washes deferred and not laid yet, if they lie on the image the
   // canvas began on; they are then the taker's to lay.
   [[nodiscard]] std::optional<PixelWashes> takeDeferredWashes();

@@ -91,9 +91,25 @@ void washImage(const PixelWashes& w) {
   for (int y = w.area.top(); y <= w.area.bottom(); ++y) {
     // The painter holds the image's own pixels: writing them where it draws
     // (and not through a detaching copy) is what drawing would do.
-    auto* px = reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(w.image->constScanLine(y))) + w.area.left();
-    washPixels(px, w.area.width(), w);
+    washRow(reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(w.image->constScanLine(y))), y, w);
   }
+}
+
+// `then` laid after `first`, as one chain: an opaque pixel's channel goes
+// through the first chain's lookup and then the second's, which is what
+// the two laid one after the other give it; any other pixel goes through
+// every wash of both in turn. The holes are the first chain's.
+PixelWashes chained(PixelWashes first, const PixelWashes& then) {
+  first.washes.insert(first.washes.end(), then.washes.begin(), then.washes.end());
+  for (std::size_t c = 0; c < 3; ++c) {
+    for (std::size_t v = 0; v < 256; ++v) first.bytes[c][v] = then.bytes[c][first.bytes[c][v]];
+  }
+  for (std::size_t v = 0; v < 256; ++v) {
+    first.lut[0][v] = static_cast<std::uint32_t>(first.bytes[0][v]) << 16;
+    first.lut[1][v] = static_cast<std::uint32_t>(first.bytes[1][v]) << 8;
+    first.lut[2][v] = first.bytes[2][v];
+  }
+  return first;
 }
 
 }  // namespace
@@ -491,7 +507,141 @@ std::optional<PixelWashes> QPainterCanvas::pixelWashes(const Rect& rect, const s
   return out;
 }
 
+void washRow(std::uint32_t* row, int y, const PixelWashes& w) {
+  if (y < w.area.top() || y > w.area.bottom()) return;
+  const int left = w.area.left();
+  const int right = w.area.right() + 1;
+  if (w.holes.empty()) {
+    washPixels(row + left, right - left, w);
+    return;
+  }
+  // The holes that cross the row, as spans in order from the left; they
+  // never overlap, so what lies between them is the row's to wash. Those
+  // in order of their tops that may reach the row start no higher than
+  // the tallest one's height above it.
+  thread_local std::vector<std::pair<int, int>> spans;
+  spans.clear();
+  const auto from = std::partition_point(w.holes.begin(), w.holes.end(),
+                                         [&](const QRect& h) { return h.top() <= y - w.tallestHole; });
+  for (auto it = from; it != w.holes.end() && it->top() <= y; ++it) {
+    if (y > it->bottom()) continue;
+    const int a = std::max(it->left(), left);
+    const int b = std::min(it->right() + 1, right);
+    if (a < b) spans.emplace_back(a, b);
+  }
+  std::sort(spans.begin(), spans.end());
+  int x = left;
+  for (const auto& [a, b] : spans) {
+    if (a > x) washPixels(row + x, a - x, w);
+    x = std::max(x, b);
+  }
+  if (x < right) washPixels(row + x, right - x, w);
+}
+
+namespace {
+
+// Adds `hole`, all of whose pixels take the washes now, to those the
+// washes leave out, keeping their order.
+void addHole(PixelWashes& w, const QRect& hole) {
+  const auto at = std::upper_bound(w.holes.begin(), w.holes.end(), hole.top(),
+                                   [](int top, const QRect& h) { return top < h.top(); });
+  w.holes.insert(at, hole);
+  w.tallestHole = std::max(w.tallestHole, hole.height());
+}
+
+// The parts of `r` that no hole covers yet, none overlapping another.
+void uncovered(const PixelWashes& w, const QRect& r, std::size_t from, std::vector<QRect>& out) {
+  for (std::size_t i = from; i < w.holes.size(); ++i) {
+    const QRect& h = w.holes[i];
+    if (!h.intersects(r)) continue;
+    // What lies above, below, left and right of the hole, each then
+    // checked against the holes after it.
+    const QRect o = h & r;
+    if (r.top() < o.top()) uncovered(w, QRect(QPoint(r.left(), r.top()), QPoint(r.right(), o.top() - 1)), i + 1, out);
+    if (o.bottom() < r.bottom())
+      uncovered(w, QRect(QPoint(r.left(), o.bottom() + 1), QPoint(r.right(), r.bottom())), i + 1, out);
+    if (r.left() < o.left())
+      uncovered(w, QRect(QPoint(r.left(), o.top()), QPoint(o.left() - 1, o.bottom())), i + 1, out);
+    if (o.right() < r.right())
+      uncovered(w, QRect(QPoint(o.right() + 1, o.top()), QPoint(r.right(), o.bottom())), i + 1, out);
+    return;
+  }
+  out.push_back(r);
+}
+
+}  // namespace
+
+void QPainterCanvas::drawOverDeferredWashes(std::span<const Rect> where, const std::function<void()>& draw) {
+  const std::optional<Affine> t = deviceTransform();
+  // The places are mapped onto the pixels the painter draws into now: those
+  // of the waiting washes' image, or none are kept apart.
+  if (!_deferredWashes || _firstFill || !t || t->m1 != 0 || t->m4 != 0 ||
+      painter().device() != static_cast<const QPaintDevice*>(_deferredWashes->image) ||
+      _deferredWashes->holes.size() + where.size() > kMostWashedParts) {
+    draw();
+    return;
+  }
+  PixelWashes& waiting = *_deferredWashes;
+  std::vector<QRect> parts;
+  for (const Rect& r : where) {
+    const Vector2 a = t->map(Vector2(r.left, r.top));
+    const Vector2 b = t->map(Vector2(r.right, r.bottom));
+    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y) ||
+        std::fabs(a.x) > 1e7 || std::fabs(a.y) > 1e7 || std::fabs(b.x) > 1e7 || std::fabs(b.y) > 1e7) {
+      draw();
+      return;
+    }
+    // Every pixel the shape touches and one more each way, however its
+    // edges are rounded.
+    const QRect touched =
+        QRect(QPoint(static_cast<int>(std::floor(std::min(a.x, b.x))) - 1,
+                     static_cast<int>(std::floor(std::min(a.y, b.y))) - 1),
+              QPoint(static_cast<int>(std::ceil(std::max(a.x, b.x))), static_cast<int>(std::ceil(std::max(a.y, b.y))))) &
+        waiting.area;
+    if (touched.isEmpty()) continue;
+    parts.clear();
+    uncovered(waiting, touched, 0, parts);
+    if (waiting.holes.size() + parts.size() > kMostWashedParts) {
+      draw();
+      return;
+    }
+    for (const QRect& part : parts) {
+      const QRect all = waiting.area;
+      std::vector<QRect> holes = std::exchange(waiting.holes, {});
+      waiting.area = part;
+      washImage(waiting);
+      waiting.area = all;
+      waiting.holes = std::move(holes);
+      addHole(waiting, part);
+    }
+  }
+  // Held aside while the shapes are drawn, so drawing them does not lay
+  // the rest; given back unless something else was deferred meanwhile.
+  std::optional<PixelWashes> held = std::exchange(_deferredWashes, std::nullopt);
+  draw();
+  if (!_deferredWashes) _deferredWashes = std::move(held);
+}
+
 bool QPainterCanvas::fillWashes(const Rect& rect, const std::vector<Paint>& paints) {
+  if (_deferredWashes) {
+    std::optional<PixelWashes> washes = pixelWashes(rect, paints);
+    if (washes && !washes->washes.empty() && washes->image == _deferredWashes->image &&
+        washes->area == _deferredWashes->area) {
+      // The same pixels as the washes that wait: where these lie over them,
+      // both chains go in one pass; the holes, which took the first chain
+      // before shapes were drawn over them, take these alone.
+      PixelWashes waiting = std::move(*_deferredWashes);
+      _deferredWashes.reset();
+      layDeferredWashes();
+      for (const QRect& hole : waiting.holes) {
+        PixelWashes part = *washes;
+        part.area = hole & washes->area;
+        if (!part.area.isEmpty()) washImage(part);
+      }
+      washImage(chained(std::move(waiting), *washes));
+      return true;
+    }
+  }
   layDeferredWashes();
   const std::optional<PixelWashes> washes = pixelWashes(rect, paints);
   if (!washes) return false;

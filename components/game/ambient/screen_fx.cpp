@@ -628,9 +628,7 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, bool bloom, const
     // is ready to go onto each row the moment it is graded, in the cache.
     for (int y = 0; y < h; ++y) {
       auto* px = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-      if (washes != nullptr && y >= washes->area.top() && y <= washes->area.bottom()) {
-        engine::washPixels(px + washes->area.left(), washes->area.width(), *washes);
-      }
+      if (washes != nullptr) engine::washRow(px, y, *washes);
       _bloom.addRow(px, y);
     }
     washes = nullptr;
@@ -647,9 +645,7 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, bool bloom, const
   for (int y = 0; y < h; ++y) {
     auto* px = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
     const std::uint16_t* factors = factorsOf(y);
-    if (washes != nullptr && y >= washes->area.top() && y <= washes->area.bottom()) {
-      engine::washPixels(px + washes->area.left(), washes->area.width(), *washes);
-    }
+    if (washes != nullptr) engine::washRow(px, y, *washes);
     if (glowAfter) _bloom.addRow(px, y);
     if (into == nullptr) {
       const std::uint32_t row = gradeRow(px, px, w, coefficients, factors, wide);

@@ -19,6 +19,11 @@ namespace {
 using atmosphere_paint::changesPixels;
 using atmosphere_paint::fill;
 
+// The heat's veils: their colour, how strong they glow and how fast they drift.
+constexpr std::uint32_t kScorchVeilArgb = 0xFFD8A860;
+constexpr double kScorchVeilGlow = 0.3;
+constexpr double kScorchVeilSpeed = 16;
+
 }  // namespace
 
 void EnhancedLightingLayer::renderGlows(engine::Canvas& canvas, const engine::Rect& view) {
@@ -236,7 +241,19 @@ void EnhancedLightingLayer::renderFlakes(engine::Canvas& canvas) {
     _flakePixels.push_back({engine::Rect::fromLTWH(x0, y0, side, side), withOpacity(0xFFFFFF, 0.95 * b)});
     ++_flakesDrawn;
   }
-  canvas.drawColoredRects(_flakePixels, engine::BlendMode::srcOver);
+  auto* painted = dynamic_cast<engine::QPainterCanvas*>(&canvas);
+  if (painted == nullptr || _flakePixels.empty()) {
+    canvas.drawColoredRects(_flakePixels, engine::BlendMode::srcOver);
+    return;
+  }
+  // Each flake and its shadow below it: washes that wait go under them alone.
+  _shapePlaces.clear();
+  for (std::size_t i = 0; i + 1 < _flakePixels.size(); i += 2) {
+    const engine::Rect& shadow = _flakePixels[i].rect;
+    _shapePlaces.push_back(engine::Rect::fromLTRB(shadow.left, shadow.top - 1, shadow.right, shadow.bottom));
+  }
+  painted->drawOverDeferredWashes(_shapePlaces,
+                                  [&] { canvas.drawColoredRects(_flakePixels, engine::BlendMode::srcOver); });
 }
 
 double EnhancedLightingLayer::climateKeep(double dayFloor) const {
@@ -272,11 +289,14 @@ const engine::QtImage* EnhancedLightingLayer::veilSprite(std::uint32_t rgb, int 
   return kept.get();
 }
 
-void EnhancedLightingLayer::renderClimateVeils(engine::Canvas& canvas, const engine::Rect& view, std::uint32_t glow,
-                                               double strength, double keep, double glowStrength, double veilSpeed) {
+std::vector<EnhancedLightingLayer::VeilPlace> EnhancedLightingLayer::climateVeilPlaces(const engine::Rect& view,
+                                                                                    double strength, double keep,
+                                                                                    double glowStrength,
+                                                                                    double veilSpeed) const {
+  std::vector<VeilPlace> places;
   const double w = view.width();
   const double h = view.height();
-  if (keep <= 0.01 || !(w > 0) || !(h > 0)) return;
+  if (keep <= 0.01 || !(w > 0) || !(h > 0)) return places;
   const double t = _state.clock();
   const double lane = w + 4 * kClimateVeilRadius;
   for (int i = 0; i < kVeils; ++i) {
@@ -296,13 +316,34 @@ void EnhancedLightingLayer::renderClimateVeils(engine::Canvas& canvas, const eng
     // see), so it is laid opaque through the canvas's quick enlargement
     // rather than blended at an opacity pixel by pixel.
     const int alpha = static_cast<int>(std::lround(opacity * 127)) * 2 + 1;
-    const engine::QtImage* sprite = veilSprite(glow, std::min(alpha, 255));
-    if (sprite == nullptr) return;
-    engine::Paint paint = fill(0xFFFFFFFF, 1);
-    paint.filterQuality = engine::FilterQuality::low;
-    paint.isAntiAlias = false;
-    canvas.drawImageRect(*sprite, engine::Rect::fromLTWH(0, 0, sprite->width(), sprite->height()), dst, paint);
+    places.push_back({dst, std::min(alpha, 255)});
   }
+  return places;
+}
+
+void EnhancedLightingLayer::renderClimateVeils(engine::Canvas& canvas, const engine::Rect& view, std::uint32_t glow,
+                                               double strength, double keep, double glowStrength, double veilSpeed) {
+  const std::vector<VeilPlace> places = climateVeilPlaces(view, strength, keep, glowStrength, veilSpeed);
+  const auto draw = [&] {
+    for (const VeilPlace& place : places) {
+      const engine::QtImage* sprite = veilSprite(glow, place.alpha);
+      if (sprite == nullptr) return;
+      engine::Paint paint = fill(0xFFFFFFFF, 1);
+      paint.filterQuality = engine::FilterQuality::low;
+      paint.isAntiAlias = false;
+      canvas.drawImageRect(*sprite, engine::Rect::fromLTWH(0, 0, sprite->width(), sprite->height()), place.dst,
+                           paint);
+    }
+  };
+  auto* painted = dynamic_cast<engine::QPainterCanvas*>(&canvas);
+  if (painted == nullptr || places.empty()) {
+    draw();
+    return;
+  }
+  // A few wide veils: washes that wait over the view go under them alone.
+  _shapePlaces.clear();
+  for (const VeilPlace& place : places) _shapePlaces.push_back(place.dst);
+  painted->drawOverDeferredWashes(_shapePlaces, draw);
 }
 
 void EnhancedLightingLayer::renderCaustics(engine::Canvas& canvas, const engine::Rect& view, std::uint32_t argb,
@@ -365,7 +406,7 @@ bool EnhancedLightingLayer::renderMoodPulse(engine::Canvas& canvas, const engine
       renderCaustics(canvas, view, m.pulseArgb, l);
       return false;
     case MoodPulse::scorch:
-      renderClimateVeils(canvas, view, 0xFFD8A860, l, climateKeep(0), 0.3, 16);
+      renderClimateVeils(canvas, view, kScorchVeilArgb, l, climateKeep(0), kScorchVeilGlow, kScorchVeilSpeed);
       return false;
     case MoodPulse::frost:
       renderClimateVeils(canvas, view, 0xFFF4FAFF, l, climateKeep(0.5), 0.2, 34);
@@ -546,8 +587,16 @@ void EnhancedLightingLayer::render(engine::Canvas& canvas) {
   // being washed over by the climate's tint: the fills are laid first
   // then, which costs the pass the weather or the screen's grade would
   // otherwise have taken them into.
+  // Where the weather's washes follow over the view and the canvas can
+  // keep these waiting, they are laid at once under the shapes alone, and
+  // wait over the rest of the view to go in the weather's pass after all:
+  // one lookup a pixel for both chains. Without weather they are laid at
+  // once: a pixel's lookup costs the same in the grade's pass, and the
+  // shapes would cut its rows into many short runs.
+  auto* painted = dynamic_cast<engine::QPainterCanvas*>(&canvas);
   if (pulseDrawsShapes() && !_washes.empty()) {
-    layWashes(canvas, view, std::move(_washes));
+    if (!(_rainLevel > 0) || painted == nullptr || !painted->deferWashes(view, _washes))
+      layWashes(canvas, view, _washes);
     _washes.clear();
   }
   const bool flakesDrawn = renderMoodPulse(canvas, view);

@@ -283,6 +283,14 @@ class EnhancedLightingLayer final : public engine::Component {
   // little faster each) across the view, wrapping round past its edges.
   void renderClimateVeils(engine::Canvas& canvas, const engine::Rect& view, std::uint32_t glow, double strength,
                           double keep, double glowStrength, double veilSpeed);
+  struct VeilPlace {
+    engine::Rect dst;
+    // 1 to 255, odd: the veil's alpha in the middle.
+    int alpha;
+  };
+  // Where those veils lie this frame and how strong each is, in order.
+  [[nodiscard]] std::vector<VeilPlace> climateVeilPlaces(const engine::Rect& view, double strength, double keep,
+                                                         double glowStrength, double veilSpeed) const;
   void renderFlakes(engine::Canvas& canvas);
   // How much of a climate the night leaves: all by day, `dayFloor` at full night.
   [[nodiscard]] double climateKeep(double dayFloor) const;
@@ -364,6 +372,8 @@ class EnhancedLightingLayer final : public engine::Component {
   std::size_t _flakesDrawn = 0;
   std::vector<engine::ColoredRect> _flakePixels;
   std::map<std::uint64_t, std::unique_ptr<engine::QtImage>> _veilSprites;
+  // Where the veils or flakes being drawn lie, kept from frame to frame.
+  std::vector<engine::Rect> _shapePlaces;
   std::vector<engine::Vector2> _causticOutline;
   void renderBubbles(engine::Canvas& canvas, const engine::Rect& view);
   std::vector<engine::Vector2> _rainLines;
@@ -522,6 +532,8 @@ class DaylightLayer final : public engine::Component {
   EnhancedParticleField _particles{320};
   engine::RectBatch _glowBatch;
   engine::RectBatch _leafBatch;
+  // Where the motes of a batch lie, kept from frame to frame.
+  std::vector<engine::Rect> _motePlaces;
   std::mt19937 _random{std::random_device{}()};
   std::uniform_real_distribution<double> _uniform{0.0, 1.0};
 };

@@ -238,23 +238,50 @@ void CaveFogLayer::render(engine::Canvas& canvas) {
     const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(j));
     return std::any_of(line, line + w, [](QRgb p) { return qAlpha(p) != 0; });
   };
-  int j = 0;
-  while (j < h) {
-    if (!foggy(j)) {
-      ++j;
-      continue;
+  const auto draw = [&] {
+    int j = 0;
+    while (j < h) {
+      if (!foggy(j)) {
+        ++j;
+        continue;
+      }
+      int last = j;
+      while (last + 1 < h && foggy(last + 1)) ++last;
+      const int first = std::max(j - 1, 0);
+      const int end = std::min(last + 1, h - 1);
+      canvas.drawImageRect(*_picture, engine::Rect::fromLTWH(0, first, w, end - first + 1),
+                           engine::Rect::fromLTWH(static_cast<double>(c0) * 16 - 8,
+                                                  static_cast<double>(r0 + first) * 16 - 8,
+                                                  static_cast<double>(w) * 16, static_cast<double>(end - first + 1) * 16),
+                           paint);
+      j = last + 2;
     }
-    int last = j;
-    while (last + 1 < h && foggy(last + 1)) ++last;
-    const int first = std::max(j - 1, 0);
-    const int end = std::min(last + 1, h - 1);
-    canvas.drawImageRect(*_picture, engine::Rect::fromLTWH(0, first, w, end - first + 1),
-                         engine::Rect::fromLTWH(static_cast<double>(c0) * 16 - 8,
-                                                static_cast<double>(r0 + first) * 16 - 8, static_cast<double>(w) * 16,
-                                                static_cast<double>(end - first + 1) * 16),
-                         paint);
-    j = last + 2;
+  };
+  auto* painted = dynamic_cast<engine::QPainterCanvas*>(&canvas);
+  if (painted == nullptr) {
+    draw();
+    return;
   }
+  // The enlargement lays nothing where the fog is clear all round, so a
+  // fog pixel reaches no further than the tile corners next to it: washes
+  // that wait over the view go under those stretches alone.
+  _fogPlaces.clear();
+  for (int j = 0; j < h; ++j) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(j));
+    for (int i = 0; i < w;) {
+      if (qAlpha(line[i]) == 0) {
+        ++i;
+        continue;
+      }
+      int last = i;
+      while (last + 1 < w && qAlpha(line[last + 1]) != 0) ++last;
+      _fogPlaces.push_back(engine::Rect::fromLTRB(
+          static_cast<double>(c0 + i) * 16 - 16, static_cast<double>(r0 + j) * 16 - 16,
+          static_cast<double>(c0 + last) * 16 + 16, static_cast<double>(r0 + j) * 16 + 16));
+      i = last + 1;
+    }
+  }
+  painted->drawOverDeferredWashes(_fogPlaces, draw);
 }
 
 }  // namespace quill::client

@@ -71,6 +71,8 @@ class CaveFogLayer final : public engine::Component {
   Sources _sources;
   double _time = 0;
   std::unique_ptr<engine::QtImage> _picture;
+  // Where the fog's pixels reach over the view this frame.
+  std::vector<engine::Rect> _fogPlaces;
   // The grid's light, blurred: two buffers a pass writes one from the other.
   std::vector<float> _blur;
   std::vector<float> _spare;

@@ -33,6 +33,22 @@ bool canopyEdge(const GidRows& overlay, std::int64_t c, std::int64_t r) {
          !DaylightPlacement::isCanopyGid(gidAt(overlay, c, r + 1));
 }
 
+// The motes of a batch drawn over the view: washes the canvas keeps
+// waiting over it are laid under the motes alone and keep waiting over the
+// rest, for the screen's own pass over every pixel, instead of being laid
+// over all of it for a few hundred pixels.
+void flushOverWashes(engine::Canvas& canvas, engine::RectBatch& batch, engine::BlendMode mode,
+                     std::vector<engine::Rect>& places) {
+  auto* painted = dynamic_cast<engine::QPainterCanvas*>(&canvas);
+  if (painted == nullptr || batch.count() == 0) {
+    batch.flush(canvas, mode);
+    return;
+  }
+  places.clear();
+  for (std::size_t i = 0; i < batch.count(); ++i) places.push_back(batch.at(i).rect);
+  painted->drawOverDeferredWashes(places, [&] { batch.flush(canvas, mode); });
+}
+
 }  // namespace
 
 double SunShaft::fade(double t) {
@@ -391,8 +407,8 @@ void DaylightLayer::render(engine::Canvas& canvas) {
         break;
     }
   }
-  _glowBatch.flush(canvas, engine::BlendMode::plus);
-  _leafBatch.flush(canvas, engine::BlendMode::srcOver);
+  flushOverWashes(canvas, _glowBatch, engine::BlendMode::plus, _motePlaces);
+  flushOverWashes(canvas, _leafBatch, engine::BlendMode::srcOver, _motePlaces);
 }
 
 DaylightGroundLayer::DaylightGroundLayer(DaylightSources sources, std::int64_t priority)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -224,6 +225,191 @@ TEST(SolidWashes, DeferredWashesLookAsWashesLaidAtOnce) {
     const QImage atOnce = paint(false);
     EXPECT_GT(largestDifference(atOnce, world()), 4);
     EXPECT_EQ(largestDifference(paint(true), atOnce), 0);
+  }
+}
+
+// A small picture with clear corners and a soft middle, as a veil or a fog
+// patch is drawn smoothed up over the view.
+QtImage softPatch() {
+  QImage image(4, 3, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  image.setPixel(1, 1, qPremultiply(qRgba(250, 220, 160, 180)));
+  image.setPixel(2, 1, qPremultiply(qRgba(200, 240, 255, 90)));
+  image.setPixel(2, 2, qPremultiply(qRgba(90, 60, 40, 255)));
+  return QtImage(image);
+}
+
+// What is drawn over the washes: a few patches smoothed up (one reaching
+// past the view), motes laid over them and each other, or more places
+// than are kept apart.
+enum class Over { patches, motes, tooMany };
+
+struct Drawn {
+  std::vector<Rect> places;
+  std::function<void(Canvas&)> draw;
+};
+
+Drawn over(Over kind, const QtImage& patch) {
+  Drawn d;
+  if (kind == Over::patches) {
+    d.places = {Rect::fromLTWH(2, 3, 9, 5), Rect::fromLTWH(6, 5, 7.5, 6), Rect::fromLTWH(-4, 14, 12, 5)};
+  } else {
+    for (int i = 0; i < (kind == Over::tooMany ? 1100 : 40); ++i) {
+      const double x = (i * 7) % 23 - 1.5;
+      const double y = (i * 5) % 19 + 2;
+      d.places.push_back(Rect::fromLTWH(x, y, i % 3 + 1, (i % 2) + 1.5));
+    }
+  }
+  const std::vector<Rect> places = d.places;
+  d.draw = [kind, places, &patch](Canvas& canvas) {
+    if (kind == Over::patches) {
+      Paint paint;
+      paint.filterQuality = FilterQuality::low;
+      paint.isAntiAlias = false;
+      for (const Rect& r : places) canvas.drawImageRect(patch, Rect::fromLTWH(0, 0, 4, 3), r, paint);
+      return;
+    }
+    std::vector<ColoredRect> rects;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+      rects.push_back({places[i], i % 2 == 0 ? 0xC0FFF0D0u : 0x60203040u});
+    }
+    canvas.drawColoredRects(rects, BlendMode::srcOver);
+    rects.resize(rects.size() / 3);
+    canvas.drawColoredRects(rects, BlendMode::plus);
+  };
+  return d;
+}
+
+// Shapes drawn over washes that wait look as over washes laid first,
+// whether the washes are then laid by the next drawing, by the canvas's
+// end, or taken and laid row by row, and whether more washes over the same
+// pixels follow in one pass with them.
+TEST(DeferredWashes, ShapesDrawnOverThemLookAsOverWashesLaidFirst) {
+  const std::vector<Paint> heat{wash(0xFFD8A860, 0.1, BlendMode::plus), wash(0xFFD8A860, 0.6, BlendMode::softLight),
+                                wash(0xFFD8A860, 0.08, BlendMode::plus)};
+  const std::vector<Paint> snow{wash(0xFF8C9AB4, 0.45, BlendMode::multiply),
+                                wash(0xFFB8D4F4, 0.18, BlendMode::softLight), wash(0xFFB8D4F4, 0.024, BlendMode::plus)};
+  const QtImage patch = softPatch();
+  Paint mark;
+  mark.color = Color::fromArgb32(0xC0FF2010);
+  mark.isAntiAlias = false;
+  const Rect view = Rect::fromLTWH(-1.25, 2.5, 30, 18);
+  enum class Then { drawOver, endCanvas, take, moreWashes };
+  for (const Over kind : {Over::patches, Over::motes, Over::tooMany}) {
+    const Drawn drawn = over(kind, patch);
+    for (const Then then : {Then::drawOver, Then::endCanvas, Then::take, Then::moreWashes}) {
+      SCOPED_TRACE(static_cast<int>(kind) * 10 + static_cast<int>(then));
+      const auto paint = [&](bool deferred) {
+        QImage image = world();
+        QPainter painter(&image);
+        std::optional<PixelWashes> taken;
+        {
+          QPainterCanvas canvas(painter);
+          canvas.translate(2, 1);
+          canvas.scale(2, 2);
+          if (deferred) {
+            EXPECT_TRUE(canvas.deferWashes(view, heat));
+            canvas.drawOverDeferredWashes(drawn.places, [&] { drawn.draw(canvas); });
+          } else {
+            EXPECT_TRUE(canvas.fillWashes(view, heat));
+            drawn.draw(canvas);
+          }
+          if (then == Then::drawOver) canvas.drawRect(Rect::fromLTWH(4, 4, 6, 5), mark);
+          if (then == Then::moreWashes) {
+            EXPECT_TRUE(canvas.fillWashes(view, snow));
+          }
+          if (then == Then::take) taken = canvas.takeDeferredWashes();
+        }
+        painter.end();
+        if (taken) {
+          EXPECT_EQ(taken->image, &image);
+          for (int y = 0; y < image.height(); ++y) washRow(reinterpret_cast<std::uint32_t*>(image.scanLine(y)), y, *taken);
+        }
+        return image;
+      };
+      const QImage laidFirst = paint(false);
+      EXPECT_GT(largestDifference(laidFirst, world()), 4);
+      EXPECT_EQ(largestDifference(paint(true), laidFirst), 0);
+    }
+  }
+}
+
+// Shapes drawn into a layer opened over washes that wait lie over them
+// once the layer is laid, as over washes laid first: the layer's pixels
+// are not the waiting washes', so none are laid under its places.
+TEST(DeferredWashes, ShapesInALayerOverThemLookAsOverWashesLaidFirst) {
+  const std::vector<Paint> heat{wash(0xFFD8A860, 0.6, BlendMode::softLight), wash(0xFFD8A860, 0.08, BlendMode::plus)};
+  const QtImage patch = softPatch();
+  const Drawn drawn = over(Over::patches, patch);
+  const Rect view = Rect::fromLTWH(-1.25, 2.5, 30, 18);
+  Paint layer;
+  layer.color = Color::fromArgb32(0xB0FFFFFF);
+  const auto paint = [&](bool deferred) {
+    QImage image = world();
+    QPainter painter(&image);
+    {
+      QPainterCanvas canvas(painter);
+      canvas.translate(2, 1);
+      canvas.scale(2, 2);
+      if (deferred) {
+        EXPECT_TRUE(canvas.deferWashes(view, heat));
+      } else {
+        EXPECT_TRUE(canvas.fillWashes(view, heat));
+      }
+      canvas.saveLayer(Rect::fromLTWH(0, 2, 20, 16), layer);
+      canvas.drawOverDeferredWashes(drawn.places, [&] { drawn.draw(canvas); });
+      canvas.restore();
+    }
+    painter.end();
+    return image;
+  };
+  const QImage laidFirst = paint(false);
+  EXPECT_GT(largestDifference(laidFirst, world()), 4);
+  EXPECT_EQ(largestDifference(paint(true), laidFirst), 0);
+}
+
+// Washes over the pixels of washes that wait take both chains in one pass,
+// as one laid after the other, with or without shapes between them.
+TEST(DeferredWashes, AFillOverThemLaysBothChainsAsOneAfterTheOther) {
+  const Case cases[] = {
+      {"frost then snow",
+       {wash(0xFF8AA4C8, 0.1, BlendMode::plus), wash(0xFFF4FAFF, 0.3, BlendMode::softLight),
+        wash(0xFFF4FAFF, 0.04, BlendMode::plus)}},
+      {"light then an overlay", {wash(0xFF203040, 0.1, BlendMode::plus), wash(0xFFE08030, 0.6, BlendMode::overlay)}},
+      {"a see-through fill", {wash(0xFF0E1A40, 0.22, BlendMode::srcOver)}},
+  };
+  const std::vector<Paint> rain{wash(0xFF5C6E9A, 0.6, BlendMode::multiply), wash(0xFF0E1A40, 0.22, BlendMode::srcOver),
+                                wash(0xFF3C5288, 0.3, BlendMode::softLight)};
+  const QtImage patch = softPatch();
+  const Drawn drawn = over(Over::patches, patch);
+  const Rect view = Rect::fromLTWH(-1.25, 2.5, 30, 18);
+  for (const Case& c : cases) {
+    for (const bool shapes : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (shapes ? " with shapes" : ""));
+      const auto paint = [&](bool deferred) {
+        QImage image = world();
+        QPainter painter(&image);
+        {
+          QPainterCanvas canvas(painter);
+          canvas.translate(2, 1);
+          canvas.scale(2, 2);
+          if (deferred) {
+            EXPECT_TRUE(canvas.deferWashes(view, c.washes));
+          } else {
+            EXPECT_TRUE(canvas.fillWashes(view, c.washes));
+          }
+          if (shapes) canvas.drawOverDeferredWashes(drawn.places, [&] { drawn.draw(canvas); });
+          EXPECT_TRUE(canvas.fillWashes(view, rain));
+          // Nothing waits once both are laid.
+          EXPECT_FALSE(canvas.takeDeferredWashes().has_value());
+        }
+        painter.end();
+        return image;
+      };
+      const QImage apart = paint(false);
+      EXPECT_GT(largestDifference(apart, world()), 4);
+      EXPECT_EQ(largestDifference(paint(true), apart), 0);
+    }
   }
 }
 
