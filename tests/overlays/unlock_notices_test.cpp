@@ -453,6 +453,32 @@ TEST_F(UnlockNotices, AClassNoticeComesFirstWaitsForContinueAndThenTheSpellsFoll
   EXPECT_EQ(celebrated, (std::vector<std::int64_t>{9001, 9002, 9003}));
 }
 
+// The bar the card reads is the world's copy of it: online a bind shows once
+// the server has taken it, after the card was made, and a player may bind
+// the spell by hand while its card waits. The card follows the bar.
+TEST_F(UnlockNotices, ASpellCardSaysTheHotkeyOnceTheBarHoldsTheSpell) {
+  sim::HeadlessActor* hero = view.worldRoot()->solo().world().actorState(kLocalActorId);
+  ASSERT_NE(hero, nullptr);
+  // A full bar: the card can bind nothing itself.
+  hero->hotbarItemIds.assign(ActionBarState::kSlots, std::nullopt);
+  for (int i = 0; i < ActionBarState::kSlots; ++i) hero->hotbarItemIds[static_cast<std::size_t>(i)] = 9001 + i;
+  spellUnlockState().enqueue(spell(9050, "Ground Slam"));
+  ASSERT_TRUE(card->isVisible());
+  EXPECT_EQ(text("game-acknowledgement-name"), QStringLiteral("Ground Slam"));
+  EXPECT_EQ(text("game-acknowledgement-text"), QStringLiteral("Open the spellbook to bind it to your hotbar."));
+  // The world's bar now holds it on the seventh slot.
+  hero->hotbarItemIds[6] = 9050;
+  EXPECT_TRUE(testsupport::waitFor(
+      [&] { return text("game-acknowledgement-text") == QStringLiteral("Added to hotkey 7."); }, 3000))
+      << text("game-acknowledgement-text").toStdString();
+  // And taken off it again, the card sends the player to the spellbook.
+  hero->hotbarItemIds[6] = 9007;
+  EXPECT_TRUE(testsupport::waitFor(
+      [&] { return text("game-acknowledgement-text") == QStringLiteral("Open the spellbook to bind it to your hotbar."); },
+      3000))
+      << text("game-acknowledgement-text").toStdString();
+}
+
 // Levels granted at once bring the class past level 3: the card names the
 // level the hero stands at, in the player's language too.
 TEST_F(UnlockNotices, AClassGainedPastLevelThreeNamesTheLevelReached) {

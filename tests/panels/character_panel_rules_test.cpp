@@ -197,6 +197,26 @@ TEST(SkillPointsGlow, PulsesFromDimToBrightAndBackWithoutAJump) {
   EXPECT_EQ(SkillPointsGlow::borderArgb(1), 0xFFFFE08Au);
 }
 
+// The halo is full strength up to its spread edge, half at it, and fades
+// to nothing over about two and a half deviations of its blur; a brighter
+// pulse reaches further.
+TEST(SkillPointsGlow, TheHaloFadesOutPastItsSpreadAndReachesFurtherWhenBright) {
+  for (const double g : {0.0, 0.5, 1.0}) {
+    SCOPED_TRACE(g);
+    EXPECT_GT(SkillPointsGlow::haloShare(g, 0), 0.5);
+    EXPECT_NEAR(SkillPointsGlow::haloShare(g, SkillPointsGlow::haloSpread(g)), 0.5, 1e-9);
+    double before = 1;
+    for (double d = 0; d < 30; d += 1) {
+      const double share = SkillPointsGlow::haloShare(g, d);
+      EXPECT_LT(share, before) << d;
+      before = share;
+    }
+    const double reach = SkillPointsGlow::haloSpread(g) + 2.5 * SkillPointsGlow::haloSigma(g);
+    EXPECT_LT(SkillPointsGlow::haloShare(g, reach), 0.01);
+  }
+  EXPECT_GT(SkillPointsGlow::haloShare(1, 8), 2 * SkillPointsGlow::haloShare(0, 8));
+}
+
 TEST(SkillTreeLayout, PlacesNodesBetweenTheMarginsAndGrowsOnlyForAShortViewport) {
   const sim::SkillTree tree = smallTree();
   const SkillTreeLayout tall(tree, 500, 400);

@@ -534,6 +534,47 @@ TEST_F(CharacterPanelScreen, OnlyTheChosenTabsNameIsBoldAndALeftTabLosesItsBold)
   EXPECT_TRUE(plain.contains("Stats") && plain.contains("Skills") && plain.contains("Rites"));
 }
 
+// Points to spend make the Skills tab glow around itself while another tab is
+// chosen: the halo reaches out past the tab's edge, and the tab keeps the
+// fill of a tab not chosen, so the two never look chosen at once.
+TEST_F(CharacterPanelScreen, TheSkillsTabGlowsPastItsEdgeAndKeepsTheLookOfATabNotChosen) {
+  (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
+  ASSERT_TRUE(root->characterPanel().isOpen());
+  ASSERT_EQ(root->characterPanel().tab(), CharacterPanelTab::stats);
+  ASSERT_GT(root->characterPanel().unspentPoints(), 0);
+  const auto tabBox = [&](const char* name) {
+    (void)textsOf(*root);
+    for (const PanelHit& h : root->characterPanelView().hits()) {
+      if (h.kind == PanelHit::Kind::tab && h.id == name) return h.box;
+    }
+    ADD_FAILURE() << "no tab " << name;
+    return engine::Rect{};
+  };
+  const engine::Rect skills = tabBox("skills");
+  const QImage glowing = picture("skills-glowing");
+  // Level 4 gives no point to spend: the same window without the glow.
+  solo->world().actorState(kLocalActorId)->experience = sim::characterExperienceForLevel(4);
+  ASSERT_EQ(root->characterPanel().unspentPoints(), 0);
+  const QImage plain = picture("skills-plain");
+  ASSERT_EQ(tabBox("skills").left, skills.left);
+  const auto at = [](const QImage& image, double x, double y) {
+    return image.pixelColor(static_cast<int>(x), static_cast<int>(y));
+  };
+  const double middle = (skills.left + skills.right) / 2;
+  // Two pixels above the tab, over the header: gold light that is not there without points.
+  const QColor above = at(glowing, middle, skills.top - 2);
+  const QColor aboveWithout = at(plain, middle, skills.top - 2);
+  EXPECT_GE(above.red() - aboveWithout.red(), 8) << above.name().toStdString() << " over "
+                                                 << aboveWithout.name().toStdString();
+  EXPECT_GT(above.red(), above.blue()) << above.name().toStdString();
+  // Inside its edge the tab keeps the fill of a tab not chosen.
+  for (const double x : {skills.left + 8, middle - 30, skills.right - 8}) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(at(glowing, x, skills.top + 8).rgb() & 0xFFFFFF, 0x2A211Bu);
+    EXPECT_EQ(at(plain, x, skills.top + 8).rgb() & 0xFFFFFF, 0x2A211Bu);
+  }
+}
+
 // Every tab of the window, as the tutorial card on its first page, is set in
 // the interface face the rest of the game's panels are set in.
 TEST_F(CharacterPanelScreen, EveryTabsTextsAreSetInTheInterfaceFace) {

@@ -14,6 +14,8 @@
 #include <QScrollArea>
 
 #include <nlohmann/json.hpp>
+#include <algorithm>
+#include <map>
 #include <set>
 #include <span>
 
@@ -29,6 +31,7 @@
 #include "client/ui/theme.h"
 #include "client/ui/ui_text.h"
 #include "net/friend_social_service.h"
+#include "net/friends_repository.h"
 #include "sim/core/clock.h"
 
 namespace quill {
@@ -903,7 +906,11 @@ TEST(SocialPanel, OnTheGamesWindowNoButtonOrFieldOfTheCardsIsCutThroughItsText) 
 
 TEST(SocialPanel, AnOnlineFriendsRowOffersTheTeleportAndAnOfflineOneDoesNot) {
   (void)widgets();
+  // As in the game: the device's list holds the server's friends from its snapshot.
+  client::MemoryPreferences prefs;
+  client::FriendsRepository device(prefs);
   client::FriendSocialService service;
+  service.setRepository(&device);
   service.setLink({.connected = [] { return true; }, .request = nullptr});
   service.applySnapshot(Json{{"friendCode", "QRSTUVWX"},
                              {"friends", Json::array({Json{{"accountId", "b"}, {"displayName", "Bram"}},
@@ -912,18 +919,110 @@ TEST(SocialPanel, AnOnlineFriendsRowOffersTheTeleportAndAnOfflineOneDoesNot) {
   std::vector<std::pair<std::string, std::string>> asked;
   client::SocialPanel panel(client::SocialPanelPorts{
       .friends = &service,
+      .device = &device,
       .teleportToFriend = [&](const std::string& id, const std::string& name) { asked.emplace_back(id, name); }});
   panel.resize(800, 700);
   panel.show();
-  const auto teleports = panel.findChildren<QPushButton*>("social-teleport");
+  const auto teleports = panel.findChildren<QPushButton*>("friends-teleport");
   ASSERT_EQ(teleports.size(), 1) << "only the friend who is online";
-  EXPECT_EQ(teleports.front()->parentWidget()->objectName().toStdString(), "social-friend-b");
+  EXPECT_EQ(teleports.front()->parentWidget()->objectName().toStdString(), "friends-row-b");
   EXPECT_EQ(teleports.front()->toolTip().toStdString(), "Teleport to Bram");
   teleports.front()->click();
   EXPECT_EQ(asked, (std::vector<std::pair<std::string, std::string>>{{"b", "Bram"}}));
   // Without a world to ask through, no row offers it.
-  client::SocialPanel away(client::SocialPanelPorts{.friends = &service});
-  EXPECT_TRUE(away.findChildren<QPushButton*>("social-teleport").isEmpty());
+  client::SocialPanel away(client::SocialPanelPorts{.friends = &service, .device = &device});
+  EXPECT_TRUE(away.findChildren<QPushButton*>("friends-teleport").isEmpty());
+}
+
+// The friends tab has one list of friends under one heading: those added by
+// code and the server's alike, each once, and one line when there are none.
+TEST(SocialPanel, EveryFriendIsListedOnceUnderOneFriendsHeading) {
+  (void)widgets();
+  client::MemoryPreferences prefs;
+  client::FriendsRepository device(prefs);
+  device.ensureLoaded();
+  client::FriendSocialService service;
+  service.setRepository(&device);
+  service.setLink({.connected = [] { return true; }, .request = nullptr});
+  std::vector<std::string> messaged;
+  client::SocialPanel panel(client::SocialPanelPorts{
+      .friends = &service, .device = &device, .message = [&](const std::string& name) { messaged.push_back(name); }});
+  panel.resize(800, 700);
+  panel.show();
+  // Rows a rebuild let go are deleted once the loop comes round, as in the game.
+  const auto settle = [] {
+    widgets().processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  };
+  // What the friends tab draws: its visible texts, and its friends' rows.
+  const auto texts = [&] {
+    std::vector<std::string> out;
+    for (const client::UiText* t : panel.findChildren<client::UiText*>()) {
+      if (t->isVisibleTo(&panel)) out.push_back(t->text().toStdString());
+    }
+    return out;
+  };
+  const auto headings = [&] {
+    std::vector<std::string> out;
+    for (const std::string& t : texts()) {
+      if (t == "Friends" || t.starts_with("Friends (")) out.push_back(t);
+    }
+    return out;
+  };
+  const auto rows = [&] {
+    std::multiset<std::string> out;
+    for (const QWidget* w : panel.findChildren<QWidget*>()) {
+      const std::string key = w->objectName().toStdString();
+      if (key.starts_with("friends-row-") && w->isVisibleTo(&panel)) out.insert(key.substr(12));
+    }
+    return out;
+  };
+  struct Case {
+    const char* what;
+    Json friends;
+    std::vector<std::string> headings;
+    std::multiset<std::string> rows;
+    long none;
+  };
+  const std::vector<Case> cases = {
+      {"a server's empty snapshot", Json::array(), {"Friends (0)"}, {}, 1},
+      {"two server friends", Json::array({Json{{"accountId", "b"}, {"displayName", "Bram"}},
+                                          Json{{"accountId", "c"}, {"displayName", "Cleo"}}}),
+       {"Friends (2)"}, {"b", "c"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    service.applySnapshot(Json{{"friendCode", "QRSTUVWX"}, {"friends", c.friends}, {"onlineAccountIds", Json::array({"b"})}});
+    settle();
+    EXPECT_EQ(headings(), c.headings);
+    EXPECT_EQ(rows(), c.rows);
+    const std::vector<std::string> shown = texts();
+    EXPECT_EQ(std::count_if(shown.begin(), shown.end(), [](const std::string& t) { return t.starts_with("No friends yet"); }),
+              c.none);
+  }
+  // A friend added by code joins the same list; the server's still show who plays.
+  const std::string code = device.myCode() == "DNWX" ? "DNWY" : "DNWX";
+  ASSERT_FALSE(device.addVerifiedFriend("Dana", code));
+  settle();
+  EXPECT_EQ(headings(), (std::vector<std::string>{"Friends (3)"}));
+  EXPECT_EQ(rows(), (std::multiset<std::string>{"b", "c", "code_" + code}));
+  std::map<std::string, std::string> presence;
+  for (const client::UiText* t : panel.findChildren<client::UiText*>("social-presence")) {
+    presence[t->parentWidget()->objectName().toStdString()] = t->text().toStdString();
+  }
+  EXPECT_EQ(presence, (std::map<std::string, std::string>{{"friends-row-b", "Online"}, {"friends-row-c", "Offline"}}));
+  // A server friend who plays now can be written to; one away, or one the
+  // relay knows, cannot.
+  std::map<std::string, bool> writable;
+  QPushButton* toBram = nullptr;
+  for (QPushButton* b : panel.findChildren<QPushButton*>("social-message")) {
+    writable[b->parentWidget()->objectName().toStdString()] = b->isEnabled();
+    if (b->parentWidget()->objectName() == QStringLiteral("friends-row-b")) toBram = b;
+  }
+  EXPECT_EQ(writable, (std::map<std::string, bool>{{"friends-row-b", true}, {"friends-row-c", false}}));
+  ASSERT_NE(toBram, nullptr);
+  toBram->click();
+  EXPECT_EQ(messaged, (std::vector<std::string>{"Bram"}));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "components/ui/characters/leaderboard_view.h"
 #include "components/ui/social/social_panel.h"
 #include "net/friend_social_service.h"
+#include "net/friends_repository.h"
 #include "net/sim_session.h"
 #include "save/account_session.h"
 #include "server/server_app.h"
@@ -88,6 +89,8 @@ struct Player {
     session = std::make_unique<SimSession>(&prefs, SimSessionTimings{.helloTimeoutMs = 6000, .backoffUnitMs = 50});
     session->publicOrigin = [] { return std::optional<QUrl>(); };
     friends = std::make_unique<FriendSocialService>();
+    // As in the game, the device's list keeps the server's friendships.
+    friends->setRepository(&device);
     friends->bindSimSession(*session);
     session->onEvents = [this](const std::vector<sim::SimEvent>& batch) {
       for (const sim::SimEvent& e : batch) {
@@ -140,6 +143,7 @@ struct Player {
   MemorySecureStorage secure;
   AccountSession account;
   std::unique_ptr<SimSession> session;
+  FriendsRepository device{prefs};
   std::unique_ptr<FriendSocialService> friends;
   ChatState chat;
 };
@@ -163,9 +167,9 @@ TEST(SocialLive, TwoPlayersBecomeFriendsByCodeSeeEachOtherWhisperAndKeepItAcross
 
   // Ada types Bram's code as he reads it out; Bram sees the request and accepts it in his panel.
   // The panel lives inside the session whose friends it shows, as in the game.
-  auto bramPanel = std::make_unique<SocialPanel>(SocialPanelPorts{.friends = bram.friends.get()});
+  auto bramPanel = std::make_unique<SocialPanel>(SocialPanelPorts{.friends = bram.friends.get(), .device = &bram.device});
   bramPanel->resize(800, 600);
-  auto adaPanel = std::make_unique<SocialPanel>(SocialPanelPorts{.friends = ada.friends.get()});
+  auto adaPanel = std::make_unique<SocialPanel>(SocialPanelPorts{.friends = ada.friends.get(), .device = &ada.device});
   adaPanel->resize(800, 600);
   auto* entry = adaPanel->findChild<QLineEdit*>("social-code-entry");
   ASSERT_NE(entry, nullptr);

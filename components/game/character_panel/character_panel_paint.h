@@ -3,9 +3,12 @@
 // its colours and sizes, the paints and frames it draws with, and the texts
 // it lays out once.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
+#include <numbers>
 #include <string>
+#include <vector>
 
 #include "client/l10n/l10n.h"
 #include "client/ui/interface_family.h"
@@ -46,6 +49,26 @@ inline engine::Paint characterPanelStroke(std::uint32_t argb, double width, doub
   p.style = engine::PaintingStyle::stroke;
   p.strokeWidth = width;
   return p;
+}
+
+// The outline of a rectangle whose corners are rounded to `radius`, as one
+// closed polygon, clockwise from the top edge's right end.
+inline std::vector<Vector2> characterPanelRoundedOutline(const Rect& r, double radius) {
+  const double round = std::clamp(radius, 0.0, std::min(r.width(), r.height()) / 2);
+  constexpr int kStepsPerCorner = 6;
+  constexpr double kQuarter = std::numbers::pi / 2;
+  const Vector2 centres[] = {Vector2(r.right - round, r.top + round), Vector2(r.right - round, r.bottom - round),
+                             Vector2(r.left + round, r.bottom - round), Vector2(r.left + round, r.top + round)};
+  std::vector<Vector2> out;
+  out.reserve(4 * (kStepsPerCorner + 1));
+  for (int corner = 0; corner < 4; ++corner) {
+    const double from = -kQuarter + corner * kQuarter;
+    for (int i = 0; i <= kStepsPerCorner; ++i) {
+      const double a = from + kQuarter * i / kStepsPerCorner;
+      out.emplace_back(centres[corner].x + round * std::cos(a), centres[corner].y + round * std::sin(a));
+    }
+  }
+  return out;
 }
 
 inline void characterPanelFrame(Canvas& canvas, const Rect& r, std::uint32_t argb, double width = 1, double alpha = 1) {

@@ -25,6 +25,21 @@ namespace {
 
 using namespace character_panel_paint;
 
+constexpr double kSkillPointsGlowRadius = 4;
+
+// The halo behind a glowing control: rings a pixel wide outward from its
+// edge, each as strong as the blurred halo is at its distance, so it fades
+// out smoothly instead of ending in a hard line.
+void paintSkillPointsHalo(Canvas& canvas, const Rect& box, double g) {
+  const double reach = SkillPointsGlow::haloSpread(g) + 2.5 * SkillPointsGlow::haloSigma(g);
+  for (double d = 0.5; d < reach; d += 1) {
+    const double alpha = SkillPointsGlow::haloOpacity(g) * SkillPointsGlow::haloShare(g, d);
+    const Rect ring = Rect::fromLTRB(box.left - d, box.top - d, box.right + d, box.bottom + d);
+    canvas.drawPolygon(characterPanelRoundedOutline(ring, kSkillPointsGlowRadius + d),
+                       characterPanelStroke(kPanelGold, 1, alpha));
+  }
+}
+
 }  // namespace
 
 CharacterPanelView::CharacterPanelView(CharacterPanelState& state, std::function<Rect()> viewRect)
@@ -389,6 +404,14 @@ void CharacterPanelView::paintTabs(Canvas& canvas, const Rect& strip) {
     const CharacterPanelTab tab = kCharacterPanelTabs[i];
     const bool selected = tab == _state.tab();
     const Rect box = Rect::fromLTWH(strip.left + each * static_cast<double>(i), strip.top, each, strip.height());
+    // Skill points to spend make the Skills tab glow: a soft gold halo
+    // behind it and a thin rounded outline that pulse, so that it calls
+    // without looking chosen (the chosen tab is its fill, its gold name and
+    // its underline).
+    const bool glows = tab == CharacterPanelTab::skills && points > 0;
+    const double g =
+        glows ? SkillPointsGlow::level(std::fmod(_state.elapsedSeconds() / SkillPointsGlow::kPeriodSeconds, 1.0)) : 0;
+    if (glows) paintSkillPointsHalo(canvas, box, g);
     canvas.drawRect(box, characterPanelFill(selected ? 0xFF3A2E24 : 0xFF2A211B));
     if (selected)
       canvas.drawRect(Rect::fromLTWH(box.left, box.bottom - 2, box.width(), 2), characterPanelFill(kPanelGold));
@@ -404,13 +427,10 @@ void CharacterPanelView::paintTabs(Canvas& canvas, const Rect& strip) {
     } else {
       label.paint(canvas, Vector2(x, box.top + (box.height() - label.height()) / 2));
     }
-    if (tab == CharacterPanelTab::skills && points > 0) {
-      const double g =
-          SkillPointsGlow::level(std::fmod(_state.elapsedSeconds() / SkillPointsGlow::kPeriodSeconds, 1.0));
-      const Rect halo = Rect::fromLTRB(box.left + 2, box.top + 2, box.right - 2, box.bottom - 2);
-      characterPanelFrame(canvas, halo, kPanelGold, SkillPointsGlow::haloSpread(g),
-                          SkillPointsGlow::haloOpacity(g) * 0.6);
-      characterPanelFrame(canvas, halo, SkillPointsGlow::borderArgb(g), 1.5);
+    if (glows) {
+      const Rect edge = Rect::fromLTRB(box.left + 0.75, box.top + 0.75, box.right - 0.75, box.bottom - 0.75);
+      canvas.drawPolygon(characterPanelRoundedOutline(edge, kSkillPointsGlowRadius),
+                         characterPanelStroke(SkillPointsGlow::borderArgb(g), 1.5));
     }
     hit(box, PanelHit::Kind::tab, characterTabName(tab), static_cast<int>(i));
   }

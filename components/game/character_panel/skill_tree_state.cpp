@@ -121,6 +121,11 @@ double SkillPointsGlow::level(double t) {
   return 0.5 - 0.5 * std::cos(2 * std::numbers::pi * t);
 }
 
+double SkillPointsGlow::haloShare(double g, double outside) {
+  // Past the spread edge the halo is the tail of the blurred edge.
+  return 0.5 * std::erfc((outside - haloSpread(g)) / (haloSigma(g) * std::numbers::sqrt2));
+}
+
 std::uint32_t SkillPointsGlow::borderArgb(double g) {
   return lerpArgb(0xFF9A7A3A, 0xFFFFE08A, g);
 }

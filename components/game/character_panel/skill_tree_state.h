@@ -95,8 +95,17 @@ struct SkillPointsGlow {
   [[nodiscard]] static double level(double t);
   // The outline's colour, from dim bronze at g = 0 to pale gold at g = 1.
   [[nodiscard]] static std::uint32_t borderArgb(double g);
+  // The gold halo behind the control: how strong, how far its edge is
+  // pushed out, and how far it blurs beyond that.
   [[nodiscard]] static double haloOpacity(double g) { return 0.25 + 0.45 * g; }
   [[nodiscard]] static double haloSpread(double g) { return 0.5 + 2 * g; }
+  [[nodiscard]] static double haloBlur(double g) { return 6 + 10 * g; }
+  // A blur radius r spreads an edge over a normal curve of this deviation.
+  [[nodiscard]] static double haloSigma(double g) { return 0.57735 * haloBlur(g) + 0.5; }
+  // The share of the halo's strength at `outside` pixels beyond the
+  // control's edge, for the pulse level g: a blurred edge that falls off
+  // smoothly to nothing.
+  [[nodiscard]] static double haloShare(double g, double outside);
 };
 
 // A linear blend of two colours, each of the four channels.

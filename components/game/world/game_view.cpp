@@ -902,9 +902,7 @@ void GameView::showAcknowledgement() {
       big = QString::fromStdString(spell.name);
       // A spell the bar has no room for waits in the spellbook.
       _root->actionBar().tryAutoBindSpell(spell.id);
-      const std::optional<int> slot = _root->actionBar().slotIndexOf(spell.id);
-      text = slot ? QString::fromStdString("Added to hotkey " + ActionBarState::hotkeyLabel(*slot) + ".")
-                  : QStringLiteral("Open the spellbook to bind it to your hotbar.");
+      text = spellNoticeHint(_root->actionBar(), spell.id);
       const std::size_t n = spellUnlockState().queue().size();
       several = n >= 2;
       if (n == 2) waiting = QStringLiteral("+ 1 more spell waiting");

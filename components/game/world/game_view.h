@@ -362,6 +362,9 @@ class GameView final : public QWidget {
   // A notice's card stands in front of the world: Escape then opens no settings over it.
   [[nodiscard]] bool noticeInFront() const { return _ack != nullptr && _ack->isVisible(); }
   void showAcknowledgement();
+  // The new spell's card says where the bar holds the spell as the bar stands
+  // now, read again every frame while the card shows.
+  void followSpellNoticeHint();
   // Puts away the shown notice, or with `all` every spell waiting.
   void acknowledgeShown(bool all);
   void sayChatLine();

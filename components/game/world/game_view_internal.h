@@ -6,10 +6,18 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <cstdint>
 
 #include "components/game/world/top_overlay_view.h"
 
 namespace quill::client {
+
+class ActionBarState;
+
+// The line under a new spell on its card: the hotkey of the slot the bar
+// holds it in, or where to go to bind it.
+[[nodiscard]] QString spellNoticeHint(const ActionBarState& bar, std::int64_t spellId);
+
 namespace {
 
 // Below this height the top bar and the buttons under it take their compact forms.

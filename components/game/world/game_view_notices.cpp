@@ -11,14 +11,22 @@
 
 #include "client/l10n/l10n.h"
 #include "components/game/bridge/solo_world.h"
+#include "components/game/hud/action_bar_state.h"
 #include "components/game/hud/game_ui_text.h"
 #include "components/game/overlays/event_overlay_states.h"
 #include "components/game/world/boot_backdrop.h"
 #include "components/game/world/game_overlay_stack.h"
+#include "components/game/world/world_root.h"
 #include "engine/qt/game_widget.h"
 #include "sim/spells/spell_catalog.h"
 
 namespace quill::client {
+
+QString spellNoticeHint(const ActionBarState& bar, std::int64_t spellId) {
+  const std::optional<int> slot = bar.slotIndexOf(spellId);
+  return slot ? QString::fromStdString("Added to hotkey " + ActionBarState::hotkeyLabel(*slot) + ".")
+              : QStringLiteral("Open the spellbook to bind it to your hotbar.");
+}
 
 QString GameView::bootText() const {
   return _boot->isVisible() || !_root ? _boot->text() : QString();
@@ -103,6 +111,17 @@ void GameView::acknowledgeShown(bool all) {
   // A celebration goes after the key that put it away has acted: the chat
   // line that Enter opened keeps the keyboard.
   if (!textEntryHasFocus(this)) focusWorld();
+}
+
+void GameView::followSpellNoticeHint() {
+  // The bar is the world's copy: online a bind shows only once the server has
+  // taken it, after the card was made, and the player may bind the spell by
+  // hand while its card waits.
+  if (_noticeShown != ShownNotice::spellUnlock || !_root || _ack == nullptr || !_ack->isVisible()) return;
+  const sim::SpellDef* spell = spellUnlockState().pending();
+  if (spell == nullptr) return;
+  const QString hint = spellNoticeHint(_root->actionBar(), spell->id);
+  if (_ackText->source() != hint) _ackText->setSource(hint);
 }
 
 GameView::ShownNotice GameView::noticeOnTop() const {

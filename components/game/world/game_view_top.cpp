@@ -335,6 +335,7 @@ void GameView::followLinkTrouble() {
 
 void GameView::mirrorWorldPanels() {
   followLinkTrouble();
+  followSpellNoticeHint();
   // The settings and the top bar's height may have moved the docks.
   applyScreenLayout(false);
   dockHotbar();

@@ -445,13 +445,11 @@ void SocialPanel::rebuildDevice() {
   _presenceError->setVisible(presenceError.has_value());
   if (presenceError) _presenceError->setSource(q(*presenceError));
   FriendSocialService* service = _ports.friends;
-  // While the server's own list is shown below, its friendships are not
-  // listed twice; offline, the copies kept on the device stand in for it.
+  // One list of every friend: the device keeps those added by code and a copy
+  // of the server's friendships from each of its snapshots, so the server's
+  // friends are listed here too, also while offline.
+  const std::vector<FriendEntry> shown = device->friends();
   const bool serverListed = service != nullptr && service->hasSnapshot();
-  std::vector<FriendEntry> shown;
-  for (const FriendEntry& e : device->friends()) {
-    if (!(serverListed && e.source == sim::SocialFriendSource::mmo)) shown.push_back(e);
-  }
   _deviceHead->setSource(msg(QStringLiteral("Friends ({count})"), {{QStringLiteral("count"), QString::number(shown.size())}}));
   QWidget* list = _deviceRows->parentWidget();
   if (shown.empty()) {
@@ -485,13 +483,36 @@ void SocialPanel::rebuildDevice() {
     code->setStyleSheet(kSoftStyle);
     names->addWidget(code);
     h->addLayout(names, 1);
-    if (service != nullptr && service->social().isOnline(e.id) && _ports.teleportToFriend) {
+    const bool here = serverListed && service->social().isOnline(e.id);
+    // Whether a server friend plays now is the server's word; the relay's
+    // friends have none to give.
+    if (serverListed && e.source == sim::SocialFriendSource::mmo) {
+      auto* dot = new QLabel(w);
+      dot->setFixedSize(10, 10);
+      dot->setStyleSheet(here ? QStringLiteral("background: #7BD66E; border-radius: 5px;")
+                              : QStringLiteral("background: #6B6358; border-radius: 5px;"));
+      h->addWidget(dot);
+      auto* presence = new UiText(here ? QStringLiteral("Online") : QStringLiteral("Offline"), w);
+      presence->setObjectName(QStringLiteral("social-presence"));
+      presence->setStyleSheet(kSoftStyle);
+      h->addWidget(presence);
+    }
+    if (here && _ports.teleportToFriend) {
       UiButton* teleport = button("Teleport", QStringLiteral("friends-teleport"), w, "flat");
       teleport->setTooltipSource(msg(QStringLiteral("Teleport to {name}"), {{QStringLiteral("name"), q(e.displayName)}}));
       onClick(teleport, [this, id = e.id, name = e.displayName] {
         if (_ports.teleportToFriend) _ports.teleportToFriend(id, name);
       });
       h->addWidget(teleport);
+    }
+    // A server friend who plays now can be written to.
+    if (serverListed && e.source == sim::SocialFriendSource::mmo) {
+      UiButton* message = button("Message", QStringLiteral("social-message"), w);
+      message->setEnabled(here && static_cast<bool>(_ports.message));
+      onClick(message, [this, name = e.displayName] {
+        if (_ports.message) _ports.message(name);
+      });
+      h->addWidget(message);
     }
     if (coopMode && _ports.coop.state) {
       UiButton* join = button("Join", QStringLiteral("friends-join"), w, "flat");
@@ -655,55 +676,6 @@ void SocialPanel::rebuildFriends() {
     h->addWidget(waiting, 1);
   }
 
-  if (!snapshot) {
-    _rows->addStretch(1);
-    return;
-  }
-  auto* head = new UiText(QStringLiteral("Friends"), list);
-  head->setStyleSheet(kHeadStyle);
-  _rows->addWidget(head);
-  if (social.friends.empty()) {
-    auto* none = new UiText(QStringLiteral("No friends yet. Share your code or add a friend's."), list);
-    none->setObjectName(QStringLiteral("social-no-friends"));
-    none->setStyleSheet(kSoftStyle);
-    none->setWordWrap(true);
-    _rows->addWidget(none);
-  }
-  // Those online first, each group in the server's order (by name).
-  std::vector<sim::SocialFriend> ordered = social.friends;
-  std::stable_partition(ordered.begin(), ordered.end(),
-                        [&](const sim::SocialFriend& f) { return social.isOnline(f.accountId); });
-  for (const sim::SocialFriend& f : ordered) {
-    const bool here = social.isOnline(f.accountId);
-    auto [w, h] = row(QStringLiteral("social-friend-") + q(f.accountId));
-    auto* dot = new QLabel(w);
-    dot->setFixedSize(10, 10);
-    dot->setStyleSheet(here ? QStringLiteral("background: #7BD66E; border-radius: 5px;")
-                            : QStringLiteral("background: #6B6358; border-radius: 5px;"));
-    h->addWidget(dot);
-    h->addWidget(nameText(f.displayName, w, kNameStyle), 1);
-    auto* presence = new UiText(here ? QStringLiteral("Online") : QStringLiteral("Offline"), w);
-    presence->setObjectName(QStringLiteral("social-presence"));
-    presence->setStyleSheet(kSoftStyle);
-    h->addWidget(presence);
-    if (here && _ports.teleportToFriend) {
-      UiButton* teleport = button("Teleport", QStringLiteral("social-teleport"), w, "flat");
-      teleport->setTooltipSource(msg(QStringLiteral("Teleport to {name}"), {{QStringLiteral("name"), q(f.displayName)}}));
-      onClick(teleport, [this, id = f.accountId, name = f.displayName] {
-        if (_ports.teleportToFriend) _ports.teleportToFriend(id, name);
-      });
-      h->addWidget(teleport);
-    }
-    UiButton* message = button("Message", QStringLiteral("social-message"), w);
-    message->setEnabled(here && static_cast<bool>(_ports.message));
-    onClick(message, [this, name = f.displayName] {
-      if (_ports.message) _ports.message(name);
-    });
-    h->addWidget(message);
-    UiButton* remove = button("Remove", QStringLiteral("social-remove"), w, "flat");
-    onClick(remove, [service, f] { service->removeFriend(f); });
-    h->addWidget(remove);
-  }
   _rows->addStretch(1);
 }
 

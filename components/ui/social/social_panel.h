@@ -1,10 +1,10 @@
 #pragma once
-// The in-game social panel (O): the device's friends list (friends added by
-// code over the relay, and the server's, kept for offline), the player's
-// server friends with who is online, the friend requests both ways (the
-// server's and the relay's), the device's and the account's own friend
-// codes and a form to add a friend by code; the leaderboard, ranked by the server; and
-// the world-wide events with their mutes.
+// The in-game social panel (O): one friends list (friends added by code over
+// the relay, and the server's, kept for offline, with who of them is online),
+// the friend requests both ways (the server's and the relay's), the device's
+// and the account's own friend codes and a form to add a friend by code; the
+// leaderboard, ranked by the server; and the world-wide events with their
+// mutes.
 // A thin widget over `FriendSocialService` and `LeaderboardView`, redrawn
 // when the service notifies. Every name is drawn as plain text.
 #include <QWidget>
