@@ -496,13 +496,20 @@ HttpReply AccountService::registerAccount(const Json& body, const std::string& a
                   .email = mail,
                   .passwordHash = hashPassword(*password, _options.passwordCost),
                   .createdAtMs = _clock->nowMillis()};
+  if (namedAdmin(name)) a.role = "admin";
   // Another sign-up may have taken the name while this one hashed.
   if (!_store->createAccount(a)) return taken();
   noteFailure(addressKey, _options.registrationWindowMs);
   std::string sessionId;
   const std::string token = issueToken(a.accountId, sessionId);
-  _log->info("account registered", {{"accountId", a.accountId}, {"username", name}});
+  _log->info("account registered", {{"accountId", a.accountId}, {"username", name}, {"role", a.role}});
   return reply(201, Json{{"token", token}, {"accountId", a.accountId}, {"username", name}});
+}
+
+bool AccountService::namedAdmin(const std::string& username) const {
+  const std::string key = sim::toLowerAscii(sim::trimAscii(username));
+  return std::any_of(_options.admins.begin(), _options.admins.end(),
+                     [&](const std::string& admin) { return sim::toLowerAscii(sim::trimAscii(admin)) == key; });
 }
 
 HttpReply AccountService::login(const Json& body, const std::string& address) {

@@ -83,6 +83,10 @@ struct AccountServiceOptions {
   // operator to hand on; the server log only says that one was issued.
   std::function<void(const std::string& username, const std::string& email, const std::string& code)> deliverResetCode;
   std::string resetCodeOutbox;
+  // User names that get the "admin" role (letter case and outer blanks do
+  // not count). An account already made gets it when the server starts; one
+  // registered later under such a name is made with it.
+  std::vector<std::string> admins;
   // A reset or a deletion voided the account's sessions issued before the
   // moment: the worlds end the players still in on one of them. Called on
   // the thread that handled the request, after the store has the change.
@@ -151,6 +155,7 @@ class AccountService {
   HttpReply deleteCharacter(const Caller& who, const std::string& characterId);
 
   HttpReply registerAccount(const sim::wire::Json& body, const std::string& address);
+  [[nodiscard]] bool namedAdmin(const std::string& username) const;
   HttpReply login(const sim::wire::Json& body, const std::string& address);
   HttpReply resetPassword(const sim::wire::Json& body, const std::string& address);
   HttpReply listCharacters(const Caller& who);

@@ -589,7 +589,9 @@ ServerApp::ServerApp(ServerConfig config) : _impl(std::make_unique<Impl>()) {
     sim::ContentFilter::installShared(sim::ContentFilter(std::move(terms)));
   }
   for (const std::string& admin : c.admins) {
-    if (!m.store->setRole(admin, "admin")) m.log.warn("no account to make admin", {{"username", admin}});
+    if (!m.store->setRole(admin, "admin")) {
+      m.log.info("no account of the admin name yet: it gets the role when registered", {{"username", admin}});
+    }
   }
   if (c.contentDir.empty()) c.contentDir = defaultContentDir();
   auto bundle = std::make_shared<sim::FolderAssetBundle>(c.contentDir);
@@ -603,6 +605,7 @@ ServerApp::ServerApp(ServerConfig config) : _impl(std::make_unique<Impl>()) {
                                        .passwordCost = c.passwordCost,
                                        .registrationsPerWindow = c.registrationsPerHour};
   accountOptions.resetCodeOutbox = (std::filesystem::path(c.dataDir) / "reset-codes.txt").string();
+  accountOptions.admins = c.admins;
   m.cluster = std::make_unique<ClusterDirectory>(*m.store, m.clock, m.log, c.serverId);
   accountOptions.worlds = [&m] { return m.cluster->openWorlds(); };
   accountOptions.clusterWorlds = [&m] { return m.cluster->allWorlds(); };

@@ -174,7 +174,10 @@ std::vector<SimEvent> HeadlessDungeonState::applyWarpTeleportStone(const WarpTel
                                        a->fightStatusSeconds > 0, intent.actorId, *stone)) {
     return {};
   }
-  const auto landing = freeLandingNear(stone->floorId, stone->x, stone->y, a->id, 1);
+  // Beside the stone, where the player sees the hero arrive: the stone is
+  // drawn over its own tile and the one behind it, so a hero put there
+  // would stand inside it.
+  const auto landing = visibleLandingNear(*this, stone->floorId, stone->x, stone->y, a->id, 1);
   if (!landing) return {};
   const TeleportStone paid = *stone;
   return _relocateActor(*a, paid.floorId, landing->x, landing->y, [&](std::int64_t f, std::int64_t x, std::int64_t y) {

@@ -49,20 +49,53 @@ TEST(TeleportStoneWorldTest, DiscoverWarpAndSilentRefusals) {
   EXPECT_TRUE(w.submit(WarpTeleportStoneIntent{"p", "market"}).empty());
   EXPECT_EQ(p.floorId, 101);
   p.hp = 100;
-  // A body on the stone's tile: the arrival lands beside it.
-  w.player("sitter", 100, 106, 104);
+  // A body beside the stone: the arrival lands on its other side (the
+  // stone's own tile and the one behind it are never a landing).
+  w.player("sitter", 100, 105, 104);
   events = w.submit(WarpTeleportStoneIntent{"p", "market"});
   const auto warp = eventsOf<TeleportStoneWarpEvent>(events);
   ASSERT_EQ(warp.size(), 1u);
   EXPECT_EQ(warp[0]->goldSpent, 20);
   EXPECT_EQ(warp[0]->goldAfter, 5);
   EXPECT_EQ(p.floorId, 100);
-  EXPECT_EQ(p.tileX(), 106);
-  EXPECT_EQ(p.tileY(), 103);
+  EXPECT_EQ(p.tileX(), 107);
+  EXPECT_EQ(p.tileY(), 104);
+  EXPECT_EQ(warp[0]->toX, 107);
+  EXPECT_EQ(warp[0]->toY, 104);
   ASSERT_EQ(eventsOf<TravelEvent>(events).size(), 1u);
   // Five gold left: the market stone is out of reach.
   p.floorId = 101;
   EXPECT_TRUE(w.submit(WarpTeleportStoneIntent{"p", "market"}).empty());
+}
+
+// The stone is drawn over its own tile and the one behind it: a warp puts
+// the hero beside it, the nearest free tile of the ring around it in the
+// landing's order (left, right, then the front row), never inside it.
+TEST(TeleportStoneWorldTest, AWarpLandsBesideTheStoneWhereTheHeroIsSeen) {
+  struct Case {
+    std::vector<std::pair<std::int64_t, std::int64_t>> taken;
+    std::int64_t x, y;
+  };
+  const Case cases[] = {
+      {{}, 105, 104},
+      {{{105, 104}}, 107, 104},
+      {{{105, 104}, {107, 104}}, 106, 105},
+      {{{105, 104}, {107, 104}, {106, 105}}, 105, 103},
+      {{{105, 104}, {107, 104}, {106, 105}, {105, 103}, {107, 103}}, 105, 105},
+  };
+  for (const Case& c : cases) {
+    LandsWorld w;
+    HeadlessActor& p = w.player("p", 101, 20, 20, 25);
+    p.discoveredTeleportStoneIds = {"market"};
+    int n = 0;
+    for (const auto& [x, y] : c.taken) w.player("sitter" + std::to_string(n++), 100, x, y);
+    const auto events = w.submit(WarpTeleportStoneIntent{"p", "market"});
+    const auto warp = eventsOf<TeleportStoneWarpEvent>(events);
+    ASSERT_EQ(warp.size(), 1u) << c.taken.size();
+    EXPECT_EQ(p.floorId, 100);
+    EXPECT_EQ(std::make_pair(p.tileX(), p.tileY()), std::make_pair(c.x, c.y)) << c.taken.size() << " taken";
+    EXPECT_EQ(std::make_pair(warp[0]->toX, warp[0]->toY), std::make_pair(c.x, c.y));
+  }
 }
 
 TEST(ShipWorldTest, RefusalsTable) {

@@ -168,6 +168,84 @@ TEST(FloatingTextDrawing, TheHerosGainsShowInTheirColours) {
   EXPECT_GT(up.covered(), gold.covered()) << "\"Level Up!\" is a longer, larger text";
 }
 
+// The rows of `image` holding pixels of about `fill`'s colour at about the
+// text's opacity `alpha`: its letters, not its outline or glow. {-1, -1}
+// when there are none.
+std::pair<int, int> rowsOf(const QImage& drawn, QColor fill, int alpha = 255) {
+  const QImage image = drawn.convertToFormat(QImage::Format_ARGB32);  // colours apart from their alpha
+  int first = -1;
+  int last = -1;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = QColor::fromRgba(image.pixel(x, y));
+      const int off = std::abs(c.red() - fill.red()) + std::abs(c.green() - fill.green()) +
+                      std::abs(c.blue() - fill.blue());
+      if (c.alpha() < alpha * 9 / 10 || off > 45) continue;
+      if (first < 0) first = y;
+      last = y;
+    }
+  }
+  return {first, last};
+}
+
+TEST(FloatingTextDrawing, ALevelUpStandsAboveTheExperienceItCameWithAsBothRise) {
+  ensureApplication();
+  const QColor levelFill = levelUpTextColors().fill.argb();
+  const QColor experienceFill = experienceTextColors().fill.argb();
+  // Frames of 60 Hz after the kill that gave the level: at once, midway and
+  // near the experience text's end, where it has gained most on the other.
+  for (const int frames : {0, 1, 90, 200}) {
+    HeroFloatingTexts texts;
+    texts.addExperience(120);
+    texts.addLevelUp();
+    for (int i = 0; i < frames; ++i) texts.update(1.0 / 60);
+    ASSERT_EQ(texts.experience().size(), 1U) << frames;
+    QImage image(320, 240, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+      QPainter painter(&image);
+      engine::QPainterCanvas canvas(painter);
+      canvas.scale(6, 6);
+      canvas.translate(18, 30);
+      renderHeroFloatingTexts(canvas, texts, engine::Vector2(0, 0));
+    }
+    // Both fade one step a frame from full.
+    const auto [levelTop, levelBottom] = rowsOf(image, levelFill, 255 - frames);
+    const auto [experienceTop, experienceBottom] = rowsOf(image, experienceFill, 255 - frames);
+    ASSERT_GE(levelTop, 0) << frames;
+    ASSERT_GE(experienceTop, 0) << frames;
+    EXPECT_LT(levelBottom, experienceTop) << "after " << frames << " frames the letters of \"Level Up!\" reach row "
+                                          << levelBottom << ", the experience's begin at row " << experienceTop;
+    EXPECT_LT(experienceBottom, 30 * 6) << "the experience text stays above the hero's tile";
+  }
+}
+
+// A level-up text with no experience under it stays where it rises.
+TEST(FloatingTextDrawing, ALevelUpAloneOrUnderAnOlderExperienceTextKeepsItsPlace) {
+  ensureApplication();
+  const QColor levelFill = levelUpTextColors().fill.argb();
+  const auto draw = [](const HeroFloatingTexts& texts) {
+    QImage image(320, 240, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    engine::QPainterCanvas canvas(painter);
+    canvas.scale(6, 6);
+    canvas.translate(18, 30);
+    renderHeroFloatingTexts(canvas, texts, engine::Vector2(0, 0));
+    return image;
+  };
+  HeroFloatingTexts alone;
+  alone.addLevelUp();
+  // An experience text that rose for three seconds lies above a fresh level-up.
+  HeroFloatingTexts older;
+  older.addExperience(40);
+  for (int i = 0; i < 180; ++i) older.update(1.0 / 60);
+  older.addLevelUp();
+  const auto aloneRows = rowsOf(draw(alone), levelFill);
+  ASSERT_GE(aloneRows.first, 0);
+  EXPECT_EQ(rowsOf(draw(older), levelFill), aloneRows);
+}
+
 // The texts as they were drawn before pictures were painted at the
 // device's scale: the picture four times the world size, resampled smoothly
 // onto the pixels.

@@ -518,6 +518,55 @@ TEST_F(PlayerActionPlay, APressOnAnotherPlayerOpensItsMenuWhoseRowsReachTheWorld
   EXPECT_EQ(root->population().hero().target(), nullptr);
 }
 
+// Cato stands on the tile below Brin, his head over Brin's feet. A short
+// press there is a press on a player: it picks the player under it as the
+// target (whom the hero then fights), a second press lets it go, and
+// without PvP it picks nobody; the hero is never walked onto the tile.
+TEST_F(PlayerActionPlay, APressOnOverlappingPlayersPicksOneAndNeverWalksThere) {
+  sim::HeadlessActor& brin = brinBeside();
+  sim::HeadlessActorArgs args;
+  args.name = "Cato";
+  solo->world().addActor(sim::HeadlessActor("cato", brin.floorId, brin.x, brin.y + kTilePixels, std::move(args)));
+  frames(3);
+  Character& hero = root->population().hero();
+  // Low on Brin's tile, where Cato's head is drawn too: Brin's centre is nearer.
+  const engine::Vector2 overlap(brin.x + 8, brin.y + 13);
+  const engine::Vector2 catoFeet(brin.x + 8, brin.y + kTilePixels + 12);
+  const Creature* brinDrawn = hero.otherPlayerAt(overlap);
+  ASSERT_NE(brinDrawn, nullptr);
+  ASSERT_EQ(brinDrawn->peerId(), "brin");
+  const Creature* catoDrawn = hero.otherPlayerAt(catoFeet);
+  ASSERT_NE(catoDrawn, nullptr);
+  ASSERT_EQ(catoDrawn->peerId(), "cato");
+
+  // Without PvP a press on a player picks nobody, and walks nowhere.
+  const std::int64_t tileX = this->hero().tileX();
+  const std::int64_t tileY = this->hero().tileY();
+  const auto stayed = [&] {
+    frames(20);
+    return this->hero().tileX() == tileX && this->hero().tileY() == tileY;
+  };
+  root->tapWorld(overlap);
+  EXPECT_EQ(hero.target(), nullptr);
+  EXPECT_TRUE(stayed()) << "the hero walked to " << this->hero().tileX() << ", " << this->hero().tileY();
+  root->tapWorld(catoFeet);
+  EXPECT_EQ(hero.target(), nullptr);
+  EXPECT_TRUE(stayed()) << "the hero walked to " << this->hero().tileX() << ", " << this->hero().tileY();
+
+  // With PvP on, the press picks the player under it; a press on Cato's
+  // feet turns the target to him; a second lets him go.
+  this->hero().pvpEnabled = true;
+  root->tapWorld(overlap);
+  EXPECT_EQ(hero.target(), brinDrawn);
+  root->tapWorld(catoFeet);
+  EXPECT_EQ(hero.target(), catoDrawn);
+  root->tapWorld(catoFeet);
+  EXPECT_EQ(hero.target(), nullptr);
+  frames(3);
+  EXPECT_NE(std::make_pair(this->hero().tileX(), this->hero().tileY()),
+            std::make_pair(static_cast<std::int64_t>(brin.x / kTilePixels), static_cast<std::int64_t>(brin.y / kTilePixels)));
+}
+
 TEST_F(PlayerActionPlay, TheMenuGoesWithThePlayerItWasOpenedFor) {
   sim::HeadlessActor& brin = brinBeside();
   frames(3);

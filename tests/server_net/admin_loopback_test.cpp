@@ -201,6 +201,37 @@ TEST(AdminLoopback, EveryCommandIsRefusedToAPlayerAndServedToTheAdministrator) {
   }
 }
 
+// A name the server was started with gets the role when its account is
+// registered later, whatever the letter case it is signed up in; a name it
+// was not started with stays a player.
+TEST(AdminLoopback, AnAdministratorNamedBeforeTheAccountExistsGetsTheRoleAtRegistration) {
+  LiveServer s("admin-later", {.admins = {" Gm_Tester "}});
+  const Player gm = signUp(s.http(), "GM_tester", "Gwen");
+  const Player bram = signUp(s.http(), "bram_stoker", "Bram");
+  EXPECT_EQ(httpCall(s.http(), "GET", "/account/compliance", nullptr, gm.token).body.value("role", ""), "admin");
+  EXPECT_EQ(httpCall(s.http(), "GET", "/account/compliance", nullptr, bram.token).body.value("role", ""), "player");
+
+  // The world takes the role from the account: the administrator is answered, the player refused.
+  TcpLineClient g(s.tcp());
+  TcpLineClient b(s.tcp());
+  for (const auto& [client, player] : {std::pair{&g, &gm}, std::pair{&b, &bram}}) {
+    client->send(hello(*player));
+    ASSERT_TRUE(client->until("sim_welcome"));
+    ASSERT_TRUE(client->until("sim_snapshot"));
+    client->send(Json{{"t", "sim_ready"}});
+  }
+  g.send(chatLine("/where"));
+  const std::vector<Json> gmSaw = eventsThrough(g, answers);
+  const auto gmAnswer = std::find_if(gmSaw.begin(), gmSaw.end(), answers);
+  ASSERT_NE(gmAnswer, gmSaw.end());
+  EXPECT_EQ((*gmAnswer)["type"], "admin_command_applied") << gmAnswer->dump();
+  b.send(chatLine("/where"));
+  const std::vector<Json> bramSaw = eventsThrough(b, answers);
+  const Json* refused = find(bramSaw, "chat_rejected");
+  ASSERT_NE(refused, nullptr);
+  EXPECT_EQ((*refused)["reason"], "admin_only");
+}
+
 // An administrator's grant names the rows it makes and is followed by the
 // bag as the server holds it, so the client knows each new row by the
 // server's own id: a later action naming that id is the server's row.

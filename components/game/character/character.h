@@ -135,6 +135,12 @@ class Character {
   // Makes another player the target the hero fights, while the hero may
   // fight it (its PvP on, not of its party); false when it may not.
   bool attackPlayer(const CreatureHandle& player);
+  // A short press on another player: it becomes the target, or is let go
+  // when it already is the target. The hero does not walk for it.
+  void pressOtherPlayer(const CreatureHandle& player);
+  // Drops the target, and the world is told, so a summon copying the
+  // hero's target stops too.
+  void letTargetGo();
   // A target given to the hero is one it attacks: it closes in on it until
   // it stands in reach, with auto-follow on or off.
   void setTarget(CreatureHandle target) {

@@ -235,6 +235,24 @@ Creature* Character::otherPlayerAt(Vector2 worldPoint) {
   return picked;
 }
 
+void Character::pressOtherPlayer(const CreatureHandle& player) {
+  Creature* c = player.get();
+  if (c == nullptr) return;
+  if (_target.get() == c) {
+    letTargetGo();
+    return;
+  }
+  (void)attackPlayer(player);
+}
+
+void Character::letTargetGo() {
+  _target = {};
+  _cycle.reset();
+  sim::SetCombatTargetIntent none;
+  none.actorId = kLocalActorId;
+  (void)_root.bridge().submitAndApply(none);
+}
+
 bool Character::attackPlayer(const CreatureHandle& player) {
   Creature* c = player.get();
   if (c == nullptr || dead() || !c->alive() || c->kind() != CreatureKind::remotePlayer || !mayTargetPlayer(*c) ||

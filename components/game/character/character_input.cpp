@@ -204,11 +204,7 @@ bool Character::onKey(const engine::KeyEvent& event) {
   if (key == LogicalKey::escape && _target.get() != nullptr) {
     // Escape first lets the target go; only an Escape with nothing to drop
     // reaches the view and opens the settings.
-    _target = {};
-    _cycle.reset();
-    sim::SetCombatTargetIntent none;
-    none.actorId = kLocalActorId;
-    (void)_root.bridge().submitAndApply(none);
+    letTargetGo();
     return true;
   }
   if (key == LogicalKey::space) {

@@ -636,10 +636,16 @@ void renderHeroFloatingTexts(engine::Canvas& canvas, const HeroFloatingTexts& te
   FloatingTextSprites& sprites = FloatingTextSprites::shared();
   const DevicePictures device = devicePicturesOf(canvas);
   const auto shown = [](double opacity) { return std::clamp(opacity, 0.0, 255.0) / 255.0; };
+  // Where each experience text lies, so a level-up text above one keeps clear of it.
+  std::vector<engine::Rect> experienceBoxes;
+  experienceBoxes.reserve(texts.experience().size());
   for (const ExperienceGainAnimation& t : texts.experience()) {
-    drawOnPixels(device, canvas,
-                 sprites.heroText(t.text(), experienceTextColors(), FloatingTextSprites::kHeroTextSize, device.scale),
-                 hero + t.position, shown(t.opacity));
+    const FloatingTextSprites::Sprite& sprite =
+        sprites.heroText(t.text(), experienceTextColors(), FloatingTextSprites::kHeroTextSize, device.scale);
+    const engine::Vector2 at = hero + t.position;
+    experienceBoxes.push_back(
+        engine::Rect::fromLTWH(at.x - sprite.width / 2, at.y - sprite.height / 2, sprite.width, sprite.height));
+    drawOnPixels(device, canvas, sprite, at, shown(t.opacity));
   }
   for (const GoldGainAnimation& t : texts.currency()) {
     drawOnPixels(device, canvas,
@@ -650,9 +656,19 @@ void renderHeroFloatingTexts(engine::Canvas& canvas, const HeroFloatingTexts& te
   // Read at drawing, so a language chosen while the text shows is followed.
   const std::string levelUp = L10n::render(QStringLiteral("Level Up!")).toStdString();
   for (const LevelUpAnimation& t : texts.levelUps()) {
-    drawOnPixels(device, canvas,
-                 sprites.heroText(levelUp, levelUpTextColors(), FloatingTextSprites::kLevelUpSize, device.scale),
-                 hero + t.position, shown(t.opacity));
+    const FloatingTextSprites::Sprite& sprite =
+        sprites.heroText(levelUp, levelUpTextColors(), FloatingTextSprites::kLevelUpSize, device.scale);
+    engine::Vector2 at = hero + t.position;
+    // The experience a level came with starts just under it and rises a
+    // little faster, under letters larger than its own: the level-up text
+    // stands on top of every experience text below it instead of over it.
+    for (const engine::Rect& below : experienceBoxes) {
+      const bool across = below.left < at.x + sprite.width / 2 && below.right > at.x - sprite.width / 2;
+      if (across && (below.top + below.bottom) / 2 > at.y) {
+        at.y = std::min(at.y, static_cast<float>(below.top - sprite.height / 2));
+      }
+    }
+    drawOnPixels(device, canvas, sprite, at, shown(t.opacity));
   }
 }
 

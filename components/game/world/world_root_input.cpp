@@ -186,6 +186,13 @@ void GameWorldRoot::tapWorld(Vector2 worldPoint) {
   // A hero in the air lands where its flight takes it.
   if (hero.inFlight()) return;
   if (hero.tryGroundCast(worldPoint)) return;
+  // A press on another player is the player's, over the ground under it
+  // and over a player overlapping it: it picks that player as the target
+  // (or lets it go), and the hero does not walk onto the player's tile.
+  if (Creature* other = hero.otherPlayerAt(worldPoint)) {
+    if (other->alive()) hero.pressOtherPlayer(_population->creatures().handle(other->netId()));
+    return;
+  }
   hero.walkedByHand();
   const std::int64_t x = tileOfPixel(worldPoint.x);
   const std::int64_t y = tileOfPixel(worldPoint.y);
