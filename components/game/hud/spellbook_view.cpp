@@ -307,7 +307,10 @@ void SpellbookView::render(Canvas& canvas) {
       }
     }
   }
-  const std::array<std::string, 3> labels = {"Cast", "Bind", "Clear"};
+  // The button names the slot picked on the action bar, the one it binds to.
+  const std::optional<int> picked = _state.pickedBarSlot();
+  const std::array<std::string, 3> labels = {
+      "Cast", picked ? "Bind " + SpellbookState::hotkeyLabel(*picked) : std::string("Bind"), "Clear"};
   std::size_t buttonSlot = 280;
   for (std::size_t i = 0; i < labels.size(); ++i) {
     const Rect b = l.buttons[i];
