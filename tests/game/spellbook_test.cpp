@@ -390,6 +390,17 @@ TEST_F(Spellbook, TheBindButtonBindsOnceAndNeverOverwritesABoundSpell) {
     view.render(before);
     const auto& shown = view.shownTexts();
     EXPECT_NE(std::find(shown.begin(), shown.end(), c.bindLabel), shown.end()) << "the button reads " << c.bindLabel;
+    // The grid marks with the strong border the cells holding the spell and
+    // the slot picked on the bar, and no other.
+    for (int i = 0; i < SpellbookState::kSlots; ++i) {
+      const engine::Rect cell = layout.cells[static_cast<std::size_t>(i)];
+      const bool strong = std::any_of(before.commands().begin(), before.commands().end(), [&](const auto& d) {
+        return d.op == engine::RecordingCanvas::Op::drawRect && d.rect == cell &&
+               d.paint.style == engine::PaintingStyle::stroke && d.paint.strokeWidth == 2;
+      });
+      const bool holdsIt = hero.hotbarItemIds[static_cast<std::size_t>(i)] == kDenyDeath;
+      EXPECT_EQ(strong, holdsIt || c.picked == i) << "cell " << i;
+    }
     const std::size_t sendsBefore = sent.size();
     const sim::HotbarSlots barBefore = hero.hotbarItemIds;
     tap(centre(layout.buttons[1]));
