@@ -239,26 +239,9 @@ std::optional<int> SpellbookState::pickedBarSlot() const {
 bool SpellbookState::bindPreferred(std::optional<std::int64_t> spellId) {
   // A slot picked on the action bar is the player's choice: it takes the spell.
   if (const std::optional<int> picked = pickedBarSlot()) return bindToSlot(*picked, spellId);
-  const SpellbookEntry chosen = entryFor(spellId);
-  const std::string name = chosen.def != nullptr ? chosen.def->name : nameOf(chosen.id);
-  // A spell already on the bar (a slot tapped a moment ago, say) stays where
-  // it is: binding it again would put a second copy over another spell.
-  if (chosen.boundSlot && !chosen.locked) {
-    _selectedId = chosen.id;
-    _status =
-        fill("{name} is already bound to {hotkey}", {{"name", name}, {"hotkey", hotkeyLabel(*chosen.boundSlot)}});
-    return false;
-  }
   const auto s = slots();
   const auto empty = std::find(s.begin(), s.end(), std::nullopt);
-  if (empty == s.end() && !chosen.locked) {
-    // A full bar loses no spell to a button press: the player picks the
-    // slot to give up by tapping it.
-    _selectedId = chosen.id;
-    _status = fill("No free slot for {name}: tap a slot to bind it", {{"name", name}});
-    return false;
-  }
-  return bindToSlot(empty != s.end() ? static_cast<int>(empty - s.begin()) : 0, chosen.id);
+  return bindToSlot(empty != s.end() ? static_cast<int>(empty - s.begin()) : 0, spellId);
 }
 
 bool SpellbookState::clearSlot(int slot) {

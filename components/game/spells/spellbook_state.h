@@ -159,8 +159,7 @@ class SpellbookState {
   void step(int by);
 
   // Binding: to a slot; to the preferred slot (the slot picked on the
-  // action bar, else the first empty one; a spell already on the bar stays
-  // put and a full bar is not overwritten, each saying so); clearing the
+  // action bar, else the first empty one, else slot 0); clearing the
   // selected spell's slot, clearing one slot, moving a slot onto another
   // (the two swap). False when nothing changed.
   bool bindToSlot(int slot, std::optional<std::int64_t> spellId = std::nullopt);
