@@ -19,6 +19,9 @@
 #include "components/game/hud/spellbook_view.h"
 #include "components/game/spells/spell_hit_rules.h"
 #include "components/game/spells/spellbook_state.h"
+#include "engine/camera/camera_component.h"
+#include "engine/camera/world.h"
+#include "engine/game/quarry_game.h"
 #include "engine/qt/qt_engine_services.h"
 #include "engine/rendering/recording_canvas.h"
 #include "imports/spell_balance.h"
@@ -77,7 +80,9 @@ class Spellbook : public ::testing::Test {
         .hasActiveTarget = [this] { return hasTarget; },
         .targetInRange = [this](std::int64_t range) { return targetTiles <= range; },
         .playUi = [this](const std::string& k) { sounds.push_back(k); },
-        .enableAllSpells = [this] { return allSpellsPreference; }};
+        .enableAllSpells = [this] { return allSpellsPreference; },
+        .pickedBarSlot = [this] { return pickedBarSlot; },
+        .letGoBarSlot = [this] { pickedBarSlot.reset(); }};
   }
   static KeyEvent down(LogicalKey key) { return KeyEvent{KeyEventType::down, key, {}}; }
 
@@ -93,6 +98,8 @@ class Spellbook : public ::testing::Test {
   std::int64_t coolingId = 0;
   double coolingLeft = 0;
   bool allSpellsPreference = false;
+  // The action bar's slot picked for the next bind.
+  std::optional<int> pickedBarSlot;
 };
 std::unique_ptr<SoloWorld> Spellbook::content;
 
@@ -315,6 +322,103 @@ TEST_F(Spellbook, BindingClearingAndMovingSlotsEachSayWhatTheyDid) {
   book.select(9003);
   EXPECT_FALSE(book.bindToSlot(0));
   EXPECT_EQ(book.status(), "Great Fireball opens at level " + std::to_string(sim::SpellUnlocks::unlockLevelFor(9003)));
+}
+
+// The binding flow as a player taps it in the book: a spell's tile, maybe a
+// slot of the grid, then the Bind button. Bind goes to the slot picked on the
+// action bar when there is one (the button names it, and the bind spends the
+// pick), else to the first empty slot, else to the first slot; one bind is
+// one send, and the line says where the spell went.
+TEST_F(Spellbook, TheBindButtonBindsToTheSlotPickedOnTheBarElseTheFirstFree) {
+  constexpr std::int64_t kDenyDeath = 9038;
+  constexpr std::int64_t kLightHealing = 9001;
+  at("necromancer", 30);
+  ASSERT_LE(sim::SpellUnlocks::unlockLevelFor(kDenyDeath), 30);
+  // A full bar of other spells, Light Healing on 1.
+  const sim::HotbarSlots full = {kLightHealing, 9007, 9047, 9005, 9006, 9018, 9024, 9004, 9056, 9059};
+  sim::HotbarSlots withGap = full;
+  withGap[4].reset();
+  struct Case {
+    const char* what;
+    sim::HotbarSlots bar;
+    std::optional<int> tappedCell;
+    std::optional<int> picked;
+    std::string bindLabel;
+    // Where Deny Death stands afterwards, and the status the Bind leaves.
+    std::vector<int> denyDeathSlots;
+    std::string status;
+  };
+  const std::vector<Case> cases = {
+      {"slot 8 tapped, then Bind", full, 7, std::nullopt, "Bind", {0, 7}, "Bound Deny Death to 1"},
+      {"full bar, Bind alone", full, std::nullopt, std::nullopt, "Bind", {0}, "Bound Deny Death to 1"},
+      {"a free slot, Bind alone", withGap, std::nullopt, std::nullopt, "Bind", {4}, "Bound Deny Death to 5"},
+      {"slot 3 picked on the bar", full, std::nullopt, 2, "Bind 3", {2}, "Bound Deny Death to 3"},
+  };
+  engine::QuarryGame game(std::make_shared<engine::CameraComponent>(), std::make_shared<engine::World>());
+  const engine::Rect screen = engine::Rect::fromLTWH(0, 0, 1280, 720);
+  const SpellbookView::Layout layout = SpellbookView::layoutFor(screen);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    hero.hotbarItemIds = c.bar;
+    pickedBarSlot = c.picked;
+    sent.clear();
+    SpellbookState book(ports());
+    book.open();
+    SpellbookView view(book, [screen] { return screen; });
+    const auto tap = [&](engine::Vector2 at) {
+      engine::TapDownEvent down(1, game, engine::TapDownDetails{.globalPosition = at});
+      view.onTapDown(down);
+      engine::TapUpEvent up(1, game, engine::TapUpDetails{.globalPosition = at});
+      view.onTapUp(up);
+    };
+    const auto centre = [](const engine::Rect& r) {
+      return engine::Vector2((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    };
+    engine::RecordingCanvas first;
+    view.render(first);
+    const auto tile = std::find_if(view.tiles().begin(), view.tiles().end(),
+                                   [&](const auto& t) { return t.first == kDenyDeath; });
+    ASSERT_NE(tile, view.tiles().end()) << "Deny Death has a tile";
+    tap(centre(tile->second));
+    ASSERT_EQ(book.selectedId(), kDenyDeath);
+    if (c.tappedCell) {
+      tap(centre(layout.cells[static_cast<std::size_t>(*c.tappedCell)]));
+      EXPECT_EQ(book.status(), "Bound Deny Death to " + SpellbookState::hotkeyLabel(*c.tappedCell));
+    }
+    engine::RecordingCanvas before;
+    view.render(before);
+    const auto& shown = view.shownTexts();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), c.bindLabel), shown.end()) << "the button reads " << c.bindLabel;
+    // The grid marks with the strong border the cells holding the spell and
+    // the slot picked on the bar, and no other.
+    for (int i = 0; i < SpellbookState::kSlots; ++i) {
+      const engine::Rect cell = layout.cells[static_cast<std::size_t>(i)];
+      const bool strong = std::any_of(before.commands().begin(), before.commands().end(), [&](const auto& d) {
+        return d.op == engine::RecordingCanvas::Op::drawRect && d.rect == cell &&
+               d.paint.style == engine::PaintingStyle::stroke && d.paint.strokeWidth == 2;
+      });
+      const bool holdsIt = hero.hotbarItemIds[static_cast<std::size_t>(i)] == kDenyDeath;
+      EXPECT_EQ(strong, holdsIt || c.picked == i) << "cell " << i;
+    }
+    const std::size_t sendsBefore = sent.size();
+    const sim::HotbarSlots barBefore = hero.hotbarItemIds;
+    tap(centre(layout.buttons[1]));
+    EXPECT_EQ(book.status(), c.status);
+    std::vector<int> denyDeathSlots;
+    for (int i = 0; i < SpellbookState::kSlots; ++i) {
+      if (hero.hotbarItemIds[static_cast<std::size_t>(i)] == kDenyDeath) denyDeathSlots.push_back(i);
+    }
+    EXPECT_EQ(denyDeathSlots, c.denyDeathSlots) << "Deny Death stands where it was bound";
+    // Every other slot keeps its spell.
+    for (int i = 0; i < SpellbookState::kSlots; ++i) {
+      if (std::find(c.denyDeathSlots.begin(), c.denyDeathSlots.end(), i) != c.denyDeathSlots.end()) continue;
+      EXPECT_EQ(hero.hotbarItemIds[static_cast<std::size_t>(i)], c.bar[static_cast<std::size_t>(i)]) << "slot " << i;
+    }
+    const bool bindChangedTheBar = hero.hotbarItemIds != barBefore;
+    EXPECT_TRUE(bindChangedTheBar);
+    EXPECT_EQ(sent.size() - sendsBefore, 1u) << "one bind, one send";
+    EXPECT_FALSE(pickedBarSlot) << "a bind spends the bar's pick";
+  }
 }
 
 TEST_F(Spellbook, ASlotDraggedOntoAnotherSwapsWithItAndOntoItselfOrNowhereMovesNothing) {

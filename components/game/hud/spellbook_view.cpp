@@ -269,6 +269,8 @@ void SpellbookView::render(Canvas& canvas) {
   }
   paintText(canvas, ti, "Bind to action bar", Vector2(l.grid.left, l.grid.top - 20), 11, true, kGoldArgb);
   const auto slots = _state.slots();
+  // The slot picked on the action bar, which the Bind button binds to.
+  const std::optional<int> picked = _state.pickedBarSlot();
   std::size_t cellSlot = 240;
   for (int i = 0; i < SpellbookState::kSlots; ++i) {
     const Rect c = l.cells[static_cast<std::size_t>(i)];
@@ -276,8 +278,14 @@ void SpellbookView::render(Canvas& canvas) {
     const bool isChosen = held && *held == chosen.id;
     const bool dragged = _state.draggedSlot() == i;
     const bool hovered = _state.dragHoverSlot() == i;
-    canvas.drawRect(c, fillOf(hovered ? kChipHotArgb : isChosen ? kSelectedArgb : kTileArgb, dragged ? 0.25 : 1));
-    canvas.drawRect(c, strokeOf(hovered || isChosen ? kGoldArgb : kRimArgb, hovered || isChosen ? 2 : 1));
+    const bool isPicked = picked == i;
+    const double opacity = dragged ? 0.25 : 1;
+    canvas.drawRect(c, hovered    ? fillOf(kChipHotArgb, opacity)
+                       : isChosen ? fillOf(kSelectedArgb, opacity)
+                       : isPicked ? fillOf(kSelectedArgb, opacity * 0.5)
+                                  : fillOf(kTileArgb, opacity));
+    const bool strong = hovered || isChosen || isPicked;
+    canvas.drawRect(c, strokeOf(strong ? kGoldArgb : kRimArgb, strong ? 2 : 1));
     paintText(canvas, cellSlot, SpellbookState::hotkeyLabel(i), Vector2(c.left + 3, c.top + 2), 10, true, kGoldArgb);
     if (held) {
       const Rect icon = Rect::fromLTWH(c.left + c.width() / 2 - 13, c.top + c.height() / 2 - 10, 26, 26);
@@ -307,7 +315,9 @@ void SpellbookView::render(Canvas& canvas) {
       }
     }
   }
-  const std::array<std::string, 3> labels = {"Cast", "Bind", "Clear"};
+  // The button names the picked slot too.
+  const std::array<std::string, 3> labels = {
+      "Cast", picked ? "Bind " + SpellbookState::hotkeyLabel(*picked) : std::string("Bind"), "Clear"};
   std::size_t buttonSlot = 280;
   for (std::size_t i = 0; i < labels.size(); ++i) {
     const Rect b = l.buttons[i];

@@ -203,14 +203,16 @@ void SpellbookState::step(int by) {
   _selectedId = list[static_cast<std::size_t>(next)].id;
 }
 
+SpellbookEntry SpellbookState::entryFor(std::optional<std::int64_t> spellId) const {
+  if (!spellId) return selected();
+  const auto list = entries();
+  const auto it = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.id == *spellId; });
+  return it != list.end() ? *it : selected();
+}
+
 bool SpellbookState::bindToSlot(int slot, std::optional<std::int64_t> spellId) {
   if (slot < 0 || slot >= kSlots) return false;
-  const SpellbookEntry chosen = [&] {
-    if (!spellId) return selected();
-    const auto list = entries();
-    const auto it = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.id == *spellId; });
-    return it != list.end() ? *it : selected();
-  }();
+  const SpellbookEntry chosen = entryFor(spellId);
   const std::string name = chosen.def != nullptr ? chosen.def->name : nameOf(chosen.id);
   _selectedId = chosen.id;
   if (chosen.locked) {
@@ -223,11 +225,20 @@ bool SpellbookState::bindToSlot(int slot, std::optional<std::int64_t> spellId) {
     _status = fill("Could not bind {name}", {{"name", name}});
     return false;
   }
+  // Any bind spends the action bar's pick, as a bind made on the bar does.
+  if (_ports.letGoBarSlot && pickedBarSlot()) _ports.letGoBarSlot();
   _status = fill("Bound {name} to {hotkey}", {{"name", name}, {"hotkey", hotkeyLabel(slot)}});
   return true;
 }
 
+std::optional<int> SpellbookState::pickedBarSlot() const {
+  const std::optional<int> picked = _ports.pickedBarSlot ? _ports.pickedBarSlot() : std::nullopt;
+  return picked && *picked >= 0 && *picked < kSlots ? picked : std::nullopt;
+}
+
 bool SpellbookState::bindPreferred(std::optional<std::int64_t> spellId) {
+  // A slot picked on the action bar is the player's choice: it takes the spell.
+  if (const std::optional<int> picked = pickedBarSlot()) return bindToSlot(*picked, spellId);
   const auto s = slots();
   const auto empty = std::find(s.begin(), s.end(), std::nullopt);
   return bindToSlot(empty != s.end() ? static_cast<int>(empty - s.begin()) : 0, spellId);

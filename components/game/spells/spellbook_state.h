@@ -122,6 +122,10 @@ class SpellbookState {
     // The hero's earth proficiency as its combat sheet has it, which the
     // world scales its nature heals by; 0 when not given.
     std::function<std::int64_t()> earthProficiency;
+    // The action bar's slot the player picked for the next bind, none when
+    // no slot is picked; and letting that pick go once a bind has used it.
+    std::function<std::optional<int>()> pickedBarSlot;
+    std::function<void()> letGoBarSlot;
   };
 
   explicit SpellbookState(Ports ports) : _ports(std::move(ports)) {}
@@ -147,14 +151,17 @@ class SpellbookState {
   [[nodiscard]] std::int64_t heroMana() const;
   // The hotbar as the hero holds it, ten slots.
   [[nodiscard]] std::array<std::optional<std::int64_t>, kSlots> slots() const;
+  // The action bar's slot picked for the next bind, when one is.
+  [[nodiscard]] std::optional<int> pickedBarSlot() const;
 
   void select(std::int64_t spellId);
   // Moves the selection through the list, wrapping at both ends.
   void step(int by);
 
-  // Binding: to a slot, to the preferred slot (the first empty one, else
-  // slot 0), clearing the selected spell's slot, clearing one slot, moving
-  // a slot onto another (the two swap). False when nothing changed.
+  // Binding: to a slot; to the preferred slot (the slot picked on the
+  // action bar, else the first empty one, else slot 0); clearing the
+  // selected spell's slot, clearing one slot, moving a slot onto another
+  // (the two swap). False when nothing changed.
   bool bindToSlot(int slot, std::optional<std::int64_t> spellId = std::nullopt);
   bool bindPreferred(std::optional<std::int64_t> spellId = std::nullopt);
   bool clearBinding();
@@ -204,6 +211,8 @@ class SpellbookState {
 
  private:
   [[nodiscard]] std::string nameOf(std::int64_t spellId) const;
+  // The listed entry of an id, else the selected one.
+  [[nodiscard]] SpellbookEntry entryFor(std::optional<std::int64_t> spellId) const;
   bool sendSlots(const sim::HotbarSlots& slots);
   [[nodiscard]] sim::HotbarSlots currentSlots() const;
 

@@ -665,7 +665,14 @@ void GameWorldRoot::wireHud() {
             return std::max(dx, dy) <= static_cast<double>(range);
           },
       .playUi = [](const std::string& key) { audio::GameSfx::ui(key); },
-      .earthProficiency = [this] { return heroEarthProficiency(_solo->world(), _solo->hero()); }});
+      .earthProficiency = [this] { return heroEarthProficiency(_solo->world(), _solo->hero()); },
+      .pickedBarSlot = [this] { return _actionBar != nullptr ? _actionBar->selectedSlot() : std::nullopt; },
+      .letGoBarSlot =
+          [this] {
+            // Picking the picked slot again lets it go.
+            if (_actionBar == nullptr) return;
+            if (const std::optional<int> picked = _actionBar->selectedSlot()) _actionBar->selectSlot(*picked);
+          }});
   // Over every other piece of the HUD, and first to take a tap while open.
   _hud->add(std::make_shared<SpellbookView>(*_spellbook, viewRect, 1000));
   _chronicle = std::make_unique<ChronicleOverlayState>();
