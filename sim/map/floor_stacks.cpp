@@ -117,11 +117,6 @@ bool FloorStacks::isLowerFloorGhostFloor(const std::vector<std::int64_t>& lower,
   return floorId != viewed && contains(lower, floorId);
 }
 
-bool FloorStacks::shouldPresentFloorVisual(const std::vector<std::int64_t>& lower, std::int64_t viewed,
-                                           std::int64_t visualFloor) {
-  return visualFloor == viewed || isLowerFloorGhostFloor(lower, visualFloor, viewed);
-}
-
 bool FloorStacks::shouldSpawnGhostTransientFx(std::int64_t fxFloor, const std::vector<std::int64_t>& lower,
                                               bool revealed, std::int64_t viewed) {
   if (fxFloor == viewed) return true;
@@ -136,15 +131,15 @@ std::optional<std::size_t> FloorStacks::ghostFloorStackIndex(const std::vector<s
   return static_cast<std::size_t>(it - lower.begin()) + 1;
 }
 
-bool FloorStacks::seeThroughTilesOverlapRect(const std::set<std::pair<std::int64_t, std::int64_t>>& tiles, double left,
+bool FloorStacks::seeThroughTilesOverlapRect(const std::set<std::pair<std::int32_t, std::int32_t>>& tiles, double left,
                                              double top, double right, double bottom) {
-  if (tiles.empty() || left >= right || bottom <= top) return false;
-  const auto c0 = static_cast<std::int64_t>(std::floor(left / 16.0));
-  const auto c1 = static_cast<std::int64_t>(std::floor((right - 0.000001) / 16.0));
-  const auto r0 = static_cast<std::int64_t>(std::floor(top / 16.0));
-  const auto r1 = static_cast<std::int64_t>(std::floor((bottom - 0.000001) / 16.0));
-  for (std::int64_t r = r0; r <= r1; ++r) {
-    for (std::int64_t c = c0; c <= c1; ++c) {
+  if (tiles.empty() || !(left < right) || !(top < bottom)) return false;
+  const auto c0 = static_cast<std::int32_t>(std::floor(left / 16.0));
+  const auto c1 = static_cast<std::int32_t>(std::floor((right - 0.000001) / 16.0));
+  const auto r0 = static_cast<std::int32_t>(std::floor(top / 16.0));
+  const auto r1 = static_cast<std::int32_t>(std::floor((bottom - 0.000001) / 16.0));
+  for (std::int32_t r = r0; r <= r1; ++r) {
+    for (std::int32_t c = c0; c <= c1; ++c) {
       if (tiles.contains({c, r})) return true;
     }
   }

@@ -45,14 +45,13 @@ class FloorStacks {
 
   [[nodiscard]] static bool isLowerFloorGhostFloor(const std::vector<std::int64_t>& lowerFloorIds, std::int64_t floorId,
                                                    std::int64_t viewedFloorId);
-  [[nodiscard]] static bool shouldPresentFloorVisual(const std::vector<std::int64_t>& lowerFloorIds,
-                                                     std::int64_t viewedFloorId, std::int64_t visualFloorId);
   [[nodiscard]] static bool shouldSpawnGhostTransientFx(std::int64_t fxFloorId,
                                                         const std::vector<std::int64_t>& lowerFloorIds, bool revealed,
                                                         std::int64_t viewedFloorId);
   [[nodiscard]] static std::optional<std::size_t> ghostFloorStackIndex(const std::vector<std::int64_t>& lowerFloorIds,
                                                                        std::int64_t floorId);
-  [[nodiscard]] static bool seeThroughTilesOverlapRect(const std::set<std::pair<std::int64_t, std::int64_t>>& tiles,
+  // Whether a pixel rectangle touches a tile of the set (column, row).
+  [[nodiscard]] static bool seeThroughTilesOverlapRect(const std::set<std::pair<std::int32_t, std::int32_t>>& tiles,
                                                        double left, double top, double right, double bottom);
 
   [[nodiscard]] static WorldMapStairKind worldMapStairKind(std::string_view kind, std::string_view dir) noexcept;

@@ -1,6 +1,5 @@
 #include "sim/protocol/messages_items.h"
 
-#include "sim/core/numbers.h"
 #include "sim/items/currency.h"
 #include "sim/protocol/shared_codecs.h"
 #include "sim/protocol/wire_registry.h"
@@ -11,67 +10,6 @@ using wire::Json;
 
 bool LootGrantedEvent::isCurrency() const noexcept {
   return gold >= 1 || currencyItemClassId.has_value() || isCurrencyClassId(itemClassId);
-}
-
-namespace {
-
-std::int64_t grantInt(const Json& grant, const char* key, std::int64_t fallback) {
-  const Json* v = wire::presentValue(grant, key);
-  return v ? wire::readInt(*v, key) : fallback;
-}
-
-std::optional<std::string> grantString(const Json& grant, const char* key) {
-  const Json* v = wire::presentValue(grant, key);
-  return v ? std::optional<std::string>(wire::readString(*v, key)) : std::nullopt;
-}
-
-// Halves away from zero; the gold is at least 1 here, so only the upward half matters.
-std::int64_t roundedUnits(std::int64_t gold, std::int64_t unit) {
-  const std::int64_t whole = gold / unit;
-  return (gold % unit) * 2 >= unit ? whole + 1 : whole;
-}
-
-}  // namespace
-
-std::optional<LootGrantedEvent> LootGrantedEvent::tryFromHostGrant(const std::string& actorId, const Json& grant) {
-  if (!grant.is_object()) return std::nullopt;
-  const std::int64_t gold = grantInt(grant, "gold", 0);
-  const std::int64_t itemId = grantInt(grant, "itemId", 0);
-  const std::int64_t count = grantInt(grant, "count", 1);
-  if (count < 1 || count > kMaxPeerGrantCount) return std::nullopt;
-
-  LootGrantedEvent e;
-  e.actorId = actorId;
-  e.itemClassId = itemId;
-  const auto metal = currencyMetalOf(itemId);
-  if (!metal && gold < 1) {
-    if (itemId < 1) return std::nullopt;
-    e.count = count;
-    e.attackElement = grantString(grant, "attackElement");
-    e.enhanceLevel = grantInt(grant, "enhanceLevel", 0);
-    e.materialTier = grantInt(grant, "materialTier", 0);
-    e.itemInstanceId = grantString(grant, "itemInstanceId");
-    return e;
-  }
-  e.count = 1;
-  if (!metal) {
-    // Gold without a coin item: the id is kept as it came, 0 when missing.
-    e.gold = gold;
-    e.currencyItemClassId = itemId;
-    e.currencyAmount = gold;
-    return e;
-  }
-  const std::int64_t unit = currencyUnitGold(*metal);
-  if (gold >= 1) {
-    e.gold = gold;
-    e.currencyAmount = *metal == CurrencyMetal::gold ? gold : roundedUnits(gold, unit);
-  } else {
-    // A host may send any count; a crystal pile's worth must not overflow.
-    e.gold = saturatingMul(count, unit);
-    e.currencyAmount = count;
-  }
-  e.currencyItemClassId = canonicalCurrencyClassId(itemId);
-  return e;
 }
 
 }  // namespace quill::sim

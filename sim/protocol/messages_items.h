@@ -122,17 +122,6 @@ struct LootGrantedEvent {
   bool operator==(const LootGrantedEvent&) const = default;
 
   [[nodiscard]] bool isCurrency() const noexcept;
-
-  // The largest unit count a peer may grant in one message.
-  static constexpr std::int64_t kMaxPeerGrantCount = 1'000'000;
-
-  // A co-op host's "loot_grant" message as a grant to the local actor; nothing
-  // for a grant that names neither an item nor gold, and nothing for a count
-  // below 1 or above kMaxPeerGrantCount (a negative coin count would
-  // otherwise become a purse change that drains gold). Throws
-  // wire::WireDecodeError for a key of the wrong JSON kind.
-  [[nodiscard]] static std::optional<LootGrantedEvent> tryFromHostGrant(const std::string& actorId,
-                                                                        const wire::Json& grant);
 };
 
 struct LootRemovedFromGroundEvent {

@@ -6,18 +6,6 @@
 
 #include "sim/protocol/wire_registry.h"
 
-namespace quill::sim {
-
-std::optional<ExperienceGrantedEvent> ExperienceGrantedEvent::tryFromHostKillReward(const std::string& actorId,
-                                                                                    const wire::Json& message) {
-  const wire::Json* v = wire::presentValue(message, "experience");
-  const std::int64_t experience = v ? wire::readInt(*v, "experience") : 0;
-  if (experience < 1) return std::nullopt;
-  return ExperienceGrantedEvent{actorId, experience, experience};
-}
-
-}  // namespace quill::sim
-
 namespace quill::sim::wire {
 
 template <>

@@ -125,12 +125,6 @@ struct ExperienceGrantedEvent {
   std::int64_t baseExperience = 0;
   std::int64_t gainedExperience = 0;
   bool operator==(const ExperienceGrantedEvent&) const = default;
-
-  // The event for a co-op host's "kill_reward" that names no recipient: its
-  // "experience" read as an int, nothing below 1. A value of a wrong JSON
-  // kind throws wire::WireDecodeError, as any wire int does.
-  [[nodiscard]] static std::optional<ExperienceGrantedEvent> tryFromHostKillReward(const std::string& actorId,
-                                                                                   const wire::Json& message);
 };
 
 struct HunterClassAssignedEvent {

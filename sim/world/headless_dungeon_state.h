@@ -181,6 +181,11 @@ class HeadlessDungeonState {
   std::unordered_set<std::int64_t> bootstrappedSpawnNodeFloors;
   IndexedOrderedMap<std::string, std::int64_t> spawnNodeMonsters;
   std::vector<PendingSpawnNodeRespawn> pendingSpawnNodeRespawns;
+  // Whether a node whose respawn is due may place its monster on its floor
+  // now; none places it on any floor, as a server's world, whose floors
+  // players stand on everywhere, does. A due node the gate holds stays due
+  // and is placed on the first step the gate lets it.
+  std::function<bool(std::int64_t floorId)> spawnNodeRespawnGate;
   double outOfSeasonSweepCountdown = 0;
   // Whether a seasonal event is running; none is by default.
   bool (*seasonalEventActive)(const std::string& eventId) = nullptr;

@@ -215,6 +215,12 @@ std::vector<SimEvent> HeadlessDungeonState::tickSpawnNodes(double dt) {
       kept.push_back(p);
       continue;
     }
+    if (spawnNodeRespawnGate && !spawnNodeRespawnGate(p.floorId)) {
+      // Due, not overdue: a wait shown for it reads no less than nothing.
+      p.remainingSeconds = 0;
+      kept.push_back(p);
+      continue;
+    }
     const std::vector<MapSpawnNode>* nodes = spawnNodesByFloor.get(p.floorId);
     if (nodes == nullptr || p.nodeIndex < 0 || p.nodeIndex >= static_cast<std::int64_t>(nodes->size())) continue;
     const MapSpawnNode node = (*nodes)[static_cast<std::size_t>(p.nodeIndex)];

@@ -37,7 +37,10 @@
 #include "sim/core/asset_bundle.h"
 #include "sim/server/coop_world_host.h"
 #include "sim/server/shard_world.h"
+#include "sim/protocol/messages_combat.h"
+#include "sim/protocol/messages_items.h"
 #include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
 #include "tests/net/qt_test_support.h"
 
 namespace quill::client {
@@ -1038,9 +1041,15 @@ struct Program {
 // The host and a guest, each in a program of its own within this process:
 // both enter through the character list's co-op entry and play in the host's
 // world; when the host leaves, the guest is back on its list with the line.
-TEST(CoopEntry, AGuestPlaysInTheHostsWorldAndReturnsWithTheLineWhenTheHostLeaves) {
-  LocalCoopRelay relay;
-  Program host(relay), guest(relay);
+// A host and a guest in the room "den", each entered into the host's world
+// from its character list, and how each one's play ended once it has.
+struct PlayingTogether {
+  std::optional<std::optional<std::string>> hostDone, guestDone;
+  GameView* hostView = nullptr;
+  GameView* guestView = nullptr;
+};
+
+void enterTogether(Program& host, Program& guest, PlayingTogether& play) {
   std::optional<std::optional<std::string>> opened;
   host.coop->openRoom("Hana", "local", CoopRole::host, "den", [&](auto e) { opened = e; });
   ASSERT_TRUE(waitForWithDeletes([&] { return opened.has_value(); }));
@@ -1050,18 +1059,33 @@ TEST(CoopEntry, AGuestPlaysInTheHostsWorldAndReturnsWithTheLineWhenTheHostLeaves
   ASSERT_TRUE(waitForWithDeletes([&] { return opened.has_value(); }));
   ASSERT_EQ(*opened, std::nullopt);
 
-  std::optional<std::optional<std::string>> hostDone, guestDone;
-  host.shell->enterCoopWorld(*host.root, saveNamed("c-hana", "Hana"), CoopRole::host, [&](auto e) { hostDone = e; });
+  host.shell->enterCoopWorld(*host.root, saveNamed("c-hana", "Hana"), CoopRole::host,
+                             [&play](auto e) { play.hostDone = e; });
   ASSERT_TRUE(waitForWithDeletes([&] {
-    auto* view = host.root->findChild<GameView*>(QStringLiteral("online-world-view"));
-    return view != nullptr && view->booted();
+    play.hostView = host.root->findChild<GameView*>(QStringLiteral("online-world-view"));
+    return play.hostView != nullptr && play.hostView->booted();
   }));
-  guest.shell->enterCoopWorld(*guest.root, saveNamed("c-gil", "Gil"), CoopRole::guest, [&](auto e) { guestDone = e; });
-  GameView* guestView = nullptr;
+  guest.shell->enterCoopWorld(*guest.root, saveNamed("c-gil", "Gil"), CoopRole::guest,
+                              [&play](auto e) { play.guestDone = e; });
   ASSERT_TRUE(waitForWithDeletes([&] {
-    guestView = guest.root->findChild<GameView*>(QStringLiteral("online-world-view"));
-    return guestView != nullptr && guestView->booted();
+    play.guestView = guest.root->findChild<GameView*>(QStringLiteral("online-world-view"));
+    return play.guestView != nullptr && play.guestView->booted();
   }));
+}
+
+// The two programs, playing together from the start of each test.
+class CoopWorldOfTwo : public ::testing::Test {
+ protected:
+  void SetUp() override { enterTogether(host, guest, play); }
+
+  LocalCoopRelay relay;
+  Program host{relay};
+  Program guest{relay};
+  PlayingTogether play;
+};
+
+TEST_F(CoopWorldOfTwo, AGuestPlaysInTheHostsWorldAndReturnsWithTheLineWhenTheHostLeaves) {
+  auto& [hostDone, guestDone, hostView, guestView] = play;
   EXPECT_TRUE(guest.link.isConnected());
   EXPECT_TRUE(guest.shell->serverPlay().online());
   ASSERT_NE(host.coop->hostedWorld(), nullptr);
@@ -1077,6 +1101,71 @@ TEST(CoopEntry, AGuestPlaysInTheHostsWorldAndReturnsWithTheLineWhenTheHostLeaves
   EXPECT_FALSE(guest.coop->active());
   EXPECT_FALSE(guest.shell->serverPlay().online());
   EXPECT_EQ(guest.root->findChild<GameView*>(QStringLiteral("online-world-view")), nullptr);
+}
+
+// What a guest earns in the host's world reaches its own game once: the
+// experience of a monster it kills and the coins it picks up come to its
+// client with the world's events, as they come from any server, so its hero
+// shows what the world gave it and no more.
+TEST_F(CoopWorldOfTwo, AGuestsKillAndPickupReachItsOwnHeroOnce) {
+  auto& [hostDone, guestDone, hostView, guestView] = play;
+  ASSERT_TRUE(waitForWithDeletes([&] { return guestView->worldRoot()->solo().hero() != nullptr; }));
+  ASSERT_TRUE(guest.link.actorId.has_value());
+  ASSERT_NE(host.coop->hostedWorld(), nullptr);
+  sim::HeadlessDungeonState& world = host.coop->hostedWorld()->shard().shardWorld().world();
+  sim::HeadlessActor* gil = world.actorState(*guest.link.actorId);
+  ASSERT_NE(gil, nullptr);
+  const auto seen = [&] { return guestView->worldRoot()->solo().hero(); };
+
+  // Out of the ward onto open ground, a weak monster beside him.
+  const std::int64_t floor = gil->floorId, row = gil->tileY();
+  const auto free = [&](std::int64_t x, std::int64_t y) {
+    return !world.isNonPvpTile(floor, x, y) && world.canWalkTile(floor, x, y);
+  };
+  std::int64_t open = gil->tileX();
+  while (open < gil->tileX() + 200 && !(free(open, row) && free(open + 1, row))) ++open;
+  ASSERT_TRUE(free(open, row)) << "no open ground east of the ward";
+  gil->x = static_cast<double>(open * 16 + 8);
+  constexpr std::int64_t kFoe = 970'002;
+  world.monsters.insert_or_assign(kFoe, std::make_unique<sim::HeadlessMonsterSnapshot>(sim::HeadlessMonsterSnapshot{
+                                            .entityId = kFoe,
+                                            .floorId = floor,
+                                            .x = static_cast<double>((open + 1) * 16 + 8),
+                                            .y = gil->y,
+                                            .hp = 1,
+                                            .maxHp = 1,
+                                            .experienceReward = 40}));
+  const std::int64_t xpBefore = gil->experience;
+  ASSERT_EQ(seen()->experience, xpBefore);
+  for (int swing = 0; swing < 20 && gil->experience == xpBefore; ++swing) {
+    gil->meleeSwingSeconds = 0;
+    guest.link.sendIntent(sim::AttackEntityIntent{.actorId = *guest.link.actorId, .entityId = kFoe});
+    waitForWithDeletes([&] { return gil->experience > xpBefore; }, 500);
+  }
+  ASSERT_GT(gil->experience, xpBefore) << "the guest's blow earned nothing in the world";
+  EXPECT_TRUE(waitForWithDeletes([&] { return seen()->experience == gil->experience; }))
+      << "the guest's hero shows " << seen()->experience << " of the world's " << gil->experience;
+  waitForWithDeletes([] { return false; }, 300);
+  EXPECT_EQ(seen()->experience, gil->experience) << "the kill's experience came twice";
+
+  // Coins at his feet, picked up.
+  const std::int64_t goldBefore = gil->gold;
+  ASSERT_TRUE(waitForWithDeletes([&] { return seen()->gold == goldBefore; }));
+  const std::vector<sim::SimEvent> dropped =
+      world.spawnGroundCurrencyPile(sim::CurrencyMetal::gold, 37, floor, gil->tileX(), gil->tileY());
+  ASSERT_EQ(dropped.size(), 1u);
+  const auto* pile = dropped[0].as<sim::GroundLootSpawnedEvent>();
+  ASSERT_NE(pile, nullptr);
+  guest.link.sendIntent(
+      sim::PickupLootIntent{.actorId = *guest.link.actorId, .tileX = pile->tileX, .tileY = pile->tileY, .lootKey = pile->lootKey});
+  ASSERT_TRUE(waitForWithDeletes([&] { return gil->gold == goldBefore + 37; })) << "the world never gave the coins";
+  EXPECT_TRUE(waitForWithDeletes([&] { return seen()->gold == goldBefore + 37; }))
+      << "the guest's hero holds " << seen()->gold;
+  waitForWithDeletes([] { return false; }, 300);
+  EXPECT_EQ(seen()->gold, goldBefore + 37) << "the coins came twice";
+
+  hostView->findChild<QPushButton*>(QStringLiteral("game-leave-button"))->click();
+  EXPECT_TRUE(waitForWithDeletes([&] { return hostDone.has_value() && guestDone.has_value(); }));
 }
 
 // A host's room is named by its friend code, so a friend who has the code

@@ -59,30 +59,45 @@ class Services final : public ShardServices {
   void releaseLease(const SimPlayerIdentity&) override {}
 };
 
-TEST(ShardMoveBudget, NearWalksGoOutAtOnceAndTheLatestFarWalkFollowsWithinASecond) {
-  const char* root = std::getenv("QUILL_SOURCE_DIR");
-  FolderAssetBundle bundle(root != nullptr ? root : ".");
-  const CoopWorldContent content = loadCoopWorldContent(&bundle);
-  ManualClock clock(timestampFromMillis(1'700'000'000'000));
-  WorldSimLog log([](std::string_view) {}, &clock, 10'000);
-  Services services;
-  SimShard shard(std::make_unique<ShardWorld>(content, 42, 1'700'000'000'000), services, clock, log, {});
+// One shard of the town with a clock the test moves, and its players.
+class ShardMoveBudget : public ::testing::Test {
+ protected:
   struct Player {
     std::shared_ptr<KeepingLink> link;
     SimShard::ClientId id = 0;
     std::string actorId;
   };
-  std::vector<Player> players;
-  for (int i = 0; i < 7; ++i) {
-    Player p{std::make_shared<KeepingLink>(), 0, "chr-c" + std::to_string(i)};
-    p.id = shard.attach(p.link);
-    shard.receive(p.id, wire::dumpWireJson(SimHelloMessage{.token = "c" + std::to_string(i),
-                                                           .characterId = "c" + std::to_string(i)}
-                                               .toJson()));
-    shard.receive(p.id, R"({"t":"sim_ready"})");
-    players.push_back(std::move(p));
+
+  static CoopWorldContent townContent() {
+    const char* root = std::getenv("QUILL_SOURCE_DIR");
+    FolderAssetBundle bundle(root != nullptr ? root : ".");
+    return loadCoopWorldContent(&bundle);
   }
+
+  // `count` players, each said hello to the shard and ready, characters
+  // "<prefix>0", "<prefix>1", ...
+  void join(int count, const std::string& prefix) {
+    for (int i = 0; i < count; ++i) {
+      const std::string name = prefix + std::to_string(i);
+      Player p{std::make_shared<KeepingLink>(), 0, "chr-" + name};
+      p.id = shard.attach(p.link);
+      shard.receive(p.id, wire::dumpWireJson(SimHelloMessage{.token = name, .characterId = name}.toJson()));
+      shard.receive(p.id, R"({"t":"sim_ready"})");
+      players.push_back(std::move(p));
+    }
+  }
+
+  const CoopWorldContent content = townContent();
+  ManualClock clock{timestampFromMillis(1'700'000'000'000)};
+  WorldSimLog log{[](std::string_view) {}, &clock, 10'000};
+  Services services;
+  SimShard shard{std::make_unique<ShardWorld>(content, 42, 1'700'000'000'000), services, clock, log, {}};
+  std::vector<Player> players;
   HeadlessDungeonState& world = shard.shardWorld().world();
+};
+
+TEST_F(ShardMoveBudget, NearWalksGoOutAtOnceAndTheLatestFarWalkFollowsWithinASecond) {
+  join(7, "c");
   HeadlessActor* viewer = world.actorState(players[0].actorId);
   ASSERT_NE(viewer, nullptr);
   const std::int64_t home = viewer->tileX(), row = viewer->tileY();
@@ -152,30 +167,8 @@ TEST(ShardMoveBudget, NearWalksGoOutAtOnceAndTheLatestFarWalkFollowsWithinASecon
 
 // A crowded view's far walks go out in batches the viewer is sent anyway,
 // or two together: a lone one was a batch whose envelope was a third of it.
-TEST(ShardMoveBudget, ACrowdedViewsFarWalksShareTheirBatchesAndEachLatestStillArrives) {
-  const char* root = std::getenv("QUILL_SOURCE_DIR");
-  FolderAssetBundle bundle(root != nullptr ? root : ".");
-  const CoopWorldContent content = loadCoopWorldContent(&bundle);
-  ManualClock clock(timestampFromMillis(1'700'000'000'000));
-  WorldSimLog log([](std::string_view) {}, &clock, 10'000);
-  Services services;
-  SimShard shard(std::make_unique<ShardWorld>(content, 42, 1'700'000'000'000), services, clock, log, {});
-  struct Player {
-    std::shared_ptr<KeepingLink> link;
-    SimShard::ClientId id = 0;
-    std::string actorId;
-  };
-  std::vector<Player> players;
-  for (int i = 0; i < 9; ++i) {
-    Player p{std::make_shared<KeepingLink>(), 0, "chr-f" + std::to_string(i)};
-    p.id = shard.attach(p.link);
-    shard.receive(
-        p.id, wire::dumpWireJson(
-                  SimHelloMessage{.token = "f" + std::to_string(i), .characterId = "f" + std::to_string(i)}.toJson()));
-    shard.receive(p.id, R"({"t":"sim_ready"})");
-    players.push_back(std::move(p));
-  }
-  HeadlessDungeonState& world = shard.shardWorld().world();
+TEST_F(ShardMoveBudget, ACrowdedViewsFarWalksShareTheirBatchesAndEachLatestStillArrives) {
+  join(9, "f");
   HeadlessActor* viewer = world.actorState(players[0].actorId);
   ASSERT_NE(viewer, nullptr);
   const std::int64_t home = viewer->tileX(), row = viewer->tileY();

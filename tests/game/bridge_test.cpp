@@ -10,6 +10,10 @@
 #include "engine/rendering/recording_canvas.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_movement.h"
+#include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
+#include "sim/world/spawn_nodes.h"
+#include "tests/net/qt_test_support.h"
 
 namespace quill::client {
 namespace {
@@ -64,6 +68,55 @@ TEST(GameWorldSimBridge, TheLocalActorIsLocalUnlessTheLinkIsConnected) {
   // Without a local world there is nothing to submit to.
   EXPECT_FALSE(bridge.isSimAuthority());
   EXPECT_TRUE(bridge.submitAndApply(sim::TravelIntent{"local", 101, 0, 0}).empty());
+}
+
+// In solo play a node whose respawn is due fills again only on the floor the
+// player views, and not while the view changes floor; it does not wait its
+// cooldown again once the player gets there.
+TEST(GameWorldSimBridge, ASoloNodeRespawnsOnlyOnTheFloorShownOnceNoFloorChangeRuns) {
+  auto solo = std::make_shared<SoloWorld>(testsupport::dataFolder());
+  solo->enterStartFloor();
+  const std::int64_t home = solo->hero()->floorId;
+  std::int64_t shown = home;
+  bool changing = false;
+  GameWorldSimBridge bridge(solo, {.isSimAuthority = [] { return true; }},
+                            BridgePorts{.currentFloorId = [&] { return shown; },
+                                        .floorChangeInFlight = [&] { return changing; }});
+  sim::HeadlessDungeonState& world = solo->world();
+  constexpr double kFrame = 0.05;
+  for (int i = 0; i < 4; ++i) bridge.tick(kFrame);
+  // A node of another floor whose monster is gone, its cooldown nearly run.
+  std::optional<std::string> key;
+  std::int64_t far = 0;
+  for (const std::string& k : world.spawnNodeMonsters.keys()) {
+    const auto parts = sim::parseSpawnNodeKey(k);
+    if (parts && parts->floorId != home && sim::spawnNodesAllowedOnFloor(parts->floorId)) {
+      key = k;
+      far = parts->floorId;
+      break;
+    }
+  }
+  ASSERT_TRUE(key) << "the pack has nodes off the start floor";
+  const auto parts = sim::parseSpawnNodeKey(*key);
+  world.unregisterMonster(*world.spawnNodeMonsters.get(*key));
+  world.spawnNodeMonsters.erase(*key);
+  world.pendingSpawnNodeRespawns.push_back({*key, far, parts->index, kFrame});
+  ASSERT_FALSE(world.spawnNodeHasLiveMonster(*key));
+
+  const auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) bridge.tick(kFrame);
+  };
+  frames(40);
+  EXPECT_FALSE(world.spawnNodeHasLiveMonster(*key)) << "filled on a floor nobody views";
+  ASSERT_EQ(world.pendingSpawnNodeRespawns.size(), 1u);
+  EXPECT_EQ(world.pendingSpawnNodeRespawns[0].remainingSeconds, 0) << "a held node is due, not overdue";
+  shown = far;
+  changing = true;
+  frames(10);
+  EXPECT_FALSE(world.spawnNodeHasLiveMonster(*key)) << "filled while the view was changing floor";
+  changing = false;
+  frames(2);
+  EXPECT_TRUE(world.spawnNodeHasLiveMonster(*key)) << "the node waited for the player and then did not fill";
 }
 
 class Marker final : public StageActor {

@@ -211,14 +211,5 @@ TEST_F(WorldLootTest, ApplierDeliversAllOrNothingAndNeverTakesGoldForDroppedItem
   EXPECT_EQ(a.inventory.size(), 2u) << "a count no bag could hold is not honoured";
 }
 
-TEST(HostGrantBoundsTest, CountsBelowOneOrBeyondTheBoundAreRefused) {
-  for (const char* text : {R"({"itemId":2157,"count":-3})", R"({"itemId":2157,"count":0})",
-                           R"({"itemId":400,"count":-1})", R"({"itemId":400,"count":1000001})"}) {
-    EXPECT_FALSE(LootGrantedEvent::tryFromHostGrant("local", nlohmann::ordered_json::parse(text))) << text;
-  }
-  EXPECT_TRUE(
-      LootGrantedEvent::tryFromHostGrant("local", nlohmann::ordered_json::parse(R"({"itemId":400,"count":3})")));
-}
-
 }  // namespace
 }  // namespace quill::sim::testing

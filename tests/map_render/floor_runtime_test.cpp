@@ -65,7 +65,7 @@ TEST_F(FloorRuntimeTest, ARuntimeOwnsBakedCopiesSoTheSharedMapNeverChanges) {
   EXPECT_NE(rt.obstacleRows, nullptr);
 }
 
-TEST_F(FloorRuntimeTest, DoorDeltasApplyOnlyInRevisionOrder) {
+TEST_F(FloorRuntimeTest, DoorDeltasApplyOnlyForwardAndOnlyWhereTheActorIs) {
   sim::CachedFloorMap map = roomWithDoor();
   ClientFloorRuntime rt;
   rt.materializeFromCached(map, tiles, raster, sim::TileCollision::instance());
@@ -74,11 +74,6 @@ TEST_F(FloorRuntimeTest, DoorDeltasApplyOnlyInRevisionOrder) {
     changes.emplace_back(x, y, v);
   };
   const sim::FloorDynamicDelta open{.floorId = 5, .revision = 1, .doors = {{3, 3, 6102}}};
-  // A gap: nothing changes.
-  sim::FloorDynamicDelta gap = open;
-  gap.revision = 2;
-  EXPECT_EQ(rt.applyDynamicDelta(gap, true, note, true), sim::FloorDynamicApplyDecision::needsRecovery);
-  EXPECT_TRUE(rt.obstacles->isClosedDoorAt(3, 3));
   EXPECT_EQ(rt.applyDynamicDelta(open, true, note, true), sim::FloorDynamicApplyDecision::applied);
   EXPECT_TRUE(rt.obstacles->isWalkable(3, 3));
   EXPECT_TRUE(rt.obstacles->isOpenDoorAt(3, 3));
@@ -100,7 +95,7 @@ TEST_F(FloorRuntimeTest, AWholeDoorStateIsTakenAcrossAGapButNeverBackwards) {
   const MapLayer::TileChanged note = [&](std::int32_t, std::int32_t, std::int32_t, std::int32_t) { ++changed; };
   // The server's floor stood at revision 6 when this client first heard of it.
   const sim::FloorDynamicDelta open{.floorId = 5, .revision = 6, .doors = {{3, 3, 6102}}};
-  EXPECT_EQ(rt.applyDynamicState(open, true, note, true), sim::FloorDynamicApplyDecision::applied);
+  EXPECT_EQ(rt.applyDynamicDelta(open, true, note, true), sim::FloorDynamicApplyDecision::applied);
   EXPECT_TRUE(rt.obstacles->isOpenDoorAt(3, 3));
   EXPECT_EQ(rt.dynamicRevision, 6);
   EXPECT_EQ(changed, 1);
@@ -113,14 +108,14 @@ TEST_F(FloorRuntimeTest, AWholeDoorStateIsTakenAcrossAGapButNeverBackwards) {
        {Case{6, true, sim::FloorDynamicApplyDecision::duplicate}, Case{4, true, sim::FloorDynamicApplyDecision::stale},
         Case{9, false, sim::FloorDynamicApplyDecision::wrongRuntime}}) {
     const sim::FloorDynamicDelta close{.floorId = 5, .revision = c.revision, .doors = {{3, 3, 6101}}};
-    EXPECT_EQ(rt.applyDynamicState(close, true, note, c.actorOnShown), c.decision) << c.revision;
+    EXPECT_EQ(rt.applyDynamicDelta(close, true, note, c.actorOnShown), c.decision) << c.revision;
     EXPECT_TRUE(rt.obstacles->isOpenDoorAt(3, 3)) << c.revision;
     EXPECT_EQ(rt.dynamicRevision, 6);
   }
   EXPECT_EQ(changed, 1);
   // Not built yet: nothing to take it into.
   ClientFloorRuntime bare;
-  EXPECT_EQ(bare.applyDynamicState(open, false, nullptr, true), sim::FloorDynamicApplyDecision::needsRecovery);
+  EXPECT_EQ(bare.applyDynamicDelta(open, false, nullptr, true), sim::FloorDynamicApplyDecision::needsRecovery);
   EXPECT_EQ(bare.dynamicRevision, 0);
 }
 

@@ -822,6 +822,41 @@ TEST(MapPictures, AMonsterOfTheCityShowsThroughTheOverlookOnlyWhileUnderAHole) {
   if (const auto path = testing::picturePath("quill_ghost.png")) before.image.save(QString::fromStdString(*path));
 }
 
+// A monster of the city gliding off the overlook's edge shows as long as
+// some of its body is over the hole, though its middle is past it already.
+TEST(MapPictures, AMonsterGlidingPastTheOverlooksEdgeShowsWhileAnyOfItIsOverTheHole) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enterStartFloor();
+  solo->enter(101, 100, 166);
+  GameWorldRoot root(solo, {}, committedTiles());
+  (void)renderRoot(root, 1280, 720);
+  const GameMap& map = *root.gameMap();
+  // An open tile whose two neighbours east are covered.
+  const auto opensOnto = [&](std::int32_t x, std::int32_t y) { return map.revealsLowerFloorAt(1, x, y); };
+  const TileBounds b = map.bounds();
+  std::optional<sim::TileXY> edge;
+  for (std::int32_t i = 0; i < (b.endX - b.startX) * (b.endY - b.startY) && !edge; ++i) {
+    const std::int32_t x = b.startX + i % (b.endX - b.startX), y = b.startY + i / (b.endX - b.startX);
+    if (opensOnto(x, y) && !opensOnto(x + 1, y) && !opensOnto(x + 2, y)) edge = sim::TileXY{x, y};
+  }
+  ASSERT_TRUE(edge && map.lowerFloorId(1) == std::optional<std::int64_t>(100)) << "the overlook has an edge in view";
+  sim::HeadlessDungeonState& world = solo->world();
+  const std::int64_t id =
+      world.spawnMonster(sim::HeadlessDungeonState::monsterFromBalance(1128, 100, edge->x, edge->y)).entityId;
+  sim::HeadlessMonsterSnapshot* m = world.monster(id);
+  ASSERT_NE(m, nullptr);
+  // Wholly over the covered tiles: nothing shows.
+  m->x = edge->x * 16.0 + 20;
+  (void)renderRoot(root, 1280, 720);
+  EXPECT_EQ(root.lowerFloorGhosts()->ghostCount(), 0u);
+  EXPECT_EQ(root.lowerFloorGhosts()->drawn(), 0u);
+  // Three quarters of the way onto the covered tile: a quarter over the hole.
+  m->x = edge->x * 16.0 + 12;
+  (void)renderRoot(root, 1280, 720);
+  EXPECT_EQ(root.lowerFloorGhosts()->ghostCountAt(1), 1u);
+  EXPECT_EQ(root.lowerFloorGhosts()->drawn(), 1u);
+}
+
 // The number of pixels two pictures of one size differ in.
 long differingPixels(const QImage& a, const QImage& b) {
   long n = 0;

@@ -120,29 +120,6 @@ TEST(StatusMessages, PassiveCooldownKeysAreWrittenInTableOrder) {
   EXPECT_FALSE(simEventToJson(ev).contains("readyAt"));
 }
 
-TEST(StatusMessages, HostKillRewardGrantsOnlyWholePositiveExperience) {
-  struct Case {
-    const char* message;
-    std::optional<std::int64_t> experience;
-  };
-  const Case cases[] = {
-      {R"({"t":"kill_reward"})", std::nullopt}, {R"({"experience":null})", std::nullopt},
-      {R"({"experience":0})", std::nullopt},    {R"({"experience":0.5})", std::nullopt},
-      {R"({"experience":-40})", std::nullopt},  {R"({"experience":1.9})", 1},
-      {R"({"experience":250})", 250},           {R"([250])", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    const auto ev = ExperienceGrantedEvent::tryFromHostKillReward("local", Json::parse(c.message));
-    ASSERT_EQ(ev.has_value(), c.experience.has_value()) << c.message;
-    if (!ev) continue;
-    EXPECT_EQ(ev->actorId, "local");
-    EXPECT_EQ(ev->baseExperience, *c.experience);
-    EXPECT_EQ(ev->gainedExperience, *c.experience);
-  }
-  EXPECT_THROW((void)ExperienceGrantedEvent::tryFromHostKillReward("local", Json::parse(R"({"experience":"9"})")),
-               wire::WireDecodeError);
-}
-
 TEST(StatusMessages, HunterRankStaysAbsentWhileTheClassReadsEmpty) {
   const auto ev = decodeEvent<HunterClassAssignedEvent>(R"({"type":"hunter_class_assigned","actorId":"p1"})");
   EXPECT_EQ(ev.hunterClassId, "");

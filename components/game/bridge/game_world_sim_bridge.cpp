@@ -18,6 +18,7 @@
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/monster_world_save.h"
+#include "sim/world/spawn_nodes.h"
 #include "sim/world/world_instances.h"
 
 namespace quill::client {
@@ -117,6 +118,17 @@ std::vector<sim::SimEvent> GameWorldSimBridge::submitAndApply(const sim::SimInte
 void GameWorldSimBridge::tick(double frameSeconds) {
   if (!isSimAuthority()) return;
   enrollDollTutorial();
+  // The world of solo play fills a node again only on the floor shown, and
+  // not while the view changes floor: a due node waits for the player there.
+  // The gate lives for this step only, as the world may outlive the bridge.
+  struct GateScope {
+    sim::HeadlessDungeonState& world;
+    ~GateScope() { world.spawnNodeRespawnGate = nullptr; }
+  } gate{_solo->world()};
+  gate.world.spawnNodeRespawnGate = [this](std::int64_t floorId) {
+    const bool changing = _ports.floorChangeInFlight && _ports.floorChangeInFlight();
+    return sim::spawnNodeTimedRespawnAllowed(changing, floorId, currentFloorId());
+  };
   const std::vector<sim::SimEvent> events = _solo->frame(frameSeconds);
   applyEvents(events);
   // A monster the world no longer holds alive gives up its tile, also when no

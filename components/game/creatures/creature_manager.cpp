@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "components/game/effects/body_spark_bursts.h"
+#include "sim/map/floor_stacks.h"
 #include "sim/monsters/monster_presentation.h"
 
 namespace quill::client {
@@ -232,9 +233,8 @@ void CreatureManager::presentHeal(std::int64_t netId, std::int64_t amount) {
 
 bool CreatureManager::isGhostPresentationFloor(std::int64_t floorId) const {
   const std::optional<std::int64_t> view = _fx.viewFloorId ? _fx.viewFloorId() : std::nullopt;
-  if (!view || floorId == *view || !_fx.lowerGhostFloorIds) return false;
-  const std::vector<std::int64_t> below = _fx.lowerGhostFloorIds();
-  return std::find(below.begin(), below.end(), floorId) != below.end();
+  if (!view || !_fx.lowerGhostFloorIds) return false;
+  return sim::FloorStacks::isLowerFloorGhostFloor(_fx.lowerGhostFloorIds(), floorId, *view);
 }
 
 bool CreatureManager::addFx(std::shared_ptr<engine::Component> effect, std::optional<std::int64_t> floorId) {

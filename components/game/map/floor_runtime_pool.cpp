@@ -111,18 +111,6 @@ sim::FloorDynamicApplyDecision ClientFloorRuntime::applyDynamicDelta(const sim::
                                                                      bool actorOnShownFloor) {
   const sim::FloorDynamicApplyDecision decision =
       sim::decideDynamicApply(dynamicRevision, delta.revision, actorOnShownFloor, forShownFloor);
-  if (decision != sim::FloorDynamicApplyDecision::applied) return decision;
-  if (!_materialized) return sim::FloorDynamicApplyDecision::needsRecovery;
-  applyDoors(delta, forShownFloor, onObstacleChanged);
-  return decision;
-}
-
-sim::FloorDynamicApplyDecision ClientFloorRuntime::applyDynamicState(const sim::FloorDynamicDelta& delta,
-                                                                     bool forShownFloor,
-                                                                     const MapLayer::TileChanged& onObstacleChanged,
-                                                                     bool actorOnShownFloor) {
-  const sim::FloorDynamicApplyDecision decision =
-      sim::decideDynamicApply(dynamicRevision, delta.revision, actorOnShownFloor, forShownFloor);
   if (decision != sim::FloorDynamicApplyDecision::applied &&
       decision != sim::FloorDynamicApplyDecision::needsRecovery) {
     return decision;

@@ -69,20 +69,16 @@ struct ClientFloorRuntime {
              const sim::TileCollision& collision);
   [[nodiscard]] bool materialized() const { return _materialized; }
   [[nodiscard]] const sim::TileMatrix* grid(std::string_view name) const;
-  // Applies the authority's next door states. A gap in revisions, a stale or
-  // repeated delta and one for the shown floor while the actor is elsewhere
-  // change nothing. Obstacle tiles that changed are reported (and their row
-  // pictures renewed); a floor not shown drops its pictures, recorded again
-  // when it is shown.
+  // Applies the authority's door states of the floor. A delta lists every
+  // door of the floor, as a world snapshot's does: it is the floor's whole
+  // door state, so a gap in revisions is made good by taking it whole
+  // (applied) rather than by asking for the floor again, which would answer
+  // with the same gap. A stale or repeated delta and one for the shown floor
+  // while the actor is elsewhere change nothing; a runtime not built yet
+  // needs the floor again. Obstacle tiles that changed are reported (and
+  // their row pictures renewed); a floor not shown drops its pictures,
+  // recorded again when it is shown.
   [[nodiscard]] sim::FloorDynamicApplyDecision applyDynamicDelta(const sim::FloorDynamicDelta& delta,
-                                                                 bool forShownFloor,
-                                                                 const MapLayer::TileChanged& onObstacleChanged,
-                                                                 bool actorOnShownFloor);
-  // The same for a delta that lists every door of the floor, as a world
-  // snapshot's does: it is the floor's whole door state, so a gap in
-  // revisions is made good by taking it whole (applied) rather than by asking
-  // for the floor again, which would answer with the same gap.
-  [[nodiscard]] sim::FloorDynamicApplyDecision applyDynamicState(const sim::FloorDynamicDelta& delta,
                                                                  bool forShownFloor,
                                                                  const MapLayer::TileChanged& onObstacleChanged,
                                                                  bool actorOnShownFloor);

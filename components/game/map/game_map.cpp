@@ -263,6 +263,13 @@ bool GameMap::revealsLowerFloorAt(std::size_t depth, std::int32_t x, std::int32_
   return mask != nullptr && mask->contains({x, y});
 }
 
+bool GameMap::revealsLowerFloorWithin(std::size_t depth, const engine::Rect& area) const {
+  if (depth < 1 || depth > _lower.size()) return false;
+  const std::shared_ptr<const TileMask>& mask = _lower[depth - 1].mask;
+  return mask != nullptr && sim::FloorStacks::seeThroughTilesOverlapRect(*mask, area.left, area.top, area.right,
+                                                                          area.bottom);
+}
+
 std::size_t GameMap::lowerPictureCount() const {
   std::size_t n = 0;
   for (const LowerFloor& l : _lower) n += l.chunks ? l.chunks->pictureCount() : 0;

@@ -138,6 +138,9 @@ class GameMap final : public engine::Component {
   [[nodiscard]] std::optional<std::int64_t> lowerFloorId(std::size_t depth) const;
   [[nodiscard]] LowerFloorVisualStyle lowerFloorStyle(std::size_t depth) const;
   [[nodiscard]] bool revealsLowerFloorAt(std::size_t depth, std::int32_t x, std::int32_t y) const;
+  // Whether the shown floor opens onto any tile of that depth the pixel
+  // rectangle touches.
+  [[nodiscard]] bool revealsLowerFloorWithin(std::size_t depth, const engine::Rect& area) const;
   // Advanced whenever the floors seen below are bound anew.
   [[nodiscard]] std::uint64_t lowerFloorsRevision() const { return _lowerRevision; }
   // Reflections in water and its ripples; on unless switched off.

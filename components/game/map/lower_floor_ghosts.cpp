@@ -18,12 +18,14 @@
 namespace quill::client {
 namespace {
 
-// The tile a ghost stands on: the one under the middle of its body, so one
-// gliding between two tiles shows through the hole it is more over.
-std::pair<std::int32_t, std::int32_t> tileUnder(const Creature& c) {
-  const engine::Vector2 p = c.position();
-  return {static_cast<std::int32_t>(std::floor((p.x + 8.0) / 16.0)),
-          static_cast<std::int32_t>(std::floor((p.y + 8.0) / 16.0))};
+// The box a body stands in at a position: a tile's size, so one gliding
+// between two tiles is over both.
+engine::Rect standingBox(double x, double y) {
+  return engine::Rect::fromLTRB(x, y, x + 16, y + 16);
+}
+
+std::int32_t tileOf(double pixels) {
+  return static_cast<std::int32_t>(std::floor(pixels / 16.0));
 }
 
 // What `draw` paints, cut to the hole, under the floor's veil laid over its
@@ -56,8 +58,8 @@ LowerFloorGhosts::~LowerFloorGhosts() = default;
 
 bool LowerFloorGhosts::shows(const Ghost& ghost) const {
   if (_map.lowerFloorId(ghost.depth) != ghost.floorId) return false;
-  const auto [x, y] = tileUnder(*ghost.creature);
-  return _map.revealsLowerFloorAt(ghost.depth, x, y);
+  const engine::Vector2 p = ghost.creature->position();
+  return _map.revealsLowerFloorWithin(ghost.depth, standingBox(p.x, p.y));
 }
 
 void LowerFloorGhosts::update(double dt) {
@@ -80,10 +82,8 @@ void LowerFloorGhosts::update(double dt) {
         it->second.floorId = *floor;
         continue;
       }
-      // Only a monster under a hole becomes a ghost, and only so many.
-      const auto tx = static_cast<std::int32_t>(std::floor((s.x + 8.0) / 16.0));
-      const auto ty = static_cast<std::int32_t>(std::floor((s.y + 8.0) / 16.0));
-      if (_ghosts.size() >= kMaxGhosts || !_map.revealsLowerFloorAt(depth, tx, ty)) continue;
+      // Only a monster a hole shows becomes a ghost, and only so many.
+      if (_ghosts.size() >= kMaxGhosts || !_map.revealsLowerFloorWithin(depth, standingBox(s.x, s.y))) continue;
       _ghosts.emplace(s.netId, Ghost{.creature = std::make_shared<Creature>(s),
                                      .look = CreatureLook::forCreature(s.creatureId),
                                      .depth = depth,
@@ -124,10 +124,11 @@ void LowerFloorGhosts::followPlayers(double dt) {
       }
       if (it != _players.end()) _players.erase(it);
       _playerLooks.erase(p.actorId);
-      const auto tx = static_cast<std::int32_t>(std::floor((p.snapshot.x + 8.0) / 16.0));
-      const auto ty = static_cast<std::int32_t>(std::floor((p.snapshot.y + 8.0) / 16.0));
       // Monsters and players share one bound.
-      if (_ghosts.size() + _players.size() >= kMaxGhosts || !_map.revealsLowerFloorAt(depth, tx, ty)) continue;
+      if (_ghosts.size() + _players.size() >= kMaxGhosts ||
+          !_map.revealsLowerFloorWithin(depth, standingBox(p.snapshot.x, p.snapshot.y))) {
+        continue;
+      }
       p.snapshot.kind = CreatureKind::remotePlayer;
       CreatureLook drawn = CreatureLook::forCreature(0);
       drawn.sheets = CharacterSheets::forAppearance(p.appearance);
@@ -278,13 +279,35 @@ void LowerFloorGhosts::paint(engine::Canvas& canvas, std::size_t depth) {
 }
 
 void LowerFloorGhosts::paintGhost(engine::Canvas& canvas, Ghost& ghost, const LowerFloorVisualStyle& style) {
-  const auto [x, y] = tileUnder(*ghost.creature);
+  const engine::Vector2 p = ghost.creature->position();
   const std::size_t depth = ghost.depth;
-  // Cut to the hole: the tile it stands on, and the one above when that
-  // is open too, so a tall body shows as far as the hole reaches.
-  const bool above = _map.revealsLowerFloorAt(depth, x, y - 1);
-  const engine::Rect hole = engine::Rect::fromLTRB(x * 16.0, (above ? y - 1 : y) * 16.0, x * 16.0 + 16, y * 16.0 + 16);
-  paintThroughHole(canvas, hole, style, [&] { CreatureSprite::paintCreature(canvas, *ghost.creature, ghost.look); });
+  // Cut to the holes the body is over: the open tiles of its box and of the
+  // tile's height above it, so a tall body shows as far as a hole reaches.
+  // Each run of open tiles of a row is one cut, and a cut goes on down
+  // through the rows whose run is the same, so a body over one hole is
+  // drawn in one piece.
+  std::vector<engine::Rect> cuts;
+  const std::int32_t left = tileOf(p.x);
+  const std::int32_t right = tileOf(p.x + 16 - 0.000001);
+  for (std::int32_t y = tileOf(p.y - 16); y <= tileOf(p.y + 16 - 0.000001); ++y) {
+    std::optional<std::int32_t> run;
+    for (std::int32_t x = left; x <= right + 1; ++x) {
+      const bool open = x <= right && _map.revealsLowerFloorAt(depth, x, y);
+      if (open && !run) run = x;
+      if (open || !run) continue;
+      const engine::Rect cut = engine::Rect::fromLTRB(*run * 16.0, y * 16.0, x * 16.0, y * 16.0 + 16);
+      run.reset();
+      if (!cuts.empty() && cuts.back().left == cut.left && cuts.back().right == cut.right &&
+          cuts.back().bottom == cut.top) {
+        cuts.back() = engine::Rect::fromLTRB(cut.left, cuts.back().top, cut.right, cut.bottom);
+      } else {
+        cuts.push_back(cut);
+      }
+    }
+  }
+  for (const engine::Rect& cut : cuts) {
+    paintThroughHole(canvas, cut, style, [&] { CreatureSprite::paintCreature(canvas, *ghost.creature, ghost.look); });
+  }
   ++_drawn;
 }
 

@@ -2,8 +2,10 @@
 // The monsters and the other players of the floors seen below that stand
 // under a hole of the shown floor, drawn through it: after the terrain of their depth and
 // before the floors above, cut to the hole over them and veiled as their
-// floor is. A ghost is kept only while its tile shows, so a floor below
-// full of monsters costs only those in view through a hole.
+// floor is. A ghost is kept only while a hole shows some of the tile-sized
+// box it stands in, so a floor below full of monsters costs only those in
+// view through a hole, and one gliding past a hole's edge shows as far as
+// it is over the hole.
 #include <cstddef>
 #include <cstdint>
 #include <functional>

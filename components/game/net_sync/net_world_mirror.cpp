@@ -334,7 +334,7 @@ void NetWorldSync::applyToFloorRuntime(const sim::FloorDynamicDelta& delta, cons
   // shown floor's rows and holes, and a tile of another floor would touch
   // the shown one's at the same place.
   const MapLayer::TileChanged onChanged = shown ? map->obstacleTileChangedHandler() : MapLayer::TileChanged{};
-  (void)runtime->applyDynamicState(delta, shown, onChanged, actorOnShown);
+  (void)runtime->applyDynamicDelta(delta, shown, onChanged, actorOnShown);
 }
 
 void NetWorldSync::applyGrants(const std::vector<sim::SimEvent>& events) {

@@ -26,11 +26,6 @@ std::optional<sim::TileXY> BotGameApi::heroTile() const {
   return sim::TileXY{a->tileX(), a->tileY()};
 }
 
-std::int64_t BotGameApi::heroHp() const {
-  const sim::HeadlessActor* a = _root != nullptr ? _root->solo().hero() : nullptr;
-  return a != nullptr ? a->hp : 0;
-}
-
 bool BotGameApi::heroIdle() const {
   if (_root == nullptr) return false;
   const std::optional<sim::TileXY> at = heroTile();

@@ -38,7 +38,6 @@ class BotGameApi {
   // ---- What the bot reads.
   [[nodiscard]] std::int64_t floorId() const;
   [[nodiscard]] std::optional<sim::TileXY> heroTile() const;
-  [[nodiscard]] std::int64_t heroHp() const;
   // Standing still: no step in flight, no route being walked, no leap or hop.
   [[nodiscard]] bool heroIdle() const;
   // The living monsters of the shown floor, nearest first.

@@ -127,7 +127,7 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
           _solo, sessionOf(_net),
           BridgePorts{
               .currentFloorId = [this] { return _floorChange.floorId(); },
-              .floorChangeInFlight = nullptr,
+              .floorChangeInFlight = [this] { return floorChangeInFlight(); },
               .reconcileAuthoritativeDynamicTiles = nullptr,
               .banner = [this](const std::string& text, double seconds) { _hudState.banner.show(text, seconds); },
               .chatLine = [this](const std::string& text) { _hudState.chat.addSystem(text); },

@@ -80,6 +80,7 @@
 #include "engine/game/quarry.h"
 #include "sim/items/map_chest_authority.h"
 #include "sim/map/floor_ids.h"
+#include "sim/map/floor_stacks.h"
 #include "sim/party/arena_authority.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/world/dungeon_instance_service.h"
@@ -101,6 +102,16 @@ CreatureHandle figureOfPlayer(const GameWorldSimBridge& bridge, WorldPopulation&
   if (bridge.isLocalActor(id)) return manager.handle(kHeroNetId);
   const Creature* figure = population.remotePlayerFigure(id);
   return figure != nullptr ? manager.handle(figure->netId()) : CreatureHandle{};
+}
+
+// The floors the map shows through its holes, nearest first.
+std::vector<std::int64_t> floorsSeenBelow(const GameMap* map) {
+  std::vector<std::int64_t> below;
+  if (map == nullptr) return below;
+  for (std::size_t d = 1; d <= map->lowerFloorCount(); ++d) {
+    if (const auto id = map->lowerFloorId(d)) below.push_back(*id);
+  }
+  return below;
 }
 
 }  // namespace
@@ -166,12 +177,14 @@ void GameWorldRoot::wireSpellPlayback() {
             if (_ghosts == nullptr || _gameMap == nullptr || _gameMap->boundFloorId() != floorId()) return nullptr;
             const auto x = static_cast<std::int32_t>(std::floor(at.x / 16));
             const auto y = static_cast<std::int32_t>(std::floor(at.y / 16));
-            for (std::size_t d = 1; d <= _gameMap->lowerFloorCount(); ++d) {
-              if (_gameMap->lowerFloorId(d) == floor) {
-                return _gameMap->revealsLowerFloorAt(d, x, y) ? &_ghosts->floorFx(floor) : nullptr;
-              }
-            }
-            return nullptr;
+            const std::vector<std::int64_t> below = floorsSeenBelow(_gameMap.get());
+            // Only a floor seen below takes it, and only where a hole shows the spot.
+            const std::optional<std::size_t> depth = sim::FloorStacks::ghostFloorStackIndex(below, floor);
+            if (!depth) return nullptr;
+            const bool revealed = _gameMap->revealsLowerFloorAt(*depth, x, y);
+            return sim::FloorStacks::shouldSpawnGhostTransientFx(floor, below, revealed, floorId())
+                       ? &_ghosts->floorFx(floor)
+                       : nullptr;
           },
           .walls = [this]() -> std::optional<MapLayer> {
             if (_gameMap == nullptr || _gameMap->boundFloorId() != floorId()) return std::nullopt;
@@ -238,15 +251,7 @@ void GameWorldRoot::wireCombatFx() {
   manager.setCombatFxLayer(_combatFx);
   manager.setFxHosts(CreatureManager::FxHosts{
       .viewFloorId = [this]() -> std::optional<std::int64_t> { return floorId(); },
-      .lowerGhostFloorIds =
-          [this] {
-            std::vector<std::int64_t> below;
-            if (_gameMap == nullptr) return below;
-            for (std::size_t d = 1; d <= _gameMap->lowerFloorCount(); ++d) {
-              if (const auto id = _gameMap->lowerFloorId(d)) below.push_back(*id);
-            }
-            return below;
-          },
+      .lowerGhostFloorIds = [this] { return floorsSeenBelow(_gameMap.get()); },
       .addGhostFloorFx =
           [this](std::int64_t floor, std::shared_ptr<engine::Component> effect) {
             return _ghosts != nullptr && addBoundedEffect(_ghosts->floorFx(floor), std::move(effect));
