@@ -1081,6 +1081,82 @@ TEST_F(HudViewFixture, EnterStartsTheFallenHeroOverWhereverTheKeysGo) {
   }
 }
 
+// Space is the attack key: held as the hero falls, its repeats and a fresh
+// press on "You are dead." leave the hero dead, wherever the keyboard is,
+// also after "Start over" was clicked in an earlier death and after a Tab
+// (a button that took the keyboard would answer Space with a click).
+TEST_F(HudViewFixture, SpaceHeldOrPressedAsTheHeroFallsNeverStartsItOver) {
+  enter({1280, 720});
+  auto* death = view->findChild<QWidget*>(QStringLiteral("death-overlay"));
+  ASSERT_NE(death, nullptr);
+  auto* startOver = death->findChild<QPushButton*>(QStringLiteral("death-overlay-start-over"));
+  ASSERT_NE(startOver, nullptr);
+  Character& hero = view->worldRoot()->population().hero();
+  const auto fall = [&] {
+    view->soloWorld()->world().actorState(kLocalActorId)->hp = 0;
+    view->worldRoot()->bridge().applyEvents({sim::ActorDamagedEvent{.actorId = kLocalActorId, .hp = 0, .maxHp = 50}});
+    settle();
+  };
+  const auto keyboard = [&]() -> QWidget* {
+    return keyboardHolder(view.get()) != nullptr ? keyboardHolder(view.get()) : view->window();
+  };
+  struct Case {
+    const char* where;
+    std::function<void()> place;
+  };
+  const Case cases[] = {
+      {"the world", [&] { gameWidget()->setFocus(); }},
+      {"no widget", [&] {
+         if (QWidget* w = QApplication::focusWidget()) w->clearFocus();
+       }},
+      {"an inactive window", [&] {
+         gameWidget()->setFocus();
+         leaveTheWindowInactiveByADialog(view.get());
+       }},
+      {"after a click on Start over", [&] {
+         gameWidget()->setFocus();
+         fall();
+         ASSERT_TRUE(death->isVisible());
+         QTest::mouseClick(startOver, Qt::LeftButton);
+         settle();
+         ASSERT_FALSE(hero.dead()) << "the click started the hero over";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    c.place();
+    // Down while alive, as the blows land.
+    QWidget* held = keyboard();
+    QTest::keyPress(held, Qt::Key_Space);
+    settle();
+    fall();
+    ASSERT_TRUE(hero.dead());
+    ASSERT_TRUE(death->isVisible());
+    for (int i = 0; i < 3; ++i) {
+      QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+      QApplication::sendEvent(held, &repeat);
+      settle();
+    }
+    QTest::keyRelease(held, Qt::Key_Space);
+    settle();
+    EXPECT_TRUE(hero.dead()) << "the held attack key started the hero over";
+    // Tab walks the keyboard through what takes it; the button is not on the way.
+    QTest::keyClick(keyboard(), Qt::Key_Tab);
+    settle();
+    EXPECT_NE(QApplication::focusWidget(), startOver) << "Tab handed the button the keyboard";
+    QTest::keyClick(keyboard(), Qt::Key_Space);
+    settle();
+    EXPECT_TRUE(hero.dead()) << "Space on the death screen started the hero over";
+    EXPECT_TRUE(death->isVisible());
+    // The screen still answers its own key.
+    QTest::keyClick(keyboard(), Qt::Key_Return);
+    settle();
+    ASSERT_FALSE(hero.dead());
+    view->window()->activateWindow();
+    settle();
+  }
+}
+
 // A panel opened by its letter takes the keyboard off the world, in a
 // window a closed dialog left inactive too (the system still sends the
 // keys to the window's focus widget there), and closing it gives the
