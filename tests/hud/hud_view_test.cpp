@@ -40,6 +40,7 @@
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character_panel/character_panel_state.h"
 #include "components/game/character_panel/skill_tree_state.h"
+#include "components/game/hud/death_overlay.h"
 #include "components/game/hud/game_ui_text.h"
 #include "components/game/hud/hotbar_view.h"
 #include "components/game/hud/right_pane_metrics.h"
@@ -1079,6 +1080,136 @@ TEST_F(HudViewFixture, EnterStartsTheFallenHeroOverWhereverTheKeysGo) {
     view->window()->activateWindow();
     settle();
   }
+}
+
+// Space is the attack key: held as the hero falls, its repeats and a fresh
+// press on "You are dead." leave the hero dead, wherever the keyboard is,
+// also after "Start over" was clicked in an earlier death and after a Tab
+// (a button that took the keyboard would answer Space with a click).
+TEST_F(HudViewFixture, SpaceHeldOrPressedAsTheHeroFallsNeverStartsItOver) {
+  enter({1280, 720});
+  auto* death = view->findChild<QWidget*>(QStringLiteral("death-overlay"));
+  ASSERT_NE(death, nullptr);
+  auto* startOver = death->findChild<QPushButton*>(QStringLiteral("death-overlay-start-over"));
+  ASSERT_NE(startOver, nullptr);
+  Character& hero = view->worldRoot()->population().hero();
+  const auto fall = [&] {
+    view->soloWorld()->world().actorState(kLocalActorId)->hp = 0;
+    view->worldRoot()->bridge().applyEvents({sim::ActorDamagedEvent{.actorId = kLocalActorId, .hp = 0, .maxHp = 50}});
+    settle();
+  };
+  const auto keyboard = [&]() -> QWidget* {
+    return keyboardHolder(view.get()) != nullptr ? keyboardHolder(view.get()) : view->window();
+  };
+  struct Case {
+    const char* where;
+    std::function<void()> place;
+  };
+  const Case cases[] = {
+      {"the world", [&] { gameWidget()->setFocus(); }},
+      {"no widget", [&] {
+         if (QWidget* w = QApplication::focusWidget()) w->clearFocus();
+       }},
+      {"an inactive window", [&] {
+         gameWidget()->setFocus();
+         leaveTheWindowInactiveByADialog(view.get());
+       }},
+      {"after a click on Start over", [&] {
+         gameWidget()->setFocus();
+         fall();
+         ASSERT_TRUE(death->isVisible());
+         QTest::mouseClick(startOver, Qt::LeftButton);
+         settle();
+         ASSERT_FALSE(hero.dead()) << "the click started the hero over";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    c.place();
+    // Down while alive, as the blows land.
+    QWidget* held = keyboard();
+    QTest::keyPress(held, Qt::Key_Space);
+    settle();
+    fall();
+    ASSERT_TRUE(hero.dead());
+    ASSERT_TRUE(death->isVisible());
+    for (int i = 0; i < 3; ++i) {
+      QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+      QApplication::sendEvent(held, &repeat);
+      settle();
+    }
+    QTest::keyRelease(held, Qt::Key_Space);
+    settle();
+    EXPECT_TRUE(hero.dead()) << "the held attack key started the hero over";
+    // Tab walks the keyboard through what takes it; the button is not on the way.
+    QTest::keyClick(keyboard(), Qt::Key_Tab);
+    settle();
+    EXPECT_NE(QApplication::focusWidget(), startOver) << "Tab handed the button the keyboard";
+    QTest::keyClick(keyboard(), Qt::Key_Space);
+    settle();
+    EXPECT_TRUE(hero.dead()) << "Space on the death screen started the hero over";
+    EXPECT_TRUE(death->isVisible());
+    // The screen still answers its own key.
+    QTest::keyClick(keyboard(), Qt::Key_Return);
+    settle();
+    ASSERT_FALSE(hero.dead());
+    view->window()->activateWindow();
+    settle();
+  }
+}
+
+// The death screen dims the whole screen: a creature's name beside the hero,
+// bright over the living world, comes out as dim as the ground under it, and
+// so does the HUD; only the words' plate and "Start over" stand out.
+TEST_F(HudViewFixture, TheDeathScreenDimsTheCreaturesNamesAndTheHudWithTheWorld) {
+  enter({1280, 720});
+  auto* death = view->findChild<QWidget*>(QStringLiteral("death-overlay"));
+  ASSERT_NE(death, nullptr);
+  const sim::HeadlessActor* hero = view->soloWorld()->hero();
+  ASSERT_NE(hero, nullptr);
+  sim::HeadlessMonsterSnapshot wolf;
+  wolf.entityId = 880001;
+  wolf.creatureId = wolf.spriteId = 1;
+  wolf.floorId = hero->floorId;
+  wolf.x = hero->x + 16;
+  wolf.y = hero->y;
+  wolf.hp = wolf.maxHp = 50;
+  wolf.alive = true;
+  (void)view->soloWorld()->world().spawnMonster(std::move(wolf));
+  ASSERT_TRUE(testsupport::waitFor(
+      [&] { return view->worldRoot()->population().creatures().find(880001) != nullptr; }));
+  settle();
+  // The brightest of the world's pixels, with the words and the button left out.
+  const auto brightest = [&](const QImage& shot, const std::vector<QRect>& skip) {
+    const double dpr = shot.devicePixelRatio();
+    const QRect world = gameWidget()->geometry();
+    int most = 0;
+    for (int y = world.top(); y <= world.bottom(); y += 1) {
+      for (int x = world.left(); x <= world.right(); x += 1) {
+        const QPoint at(x, y);
+        if (std::any_of(skip.begin(), skip.end(), [&](const QRect& r) { return r.contains(at); })) continue;
+        const QColor c = shot.pixelColor(static_cast<int>(x * dpr), static_cast<int>(y * dpr));
+        most = std::max({most, c.red(), c.green(), c.blue()});
+      }
+    }
+    return most;
+  };
+  const int alive = brightest(view->grab().toImage(), {});
+  ASSERT_GT(alive, 200) << "the living world shows its bright names";
+  view->soloWorld()->world().actorState(kLocalActorId)->hp = 0;
+  view->worldRoot()->bridge().applyEvents({sim::ActorDamagedEvent{.actorId = kLocalActorId, .hp = 0, .maxHp = 50}});
+  settle();
+  ASSERT_TRUE(death->isVisible());
+  auto* title = death->findChild<QLabel*>(QStringLiteral("death-overlay-title"));
+  auto* startOver = death->findChild<QPushButton*>(QStringLiteral("death-overlay-start-over"));
+  ASSERT_NE(title, nullptr);
+  ASSERT_NE(startOver, nullptr);
+  const QPoint origin = death->mapTo(view.get(), QPoint(0, 0));
+  const int margin = DeathOverlay::kTitlePlateMargin;
+  const std::vector<QRect> words = {title->geometry().adjusted(-margin, -margin, margin, margin).translated(origin),
+                                    startOver->geometry().adjusted(-2, -2, 2, 2).translated(origin)};
+  // What lies under a black veil of alpha 150 keeps at most 105 of 255.
+  EXPECT_LE(brightest(view->grab().toImage(), words), 110) << "something bright is drawn over the death screen's dim";
 }
 
 // A panel opened by its letter takes the keyboard off the world, in a
