@@ -81,7 +81,7 @@ bool layNearestScaled(const HardFillTarget& pixels, const QTransform& world, con
   // The column table and the widened row are kept between calls (every
   // sprite and obstacle row of every frame comes here), each thread its own.
   thread_local std::vector<int> columns;
-  thread_local QImage widened;
+  thread_local std::vector<std::uint32_t> widened;
   const auto width = static_cast<std::size_t>(x1 - x0);
   if (columns.size() < width) columns.resize(width);
   for (int x = x0; x < x1; ++x) {
@@ -89,25 +89,33 @@ bool layNearestScaled(const HardFillTarget& pixels, const QTransform& world, con
     columns[static_cast<std::size_t>(x - x0)] = from.left() + std::clamp(c, 0, from.width() - 1);
   }
   // A picture scaled up repeats each of its rows over several device rows:
-  // a row is widened once and then laid row after row by the wide blend.
-  if (widened.width() < x1 - x0) {
-    widened = QImage(std::max(x1 - x0, 2 * widened.width()), 1, QImage::Format_ARGB32_Premultiplied);
-    if (widened.isNull()) return false;
-  }
-  auto* wide = reinterpret_cast<std::uint32_t*>(widened.scanLine(0));
-  const QRect widenedPart(0, 0, x1 - x0, 1);
+  // a row is widened once and then laid row after row. Its clear pixels at
+  // either end leave the pixels under them as they are, laid over or not,
+  // and a row clear all through lays nothing.
+  if (widened.size() < width) widened.resize(std::max(width, 2 * widened.size()));
+  std::uint32_t* wide = widened.data();
+  const bool replacing = mode == BlendMode::src;
   int widenedRow = -1;
+  std::size_t first = 0;
+  std::size_t last = width;
   for (int y = y0; y < y1; ++y) {
     const int r = std::clamp(static_cast<int>(std::floor((y + 0.5 - top) * perY)), 0, from.height() - 1);
     if (r != widenedRow) {
       const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(from.top() + r));
       for (std::size_t i = 0; i < width; ++i) wide[i] = line[columns[i]];
       widenedRow = r;
+      first = 0;
+      last = width;
+      if (!replacing) {
+        while (first < last && wide[first] == 0) ++first;
+        while (last > first && wide[last - 1] == 0) --last;
+      }
     }
-    if (mode == BlendMode::src) {
-      std::memcpy(pixels.pixels + static_cast<qsizetype>(y) * pixels.stride + x0, wide, width * sizeof(std::uint32_t));
-    } else {
-      blendImage(pixels, QPoint(x0, y), widened, widenedPart, 1.0);
+    std::uint32_t* out = pixels.pixels + static_cast<qsizetype>(y) * pixels.stride + x0;
+    if (replacing) {
+      std::memcpy(out, wide, width * sizeof(std::uint32_t));
+    } else if (last > first) {
+      blendImageRow(out + first, wide + first, static_cast<int>(last - first));
     }
   }
   return true;
