@@ -89,33 +89,24 @@ bool layNearestScaled(const HardFillTarget& pixels, const QTransform& world, con
     columns[static_cast<std::size_t>(x - x0)] = from.left() + std::clamp(c, 0, from.width() - 1);
   }
   // A picture scaled up repeats each of its rows over several device rows:
-  // a row is widened once and then laid row after row. Its clear pixels at
-  // either end leave the pixels under them as they are, laid over or not,
-  // and a row clear all through lays nothing.
+  // a row is widened once and then laid row after row, straight by the
+  // wide blend's row.
   if (widened.size() < width) widened.resize(std::max(width, 2 * widened.size()));
   std::uint32_t* wide = widened.data();
   const bool replacing = mode == BlendMode::src;
   int widenedRow = -1;
-  std::size_t first = 0;
-  std::size_t last = width;
   for (int y = y0; y < y1; ++y) {
     const int r = std::clamp(static_cast<int>(std::floor((y + 0.5 - top) * perY)), 0, from.height() - 1);
     if (r != widenedRow) {
       const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(from.top() + r));
       for (std::size_t i = 0; i < width; ++i) wide[i] = line[columns[i]];
       widenedRow = r;
-      first = 0;
-      last = width;
-      if (!replacing) {
-        while (first < last && wide[first] == 0) ++first;
-        while (last > first && wide[last - 1] == 0) --last;
-      }
     }
     std::uint32_t* out = pixels.pixels + static_cast<qsizetype>(y) * pixels.stride + x0;
     if (replacing) {
       std::memcpy(out, wide, width * sizeof(std::uint32_t));
-    } else if (last > first) {
-      blendImageRow(out + first, wide + first, static_cast<int>(last - first));
+    } else {
+      blendImageRow(out, wide, static_cast<int>(width));
     }
   }
   return true;
