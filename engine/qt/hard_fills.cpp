@@ -647,6 +647,12 @@ void blendImage(const HardFillTarget& target, QPoint at, const QImage& image, co
   }
 }
 
+void blendImageRow(std::uint32_t* px, const std::uint32_t* from, int count) {
+  if (count <= 0) return;
+  static const PictureBlend blend = chosenPictureBlend();
+  blend(px, from, count, 255);
+}
+
 void addSolidSpan(std::uint32_t* px, int count, std::uint32_t colour) {
   int i = 0;
 #if defined(__SSE2__)

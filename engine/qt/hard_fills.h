@@ -41,6 +41,11 @@ void addSolidSpan(std::uint32_t* px, int count, std::uint32_t premultiplied);
 void blendImage(const HardFillTarget& target, QPoint at, const QImage& image, double opacity);
 void blendImage(const HardFillTarget& target, QPoint at, const QImage& image, const QRect& part, double opacity);
 
+// `count` pixels of a premultiplied picture's row laid over as many from
+// `px` at full opacity, as blendImage lays each of its rows: for a caller
+// that lays the same row again and again (a picture scaled up).
+void blendImageRow(std::uint32_t* px, const std::uint32_t* from, int count);
+
 // The pixels of `rect` (device pixels, whole) within the clip.
 void fillRect(const HardFillTarget& target, const QRect& rect, std::uint32_t premultiplied);
 

@@ -81,7 +81,7 @@ bool layNearestScaled(const HardFillTarget& pixels, const QTransform& world, con
   // The column table and the widened row are kept between calls (every
   // sprite and obstacle row of every frame comes here), each thread its own.
   thread_local std::vector<int> columns;
-  thread_local QImage widened;
+  thread_local std::vector<std::uint32_t> widened;
   const auto width = static_cast<std::size_t>(x1 - x0);
   if (columns.size() < width) columns.resize(width);
   for (int x = x0; x < x1; ++x) {
@@ -89,13 +89,11 @@ bool layNearestScaled(const HardFillTarget& pixels, const QTransform& world, con
     columns[static_cast<std::size_t>(x - x0)] = from.left() + std::clamp(c, 0, from.width() - 1);
   }
   // A picture scaled up repeats each of its rows over several device rows:
-  // a row is widened once and then laid row after row by the wide blend.
-  if (widened.width() < x1 - x0) {
-    widened = QImage(std::max(x1 - x0, 2 * widened.width()), 1, QImage::Format_ARGB32_Premultiplied);
-    if (widened.isNull()) return false;
-  }
-  auto* wide = reinterpret_cast<std::uint32_t*>(widened.scanLine(0));
-  const QRect widenedPart(0, 0, x1 - x0, 1);
+  // a row is widened once and then laid row after row, straight by the
+  // wide blend's row.
+  if (widened.size() < width) widened.resize(std::max(width, 2 * widened.size()));
+  std::uint32_t* wide = widened.data();
+  const bool replacing = mode == BlendMode::src;
   int widenedRow = -1;
   for (int y = y0; y < y1; ++y) {
     const int r = std::clamp(static_cast<int>(std::floor((y + 0.5 - top) * perY)), 0, from.height() - 1);
@@ -104,10 +102,11 @@ bool layNearestScaled(const HardFillTarget& pixels, const QTransform& world, con
       for (std::size_t i = 0; i < width; ++i) wide[i] = line[columns[i]];
       widenedRow = r;
     }
-    if (mode == BlendMode::src) {
-      std::memcpy(pixels.pixels + static_cast<qsizetype>(y) * pixels.stride + x0, wide, width * sizeof(std::uint32_t));
+    std::uint32_t* out = pixels.pixels + static_cast<qsizetype>(y) * pixels.stride + x0;
+    if (replacing) {
+      std::memcpy(out, wide, width * sizeof(std::uint32_t));
     } else {
-      blendImage(pixels, QPoint(x0, y), widened, widenedPart, 1.0);
+      blendImageRow(out, wide, static_cast<int>(width));
     }
   }
   return true;

@@ -914,6 +914,48 @@ void QPainterCanvas::drawImageOnDevicePixels(const Image& image, Vector2 topLeft
   _transformApplied = false;
 }
 
+void QPainterCanvas::drawImagePartsOnDevicePixels(Vector2 topLeft, std::span<const DevicePart> parts) {
+  // Over a waiting first fill the parts' rows are laid in one go: laid one
+  // after another, the first would lay the fill beside it over the rest of
+  // its rows, and the next would blend over that.
+  if (_firstFill && std::isfinite(topLeft.x) && std::isfinite(topLeft.y) && parts.size() <= 4) {
+    std::array<FirstFillPiece, 4> pieces;
+    std::size_t count = 0;
+    bool fits = true;
+    for (const DevicePart& d : parts) {
+      const auto* qt = d.image != nullptr ? dynamic_cast<const QtImage*>(d.image) : nullptr;
+      if (qt == nullptr || qt->image().isNull() || d.paint == nullptr) {
+        fits = false;
+        break;
+      }
+      const QRect from = d.part & qt->image().rect();
+      if (from.isEmpty()) continue;
+      prepare(*d.paint, true);
+      QPainter& p = painter();
+      const std::optional<DevicePixels> pixels = devicePixelsOf(p);
+      if (!pixels || p.opacity() != 1.0) {
+        fits = false;
+        break;
+      }
+      const QPointF at = pixels->toPixels.map(QPointF(topLeft.x, topLeft.y));
+      if (!(std::abs(at.x()) < 1e7) || !(std::abs(at.y()) < 1e7)) {
+        fits = false;
+        break;
+      }
+      const QPoint corner = QPoint(static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y()))) +
+                            d.offset + from.topLeft();
+      pieces[count++] = FirstFillPiece{.image = &qt->image(),
+                                       .corner = corner,
+                                       .from = from,
+                                       .replacing = p.compositionMode() == QPainter::CompositionMode_Source};
+    }
+    if (fits && count > 0 && layRowsOverFirstFill(std::span<const FirstFillPiece>(pieces.data(), count))) return;
+  }
+  for (const DevicePart& d : parts) {
+    if (d.image != nullptr && d.paint != nullptr) drawImageOnDevicePixels(*d.image, topLeft, *d.paint, d.part, d.offset);
+  }
+}
+
 std::optional<HardFillTarget> QPainterCanvas::pictureTarget(bool orReplacing) {
   QPainter& p = painter();
   QPaintEngine* engine = p.paintEngine();
@@ -955,26 +997,55 @@ void QPainterCanvas::fillBeforeFirstDrawing(const QColor& color) {
 bool QPainterCanvas::layRowsOverFirstFill(const QImage& image, QPoint corner, const QRect& from) {
   if (_painters.size() != 1 || _deferredWashes || !_firstFill) return false;
   QPainter& p = painter();
-  const bool replacing = p.compositionMode() == QPainter::CompositionMode_Source;
+  if (p.opacity() != 1.0) return false;
+  const FirstFillPiece piece{.image = &image,
+                             .corner = corner,
+                             .from = from,
+                             .replacing = p.compositionMode() == QPainter::CompositionMode_Source};
+  return layRowsOverFirstFill(std::span<const FirstFillPiece>(&piece, 1));
+}
+
+bool QPainterCanvas::layRowsOverFirstFill(std::span<const FirstFillPiece> pieces) {
+  if (_painters.size() != 1 || _deferredWashes || !_firstFill || pieces.empty()) return false;
+  QPainter& p = painter();
   // A blend over a clear pixel leaves the picture's own; over any other
   // fill it would need the fill under it.
   const int fillAlpha = _firstFill->alpha();
-  if (!replacing && fillAlpha != 0) return false;
-  if (p.opacity() != 1.0) return false;
+  bool anyBlended = false;
+  for (const FirstFillPiece& piece : pieces) {
+    if (piece.image == nullptr || piece.image->format() != QImage::Format_ARGB32_Premultiplied) return false;
+    if (!piece.replacing && fillAlpha != 0) return false;
+    anyBlended = anyBlended || !piece.replacing;
+  }
   const std::optional<HardFillTarget> target = pictureTarget(true);
   const QPaintDevice* device = p.device();
   // The fill's rows are the device's pixel rows only at one pixel a unit.
-  if (!target || device == nullptr || device->devicePixelRatioF() != 1.0 ||
-      image.format() != QImage::Format_ARGB32_Premultiplied)
-    return false;
-  const QRect area = QRect(corner, from.size()) & target->clip;
+  if (!target || device == nullptr || device->devicePixelRatioF() != 1.0) return false;
+  // Each piece's pixels, left to right; all on the same rows, none over another.
+  std::array<QRect, 4> areas;
+  std::array<const FirstFillPiece*, 4> of{};
+  std::size_t count = 0;
+  for (const FirstFillPiece& piece : pieces) {
+    const QRect area = QRect(piece.corner, piece.from.size()) & target->clip;
+    if (area.isEmpty()) continue;
+    if (count == areas.size()) return false;
+    if (count > 0 && (area.top() != areas[0].top() || area.bottom() != areas[0].bottom() ||
+                      area.left() <= areas[count - 1].right()))
+      return false;
+    areas[count] = area;
+    of[count] = &piece;
+    ++count;
+  }
   // A band wholly off the device (the haze's margin) lays nothing, and
   // needs no fill under it yet.
-  if (area.isEmpty()) return true;
+  if (count == 0) return true;
   const int width = device->width();
-  // Beside a band short of the device's edges its rows take the fill, a
-  // clear or opaque one, whose pixel is its colour as it stands.
-  const bool whole = area.left() == 0 && area.width() == width;
+  const int top = areas[0].top();
+  const int bottom = areas[0].bottom();
+  // Beside pieces short of the device's edges, or between them, their rows
+  // take the fill, a clear or opaque one, whose pixel is its colour as it stands.
+  bool whole = areas[0].left() == 0 && areas[count - 1].right() == width - 1;
+  for (std::size_t i = 1; i < count && whole; ++i) whole = areas[i].left() == areas[i - 1].right() + 1;
   if (!whole && fillAlpha != 0 && fillAlpha != 255) return false;
   const std::uint32_t fill = fillAlpha == 0 ? 0u : static_cast<std::uint32_t>(_firstFill->rgba());
   if (_firstFillLaid.size() != static_cast<std::size_t>(device->height())) {
@@ -982,19 +1053,27 @@ bool QPainterCanvas::layRowsOverFirstFill(const QImage& image, QPoint corner, co
   }
   const auto laid = _firstFillLaid.begin();
   // A row laid already holds pixels a blend would have to go over.
-  if (!replacing && std::find(laid + area.top(), laid + area.bottom() + 1, std::uint8_t{1}) != laid + area.bottom() + 1)
-    return false;
-  for (int row = area.top(); row <= area.bottom(); ++row) {
+  if (anyBlended && std::find(laid + top, laid + bottom + 1, std::uint8_t{1}) != laid + bottom + 1) return false;
+  for (int row = top; row <= bottom; ++row) {
     std::uint32_t* out = target->pixels + row * target->stride;
-    const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(row - corner.y() + from.top())) +
-                       (area.left() - corner.x() + from.left());
     if (!whole && !laid[row]) {
-      std::fill(out, out + area.left(), fill);
-      std::fill(out + area.right() + 1, out + width, fill);
+      int from = 0;
+      for (std::size_t i = 0; i < count; ++i) {
+        std::fill(out + from, out + areas[i].left(), fill);
+        from = areas[i].right() + 1;
+      }
+      std::fill(out + from, out + width, fill);
     }
-    std::memcpy(out + area.left(), line, static_cast<std::size_t>(area.width()) * sizeof(std::uint32_t));
+    for (std::size_t i = 0; i < count; ++i) {
+      const FirstFillPiece& piece = *of[i];
+      const QRect& area = areas[i];
+      const auto* line =
+          reinterpret_cast<const std::uint32_t*>(piece.image->constScanLine(row - piece.corner.y() + piece.from.top())) +
+          (area.left() - piece.corner.x() + piece.from.left());
+      std::memcpy(out + area.left(), line, static_cast<std::size_t>(area.width()) * sizeof(std::uint32_t));
+    }
   }
-  std::fill(laid + area.top(), laid + area.bottom() + 1, std::uint8_t{1});
+  std::fill(laid + top, laid + bottom + 1, std::uint8_t{1});
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -115,6 +116,20 @@ class QPainterCanvas final : public Canvas {
   // the larger one would lay it.
   void drawImageOnDevicePixels(const Image& image, Vector2 topLeft, const Paint& paint,
                                const std::optional<QRect>& part = std::nullopt, QPoint offset = QPoint());
+  // A part of a picture for drawImagePartsOnDevicePixels: `part` of
+  // `image`, whose whole corner `offset` moves, laid with `paint`.
+  struct DevicePart {
+    const Image* image = nullptr;
+    QRect part;
+    QPoint offset;
+    const Paint* paint = nullptr;
+  };
+  // Parts of pictures side by side over the same device rows, none over
+  // another, each laid as drawImageOnDevicePixels lays it from `topLeft`:
+  // over a waiting first fill each row is laid once, the fill only beside
+  // the parts, where one part after another would lay the fill over the
+  // whole row first.
+  void drawImagePartsOnDevicePixels(Vector2 topLeft, std::span<const DevicePart> parts);
   // Smoothed lines of a solid source-over pen with square ends, or smoothed
   // solid rectangles, laid straight into the pixels of the image drawn into
   // one after another (see SoftLiner): for many small shapes, which the
@@ -223,6 +238,15 @@ class QPainterCanvas final : public Canvas {
   // picture's own pixels), and notes the rows, which the fill then skips.
   // False, with nothing laid, where it cannot.
   bool layRowsOverFirstFill(const QImage& image, QPoint corner, const QRect& from);
+  // The same for pictures' parts side by side over the same rows, each
+  // replacing or blended as `replacing` says: each row laid once.
+  struct FirstFillPiece {
+    const QImage* image = nullptr;
+    QPoint corner;
+    QRect from;
+    bool replacing = false;
+  };
+  bool layRowsOverFirstFill(std::span<const FirstFillPiece> pieces);
   // True when drawing `src` of `image` onto `dst` with `paint` replaces
   // every pixel of what the canvas began on.
   [[nodiscard]] bool replacesEverything(const QImage& image, const Rect& src, const Rect& dst, const Paint& paint);

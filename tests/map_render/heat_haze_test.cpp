@@ -280,6 +280,106 @@ TEST(HeatHaze, BandsOverRowsThatHoldMoreThanTheGroundAreCutFromTheWholePicture) 
   }
 }
 
+TEST(HeatHaze, BandsOverColumnsThatHoldMoreThanTheGroundAreCutFromTheWholePictureThereAlone) {
+  // The whole picture holds more than the smaller one only in a few columns
+  // of some rows (a pond at the view's side, an item in the middle): of
+  // those rows' bands only those columns are cut from it, the rest from the
+  // smaller one, whatever the whole picture holds elsewhere on those rows.
+  // The view's pixels are those of the bands all cut from the whole
+  // picture, at whole and part zooms, drawn over a busy target or over a
+  // first fill that waits (a clear one, as the world's frame starts, or an
+  // opaque one), the smaller picture copied or blended.
+  for (const double scale : {3.0, 2.0, 2.5}) {
+    const engine::Rect covered = engine::Rect::fromLTWH(-4, -6, 120, 50);
+    const int w = static_cast<int>(std::ceil(covered.width() * scale));
+    const int h = static_cast<int>(std::ceil(covered.height() * scale));
+    QImage inner(w - 14, h - 9, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < inner.height(); ++y) {
+      for (int x = 0; x < inner.width(); ++x) inner.setPixel(x, y, qRgb((x * 37) % 256, (x * 11 + y) % 256, y % 256));
+    }
+    const QPoint at(5, 4);
+    QImage whole(w, h, QImage::Format_ARGB32_Premultiplied);
+    whole.fill(Qt::transparent);
+    {
+      QPainter p(&whole);
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+      p.drawImage(at, inner);
+    }
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(h), 0);
+    std::vector<HeatHaze::Span> columns(static_cast<std::size_t>(h), HeatHaze::Span{std::numeric_limits<int>::max(), 0});
+    struct Run {
+      int top, bottom, left, right;
+    };
+    // From the picture's left edge (off the smaller one), in the middle, and
+    // one that runs past the picture's right edge.
+    for (const Run r : {Run{h - 40, h, 0, 19}, Run{17, 23, w / 2, w / 2 + 13}, Run{h / 2, h / 2 + 31, w - 40, w + 30}}) {
+      for (int y = r.top; y < r.bottom; ++y) {
+        rows[static_cast<std::size_t>(y)] = 1;
+        HeatHaze::Span& c = columns[static_cast<std::size_t>(y)];
+        c.from = std::min(c.from, r.left);
+        c.to = std::max(c.to, r.right);
+        for (int x = r.left + (y * 5) % 3; x < std::min(r.right, w); x += 3) {
+          whole.setPixel(x, y, qPremultiply(qRgba(250, 30, 200, 170)));
+        }
+      }
+    }
+    const std::optional<HeatHaze::Filter> f = HeatHaze::filter(1, scale, 10.8);
+    ASSERT_TRUE(f);
+    HeatHaze::widenToBands(rows, columns, covered, *f);
+    // A band takes its flagged rows' columns, all of them.
+    EXPECT_EQ(rows[0], 0);
+    EXPECT_EQ(rows[16], 1);
+    EXPECT_EQ(columns[16].from, w / 2);
+    EXPECT_EQ(columns[16].to, w / 2 + 13);
+    // What the spans leave out of the whole picture is never shown.
+    QImage held = whole.copy();
+    for (int y = 0; y < h; ++y) {
+      auto* line = reinterpret_cast<QRgb*>(held.scanLine(y));
+      const HeatHaze::Span c = columns[static_cast<std::size_t>(y)];
+      for (int x = 0; x < w; ++x) {
+        if (!rows[static_cast<std::size_t>(y)] || x < c.from || x >= c.to) line[x] = 0xFF00FF00u;
+      }
+    }
+    const engine::QtImage overPicture(held);
+    const std::optional<QColor> none;
+    for (const std::optional<QColor> fill : {none, std::optional<QColor>(Qt::transparent),
+                                             std::optional<QColor>(QColor(20, 40, 60))}) {
+      const auto drawn = [&](const std::function<void(engine::Canvas&)>& draw) {
+        QImage target(w + 20, h + 20, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < target.height(); ++y) {
+          for (int x = 0; x < target.width(); ++x) target.setPixel(x, y, qRgb(x % 256, 90, y % 256));
+        }
+        QPainter painter(&target);
+        painter.translate(7, 5);
+        painter.scale(scale, scale);
+        {
+          // The canvas lays a fill still waiting as it ends.
+          engine::QPainterCanvas canvas(painter);
+          if (fill) canvas.fillBeforeFirstDrawing(*fill);
+          canvas.translate(-covered.left, -covered.top);
+          draw(canvas);
+        }
+        painter.end();
+        return target;
+      };
+      const QImage plain =
+          drawn([&](engine::Canvas& c) { (void)HeatHaze::draw(c, engine::QtImage(whole), covered, *f); });
+      const std::string what = "scale " + std::to_string(scale) + " fill " + (fill ? fill->name().toStdString() : "none");
+      for (const bool opaque : {false, true}) {
+        int bands = -1;
+        const QImage cut = drawn([&](engine::Canvas& c) {
+          const std::optional<int> n = HeatHaze::drawInside(
+              c, engine::QtImage(inner), at.x(), at.y(), w, h, covered, *f,
+              HeatHaze::Over{.picture = &overPicture, .rows = &rows, .innerOpaque = opaque, .columns = &columns});
+          bands = n ? *n : -1;
+        });
+        EXPECT_EQ(bands, 25) << what << " " << opaque;
+        EXPECT_EQ(cut, plain) << what << " " << opaque;
+      }
+    }
+  }
+}
+
 const std::shared_ptr<TileSet>& heatHazeCommittedTiles() {
   static std::shared_ptr<TileSet> tiles = [] {
     engine::Images images("assets/images/", std::make_shared<engine::FolderAssetBundle>(dataFolder()),
@@ -464,6 +564,86 @@ TEST(HeatHaze, AHotMapWithWaterAndItemsInViewShowsTheSamePixelsOnceItsGroundIsKe
       EXPECT_EQ(later, first) << frame << ": " << heatHazeDifferingRows(later, first);
     }
     EXPECT_GT(map->groundPicture().reuses(), reusedBefore);
+  }
+}
+
+TEST(HeatHaze, AHotMapWithWaterAtTheViewsSideShowsTheSamePixelsOnceItsGroundIsKept) {
+  // Water down one side of the view on every row (a river's bank), or down
+  // the other with an item far from it: the later frames cut only the
+  // water's and the item's columns from the haze's picture and the rest of
+  // each row from the ground's kept picture, and show what the frame that
+  // drew the haze's picture whole showed, on a frame that starts clear
+  // (as the world's does) or on a busy one.
+  struct Case {
+    const char* name;
+    int waterFrom, waterTo;
+    std::vector<std::pair<int, int>> items;  // columns and rows
+  };
+  const std::vector<Case> cases = {Case{"left bank", 22, 26, {{25, 29}}},
+                                   Case{"right bank", 34, 38, {{27, 30}, {34, 28}}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::CachedFloorMap sand;
+    sand.width = sand.height = 60;
+    sand.layers["ground"] = sim::TileMatrix(60, sim::TileRow(60, 3922));
+    for (int y = 0; y < 60; ++y) {
+      for (int x = (y * 7) % 5; x < 60; x += 5) sand.layers["ground"][y][x] = 3906;
+    }
+    sand.layers["obstacles"] = sim::TileMatrix(60, sim::TileRow(60, 0));
+    sand.layers["water"] = sim::TileMatrix(60, sim::TileRow(60, 0));
+    for (int y = 0; y < 60; ++y) {
+      for (int x = c.waterFrom; x < c.waterTo; ++x) sand.layers["water"][y][x] = 5812;
+    }
+    sand.layers["items"] = sim::TileMatrix(60, sim::TileRow(60, 0));
+    for (const auto& [x, y] : c.items) sand.layers["items"][static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = 531;
+    double heat = 1;
+    engine::QtRasterBackend raster;
+    auto map = std::make_shared<GameMap>(heatHazeCommittedTiles(), raster, sim::TileCollision::instance(),
+                                         GameMapSources{.floorId = [] { return 200; },
+                                                        .mapFor = [&](std::int64_t) { return &sand; },
+                                                        .heatHaze = [&] { return heat; }});
+    engine::QuarryGame game(std::make_shared<engine::CameraComponent>(), std::make_shared<engine::World>());
+    game.world().add(map);
+    game.onGameResize(engine::Vector2(320, 180));
+    (void)game.load();
+    game.mount();
+    map->update(10);
+    for (const double zoom : {2.0, 2.5, 1.75}) {
+      SCOPED_TRACE(zoom);
+      game.camera().viewfinder().setZoom(zoom);
+      for (const bool clearFirst : {true, false}) {
+        SCOPED_TRACE(clearFirst);
+        // A view of its own, so its ground is drawn anew and then kept.
+        game.camera().viewfinder().setPosition(engine::Vector2(clearFirst ? 481 : 483.3, 479));
+        (void)engine::testing::paintedFrame(game, QSize(320, 180), Qt::black);
+        ASSERT_GT(map->lastHazeBands(), 0);
+        const auto drawnAgain = [&] {
+          QImage image(QSize(320, 180), QImage::Format_ARGB32_Premultiplied);
+          for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgb(x % 256, 70, y % 256));
+          }
+          QPainter painter(&image);
+          {
+            engine::QPainterCanvas canvas(painter);
+            if (clearFirst) canvas.fillBeforeFirstDrawing(Qt::transparent);
+            game.renderTree(canvas);
+          }
+          painter.end();
+          return image;
+        };
+        // The ground's picture made: the haze's picture drawn whole once.
+        const std::size_t redrawsBefore = map->groundPicture().redraws();
+        const QImage first = drawnAgain();
+        ASSERT_EQ(map->groundPicture().redraws(), redrawsBefore + 1);
+        const std::size_t reusedBefore = map->groundPicture().reuses();
+        for (int frame = 2; frame <= 3; ++frame) {
+          const QImage later = drawnAgain();
+          EXPECT_GT(map->lastHazeBands(), 0) << frame;
+          EXPECT_EQ(later, first) << frame << ": " << heatHazeDifferingRows(later, first);
+        }
+        EXPECT_GT(map->groundPicture().reuses(), reusedBefore);
+      }
+    }
   }
 }
 

@@ -4,7 +4,10 @@
 #include <QPainter>
 #include <QTransform>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
+#include <span>
 
 #include "engine/qt/qpainter_canvas.h"
 #include "engine/rendering/canvas.h"
@@ -86,6 +89,8 @@ int heatHazeBandsOnDevice(engine::QPainterCanvas& painted, const engine::Image& 
   const double scale = f.pixelScale;
   const QRect held(at, QSize(inner.width(), inner.height()));
   const std::vector<std::uint8_t>* rows = over.picture != nullptr ? over.rows : nullptr;
+  const std::vector<HeatHaze::Span>* columns =
+      rows != nullptr && over.columns != nullptr && over.columns->size() == rows->size() ? over.columns : nullptr;
   engine::Paint replacing = paint;
   replacing.blendMode = engine::BlendMode::src;
   const engine::Paint& innerPaint = over.innerOpaque ? replacing : paint;
@@ -95,8 +100,35 @@ int heatHazeBandsOnDevice(engine::QPainterCanvas& painted, const engine::Image& 
     const double shift = std::round(HeatHaze::shiftAt(y, f.clock, f.strength) * scale) / scale;
     const engine::Vector2 origin(covered.left + shift, covered.top);
     if (rows != nullptr && static_cast<std::size_t>(top) < rows->size() && (*rows)[static_cast<std::size_t>(top)]) {
-      painted.drawImageOnDevicePixels(*over.picture, origin, paint, QRect(0, top, picture.width(), bottom - top),
-                                      QPoint(0, 0));
+      const int from = columns != nullptr ? std::clamp((*columns)[static_cast<std::size_t>(top)].from, 0, picture.width())
+                                          : 0;
+      const int to = columns != nullptr
+                         ? std::clamp((*columns)[static_cast<std::size_t>(top)].to, from, picture.width())
+                         : picture.width();
+      if (from == 0 && to == picture.width()) {
+        painted.drawImageOnDevicePixels(*over.picture, origin, paint, QRect(0, top, picture.width(), bottom - top),
+                                        QPoint(0, 0));
+        return;
+      }
+      // The whole picture's columns that hold more than the inner one, and
+      // the inner one's own beside them, each row laid once.
+      std::array<engine::QPainterCanvas::DevicePart, 3> parts;
+      std::size_t count = 0;
+      const QRect before = QRect(0, top, from, bottom - top) & held;
+      if (!before.isEmpty()) {
+        parts[count++] = {.image = &inner, .part = before.translated(-at), .offset = at, .paint = &innerPaint};
+      }
+      if (to > from) {
+        parts[count++] = {.image = over.picture,
+                          .part = QRect(from, top, to - from, bottom - top),
+                          .offset = QPoint(0, 0),
+                          .paint = &paint};
+      }
+      const QRect after = QRect(to, top, picture.width() - to, bottom - top) & held;
+      if (!after.isEmpty()) {
+        parts[count++] = {.image = &inner, .part = after.translated(-at), .offset = at, .paint = &innerPaint};
+      }
+      painted.drawImagePartsOnDevicePixels(origin, std::span(parts.data(), count));
       return;
     }
     // What of the band the inner picture holds; the rest is clear, and a
@@ -181,6 +213,34 @@ void HeatHaze::widenToBands(std::vector<std::uint8_t>& rows, const engine::Rect&
   });
 }
 
+void HeatHaze::widenToBands(std::vector<std::uint8_t>& rows, std::vector<Span>& columns, const engine::Rect& covered,
+                            const Filter& f) {
+  if (columns.size() != rows.size()) {
+    widenToBands(rows, covered, f);
+    columns.assign(rows.size(), Span{0, std::numeric_limits<int>::max()});
+    return;
+  }
+  const int height = static_cast<int>(rows.size());
+  (void)heatHazeEachBand(covered, f.pixelScale, height, [&](int top, int bottom, double) {
+    if (bottom <= top) return;
+    bool any = false;
+    Span all{std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};
+    for (int y = top; y < bottom; ++y) {
+      if (!rows[static_cast<std::size_t>(y)]) continue;
+      const Span& c = columns[static_cast<std::size_t>(y)];
+      if (c.to <= c.from) continue;
+      any = true;
+      all.from = std::min(all.from, c.from);
+      all.to = std::max(all.to, c.to);
+    }
+    // A flagged row whose span is empty flags nothing more than its band's others.
+    if (std::find(rows.begin() + top, rows.begin() + bottom, std::uint8_t{1}) == rows.begin() + bottom) return;
+    if (!any) all = Span{0, 0};
+    std::fill(rows.begin() + top, rows.begin() + bottom, std::uint8_t{1});
+    std::fill(columns.begin() + top, columns.begin() + bottom, all);
+  });
+}
+
 bool HeatHaze::cutsOnDevice(engine::Canvas& canvas, const Filter& f) {
   return f.pixelScale > 0 && heatHazeDevicePainter(canvas, f.pixelScale) != nullptr;
 }
@@ -244,7 +304,9 @@ const engine::Image* HeatHazePicture::paint(int width, int height,
 
 const engine::Image* HeatHazePicture::paintRows(int width, int height, const engine::DevicePicture::Kept& copied,
                                                 const std::vector<std::uint8_t>& rows,
+                                                const std::vector<HeatHaze::Span>& columns,
                                                 const std::function<void(engine::Canvas&)>& draw) {
+  if (columns.size() != rows.size()) return nullptr;
   const auto* source = dynamic_cast<const engine::QtImage*>(copied.picture);
   if (source == nullptr || source->image().format() != QImage::Format_ARGB32_Premultiplied ||
       rows.size() != static_cast<std::size_t>(height))
@@ -256,17 +318,22 @@ const engine::Image* HeatHazePicture::paintRows(int width, int height, const eng
   const QRect kept = QRect(copied.x, copied.y, from.width(), from.height()) & image.rect();
   for (int y = 0; y < height; ++y) {
     if (!rows[static_cast<std::size_t>(y)]) continue;
+    const int left = std::clamp(columns[static_cast<std::size_t>(y)].from, 0, width);
+    const int right = std::clamp(columns[static_cast<std::size_t>(y)].to, left, width);
+    if (right <= left) continue;
     auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
     if (kept.isEmpty() || y < kept.top() || y > kept.bottom()) {
-      std::fill(row, row + width, 0u);
+      std::fill(row + left, row + right, 0u);
       continue;
     }
     // The kept picture's own pixels, as laid over a clear row.
-    std::fill(row, row + kept.left(), 0u);
+    const int keptLeft = std::clamp(kept.left(), left, right);
+    const int keptRight = std::clamp(kept.right() + 1, keptLeft, right);
+    std::fill(row + left, row + keptLeft, 0u);
     const auto* line =
-        reinterpret_cast<const std::uint32_t*>(from.constScanLine(y - copied.y)) + (kept.left() - copied.x);
-    std::copy(line, line + kept.width(), row + kept.left());
-    std::fill(row + kept.right() + 1, row + width, 0u);
+        reinterpret_cast<const std::uint32_t*>(from.constScanLine(y - copied.y)) + (keptLeft - copied.x);
+    std::copy(line, line + (keptRight - keptLeft), row + keptLeft);
+    std::fill(row + keptRight, row + right, 0u);
   }
   if (!drawOn(image, draw)) return nullptr;
   return _image.get();

@@ -74,10 +74,19 @@ class HeatHaze {
   // `inner`.
   // With `innerOpaque` (every pixel of `inner` opaque) its bands are
   // copied onto the device's pixels rather than blended: the same pixels.
+  // With `columns` (one a row of the picture), of each of those rows only
+  // the columns [from, to) hold more than `inner`: the rest of the band is
+  // cut from `inner`, so a narrow pond at the view's side costs its own
+  // width of the whole picture, not the view's.
+  struct Span {
+    int from = 0;
+    int to = 0;
+  };
   struct Over {
     const engine::Image* picture = nullptr;
     const std::vector<std::uint8_t>* rows = nullptr;
     bool innerOpaque = false;
+    const std::vector<Span>* columns = nullptr;
   };
   [[nodiscard]] static std::optional<int> drawInside(engine::Canvas& canvas, const engine::Image& inner, int x, int y,
                                                      int width, int height, const engine::Rect& covered,
@@ -88,6 +97,9 @@ class HeatHaze {
   // Flags every row of each band of a picture of `covered` (one flag a
   // row) that holds a flagged row, so a band is cut from one picture whole.
   static void widenToBands(std::vector<std::uint8_t>& rows, const engine::Rect& covered, const Filter& f);
+  // The same, and each band's flagged rows take the columns of all of them.
+  static void widenToBands(std::vector<std::uint8_t>& rows, std::vector<Span>& columns, const engine::Rect& covered,
+                           const Filter& f);
   // Whether the bands are copied onto the device's pixels of `canvas` as
   // they stand (drawInside() cuts them), rather than resampled.
   [[nodiscard]] static bool cutsOnDevice(engine::Canvas& canvas, const Filter& f);
@@ -108,11 +120,13 @@ class HeatHazePicture {
   [[nodiscard]] const engine::Image* paint(int width, int height,
                                            const std::optional<engine::DevicePicture::Kept>& copied,
                                            const std::function<void(engine::Canvas&)>& draw);
-  // As paint(), but only the flagged `rows` are made ready (the kept
+  // As paint(), but only the flagged `rows` are made ready, and of each
+  // only the columns [from, to) its span in `columns` gives (the kept
   // picture copied where it lies, cleared elsewhere) before `draw` draws;
-  // the other rows keep whatever they held and are not to be shown.
+  // the rest keeps whatever it held and is not to be shown.
   [[nodiscard]] const engine::Image* paintRows(int width, int height, const engine::DevicePicture::Kept& copied,
                                                const std::vector<std::uint8_t>& rows,
+                                               const std::vector<HeatHaze::Span>& columns,
                                                const std::function<void(engine::Canvas&)>& draw);
 
  private:

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
+#include <optional>
 
 #include "components/game/lighting/heat_haze.h"
 #include "components/game/map/floor_map_assets.h"
@@ -569,42 +571,63 @@ bool GameMap::renderThroughHazeRows(engine::Canvas& canvas, const engine::Rect& 
   const engine::Affine device = HeatHaze::pictureTransform(covered, s);
   std::vector<std::uint8_t>& rows = _hazeRowsOver;
   rows.assign(static_cast<std::size_t>(h), 0);
-  // World rows [top, bottom) and a little past them (a tile is laid half a
-  // screen pixel over its own square), as picture rows.
+  std::vector<HeatHaze::Span>& columns = _hazeColumnsOver;
+  columns.assign(static_cast<std::size_t>(h), HeatHaze::Span{std::numeric_limits<int>::max(), 0});
+  // World rows [top, bottom) and columns [left, right), and a little past
+  // them (a tile is laid half a screen pixel over its own square), as the
+  // picture's.
   const double past = 1 + 0.51 / std::max(0.01, _zoom);
-  const auto mark = [&](double top, double bottom) {
+  const auto mark = [&](double top, double bottom, double left, double right) {
     const double from = std::floor((top - past - covered.top) * s);
     const double to = std::ceil((bottom + past - covered.top) * s);
     const int a = static_cast<int>(std::clamp(from, 0.0, static_cast<double>(h)));
     const int b = static_cast<int>(std::clamp(to, 0.0, static_cast<double>(h)));
-    if (a < b) std::fill(rows.begin() + a, rows.begin() + b, std::uint8_t{1});
+    const int l = static_cast<int>(std::clamp(std::floor((left - past - covered.left) * s), 0.0, static_cast<double>(w)));
+    const int r = static_cast<int>(std::clamp(std::ceil((right + past - covered.left) * s), 0.0, static_cast<double>(w)));
+    for (int y = a; y < b; ++y) {
+      rows[static_cast<std::size_t>(y)] = 1;
+      HeatHaze::Span& c = columns[static_cast<std::size_t>(y)];
+      c.from = std::min(c.from, l);
+      c.to = std::max(c.to, r);
+    }
   };
+  // A tile of water or an item, and what the water lays over it (its
+  // glints, its ripples cut a pixel aside), a tile either way to spare.
   const sim::TileMatrix* water = _boundMap->layer("water");
   const sim::TileMatrix* items = _runtime->grid("items");
   for (std::int32_t y = _bounds.startY; y < _bounds.endY; ++y) {
+    std::optional<std::int32_t> first;
+    std::int32_t last = 0;
     for (std::int32_t x = _bounds.startX; x < _bounds.endX; ++x) {
       if ((water != nullptr && sim::gidAt(water, x, y) > 0) || (items != nullptr && sim::gidAt(items, x, y) > 0)) {
-        mark(16.0 * y, 16.0 * (y + 1));
-        break;
+        if (!first) first = x;
+        last = x;
       }
     }
+    if (first) mark(16.0 * y, 16.0 * (y + 1), 16.0 * (*first - 1), 16.0 * (last + 2));
   }
   // A body's reflection is laid over the tiles below its feet (the water's
-  // own rows, and the land's within its layer, erased).
+  // own rows, and the land's within its layer, erased), a tile past its
+  // sides, and a tile more to spare.
   if (_waterEffects && water != nullptr && _sources.bodies) {
     for (const ReflectedBody& b : _sources.bodies(*_view)) {
       if (b.component == nullptr || WaterReflections::waterTilesUnder(b.body, *water).empty()) continue;
       const double height = b.body.bottom - b.body.top;
-      mark(std::floor(b.body.bottom / 16) * 16, (std::floor((b.body.bottom + height + 15) / 16) + 1) * 16);
+      mark(std::floor(b.body.bottom / 16) * 16, (std::floor((b.body.bottom + height + 15) / 16) + 1) * 16,
+           (std::floor(b.body.left / 16) - 2) * 16, (std::floor((b.body.right + 15) / 16) + 2) * 16);
     }
   }
-  HeatHaze::widenToBands(rows, covered, haze);
-  // Every row over the ground: the whole picture is as cheap.
-  if (std::find(rows.begin(), rows.end(), std::uint8_t{0}) == rows.end()) return false;
+  HeatHaze::widenToBands(rows, columns, covered, haze);
+  // Every row over the ground, all of its width: the whole picture is as cheap.
+  bool everywhere = true;
+  for (std::size_t y = 0; y < rows.size() && everywhere; ++y) {
+    everywhere = rows[y] && columns[y].from <= 0 && columns[y].to >= w;
+  }
+  if (everywhere) return false;
   const bool opaque = _groundPicture.opaqueKeptFor(device, *_view, groundSignature()).has_value();
   const std::optional<engine::DevicePicture::Kept> kept = _groundPicture.keptFor(device, *_view, groundSignature());
   if (!kept) return false;
-  const engine::Image* picture = _hazePicture.paintRows(w, h, *kept, rows, [&](engine::Canvas& c) {
+  const engine::Image* picture = _hazePicture.paintRows(w, h, *kept, rows, columns, [&](engine::Canvas& c) {
     c.scale(s, s);
     c.translate(-covered.left, -covered.top);
     renderOverGround(c);
@@ -612,7 +635,7 @@ bool GameMap::renderThroughHazeRows(engine::Canvas& canvas, const engine::Rect& 
   if (picture == nullptr) return false;
   const std::optional<int> bands =
       HeatHaze::drawInside(canvas, *kept->picture, kept->x, kept->y, w, h, covered, haze,
-                           HeatHaze::Over{.picture = picture, .rows = &rows, .innerOpaque = opaque});
+                           HeatHaze::Over{.picture = picture, .rows = &rows, .innerOpaque = opaque, .columns = &columns});
   if (!bands) return false;
   _hazeBands = *bands;
   return true;

@@ -233,6 +233,7 @@ class GameMap final : public engine::Component {
   HeatHazePicture _hazePicture;
   // The haze picture's rows that hold more than the ground, a flag a row.
   std::vector<std::uint8_t> _hazeRowsOver;
+  std::vector<HeatHaze::Span> _hazeColumnsOver;
   WaterGlintMasks _glintMasks;
   bool _warmPending = true;
   int _warmBudget = kWarmBudget;

@@ -1841,5 +1841,66 @@ TEST_F(QtCanvas, APictureScaledUpUnsmoothedIsLaidAlikeAfterAWiderOne) {
   }
 }
 
+// A see-through sprite scaled up unsmoothed (clear margins beside its
+// figure, rows clear all through, soft and opaque pixels) is laid over the
+// pixels as the painter lays the same pixels unscaled: each device pixel
+// takes the picture's pixel under its centre, laid over with the painter's
+// own source-over.
+TEST_F(QtCanvas, ASeeThroughSpriteScaledUpUnsmoothedIsLaidOverAsThePainterLaysIt) {
+  QImage sprite(16, 16, QImage::Format_ARGB32_Premultiplied);
+  sprite.fill(Qt::transparent);
+  for (int y = 2; y < 14; ++y) {
+    if (y == 7) continue;  // a row clear all through, between two that are not
+    for (int x = 3 + y % 3; x < 13 - y % 2; ++x) {
+      const int a = (x + y) % 4 == 0 ? 255 : 40 + 13 * x + 7 * y;
+      sprite.setPixel(x, y, qPremultiply(qRgba(30 + 14 * x, 220 - 11 * y, (x * y) % 256, a)));
+    }
+  }
+  // A lone pixel at each end of a row: the row's ends are its own.
+  sprite.setPixel(0, 9, qPremultiply(qRgba(250, 10, 10, 90)));
+  sprite.setPixel(15, 9, qPremultiply(qRgba(10, 250, 10, 200)));
+  const QtImage picture(sprite);
+  Paint plain;
+  plain.color = Color::white();
+  plain.isAntiAlias = false;
+  plain.filterQuality = FilterQuality::none;
+  struct View {
+    double zoom, dx, dy;
+  };
+  for (const View v : {View{2, 0, 0}, View{3, 5, 2}, View{2.5, 3.3, 1.6}, View{1.75, 7.1, 0.4}}) {
+    SCOPED_TRACE(v.zoom);
+    QImage under(80, 70, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < under.height(); ++y) {
+      for (int x = 0; x < under.width(); ++x) under.setPixel(x, y, qRgb((x * 29) & 0xFF, 120, (y * 17) & 0xFF));
+    }
+    QImage target = under.copy();
+    {
+      QPainter painter(&target);
+      QPainterCanvas canvas(painter);
+      canvas.translate(v.dx, v.dy);
+      canvas.scale(v.zoom, v.zoom);
+      canvas.drawImageRect(picture, picture.getBoundingRect(), Rect::fromLTWH(4, 3, 16, 16), plain);
+    }
+    // The picture's pixel under each device pixel's centre, laid unscaled.
+    QImage sampled(under.size(), QImage::Format_ARGB32_Premultiplied);
+    sampled.fill(Qt::transparent);
+    for (int y = 0; y < sampled.height(); ++y) {
+      for (int x = 0; x < sampled.width(); ++x) {
+        const double sx = (x + 0.5 - v.dx) / v.zoom - 4;
+        const double sy = (y + 0.5 - v.dy) / v.zoom - 3;
+        if (sx < 0 || sy < 0 || sx >= 16 || sy >= 16) continue;
+        sampled.setPixel(x, y, sprite.pixel(static_cast<int>(sx), static_cast<int>(sy)));
+      }
+    }
+    QImage expected = under.copy();
+    {
+      QPainter painter(&expected);
+      painter.drawImage(0, 0, sampled);
+    }
+    EXPECT_NE(target, under);
+    EXPECT_EQ(target, expected);
+  }
+}
+
 }  // namespace
 }  // namespace quill::engine
