@@ -530,12 +530,43 @@ void washRow(std::uint32_t* row, int y, const PixelWashes& w) {
     if (a < b) spans.emplace_back(a, b);
   }
   std::sort(spans.begin(), spans.end());
+  // A narrow hole (a flake, a mote) is washed over with the run round it
+  // and then given its pixels back: cut at each one, a row of flakes would
+  // go through the washes in short runs, which the wide lookups cannot
+  // take. A wide hole (a veil) ends the run, so its pixels cost nothing.
+  constexpr int kNarrowHole = 32;
+  thread_local std::vector<std::uint32_t> kept;
+  thread_local std::vector<std::pair<int, int>> keptSpans;
+  kept.clear();
+  keptSpans.clear();
+  const auto giveBack = [&] {
+    std::size_t at = 0;
+    for (const auto& [a, b] : keptSpans) {
+      std::copy(kept.begin() + static_cast<std::ptrdiff_t>(at), kept.begin() + static_cast<std::ptrdiff_t>(at + (b - a)),
+                row + a);
+      at += static_cast<std::size_t>(b - a);
+    }
+    kept.clear();
+    keptSpans.clear();
+  };
   int x = left;
+  int start = left;
   for (const auto& [a, b] : spans) {
-    if (a > x) washPixels(row + x, a - x, w);
-    x = std::max(x, b);
+    const int from = std::max(a, x);
+    if (b <= from) continue;
+    if (b - from < kNarrowHole) {
+      keptSpans.emplace_back(from, b);
+      kept.insert(kept.end(), row + from, row + b);
+      x = b;
+      continue;
+    }
+    if (from > start) washPixels(row + start, from - start, w);
+    giveBack();
+    x = b;
+    start = b;
   }
-  if (x < right) washPixels(row + x, right - x, w);
+  if (right > start) washPixels(row + start, right - start, w);
+  giveBack();
 }
 
 namespace {
@@ -650,6 +681,22 @@ bool QPainterCanvas::fillWashes(const Rect& rect, const std::vector<Paint>& pain
 }
 
 bool QPainterCanvas::deferWashes(const Rect& rect, const std::vector<Paint>& paints) {
+  if (_deferredWashes && !_firstFill) {
+    std::optional<PixelWashes> washes = pixelWashes(rect, paints);
+    if (washes && !washes->washes.empty() && washes->image == _deferredWashes->image &&
+        washes->area == _deferredWashes->area) {
+      // Over the same pixels as the washes that wait: the holes, which took
+      // those before shapes were drawn over them, take these at once, and
+      // both chains wait together for one lookup a pixel.
+      for (const QRect& hole : _deferredWashes->holes) {
+        PixelWashes part = *washes;
+        part.area = hole & washes->area;
+        if (!part.area.isEmpty()) washImage(part);
+      }
+      _deferredWashes = chained(std::move(*_deferredWashes), *washes);
+      return true;
+    }
+  }
   layDeferredWashes();
   std::optional<PixelWashes> washes = pixelWashes(rect, paints);
   if (!washes) return false;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/qt/qpainter_canvas.h"
@@ -409,6 +410,139 @@ TEST(DeferredWashes, AFillOverThemLaysBothChainsAsOneAfterTheOther) {
       const QImage apart = paint(false);
       EXPECT_GT(largestDifference(apart, world()), 4);
       EXPECT_EQ(largestDifference(paint(true), apart), 0);
+    }
+  }
+}
+
+// Washes kept waiting over the pixels of washes that wait already stay
+// waiting as one chain, and whoever lays them (the next drawing, the
+// canvas's end, or a taker row by row) gives what the two chains laid one
+// after the other give, with or without shapes between them.
+TEST(DeferredWashes, MoreWashesWaitingOverThemWaitAsOneChain) {
+  const Case cases[] = {
+      {"frost then snow",
+       {wash(0xFF8AA4C8, 0.1, BlendMode::plus), wash(0xFFF4FAFF, 0.3, BlendMode::softLight),
+        wash(0xFFF4FAFF, 0.04, BlendMode::plus)}},
+      {"light then an overlay", {wash(0xFF203040, 0.1, BlendMode::plus), wash(0xFFE08030, 0.6, BlendMode::overlay)}},
+  };
+  const std::vector<Paint> snow{wash(0xFF8C9AB4, 0.45, BlendMode::multiply),
+                                wash(0xFFB8D4F4, 0.18, BlendMode::softLight), wash(0xFFB8D4F4, 0.024, BlendMode::plus)};
+  const QtImage patch = softPatch();
+  Paint mark;
+  mark.color = Color::fromArgb32(0xC0FF2010);
+  mark.isAntiAlias = false;
+  const Rect view = Rect::fromLTWH(-1.25, 2.5, 30, 18);
+  enum class Then { drawOver, endCanvas, take };
+  for (const Case& c : cases) {
+    for (const Over kind : {Over::patches, Over::motes}) {
+      for (const Then then : {Then::drawOver, Then::endCanvas, Then::take}) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(static_cast<int>(kind) * 10 + static_cast<int>(then)));
+        const Drawn drawn = over(kind, patch);
+        const auto paint = [&](bool deferred) {
+          QImage image = world();
+          QPainter painter(&image);
+          std::optional<PixelWashes> taken;
+          {
+            QPainterCanvas canvas(painter);
+            canvas.translate(2, 1);
+            canvas.scale(2, 2);
+            if (deferred) {
+              EXPECT_TRUE(canvas.deferWashes(view, c.washes));
+              canvas.drawOverDeferredWashes(drawn.places, [&] { drawn.draw(canvas); });
+              EXPECT_TRUE(canvas.deferWashes(view, snow));
+              // The shapes drawn over the second chain too.
+              canvas.drawOverDeferredWashes(drawn.places, [&] { drawn.draw(canvas); });
+            } else {
+              EXPECT_TRUE(canvas.fillWashes(view, c.washes));
+              drawn.draw(canvas);
+              EXPECT_TRUE(canvas.fillWashes(view, snow));
+              drawn.draw(canvas);
+            }
+            if (then == Then::drawOver) canvas.drawRect(Rect::fromLTWH(4, 4, 6, 5), mark);
+            if (then == Then::take && deferred) {
+              taken = canvas.takeDeferredWashes();
+              EXPECT_TRUE(taken.has_value());
+              // One chain of both.
+              if (taken) {
+                EXPECT_EQ(taken->washes.size(), c.washes.size() + snow.size());
+              }
+            }
+          }
+          painter.end();
+          if (taken) {
+            for (int y = 0; y < image.height(); ++y)
+              washRow(reinterpret_cast<std::uint32_t*>(image.scanLine(y)), y, *taken);
+          }
+          return image;
+        };
+        const QImage apart = paint(false);
+        EXPECT_GT(largestDifference(apart, world()), 4);
+        EXPECT_EQ(largestDifference(paint(true), apart), 0);
+      }
+    }
+  }
+}
+
+// A row crossed by holes, narrow (washed over with the run round them and
+// given their pixels back) and wide (which end the run), at either end or
+// touching each other, takes the washes on every pixel outside them, one
+// pixel at a time as the plain loop lays it, and leaves every pixel inside
+// them as it was.
+TEST(DeferredWashes, ARowWithHolesWashesAllButTheHoles) {
+  constexpr int kWide = 640;
+  constexpr int kHigh = 6;
+  const std::vector<Paint> heat{wash(0xFFD8A860, 0.6, BlendMode::softLight), wash(0xFFD8A860, 0.08, BlendMode::plus)};
+  QImage image(kWide, kHigh, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < kHigh; ++y) {
+    auto* line = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+    for (int x = 0; x < kWide; ++x) {
+      const auto v = static_cast<std::uint32_t>((x * 13 + y * 7) % 256);
+      // Mostly opaque, a pixel that is not now and then.
+      line[x] = x % 97 == 5 ? 0x80402010u : 0xFF000000u | (v << 16) | (((v * 5 + 1) & 0xFF) << 8) | (255 - v);
+    }
+  }
+  // Each row's holes as [left, right) spans: a flake at the row's start, two
+  // touching, one at its end, a veil wide enough to end the run, and the
+  // narrow ones round it.
+  const std::vector<std::vector<std::pair<int, int>>> holeRows{
+      {},
+      {{0, 3}},
+      {{40, 43}, {43, 47}, {200, 202}, {637, 640}},
+      {{10, 12}, {100, 400}, {401, 404}, {500, 531}},
+      {{0, 640}},
+      {{31, 63}, {63, 64}, {64, 96}},
+  };
+  std::vector<QRect> holes;
+  for (int y = 0; y < kHigh; ++y) {
+    for (const auto& [a, b] : holeRows[static_cast<std::size_t>(y)]) holes.emplace_back(QPoint(a, y), QPoint(b - 1, y));
+  }
+  std::optional<PixelWashes> washes;
+  {
+    QImage scratch = image;
+    QPainter painter(&scratch);
+    QPainterCanvas canvas(painter);
+    ASSERT_TRUE(canvas.deferWashes(Rect::fromLTWH(0, 0, kWide, kHigh), heat));
+    washes = canvas.takeDeferredWashes();
+  }
+  ASSERT_TRUE(washes.has_value());
+  washes->holes = holes;
+  washes->tallestHole = 1;
+  for (int y = 0; y < kHigh; ++y) {
+    SCOPED_TRACE(y);
+    const auto* source = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+    std::vector<std::uint32_t> row(source, source + kWide);
+    std::vector<std::uint32_t> expected = row;
+    const auto inHole = [&](int x) {
+      return std::any_of(holeRows[static_cast<std::size_t>(y)].begin(), holeRows[static_cast<std::size_t>(y)].end(),
+                         [x](const std::pair<int, int>& h) { return x >= h.first && x < h.second; });
+    };
+    for (int x = 0; x < kWide; ++x) {
+      if (!inHole(x)) washPixels(expected.data() + x, 1, *washes);
+    }
+    washRow(row.data(), y, *washes);
+    ASSERT_EQ(row, expected);
+    if (y != 4) {
+      ASSERT_NE(row, std::vector<std::uint32_t>(source, source + kWide));
     }
   }
 }
