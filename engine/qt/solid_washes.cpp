@@ -582,8 +582,14 @@ void addHole(PixelWashes& w, const QRect& hole) {
 
 // The parts of `r` that no hole covers yet, none overlapping another.
 void uncovered(const PixelWashes& w, const QRect& r, std::size_t from, std::vector<QRect>& out) {
+  // The holes are in order of their tops: none that starts the tallest
+  // one's height or more above `r` reaches it, nor any that starts below it.
+  const auto reach = std::partition_point(w.holes.begin(), w.holes.end(),
+                                          [&](const QRect& h) { return h.top() <= r.top() - w.tallestHole; });
+  from = std::max(from, static_cast<std::size_t>(reach - w.holes.begin()));
   for (std::size_t i = from; i < w.holes.size(); ++i) {
     const QRect& h = w.holes[i];
+    if (h.top() > r.bottom()) break;
     if (!h.intersects(r)) continue;
     // What lies above, below, left and right of the hole, each then
     // checked against the holes after it.
