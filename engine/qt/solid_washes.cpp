@@ -687,22 +687,6 @@ bool QPainterCanvas::fillWashes(const Rect& rect, const std::vector<Paint>& pain
 }
 
 bool QPainterCanvas::deferWashes(const Rect& rect, const std::vector<Paint>& paints) {
-  if (_deferredWashes && !_firstFill) {
-    std::optional<PixelWashes> washes = pixelWashes(rect, paints);
-    if (washes && !washes->washes.empty() && washes->image == _deferredWashes->image &&
-        washes->area == _deferredWashes->area) {
-      // Over the same pixels as the washes that wait: the holes, which took
-      // those before shapes were drawn over them, take these at once, and
-      // both chains wait together for one lookup a pixel.
-      for (const QRect& hole : _deferredWashes->holes) {
-        PixelWashes part = *washes;
-        part.area = hole & washes->area;
-        if (!part.area.isEmpty()) washImage(part);
-      }
-      _deferredWashes = chained(std::move(*_deferredWashes), *washes);
-      return true;
-    }
-  }
   layDeferredWashes();
   std::optional<PixelWashes> washes = pixelWashes(rect, paints);
   if (!washes) return false;
