@@ -530,12 +530,43 @@ void washRow(std::uint32_t* row, int y, const PixelWashes& w) {
     if (a < b) spans.emplace_back(a, b);
   }
   std::sort(spans.begin(), spans.end());
+  // A narrow hole (a flake, a mote) is washed over with the run round it
+  // and then given its pixels back: cut at each one, a row of flakes would
+  // go through the washes in short runs, which the wide lookups cannot
+  // take. A wide hole (a veil) ends the run, so its pixels cost nothing.
+  constexpr int kNarrowHole = 32;
+  thread_local std::vector<std::uint32_t> kept;
+  thread_local std::vector<std::pair<int, int>> keptSpans;
+  kept.clear();
+  keptSpans.clear();
+  const auto giveBack = [&] {
+    std::size_t at = 0;
+    for (const auto& [a, b] : keptSpans) {
+      std::copy(kept.begin() + static_cast<std::ptrdiff_t>(at), kept.begin() + static_cast<std::ptrdiff_t>(at + (b - a)),
+                row + a);
+      at += static_cast<std::size_t>(b - a);
+    }
+    kept.clear();
+    keptSpans.clear();
+  };
   int x = left;
+  int start = left;
   for (const auto& [a, b] : spans) {
-    if (a > x) washPixels(row + x, a - x, w);
-    x = std::max(x, b);
+    const int from = std::max(a, x);
+    if (b <= from) continue;
+    if (b - from < kNarrowHole) {
+      keptSpans.emplace_back(from, b);
+      kept.insert(kept.end(), row + from, row + b);
+      x = b;
+      continue;
+    }
+    if (from > start) washPixels(row + start, from - start, w);
+    giveBack();
+    x = b;
+    start = b;
   }
-  if (x < right) washPixels(row + x, right - x, w);
+  if (right > start) washPixels(row + start, right - start, w);
+  giveBack();
 }
 
 namespace {
@@ -551,8 +582,14 @@ void addHole(PixelWashes& w, const QRect& hole) {
 
 // The parts of `r` that no hole covers yet, none overlapping another.
 void uncovered(const PixelWashes& w, const QRect& r, std::size_t from, std::vector<QRect>& out) {
+  // The holes are in order of their tops: none that starts the tallest
+  // one's height or more above `r` reaches it, nor any that starts below it.
+  const auto reach = std::partition_point(w.holes.begin(), w.holes.end(),
+                                          [&](const QRect& h) { return h.top() <= r.top() - w.tallestHole; });
+  from = std::max(from, static_cast<std::size_t>(reach - w.holes.begin()));
   for (std::size_t i = from; i < w.holes.size(); ++i) {
     const QRect& h = w.holes[i];
+    if (h.top() > r.bottom()) break;
     if (!h.intersects(r)) continue;
     // What lies above, below, left and right of the hole, each then
     // checked against the holes after it.

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/qt/qpainter_canvas.h"
@@ -409,6 +410,70 @@ TEST(DeferredWashes, AFillOverThemLaysBothChainsAsOneAfterTheOther) {
       const QImage apart = paint(false);
       EXPECT_GT(largestDifference(apart, world()), 4);
       EXPECT_EQ(largestDifference(paint(true), apart), 0);
+    }
+  }
+}
+
+// A row crossed by holes, narrow (washed over with the run round them and
+// given their pixels back) and wide (which end the run), at either end or
+// touching each other, takes the washes on every pixel outside them, one
+// pixel at a time as the plain loop lays it, and leaves every pixel inside
+// them as it was.
+TEST(DeferredWashes, ARowWithHolesWashesAllButTheHoles) {
+  constexpr int kWide = 640;
+  constexpr int kHigh = 6;
+  const std::vector<Paint> heat{wash(0xFFD8A860, 0.6, BlendMode::softLight), wash(0xFFD8A860, 0.08, BlendMode::plus)};
+  QImage image(kWide, kHigh, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < kHigh; ++y) {
+    auto* line = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+    for (int x = 0; x < kWide; ++x) {
+      const auto v = static_cast<std::uint32_t>((x * 13 + y * 7) % 256);
+      // Mostly opaque, a pixel that is not now and then.
+      line[x] = x % 97 == 5 ? 0x80402010u : 0xFF000000u | (v << 16) | (((v * 5 + 1) & 0xFF) << 8) | (255 - v);
+    }
+  }
+  // Each row's holes as [left, right) spans: a flake at the row's start, two
+  // touching, one at its end, a veil wide enough to end the run, and the
+  // narrow ones round it.
+  const std::vector<std::vector<std::pair<int, int>>> holeRows{
+      {},
+      {{0, 3}},
+      {{40, 43}, {43, 47}, {200, 202}, {637, 640}},
+      {{10, 12}, {100, 400}, {401, 404}, {500, 531}},
+      {{0, 640}},
+      {{31, 63}, {63, 64}, {64, 96}},
+  };
+  std::vector<QRect> holes;
+  for (int y = 0; y < kHigh; ++y) {
+    for (const auto& [a, b] : holeRows[static_cast<std::size_t>(y)]) holes.emplace_back(QPoint(a, y), QPoint(b - 1, y));
+  }
+  std::optional<PixelWashes> washes;
+  {
+    QImage scratch = image;
+    QPainter painter(&scratch);
+    QPainterCanvas canvas(painter);
+    ASSERT_TRUE(canvas.deferWashes(Rect::fromLTWH(0, 0, kWide, kHigh), heat));
+    washes = canvas.takeDeferredWashes();
+  }
+  ASSERT_TRUE(washes.has_value());
+  washes->holes = holes;
+  washes->tallestHole = 1;
+  for (int y = 0; y < kHigh; ++y) {
+    SCOPED_TRACE(y);
+    const auto* source = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+    std::vector<std::uint32_t> row(source, source + kWide);
+    std::vector<std::uint32_t> expected = row;
+    const auto inHole = [&](int x) {
+      return std::any_of(holeRows[static_cast<std::size_t>(y)].begin(), holeRows[static_cast<std::size_t>(y)].end(),
+                         [x](const std::pair<int, int>& h) { return x >= h.first && x < h.second; });
+    };
+    for (int x = 0; x < kWide; ++x) {
+      if (!inHole(x)) washPixels(expected.data() + x, 1, *washes);
+    }
+    washRow(row.data(), y, *washes);
+    ASSERT_EQ(row, expected);
+    if (y != 4) {
+      ASSERT_NE(row, std::vector<std::uint32_t>(source, source + kWide));
     }
   }
 }
