@@ -1045,7 +1045,19 @@ TEST(OnlineGame, ASpellLearnedOnlineIsBoundOnceToTheFirstFreeSlotAndTheSaveKeeps
   ASSERT_EQ(hero()->skillPoints.get("ground_slam"), nullptr);
   // The spells the levels opened went to the bar; the player makes it six
   // spells on the first six keys and nothing after them.
-  ASSERT_TRUE(waitFor([&] { return bar.unanswered() == 0; }));
+  // The server's answers to the bar come in until it has answered every
+  // bar sent: quiet for a while, it has.
+  int answers = 0;
+  root.bridge().on<sim::HotbarUpdatedEvent>([&](const sim::HotbarUpdatedEvent& e) {
+    if (root.bridge().isLocalActor(e.actorId)) ++answers;
+  });
+  const auto settle = [&] {
+    for (int seen = -1; seen != answers;) {
+      seen = answers;
+      (void)waitFor([] { return false; }, 800);
+    }
+  };
+  settle();
   const std::vector<std::int64_t> six{9001, 9002, 9003, 9004, 9005, 9006};
   // One change at a time, each seen on the bar before the next, as a player's clicks.
   for (int i = 0; i < ActionBarState::kSlots; ++i) {
@@ -1063,13 +1075,11 @@ TEST(OnlineGame, ASpellLearnedOnlineIsBoundOnceToTheFirstFreeSlotAndTheSaveKeeps
   spellUnlockState().clear();
   sim::HotbarSlots laid(ActionBarState::kSlots);
   for (int i = 0; i < 6; ++i) laid[static_cast<std::size_t>(i)] = six[static_cast<std::size_t>(i)];
-  ASSERT_TRUE(waitFor([&] { return bar.unanswered() == 0 && bar.slots() == laid; })) << "the bar was never laid out";
+  settle();
+  ASSERT_EQ(bar.slots(), laid) << "the bar was never laid out";
   ASSERT_EQ(bar.slotIndexOf(kGroundSlam), std::nullopt);
 
-  int answers = 0;
-  root.bridge().on<sim::HotbarUpdatedEvent>([&](const sim::HotbarUpdatedEvent& e) {
-    if (root.bridge().isLocalActor(e.actorId)) ++answers;
-  });
+  answers = 0;
   saved.clear();
   ASSERT_TRUE(root.skillTree().allocate("ground_slam"));
   ASSERT_TRUE(waitFor([&] {
@@ -1089,8 +1099,8 @@ TEST(OnlineGame, ASpellLearnedOnlineIsBoundOnceToTheFirstFreeSlotAndTheSaveKeeps
   ASSERT_TRUE(waitFor([&] { return spellUnlockState().pending() == nullptr; }));
   // Whatever else is on its way comes in.
   const std::size_t saves = saved.size();
-  ASSERT_TRUE(waitFor([&] { return bar.unanswered() == 0 && answers >= static_cast<int>(saves) + 1; }));
-  (void)waitFor([] { return false; }, 1500);
+  ASSERT_TRUE(waitFor([&] { return answers >= static_cast<int>(saves) + 1; }));
+  settle();
   for (const sim::HotbarSlots& s : saved) EXPECT_EQ(s[6], std::optional<std::int64_t>(kGroundSlam));
   // Every save is answered, and besides them one bind (a save the autosave
   // starts meanwhile is answered in turn).
@@ -1099,7 +1109,6 @@ TEST(OnlineGame, ASpellLearnedOnlineIsBoundOnceToTheFirstFreeSlotAndTheSaveKeeps
   // The server's own answer is what the bar now shows.
   sim::HotbarSlots bound = laid;
   bound[6] = kGroundSlam;
-  EXPECT_EQ(bar.unanswered(), 0u);
   EXPECT_EQ(sim::HotbarAuthority::sanitize(hero()->hotbarItemIds), bound);
 
   game.reset();

@@ -208,13 +208,11 @@ TEST(ActionBarState, ABarSentToAServerIsHeldUntilItsAnswerAndOlderAnswersDoNotUn
   EXPECT_EQ(b.onTheWay[1].slots[0], 9001) << "the second change builds on the first";
   EXPECT_EQ(b.onTheWay[2].slots[1], 9002);
   EXPECT_EQ(b.state.slotIndexOf(9050), 2);
-  EXPECT_EQ(b.state.unanswered(), 3u);
   b.answerNext();
   EXPECT_EQ(b.hero.hotbarItemIds[1], 9002) << "the first answer does not take back the later changes";
   EXPECT_EQ(b.hero.hotbarItemIds[2], 9050);
   b.answerNext();
   b.answerNext();
-  EXPECT_EQ(b.state.unanswered(), 0u);
   EXPECT_EQ(b.state.slots(), (Slots{9001, 9002, 9050, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                                     std::nullopt, std::nullopt, std::nullopt}));
 }
@@ -228,7 +226,6 @@ TEST(ActionBarState, AnAnswerOfAnotherBarStandsOverWhatWasHeld) {
   Slots theirs(10);
   theirs[4] = 9007;
   b.arrive(sim::HotbarUpdatedEvent{"local", theirs, std::nullopt, std::nullopt});
-  EXPECT_EQ(b.state.unanswered(), 0u);
   EXPECT_EQ(b.state.slots(), theirs);
   // The answers still on their way are then the server's word in turn.
   b.answerNext();

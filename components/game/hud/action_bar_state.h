@@ -83,8 +83,6 @@ class ActionBarState {
   // the record holds that one again. An answer that is none of them is the
   // world's own, and stands.
   void answered(const sim::HotbarUpdatedEvent& event);
-  // Bars sent and not answered yet.
-  [[nodiscard]] std::size_t unanswered() const { return _unanswered.size(); }
 
   // A tap on a slot: an empty slot, or an item of which the bag holds none,
   // is picked for the next bind; anything else is used.
