@@ -27,9 +27,11 @@
 #include "client/l10n/l10n.h"
 #include "components/game/ambient/screen_overlays.h"
 #include "components/game/bridge/client_runtime.h"
+#include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
 #include "components/game/character/refusal_banners.h"
+#include "components/game/character_panel/skill_tree_state.h"
 #include "components/game/creatures/creature_hud_overlay.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/projectile_layer.h"
@@ -37,6 +39,7 @@
 #include "components/game/hud/action_bar_state.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/net_sync/net_world_sync.h"
+#include "components/game/overlays/event_overlay_states.h"
 #include "components/game/panels/player_trade_state.h"
 #include "components/game/party/player_action_menu.h"
 #include "components/game/party/player_action_menu_view.h"
@@ -75,14 +78,15 @@ constexpr SimSessionTimings kPatientLink{.helloTimeoutMs = 20000, .connectTimeou
 
 // A registered account with one character, and its link to the world.
 struct Player {
-  Player(const LiveServer& s, const std::string& user, const std::string& name) : session(&prefs, kPatientLink) {
+  Player(const LiveServer& s, const std::string& user, const std::string& name,
+         const testing::Json& sheet = testing::Json::object())
+      : session(&prefs, kPatientLink) {
     const testing::Json reg{{"username", user}, {"password", "correct horse"}, {"email", user + "@example.org"}};
     EXPECT_EQ(httpCall(s.http(), "POST", "/auth/register", reg).status, 201);
     const auto login =
         httpCall(s.http(), "POST", "/auth/login", testing::Json{{"username", user}, {"password", "correct horse"}});
     const std::string token = login.body.value("token", "");
-    const auto made = httpCall(s.http(), "POST", "/characters",
-                               testing::Json{{"name", name}, {"sheet", testing::Json::object()}}, token);
+    const auto made = httpCall(s.http(), "POST", "/characters", testing::Json{{"name", name}, {"sheet", sheet}}, token);
     EXPECT_EQ(made.status, 201) << made.body.dump();
     save.id = made.body.value("id", "");
     save.name = name;
@@ -996,6 +1000,119 @@ TEST(OnlineGame, APotionDrunkOnlineIsCountedOffTheBagAndTheBar) {
 
   adaGame.reset();
   ada.session.disconnect();
+}
+
+// Online Bea, a brawler of level 150 whose bar holds six spells, learns
+// Ground Slam in her skill tree: it goes to the seventh slot, the bind is
+// sent once, and the save that follows the learned point at once (and the
+// card's Continue) sends the bar with it, not the bar as it stood before the
+// server's answer, which the server would then keep.
+TEST(OnlineGame, ASpellLearnedOnlineIsBoundOnceToTheFirstFreeSlotAndTheSaveKeepsIt) {
+  engine::installQtEngineServices(dataFolder());
+  const auto dir = testing::freshDir("online-learned-bind");
+  std::unique_ptr<Player> player;
+  {
+    LiveServer first(server::ServerConfig{.dataDir = dir.string()});
+    player = std::make_unique<Player>(first, "bea_bind", "Online Bea", testing::Json{{"hunterClassId", "brawler"}});
+  }
+  LiveServer server(server::ServerConfig{.dataDir = dir.string(), .admins = {"bea_bind"}});
+  signInAgain(*player, server, "bea_bind");
+  Player& bea = *player;
+  ASSERT_TRUE(bea.connect());
+  // The online flow's save: the hero's bar into the sheet, and the sheet's bar to the server.
+  std::vector<sim::HotbarSlots> saved;
+  const auto persist = [&](const sim::HeadlessActor& hero) {
+    saved.push_back(sim::HotbarAuthority::sanitize(hero.hotbarItemIds, true));
+    bea.session.sendIntent(sim::SetHotbarIntent{*bea.session.actorId, saved.back(), hero.hotbarHealthPotionItemId,
+                                                hero.hotbarManaPotionItemId, true});
+  };
+  std::unique_ptr<GameView> game(makeOnlineGameView(
+      dataFolder(), bea.session, bea.save, [] {}, persist));
+  game->resize(1280, 720);
+  game->show();
+  game->boot();
+  ASSERT_TRUE(waitFor([&] { return game->bootFailed() || (game->booted() && game->bootText().isEmpty()); }));
+  ASSERT_FALSE(game->bootFailed()) << game->bootText().toStdString();
+  GameWorldRoot& root = *game->worldRoot();
+  ActionBarState& bar = root.actionBar();
+  const auto hero = [&] { return root.solo().hero(); };
+  ASSERT_TRUE(waitFor([&] { return hero() != nullptr && hero()->maxMana > 0; }));
+  ASSERT_EQ(hero()->hunterClassId.value_or(""), "brawler");
+
+  typeChat(*game, "/levelup 149");
+  ASSERT_TRUE(waitFor([&] { return hero()->level() == 150; })) << hero()->level();
+  constexpr std::int64_t kGroundSlam = 9050;
+  ASSERT_EQ(hero()->skillPoints.get("ground_slam"), nullptr);
+  // The spells the levels opened went to the bar; the player makes it six
+  // spells on the first six keys and nothing after them.
+  // The server's answers to the bar come in until it has answered every
+  // bar sent: quiet for a while, it has.
+  int answers = 0;
+  root.bridge().on<sim::HotbarUpdatedEvent>([&](const sim::HotbarUpdatedEvent& e) {
+    if (root.bridge().isLocalActor(e.actorId)) ++answers;
+  });
+  const auto settle = [&] {
+    for (int seen = -1; seen != answers;) {
+      seen = answers;
+      (void)waitFor([] { return false; }, 800);
+    }
+  };
+  settle();
+  const std::vector<std::int64_t> six{9001, 9002, 9003, 9004, 9005, 9006};
+  // One change at a time, each seen on the bar before the next, as a player's clicks.
+  for (int i = 0; i < ActionBarState::kSlots; ++i) {
+    const std::optional<std::int64_t> want =
+        i < 6 ? std::optional<std::int64_t>(six[static_cast<std::size_t>(i)]) : std::nullopt;
+    if (bar.slot(i) == want) continue;
+    if (want) {
+      bar.bindItem(*want, i);
+    } else {
+      bar.clearSlot(i);
+    }
+    ASSERT_TRUE(waitFor(
+        [&] { return sim::HotbarAuthority::sanitize(hero()->hotbarItemIds)[static_cast<std::size_t>(i)] == want; }));
+  }
+  spellUnlockState().clear();
+  sim::HotbarSlots laid(ActionBarState::kSlots);
+  for (int i = 0; i < 6; ++i) laid[static_cast<std::size_t>(i)] = six[static_cast<std::size_t>(i)];
+  settle();
+  ASSERT_EQ(bar.slots(), laid) << "the bar was never laid out";
+  ASSERT_EQ(bar.slotIndexOf(kGroundSlam), std::nullopt);
+
+  answers = 0;
+  saved.clear();
+  ASSERT_TRUE(root.skillTree().allocate("ground_slam"));
+  ASSERT_TRUE(waitFor([&] {
+    const sim::SpellDef* shown = spellUnlockState().pending();
+    return shown != nullptr && shown->id == kGroundSlam;
+  })) << "no card for the spell";
+  ASSERT_TRUE(hero()->skillPoints.get("ground_slam") != nullptr);
+  ASSERT_FALSE(saved.empty()) << "a learned point is saved at once";
+  EXPECT_EQ(saved.front()[6], std::optional<std::int64_t>(kGroundSlam)) << "the save sent the bar without the bind";
+  EXPECT_EQ(bar.slotIndexOf(kGroundSlam), std::optional<int>(6));
+
+  // The card says where the spell went, and its Continue saves once more.
+  auto* ok = game->findChild<QPushButton*>(QStringLiteral("game-acknowledgement-ok"));
+  ASSERT_NE(ok, nullptr);
+  ASSERT_TRUE(waitFor([&] { return ok->isVisible(); }));
+  ok->click();
+  ASSERT_TRUE(waitFor([&] { return spellUnlockState().pending() == nullptr; }));
+  // Whatever else is on its way comes in.
+  const std::size_t saves = saved.size();
+  ASSERT_TRUE(waitFor([&] { return answers >= static_cast<int>(saves) + 1; }));
+  settle();
+  for (const sim::HotbarSlots& s : saved) EXPECT_EQ(s[6], std::optional<std::int64_t>(kGroundSlam));
+  // Every save is answered, and besides them one bind (a save the autosave
+  // starts meanwhile is answered in turn).
+  EXPECT_TRUE(waitFor([&] { return answers == static_cast<int>(saved.size()) + 1; }, 3000))
+      << answers << " answers to " << saved.size() << " saves: the bind went to the server more than once";
+  // The server's own answer is what the bar now shows.
+  sim::HotbarSlots bound = laid;
+  bound[6] = kGroundSlam;
+  EXPECT_EQ(sim::HotbarAuthority::sanitize(hero()->hotbarItemIds), bound);
+
+  game.reset();
+  bea.session.disconnect();
 }
 
 // A Crypt Warden's Grave Chill stuns the hero on the server for 0.8 s:

@@ -164,6 +164,76 @@ TEST(ActionBarState, ANewSpellTakesTheFirstEmptySlotUnlessItIsThereOrTheBarIsFul
   EXPECT_EQ(b.state.slotIndexOf(9004), std::nullopt);
 }
 
+// A bar whose world is a server: what is sent is answered later, in order,
+// and the answer is written into the record before the bar hears of it.
+struct RemoteBar {
+  sim::HeadlessActor hero{"local", 100, 0, 0};
+  std::vector<sim::SetHotbarIntent> onTheWay;
+  ActionBarState state{ActionBarState::Ports{.hero = [this] { return &hero; },
+                                             .submit = [this](const sim::SetHotbarIntent& i) { onTheWay.push_back(i); },
+                                             .holdUntilAnswered =
+                                                 [this](const sim::HotbarUpdatedEvent& held) {
+                                                   hero.hotbarItemIds = held.slots;
+                                                   hero.hotbarHealthPotionItemId = held.healthPotionItemId;
+                                                   hero.hotbarManaPotionItemId = held.manaPotionItemId;
+                                                 }}};
+
+  RemoteBar() { hero.hotbarItemIds = Slots(10); }
+  void arrive(const sim::HotbarUpdatedEvent& e) {
+    hero.hotbarItemIds = sim::HotbarAuthority::sanitize(e.slots);
+    hero.hotbarHealthPotionItemId = e.healthPotionItemId;
+    hero.hotbarManaPotionItemId = e.manaPotionItemId;
+    state.answered(e);
+  }
+  // The server's answer to the oldest bar on its way.
+  void answerNext() {
+    ASSERT_FALSE(onTheWay.empty());
+    const sim::SetHotbarIntent i = onTheWay.front();
+    onTheWay.erase(onTheWay.begin());
+    arrive(sim::HotbarUpdatedEvent{"local", sim::HotbarAuthority::sanitize(i.slots),
+                                   sim::HotbarAuthority::sanitizeHealthPotionBind(i.healthPotionItemId),
+                                   sim::HotbarAuthority::sanitizeManaPotionBind(i.manaPotionItemId)});
+  }
+};
+
+// Changes made faster than the server answers build on each other, and the
+// record shows the newest while older answers come in: a reader in between
+// (the save that sends the sheet's bar) never sees a bar already left behind.
+TEST(ActionBarState, ABarSentToAServerIsHeldUntilItsAnswerAndOlderAnswersDoNotUndoIt) {
+  RemoteBar b;
+  b.state.bindItem(9001, 0);
+  b.state.bindItem(9002, 1);
+  b.state.tryAutoBindSpell(9050);
+  ASSERT_EQ(b.onTheWay.size(), 3u);
+  EXPECT_EQ(b.onTheWay[1].slots[0], 9001) << "the second change builds on the first";
+  EXPECT_EQ(b.onTheWay[2].slots[1], 9002);
+  EXPECT_EQ(b.state.slotIndexOf(9050), 2);
+  b.answerNext();
+  EXPECT_EQ(b.hero.hotbarItemIds[1], 9002) << "the first answer does not take back the later changes";
+  EXPECT_EQ(b.hero.hotbarItemIds[2], 9050);
+  b.answerNext();
+  b.answerNext();
+  EXPECT_EQ(b.state.slots(), (Slots{9001, 9002, 9050, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                    std::nullopt, std::nullopt, std::nullopt}));
+}
+
+// An answer that is none of the bars sent (the server kept another bar) is
+// the server's word: it stands, and nothing held is put back over it.
+TEST(ActionBarState, AnAnswerOfAnotherBarStandsOverWhatWasHeld) {
+  RemoteBar b;
+  b.state.bindItem(9001, 0);
+  b.state.bindItem(9002, 1);
+  Slots theirs(10);
+  theirs[4] = 9007;
+  b.arrive(sim::HotbarUpdatedEvent{"local", theirs, std::nullopt, std::nullopt});
+  EXPECT_EQ(b.state.slots(), theirs);
+  // The answers still on their way are then the server's word in turn.
+  b.answerNext();
+  b.answerNext();
+  EXPECT_EQ(b.state.slot(1), 9002);
+  EXPECT_EQ(b.state.slot(4), std::nullopt);
+}
+
 TEST(ActionBarState, ATapUsesASpellOrACarriedItemAndPicksAnythingElse) {
   Bar b;
   b.state.bindItem(9002, 0);

@@ -200,24 +200,8 @@ void Character::wire() {
     const std::int64_t before =
         sim::characterLevelFromExperience(std::max<std::int64_t>(0, a->experience - e.gainedExperience));
     if (after <= before) return;
+    // The spells the level opens are bound by their announcement.
     _creature->heroTexts().addLevelUp();
-    // Bound in the frame's update: a handler must not submit while the
-    // bridge is still applying this batch.
-    const auto loadout = sim::SkillTrees::loadout(
-        a->hunterClassId ? std::optional<std::string_view>(*a->hunterClassId) : std::nullopt, a->skillPoints);
-    for (const std::int64_t spellId : spellsUnlockedBetween(a->hunterClassId, before, after, loadout.get())) {
-      if (_spellsToBind.size() < kMaxSpellsToBind) _spellsToBind.push_back(spellId);
-    }
-  });
-  // A spell a skill node teaches goes to the bar when its point is spent.
-  b.on<sim::SkillTreeEvent>([this](const sim::SkillTreeEvent& e) {
-    if (!_root.bridge().isLocalActor(e.actorId) || e.learnedNodeId.empty()) return;
-    const sim::HeadlessActor* a = _root.solo().hero();
-    if (a == nullptr) return;
-    for (const std::int64_t spellId : spellsOpenedBySkillNode(
-             a->hunterClassId, sim::characterLevelFromExperience(a->experience), e.points, e.learnedNodeId)) {
-      if (_spellsToBind.size() < kMaxSpellsToBind) _spellsToBind.push_back(spellId);
-    }
   });
   b.on<sim::LootGrantedEvent>([this](const sim::LootGrantedEvent& e) {
     if (!_root.bridge().isLocalActor(e.actorId)) return;
@@ -561,7 +545,6 @@ void Character::update(double dt) {
   _spellClock.tick(dt);
   _potionCooldown.tick(dt);
   _runeCooldown.tick(dt);
-  if (!_spellsToBind.empty()) bindUnlockedSpells();
   tickFlight(dt);
   if (dead()) {
     _autoCast.endAll();

@@ -440,9 +440,6 @@ class Character {
   void presentLeech(const sim::ActorHealedEvent& e);
   [[nodiscard]] std::function<std::optional<engine::Vector2>()> centreGetter() const;
   void syncActiveSummon();
-  // Spells a level just opened go onto the first empty hotbar slots in the
-  // order they are announced; one already on the bar keeps its slot.
-  void bindUnlockedSpells();
   void wireStatuses();
   void wireRefusals();
   void wireSpellClock();
@@ -590,8 +587,6 @@ class Character {
   std::vector<std::string> _partyMembers;
   // Says who the pin now holds.
   void tellFriendHealPin();
-  static constexpr std::size_t kMaxSpellsToBind = 32;
-  std::vector<std::int64_t> _spellsToBind;
   std::int64_t _attacksSent = 0;
   std::int64_t _pickupsSent = 0;
   // Tiles of steps that have ended or are under way, oldest first; a step

@@ -338,24 +338,6 @@ bool Character::submitCast(const sim::CastSpellIntent& cast) {
   });
 }
 
-void Character::bindUnlockedSpells() {
-  const std::vector<std::int64_t> spells = std::exchange(_spellsToBind, {});
-  const sim::HeadlessActor* a = _root.solo().hero();
-  if (a == nullptr) return;
-  sim::HotbarSlots slots = sim::HotbarAuthority::sanitize(a->hotbarItemIds);
-  bool changed = false;
-  for (const std::int64_t spellId : spells) {
-    if (!sim::HotbarAuthority::sanitizeId(spellId)) continue;
-    if (std::find(slots.begin(), slots.end(), std::optional<std::int64_t>(spellId)) != slots.end()) continue;
-    const auto empty = std::find(slots.begin(), slots.end(), std::nullopt);
-    // A full bar leaves the spell announced but unbound.
-    if (empty == slots.end()) break;
-    *empty = spellId;
-    changed = true;
-  }
-  if (changed) (void)_root.bridge().submitAndApply(sim::SetHotbarIntent{.actorId = kLocalActorId, .slots = slots});
-}
-
 bool Character::activateHotbarSlot(int slot) {
   const sim::HeadlessActor* a = _root.solo().hero();
   const std::optional<std::int64_t> entry = hotbarEntry(slot);

@@ -45,8 +45,10 @@ std::optional<std::int64_t> ActionBarState::potionBind(sim::PotionCarryKind kind
 
 void ActionBarState::send(const sim::HotbarSlots& slots, std::optional<std::int64_t> health,
                           std::optional<std::int64_t> mana) {
-  changed();
-  if (!_ports.submit) return;
+  if (!_ports.submit) {
+    changed();
+    return;
+  }
   sim::SetHotbarIntent intent;
   intent.actorId = kLocalActorId;
   intent.slots = slots;
@@ -54,6 +56,37 @@ void ActionBarState::send(const sim::HotbarSlots& slots, std::optional<std::int6
   intent.manaPotionItemId = mana;
   intent.setsPotionBinds = true;
   _ports.submit(intent);
+  if (_ports.holdUntilAnswered) {
+    // As the world will keep it, so that its answer is known for this bar's.
+    sim::HotbarUpdatedEvent held{kLocalActorId, sim::HotbarAuthority::sanitize(slots),
+                                 sim::HotbarAuthority::sanitizeHealthPotionBind(health),
+                                 sim::HotbarAuthority::sanitizeManaPotionBind(mana)};
+    // A server that never answers (a link lost on the way) leaves no more
+    // than a few behind; the next answer that matches none lets them go.
+    constexpr std::size_t kMaxUnanswered = 32;
+    if (_unanswered.size() >= kMaxUnanswered) _unanswered.pop_front();
+    _unanswered.push_back(held);
+    _ports.holdUntilAnswered(held);
+  }
+  changed();
+}
+
+void ActionBarState::answered(const sim::HotbarUpdatedEvent& event) {
+  if (_unanswered.empty()) return;
+  const sim::HotbarUpdatedEvent& first = _unanswered.front();
+  const bool ours = sim::HotbarAuthority::sanitize(event.slots) == first.slots &&
+                    event.healthPotionItemId == first.healthPotionItemId &&
+                    event.manaPotionItemId == first.manaPotionItemId;
+  if (!ours) {
+    // The world kept something else (it dropped an id, or the bar came from
+    // elsewhere): its word holds, and what was on its way is its to answer.
+    _unanswered.clear();
+    changed();
+    return;
+  }
+  _unanswered.pop_front();
+  if (!_unanswered.empty() && _ports.holdUntilAnswered) _ports.holdUntilAnswered(_unanswered.back());
+  changed();
 }
 
 void ActionBarState::bindItem(std::int64_t id, int slot) {
@@ -85,6 +118,11 @@ void ActionBarState::clearSlot(int slot) {
   next[static_cast<std::size_t>(slot)].reset();
   if (_selectedSlot == slot) _selectedSlot.reset();
   send(next, potionBind(sim::PotionCarryKind::health), potionBind(sim::PotionCarryKind::mana));
+}
+
+void ActionBarState::setSlots(const sim::HotbarSlots& slots) {
+  send(sim::HotbarAuthority::sanitize(slots), potionBind(sim::PotionCarryKind::health),
+       potionBind(sim::PotionCarryKind::mana));
 }
 
 void ActionBarState::clearAll() {

@@ -2,11 +2,14 @@
 // The client's side of the hotbar: the slot the player picked for the next
 // bind, the potion key picked for binding, and every change the player makes
 // to the ten slots and the two potion keys. The slots themselves are the
-// world's, kept on the hero's record: a change is sent whole, the world keeps
-// what it accepts (it drops ids a hotbar may not hold) and the bar shows the
-// world's copy from the next frame on. So a change never has to be undone
-// here, and a refused one simply does not show.
+// world's, kept on the hero's record: a change is sent whole and the world
+// keeps what it accepts (it drops ids a hotbar may not hold). A world that
+// runs here answers at once. A server answers a round trip later, and until
+// then the record holds the change itself: whatever reads the bar meanwhile
+// (a second bind, the save that sends the sheet's bar) must not see, and send
+// back, the bar as it was before, which the server would then keep.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -36,6 +39,9 @@ class ActionBarState {
     std::function<bool(sim::PotionCarryKind kind)> drinkPotion;
     // Seconds left before any potion may be drunk again; none: never waits.
     std::function<double()> potionCooldownSeconds;
+    // Set only where the world answers later (a server): writes a bar just
+    // sent into the hero's record while its answer is on its way.
+    std::function<void(const sim::HotbarUpdatedEvent&)> holdUntilAnswered;
   };
 
   explicit ActionBarState(Ports ports) : _ports(std::move(ports)) {}
@@ -55,6 +61,9 @@ class ActionBarState {
   // Binds the potion key of the kind; a class of another kind changes nothing.
   void bindPotionItem(std::int64_t itemClassId, sim::PotionCarryKind kind);
   void clearSlot(int slot);
+  // Lays out all ten slots at once (the spellbook's drags); the potion keys
+  // keep their binds.
+  void setSlots(const sim::HotbarSlots& slots);
   // Empties the ten slots; the potion keys keep their binds.
   void clearAll();
   // Swaps a filled slot with another one; false, and nothing sent, for the
@@ -68,6 +77,12 @@ class ActionBarState {
   // A spell just learnt goes to the first empty slot, unless the bar holds
   // it already or is full.
   void tryAutoBindSpell(std::int64_t spellId);
+
+  // The world's word on the bar, applied to the record already. Answers to
+  // the bars sent are taken in order; while a later one is still on its way
+  // the record holds that one again. An answer that is none of them is the
+  // world's own, and stands.
+  void answered(const sim::HotbarUpdatedEvent& event);
 
   // A tap on a slot: an empty slot, or an item of which the bag holds none,
   // is picked for the next bind; anything else is used.
@@ -94,6 +109,7 @@ class ActionBarState {
   void changed() { ++_revision; }
 
   Ports _ports;
+  std::deque<sim::HotbarUpdatedEvent> _unanswered;
   std::optional<int> _selectedSlot;
   std::optional<sim::PotionCarryKind> _selectedPotionBind;
   std::uint64_t _revision = 0;

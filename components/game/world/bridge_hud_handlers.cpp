@@ -270,8 +270,9 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
   bridge.on<sim::ActivityUnlockedEvent>([=](const sim::ActivityUnlockedEvent& e) {
     if (local(e.actorId)) h->banner.show(e.message, 6);
   });
-  // Tells of spells just opened, each bound to the hotbar as it is told; a
-  // player who wants no notices is not shown the ones still waiting either.
+  // Tells of spells just opened, each bound to the hotbar as it is told: the
+  // one place a new spell is bound, so that the bind is sent once. A player
+  // who wants no notices is not shown the ones still waiting either.
   const auto announce = [sources](const std::vector<std::int64_t>& opened) {
     if (opened.empty()) return;
     if (sources.popupsWanted && !sources.popupsWanted()) {

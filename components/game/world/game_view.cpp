@@ -900,8 +900,9 @@ void GameView::showAcknowledgement() {
                  : QString::fromStdString("Level " + std::to_string(opensAt) + " reached");
       iconSpell = spell.id;
       big = QString::fromStdString(spell.name);
-      // A spell the bar has no room for waits in the spellbook.
-      _root->actionBar().tryAutoBindSpell(spell.id);
+      // The card only reads the bar: the announcement bound the spell when
+      // it told of it, and a second bind from here went to a server that
+      // had not answered the first, with the bar as it stood before it.
       text = spellNoticeHint(_root->actionBar(), spell.id);
       const std::size_t n = spellUnlockState().queue().size();
       several = n >= 2;

@@ -548,7 +548,19 @@ void GameWorldRoot::wireHud() {
       .activate = [this](int slot) { return _population->hero().activateHotbarSlot(slot); },
       .drinkPotion = [this](sim::PotionCarryKind kind) { return _population->hero().activatePotion(kind); },
       .potionCooldownSeconds =
-          [this] { return _population != nullptr ? _population->hero().potionCooldown().remaining() : 0.0; }});
+          [this] { return _population != nullptr ? _population->hero().potionCooldown().remaining() : 0.0; },
+      .holdUntilAnswered = _net == nullptr ? std::function<void(const sim::HotbarUpdatedEvent&)>()
+                                           : [this](const sim::HotbarUpdatedEvent& held) {
+                                               // The hero's own record, which the bar and the save read.
+                                               sim::HeadlessActor* hero = _solo->world().actorState(kLocalActorId);
+                                               if (hero == nullptr) return;
+                                               hero->hotbarItemIds = held.slots;
+                                               hero->hotbarHealthPotionItemId = held.healthPotionItemId;
+                                               hero->hotbarManaPotionItemId = held.manaPotionItemId;
+                                             }});
+  _bridge->on<sim::HotbarUpdatedEvent>([this](const sim::HotbarUpdatedEvent& e) {
+    if (_actionBar != nullptr && _bridge->isLocalActor(e.actorId)) _actionBar->answered(e);
+  });
   _hud->add(std::make_shared<ExperienceBarView>(
       [this]() -> std::optional<std::int64_t> {
         const sim::HeadlessActor* a = _solo->hero();
@@ -651,7 +663,8 @@ void GameWorldRoot::wireHud() {
       .setHotbar =
           [this](const sim::HotbarSlots& slots) {
             if (_net != nullptr && !_net->connected()) return false;
-            (void)_bridge->submitAndApply(sim::SetHotbarIntent{.actorId = kLocalActorId, .slots = slots});
+            // Through the bar's own path, which holds it until the server answers.
+            _actionBar->setSlots(slots);
             return true;
           },
       .cast = [this](std::int64_t id) { return _population->hero().castSpell(id); },
