@@ -386,7 +386,7 @@ DrawnNames drawnNames(const RecordingCanvas& canvas, const std::vector<std::stri
   return drawn;
 }
 
-TEST(CreatureHud, EachNameStandsCentredOverItsOwnFigureBesideOthers) {
+TEST(CreatureHud, EachNameStandsCentredOverItsOwnFigureBesideOthersAndJustOffTheView) {
   struct Standing {
     CreatureKind kind;
     const char* name;
@@ -417,6 +417,9 @@ TEST(CreatureHud, EachNameStandsCentredOverItsOwnFigureBesideOthers) {
       {"a shield lifts the name a pixel",
        {{CreatureKind::remotePlayer, "Brennagh", 32, 48, 20}, {CreatureKind::remotePlayer, "Osric Vane", 96, 48}},
        {"Osric Vane", "Brennagh"}},
+      {"just outside the view, its name still reaching in",
+       {{CreatureKind::monster, "Fen Wolf Alpha", 644, 100}},
+       {"Fen Wolf Alpha"}},
   };
   const engine::Rect view = engine::Rect::fromLTRB(0, 0, 640, 360);
   for (const Case& c : cases) {
@@ -454,56 +457,6 @@ TEST(CreatureHud, EachNameStandsCentredOverItsOwnFigureBesideOthers) {
           << c.what << ": " << k.name;
     }
   }
-}
-
-// A figure just past the view's edge, near enough to be visited, shows no
-// name and no bar: a piece of its name would stand cut at the edge, or over
-// the HUD beside the view.
-TEST(CreatureHud, AFigureJustOffTheViewShowsNoNameOrBarOverTheViewsEdge) {
-  struct Case {
-    const char* what;
-    CreatureKind kind;
-    double x, y;
-  };
-  const engine::Rect view = engine::Rect::fromLTRB(96, 48, 416, 288);
-  const Case cases[] = {
-      {"a monster just right of the view", CreatureKind::monster, 420, 160},
-      {"a player just left of the view", CreatureKind::remotePlayer, 76, 160},
-      {"a monster just over the view's top", CreatureKind::monster, 240, 28},
-      {"a player just over the view's top", CreatureKind::remotePlayer, 240, 8},
-      {"an NPC just right of the view", CreatureKind::npc, 424, 120},
-  };
-  for (const Case& c : cases) {
-    CreatureManager manager;
-    manager.upsert(CreatureSnapshot{.netId = 1,
-                                    .kind = c.kind,
-                                    .creatureId = 1128,
-                                    .name = "Fen Wolf Alpha",
-                                    .x = c.x,
-                                    .y = c.y,
-                                    .hp = 6,
-                                    .maxHp = 10});
-    CreatureHudOverlay hud(manager, [view] { return view; });
-    RecordingCanvas canvas;
-    hud.render(canvas);
-    EXPECT_FALSE(nameBoxes(canvas).contains("Fen Wolf Alpha")) << c.what;
-    for (const auto& d : canvas.commands()) {
-      if (d.op != RecordingCanvas::Op::drawRect) continue;
-      const engine::Rect r = d.deviceRect();
-      EXPECT_FALSE(std::abs(r.left - (c.x + 2)) < 0.01 && r.width() <= 12.01) << c.what << ": a bar is drawn";
-    }
-  }
-  // The same figure a step further in is shown, its name whole inside the view.
-  CreatureManager manager;
-  manager.upsert(CreatureSnapshot{
-      .netId = 1, .kind = CreatureKind::monster, .creatureId = 1128, .name = "Fen Wolf Alpha", .x = 408, .y = 160,
-      .hp = 6, .maxHp = 10});
-  CreatureHudOverlay hud(manager, [view] { return view; });
-  RecordingCanvas canvas;
-  hud.render(canvas);
-  const auto boxes = nameBoxes(canvas);
-  ASSERT_TRUE(boxes.contains("Fen Wolf Alpha"));
-  EXPECT_LE(boxes.at("Fen Wolf Alpha").right - 0.55, view.right);
 }
 
 TEST(CreatureHud, ANameThatWouldPrintIntoTheNameOfAnotherKindGoesUpOverIt) {

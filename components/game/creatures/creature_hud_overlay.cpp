@@ -356,11 +356,8 @@ Rect CreatureHudOverlay::keptInView(Rect text, const Rect& view) {
   return text.shift(dx, dy);
 }
 
-void CreatureHudOverlay::renderCreature(Canvas& canvas, const Creature& c, const PlacedLabel* placed, bool inView) {
-  if (!inView) {
-    // Off the view nothing stands over the figure: its name and bar would be
-    // cut by the view's edge, or lie over the HUD around it.
-  } else if (c.alive() && c.kind() != CreatureKind::npc) {
+void CreatureHudOverlay::renderCreature(Canvas& canvas, const Creature& c, const PlacedLabel* placed) {
+  if (c.alive() && c.kind() != CreatureKind::npc) {
     if (placed != nullptr) placed->label->paint(canvas, placed->rect.topLeft());
     // The bar stays just under its name, lifted with it over another's.
     const double nudge = placed != nullptr ? nameLabelRect(c, *placed->label).top - placed->rect.top : 0;
@@ -479,17 +476,16 @@ void CreatureHudOverlay::render(Canvas& canvas) {
   for (const HudPass pass : {HudPass::monsters, HudPass::locals, HudPass::players}) {
     for (const Creature* c : shown) {
       if (hudPassOf(*c) != pass) continue;
-      // A figure on the screen has its name read whole, pushed in from the
-      // view's edge; one off it shows none, not a fragment at the edge.
-      const bool inView = !_visible || onScreen(*c, shownView);
-      CombatHudNameLabel* label = inView ? labelOf(*c) : nullptr;
+      CombatHudNameLabel* label = labelOf(*c);
       PlacedLabel placed{c, label, label != nullptr ? nameLabelRect(*c, *label) : Rect{}};
       if (label != nullptr) {
-        if (_visible) placed.rect = keptInView(placed.rect, shownView);
+        // A figure on the screen has its name read whole, pushed in from
+        // the view's edge; one off it shows what of its name reaches in.
+        if (_visible && onScreen(*c, shownView)) placed.rect = keptInView(placed.rect, shownView);
         placed.rect = clearOfPlatesAbove(placed.rect, c->kind(), barsUnder(*c, placed.rect), _plates);
         _plates.push_back(Plate{placed.rect, c->kind(), barsUnder(*c, placed.rect)});
       }
-      renderCreature(canvas, *c, label != nullptr ? &placed : nullptr, inView);
+      renderCreature(canvas, *c, label != nullptr ? &placed : nullptr);
     }
     if (pass == HudPass::locals) renderHolyForgeGlyph(canvas, view);
   }

@@ -139,7 +139,7 @@ class CreatureHudOverlay final : public engine::Component {
   };
   // Draws one creature's name, bar and bubble, and keeps its banner for the
   // banners' pass.
-  void renderCreature(engine::Canvas& canvas, const Creature& creature, const PlacedLabel* placed, bool inView);
+  void renderCreature(engine::Canvas& canvas, const Creature& creature, const PlacedLabel* placed);
   // The name label a creature shows now, laid out; null for none (a dead monster).
   [[nodiscard]] CombatHudNameLabel* labelOf(const Creature& creature);
   // Where the label sits over its creature, centred on its tile.
