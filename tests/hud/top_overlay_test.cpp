@@ -9,6 +9,7 @@
 #include "components/game/hud/top_overlay_keys.h"
 #include "components/game/hud/top_overlay_state.h"
 #include "components/game/hud/trade_overlay_state.h"
+#include "components/game/party/player_action_menu.h"
 
 namespace quill::client {
 namespace {
@@ -322,6 +323,7 @@ struct Screen {
       did.emplace_back("close settings");
     };
     p.worldTakesEscape = [this] { return worldTakesEscape; };
+    p.dismissPlayerMenu = [] { return playerActionMenuState().dismiss(); };
     p.gameHasPrimaryFocus = [this] { return gameFocus; };
     p.hotkeysSuppressed = [&manager] { return manager.hasOverlayOpen(); };
     p.hasCharacter = [this] { return character; };
@@ -421,6 +423,36 @@ TEST_F(TopOverlayKeysFixture, EscapeIsTheWorldsWhileItHasATargetToLetGo) {
   manager.open(TopPanel::social);
   EXPECT_TRUE(press(HudKey::escape));
   EXPECT_FALSE(manager.hasOverlayOpen());
+}
+
+// The menu of what to do with another player closes at Escape, before a
+// target is let go and before the settings open over it; the chat and a
+// panel still close first, and the settings sheet on top closes before it.
+TEST_F(TopOverlayKeysFixture, EscapeClosesThePlayerMenuBeforeTheSettingsOpen) {
+  const auto openMenu = [] { playerActionMenuState().openFor(PlayerActionTarget{.actorId = "p7", .name = "Brin"}); };
+  openMenu();
+  screen.worldTakesEscape = true;
+  EXPECT_TRUE(press(HudKey::escape));
+  EXPECT_FALSE(playerActionMenuState().target().has_value());
+  EXPECT_FALSE(screen.settings);
+  EXPECT_FALSE(press(HudKey::escape)) << "then the world lets its target go";
+  screen.worldTakesEscape = false;
+  EXPECT_TRUE(press(HudKey::escape));
+  EXPECT_TRUE(screen.settings) << "with nothing open the settings open";
+
+  // The settings sheet over the menu closes first.
+  openMenu();
+  EXPECT_TRUE(press(HudKey::escape));
+  EXPECT_FALSE(screen.settings);
+  EXPECT_TRUE(playerActionMenuState().target().has_value());
+  // An open chat closes before the menu.
+  screen.chatOpen = true;
+  EXPECT_TRUE(press(HudKey::escape));
+  EXPECT_FALSE(screen.chatOpen);
+  EXPECT_TRUE(playerActionMenuState().target().has_value());
+  EXPECT_TRUE(press(HudKey::escape));
+  EXPECT_FALSE(playerActionMenuState().target().has_value());
+  EXPECT_FALSE(screen.settings);
 }
 
 TEST_F(TopOverlayKeysFixture, EnterOpensTheChatAndTypingKeepsEveryOtherKey) {

@@ -48,6 +48,7 @@ bool handleEscape(TopOverlayStateManager& manager, const TopOverlayKeyPorts& por
       run(ports.dismissSettings);
       return true;
     case EscapeHotkeyAction::openSettings:
+      if (ask(ports.dismissPlayerMenu)) return true;
       if (ask(ports.worldTakesEscape)) return false;
       run(ports.openSettings);
       return true;

@@ -44,6 +44,10 @@ struct TopOverlayKeyPorts {
   std::function<void()> dismissSettings;
   // An open panel of the world takes a typed amount: every key is its.
   std::function<bool()> worldTyping;
+  // Closes an open menu of what to do with another player; answers whether
+  // one was open. Escape closes it before it lets go of a target or opens
+  // the settings over it.
+  std::function<bool()> dismissPlayerMenu;
   // The world has a use for Escape before the settings (a target to let go).
   std::function<bool()> worldTakesEscape;
   // Enter starts a fallen hero over; answers whether the hero lay dead.

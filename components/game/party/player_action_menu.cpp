@@ -16,6 +16,12 @@ void PlayerActionMenuState::close() {
   notifyListeners();
 }
 
+bool PlayerActionMenuState::dismiss() {
+  if (!_target) return false;
+  close();
+  return true;
+}
+
 void PlayerActionMenuState::closeFor(const std::string& actorId) {
   if (_target && _target->actorId == actorId) close();
 }

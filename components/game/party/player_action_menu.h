@@ -37,6 +37,8 @@ class PlayerActionMenuState final : public Notifier {
   // Opening for another player replaces the one shown.
   void openFor(PlayerActionTarget target);
   void close();
+  // Closes the menu; answers whether it was open (Escape's first use).
+  bool dismiss();
   // Closes the menu only when it is open for that player.
   void closeFor(const std::string& actorId);
 

@@ -246,6 +246,7 @@ void GameView::makeTopOverlay() {
   keys.dismissSettings = [this] {
     if (_dismissSettings) _dismissSettings();
   };
+  keys.dismissPlayerMenu = [] { return playerActionMenuState().dismiss(); };
   keys.worldTakesEscape = [this] { return _root && _root->population().hero().target() != nullptr; };
   // The death screen's key works whichever widget holds the keyboard.
   keys.startOver = [this] {
