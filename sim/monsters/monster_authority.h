@@ -31,6 +31,9 @@ class MonsterActorIndex {
     // touching every actor record of a crowded cell.
     std::int64_t floorId = 0;
     TileXY tile;
+    // Whether the actor stands on peaceful ground, read once at build for
+    // the same reason: every monster near a crowd asks it of each actor.
+    bool protectedGround = false;
   };
   void build(HeadlessDungeonState& world);
   // Actors of the floor within `radius` tiles (Chebyshev) of the tile, in actor table order.

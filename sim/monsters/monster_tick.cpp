@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "imports/creature_balance.h"
+#include "sim/combat/attack_rules.h"
 #include "sim/monsters/monster_authority.h"
 #include "sim/monsters/monster_special_spells.h"
 #include "sim/monsters/monster_taunts.h"
@@ -137,7 +138,8 @@ void MonsterActorIndex::build(HeadlessDungeonState& world) {
   _byCell.clear();
   std::size_t ordinal = 0;
   world.actors.forEach([&](const std::string&, std::unique_ptr<HeadlessActor>& a) {
-    const Entry e{a.get(), ordinal++, a->floorId, TileXY{a->tileX(), a->tileY()}};
+    const Entry e{a.get(), ordinal++, a->floorId, TileXY{a->tileX(), a->tileY()},
+                  NonPvpAuthority::isActorProtected(world, a.get())};
     _byFloor[a->floorId].push_back(e);
     _byCell[cellKey(a->floorId, floorDiv(a->tileX(), kCell), floorDiv(a->tileY(), kCell))].push_back(e);
   });

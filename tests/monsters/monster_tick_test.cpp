@@ -6,6 +6,7 @@
 
 #include "monsters/monster_fixture.h"
 #include "sim/combat/actor_vitals.h"
+#include "sim/combat/attack_rules.h"
 #include "sim/combat/target_authority.h"
 #include "sim/items/unique_item_rules.h"
 #include "sim/monsters/monster_authority.h"
@@ -178,6 +179,33 @@ TEST_F(MonsterTick, ProtectedAndHiddenActorsAreNeitherAcquiredNorKept) {
   for (int i = 0; i < 5; ++i) (void)tick();
   EXPECT_FALSE(a.targetActorId.has_value());
   EXPECT_FALSE(b.targetActorId.has_value());
+}
+
+// The index reads the peaceful-ground test once when built; it must give
+// the answer the combat rules give for each actor where it stands, a stair
+// on peaceful ground included.
+TEST_F(MonsterTick, ActorIndexKnowsWhichActorsStandOnPeacefulGround) {
+  t.addFloor(3, {"##########", "#NNN.....#", "#...NN...#", "##########"});
+  t.world->authority.markStair(3, 2, 1);
+  std::vector<TileXY> spots;
+  for (std::int64_t y = 1; y <= 2; ++y) {
+    for (std::int64_t x = 1; x <= 8; ++x) spots.push_back({x, y});
+  }
+  for (std::size_t i = 0; i < spots.size(); ++i) t.addActor("a" + std::to_string(i), 3, spots[i].x, spots[i].y);
+  t.addActor("elsewhere", 1, 4, 4);
+  MonsterActorIndex index;
+  index.build(*t.world);
+  std::vector<MonsterActorIndex::Entry> near;
+  index.near(3, TileXY{4, 1}, 8, near);
+  ASSERT_EQ(near.size(), spots.size());
+  std::size_t guarded = 0;
+  for (const MonsterActorIndex::Entry& e : near) {
+    const bool expected = NonPvpAuthority::isActorProtected(*t.world, e.actor);
+    EXPECT_EQ(e.protectedGround, expected) << e.actor->id;
+    guarded += expected ? 1 : 0;
+  }
+  // (1,1), (3,1), (4,2), (5,2): the stair at (2,1) is open ground.
+  EXPECT_EQ(guarded, 4U);
 }
 
 TEST_F(MonsterTick, ArrowAtAnAdjacentTargetLandsInTheStepOfItsCast) {
