@@ -86,6 +86,9 @@ struct MonsterTickContext {
   // so a turn never walks every monster of its floor.
   std::unordered_map<std::int64_t, std::vector<HeadlessMonsterSnapshot*>> summonsByFloor;
   std::int64_t share = 0;
+  // The actors a targeting query found, kept from turn to turn so thousands
+  // of turns a step do not each grow a list of their own.
+  std::vector<MonsterActorIndex::Entry> nearActors;
 };
 
 // The share of the path budget for the next of `remainingTurns` turns: all

@@ -108,7 +108,7 @@ void MonsterAuthority::_updateTarget(MonsterTickContext& ctx, HeadlessMonsterSna
     return;
   }
 
-  std::vector<MonsterActorIndex::Entry> near;
+  std::vector<MonsterActorIndex::Entry>& near = ctx.nearActors;
   const std::int64_t reach = acquireRadiusFor(m);
   const bool switches = m.targetSwitchIntervalSeconds && *m.targetSwitchIntervalSeconds > 0;
   const auto* struckBy = world.monsterHitDamage.get(m.entityId);

@@ -296,7 +296,7 @@ EntitySnapshotEvent MonsterAuthority::_snapshotFor(const HeadlessMonsterSnapshot
 std::vector<SimEvent> MonsterAuthority::tick(HeadlessDungeonState& world, MonsterCombatPorts& ports,
                                              PathFrameBudget& budget, double dt, MonsterTickStats* stats) {
   std::vector<SimEvent> events;
-  MonsterTickContext ctx{world, ports, budget, world.random(), dt, events, {}, {}, {}, 0};
+  MonsterTickContext ctx{world, ports, budget, world.random(), dt, events, {}, {}, {}, 0, {}};
   ctx.actors.build(world);
   _tickActorStepCooldowns(world, dt);
   // Before any monster picks its target, so a taunt that ran out or lost its
