@@ -31,6 +31,9 @@ class MonsterActorIndex {
     // touching every actor record of a crowded cell.
     std::int64_t floorId = 0;
     TileXY tile;
+    // Whether the actor stands on peaceful ground, read once at build for
+    // the same reason: every monster near a crowd asks it of each actor.
+    bool protectedGround = false;
   };
   void build(HeadlessDungeonState& world);
   // Actors of the floor within `radius` tiles (Chebyshev) of the tile, in actor table order.
@@ -42,8 +45,17 @@ class MonsterActorIndex {
   // Small cells keep the common adjacency query (radius 1) to a few actors
   // in a crowd; the acquire radius then spans more, still cheap, cells.
   static constexpr std::int64_t kCell = 8;
+  // A floor's cells as one row-major array over the span its actors cover,
+  // so a query walks neighbouring cells without hashing. A span wider than
+  // this many cells (an actor far off the map) keeps the cells hashed.
+  static constexpr std::int64_t kMaxFlatCells = 1 << 16;
+  struct FloorCells {
+    std::int64_t cx0 = 0, cy0 = 0, width = 0, height = 0;
+    std::vector<std::vector<Entry>> cells;
+  };
   [[nodiscard]] static std::uint64_t cellKey(std::int64_t floorId, std::int64_t cx, std::int64_t cy);
   std::unordered_map<std::int64_t, std::vector<Entry>> _byFloor;
+  std::unordered_map<std::int64_t, FloorCells> _flat;
   std::unordered_map<std::uint64_t, std::vector<Entry>> _byCell;
 };
 
@@ -74,6 +86,9 @@ struct MonsterTickContext {
   // so a turn never walks every monster of its floor.
   std::unordered_map<std::int64_t, std::vector<HeadlessMonsterSnapshot*>> summonsByFloor;
   std::int64_t share = 0;
+  // The actors a targeting query found, kept from turn to turn so thousands
+  // of turns a step do not each grow a list of their own.
+  std::vector<MonsterActorIndex::Entry> nearActors;
 };
 
 // The share of the path budget for the next of `remainingTurns` turns: all

@@ -21,18 +21,21 @@ struct Probe {
 TileXY tileOf(const HeadlessActor& a) { return TileXY{a.tileX(), a.tileY()}; }
 TileXY tileOf(const HeadlessMonsterSnapshot& m) { return TileXY{m.tileX(), m.tileY()}; }
 
-bool isCandidate(const HeadlessDungeonState& world, const HeadlessMonsterSnapshot& m, const HeadlessActor& a) {
+// The index read the peaceful-ground test when it was built: actors do not
+// move during the monster step.
+bool isCandidate(const HeadlessMonsterSnapshot& m, const MonsterActorIndex::Entry& e) {
+  const HeadlessActor& a = *e.actor;
   if (a.floorId != m.floorId || a.hp <= 0) return false;
-  if (NonPvpAuthority::isActorProtected(world, &a)) return false;
+  if (e.protectedGround) return false;
   return !MonsterAuthority::hiddenFromMonsters(a, MonsterAiPlanner::_cheb(tileOf(m), tileOf(a)));
 }
 
 // Within the monster's notice, or one that struck it: a creature that notices
 // heroes only close by still turns on the archer who shot it from afar.
-bool noticed(const HeadlessDungeonState& world, const HeadlessMonsterSnapshot& m, std::int64_t reach,
-             const HeadlessActor& a) {
+// `struckBy` is the monster's record of who hit it, looked up once a turn.
+template <typename StruckBy>
+bool noticed(const HeadlessMonsterSnapshot& m, std::int64_t reach, const StruckBy* struckBy, const HeadlessActor& a) {
   if (MonsterAiPlanner::_cheb(tileOf(m), tileOf(a)) <= reach) return true;
-  const auto* struckBy = world.monsterHitDamage.get(m.entityId);
   return struckBy != nullptr && struckBy->get(a.id) != nullptr;
 }
 
@@ -42,10 +45,11 @@ PathResult chase(MonsterTickContext& ctx, const HeadlessMonsterSnapshot& m, Tile
 
 bool reachable(MonsterTickContext& ctx, const HeadlessMonsterSnapshot& m, const HeadlessActor& a) {
   const TileXY from = tileOf(m), to = tileOf(a);
-  const bool adjacent = MonsterAiPlanner::_cheb(from, to) < 2;
-  const bool strike = MonsterAuthority::_canStrikeActorNow(ctx.world, m, a);
+  // Adjacency and a strike settle it before the line is traced: both tests
+  // only read the world.
+  if (MonsterAiPlanner::_cheb(from, to) < 2) return true;
+  if (MonsterAuthority::_canStrikeActorNow(ctx.world, m, a)) return true;
   const bool open = MonsterAuthority::_openChaseLine(ctx.world, m.floorId, from, to);
-  if (strike || adjacent) return true;
   std::optional<PathStatus> status;
   if (!open && ctx.budget.remaining >= 1) status = chase(ctx, m, to).status;
   if (status == PathStatus::unreachable) return false;
@@ -104,15 +108,16 @@ void MonsterAuthority::_updateTarget(MonsterTickContext& ctx, HeadlessMonsterSna
     return;
   }
 
-  std::vector<MonsterActorIndex::Entry> near;
+  std::vector<MonsterActorIndex::Entry>& near = ctx.nearActors;
   const std::int64_t reach = acquireRadiusFor(m);
   const bool switches = m.targetSwitchIntervalSeconds && *m.targetSwitchIntervalSeconds > 0;
+  const auto* struckBy = world.monsterHitDamage.get(m.entityId);
   if (switches && m.targetSwitchRemainingSeconds <= 0) {
     m.targetSwitchRemainingSeconds = *m.targetSwitchIntervalSeconds;
     ctx.actors.near(m.floorId, here, kAcquireRadius, near);
     std::vector<HeadlessActor*> pool;
     for (const auto& e : near) {
-      if (isCandidate(world, m, *e.actor) && noticed(world, m, reach, *e.actor)) pool.push_back(e.actor);
+      if (isCandidate(m, e) && noticed(m, reach, struckBy, *e.actor)) pool.push_back(e.actor);
     }
     // Fisher-Yates with the tick's source, from the end.
     for (std::size_t i = pool.size(); i > 1; --i) {
@@ -181,7 +186,7 @@ void MonsterAuthority::_updateTarget(MonsterTickContext& ctx, HeadlessMonsterSna
 
   ctx.actors.near(m.floorId, here, 1, near);
   for (const auto& e : near) {
-    if (!isCandidate(world, m, *e.actor)) continue;
+    if (!isCandidate(m, e)) continue;
     if (!(switches && m.targetActorId)) {
       m.targetActorId = e.actor->id;
       return;
@@ -212,7 +217,7 @@ void MonsterAuthority::_updateTarget(MonsterTickContext& ctx, HeadlessMonsterSna
   ctx.actors.near(m.floorId, here, kAcquireRadius, near);
   std::vector<const HeadlessActor*> candidates;
   for (const auto& e : near) {
-    if (isCandidate(world, m, *e.actor) && noticed(world, m, reach, *e.actor)) candidates.push_back(e.actor);
+    if (isCandidate(m, e) && noticed(m, reach, struckBy, *e.actor)) candidates.push_back(e.actor);
   }
   if (candidates.empty()) return;
   if (lastDropped && candidates.size() >= 2) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "imports/creature_balance.h"
+#include "sim/combat/attack_rules.h"
 #include "sim/monsters/monster_authority.h"
 #include "sim/monsters/monster_special_spells.h"
 #include "sim/monsters/monster_taunts.h"
@@ -134,27 +135,70 @@ std::uint64_t MonsterActorIndex::cellKey(std::int64_t floorId, std::int64_t cx, 
 
 void MonsterActorIndex::build(HeadlessDungeonState& world) {
   _byFloor.clear();
+  _flat.clear();
   _byCell.clear();
   std::size_t ordinal = 0;
   world.actors.forEach([&](const std::string&, std::unique_ptr<HeadlessActor>& a) {
-    const Entry e{a.get(), ordinal++, a->floorId, TileXY{a->tileX(), a->tileY()}};
-    _byFloor[a->floorId].push_back(e);
-    _byCell[cellKey(a->floorId, floorDiv(a->tileX(), kCell), floorDiv(a->tileY(), kCell))].push_back(e);
+    _byFloor[a->floorId].push_back(Entry{a.get(), ordinal++, a->floorId, TileXY{a->tileX(), a->tileY()},
+                                         NonPvpAuthority::isActorProtected(world, a.get())});
   });
+  // Each floor's list is in table order, so every cell's list is too.
+  for (const auto& [floorId, entries] : _byFloor) {
+    std::int64_t x0 = floorDiv(entries.front().tile.x, kCell), x1 = x0;
+    std::int64_t y0 = floorDiv(entries.front().tile.y, kCell), y1 = y0;
+    for (const Entry& e : entries) {
+      const std::int64_t cx = floorDiv(e.tile.x, kCell), cy = floorDiv(e.tile.y, kCell);
+      x0 = std::min(x0, cx);
+      x1 = std::max(x1, cx);
+      y0 = std::min(y0, cy);
+      y1 = std::max(y1, cy);
+    }
+    const std::int64_t width = x1 - x0 + 1, height = y1 - y0 + 1;
+    if (width > kMaxFlatCells || height > kMaxFlatCells / width) {
+      for (const Entry& e : entries) {
+        _byCell[cellKey(floorId, floorDiv(e.tile.x, kCell), floorDiv(e.tile.y, kCell))].push_back(e);
+      }
+      continue;
+    }
+    FloorCells& f = _flat[floorId];
+    f.cx0 = x0;
+    f.cy0 = y0;
+    f.width = width;
+    f.height = height;
+    f.cells.resize(static_cast<std::size_t>(width * height));
+    for (const Entry& e : entries) {
+      const std::int64_t cx = floorDiv(e.tile.x, kCell) - x0, cy = floorDiv(e.tile.y, kCell) - y0;
+      f.cells[static_cast<std::size_t>(cy * width + cx)].push_back(e);
+    }
+  }
 }
 
 void MonsterActorIndex::near(std::int64_t floorId, TileXY at, std::int64_t radius, std::vector<Entry>& out) const {
   out.clear();
   const std::int64_t cx0 = floorDiv(at.x - radius, kCell), cx1 = floorDiv(at.x + radius, kCell);
   const std::int64_t cy0 = floorDiv(at.y - radius, kCell), cy1 = floorDiv(at.y + radius, kCell);
-  for (std::int64_t cy = cy0; cy <= cy1; ++cy) {
-    for (std::int64_t cx = cx0; cx <= cx1; ++cx) {
-      const auto it = _byCell.find(cellKey(floorId, cx, cy));
-      if (it == _byCell.end()) continue;
-      for (const Entry& e : it->second) {
-        // Cell keys may collide; the floor and the distance are checked here.
-        if (e.floorId != floorId) continue;
-        if (std::max(std::llabs(e.tile.x - at.x), std::llabs(e.tile.y - at.y)) <= radius) out.push_back(e);
+  const auto take = [&](const std::vector<Entry>& cell) {
+    for (const Entry& e : cell) {
+      if (e.floorId != floorId) continue;
+      if (std::max(std::llabs(e.tile.x - at.x), std::llabs(e.tile.y - at.y)) <= radius) out.push_back(e);
+    }
+  };
+  if (const auto flat = _flat.find(floorId); flat != _flat.end()) {
+    // The same cells in the same order as the hashed walk below; cells
+    // outside the span hold nobody.
+    const FloorCells& f = flat->second;
+    const std::int64_t x0 = std::max(cx0, f.cx0), x1 = std::min(cx1, f.cx0 + f.width - 1);
+    const std::int64_t y0 = std::max(cy0, f.cy0), y1 = std::min(cy1, f.cy0 + f.height - 1);
+    for (std::int64_t cy = y0; cy <= y1; ++cy) {
+      for (std::int64_t cx = x0; cx <= x1; ++cx) {
+        take(f.cells[static_cast<std::size_t>((cy - f.cy0) * f.width + (cx - f.cx0))]);
+      }
+    }
+  } else {
+    for (std::int64_t cy = cy0; cy <= cy1; ++cy) {
+      for (std::int64_t cx = cx0; cx <= cx1; ++cx) {
+        // Cell keys may collide; take checks the floor and the distance.
+        if (const auto it = _byCell.find(cellKey(floorId, cx, cy)); it != _byCell.end()) take(it->second);
       }
     }
   }
@@ -252,7 +296,7 @@ EntitySnapshotEvent MonsterAuthority::_snapshotFor(const HeadlessMonsterSnapshot
 std::vector<SimEvent> MonsterAuthority::tick(HeadlessDungeonState& world, MonsterCombatPorts& ports,
                                              PathFrameBudget& budget, double dt, MonsterTickStats* stats) {
   std::vector<SimEvent> events;
-  MonsterTickContext ctx{world, ports, budget, world.random(), dt, events, {}, {}, {}, 0};
+  MonsterTickContext ctx{world, ports, budget, world.random(), dt, events, {}, {}, {}, 0, {}};
   ctx.actors.build(world);
   _tickActorStepCooldowns(world, dt);
   // Before any monster picks its target, so a taunt that ran out or lost its

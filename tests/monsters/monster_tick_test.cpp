@@ -6,6 +6,7 @@
 
 #include "monsters/monster_fixture.h"
 #include "sim/combat/actor_vitals.h"
+#include "sim/combat/attack_rules.h"
 #include "sim/combat/target_authority.h"
 #include "sim/items/unique_item_rules.h"
 #include "sim/monsters/monster_authority.h"
@@ -178,6 +179,70 @@ TEST_F(MonsterTick, ProtectedAndHiddenActorsAreNeitherAcquiredNorKept) {
   for (int i = 0; i < 5; ++i) (void)tick();
   EXPECT_FALSE(a.targetActorId.has_value());
   EXPECT_FALSE(b.targetActorId.has_value());
+}
+
+// The index reads the peaceful-ground test once when built; it must give
+// the answer the combat rules give for each actor where it stands, a stair
+// on peaceful ground included.
+TEST_F(MonsterTick, ActorIndexKnowsWhichActorsStandOnPeacefulGround) {
+  t.addFloor(3, {"##########", "#NNN.....#", "#...NN...#", "##########"});
+  t.world->authority.markStair(3, 2, 1);
+  std::vector<TileXY> spots;
+  for (std::int64_t y = 1; y <= 2; ++y) {
+    for (std::int64_t x = 1; x <= 8; ++x) spots.push_back({x, y});
+  }
+  for (std::size_t i = 0; i < spots.size(); ++i) t.addActor("a" + std::to_string(i), 3, spots[i].x, spots[i].y);
+  t.addActor("elsewhere", 1, 4, 4);
+  MonsterActorIndex index;
+  index.build(*t.world);
+  std::vector<MonsterActorIndex::Entry> near;
+  index.near(3, TileXY{4, 1}, 8, near);
+  ASSERT_EQ(near.size(), spots.size());
+  std::size_t guarded = 0;
+  for (const MonsterActorIndex::Entry& e : near) {
+    const bool expected = NonPvpAuthority::isActorProtected(*t.world, e.actor);
+    EXPECT_EQ(e.protectedGround, expected) << e.actor->id;
+    guarded += expected ? 1 : 0;
+  }
+  // (1,1), (3,1), (4,2), (5,2): the stair at (2,1) is open ground.
+  EXPECT_EQ(guarded, 4U);
+}
+
+// The index's answer is every actor of the floor within the radius, in
+// actor table order: the same list as a walk over the whole table, both for
+// a floor whose cells lie in one array and for one with an actor so far off
+// that its cells stay hashed.
+TEST_F(MonsterTick, ActorIndexNearListsWhatAWalkOverEveryActorLists) {
+  SeededRandom placement{11};
+  for (int i = 0; i < 300; ++i) {
+    const std::int64_t floorId = i % 3 == 0 ? 2 : 1;
+    t.addActor("p" + std::to_string(i), floorId, placement.nextInt(90) - 20, placement.nextInt(70) - 15);
+  }
+  t.addActor("far", 2, 4'000'000, -3'000'000);
+  MonsterActorIndex index;
+  index.build(*t.world);
+  struct Query {
+    std::int64_t floorId;
+    TileXY at;
+    std::int64_t radius;
+  };
+  const Query queries[] = {{1, {0, 0}, 1},   {1, {10, 10}, 12}, {1, {-20, -15}, 5}, {1, {69, 54}, 28},
+                           {1, {-40, 5}, 12}, {1, {35, 25}, 0},  {2, {10, 10}, 12},  {2, {4'000'000, -3'000'000}, 1},
+                           {2, {60, 40}, 28}, {2, {33, 24}, 20}, {9, {0, 0}, 12}};
+  std::vector<MonsterActorIndex::Entry> near;
+  for (const Query& q : queries) {
+    std::vector<std::string> walked;
+    t.world->actors.forEach([&](const std::string& id, std::unique_ptr<HeadlessActor>& a) {
+      if (a->floorId == q.floorId &&
+          MonsterAiPlanner::_cheb(q.at, TileXY{a->tileX(), a->tileY()}) <= q.radius) {
+        walked.push_back(id);
+      }
+    });
+    index.near(q.floorId, q.at, q.radius, near);
+    std::vector<std::string> listed;
+    for (const MonsterActorIndex::Entry& e : near) listed.push_back(e.actor->id);
+    EXPECT_EQ(listed, walked) << "floor " << q.floorId << " at " << q.at.x << "," << q.at.y << " r " << q.radius;
+  }
 }
 
 TEST_F(MonsterTick, ArrowAtAnAdjacentTargetLandsInTheStepOfItsCast) {
