@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -196,6 +197,54 @@ TEST(HeatHaze, BandsCutFromAPictureInsideTheViewsLayTheViewsOwnPixels) {
   EXPECT_FALSE(HeatHaze::drawInside(canvas, inner, 0, 0, 60, 60, engine::Rect::fromLTWH(0, 0, 20, 20), *f));
 }
 
+// A piece of ground as the haze tests cut it: the smaller picture (the
+// ground alone) and the whole picture holding it at `at`, which the tests
+// then paint more onto, over the view's covered rectangle at `scale`.
+struct BandScene {
+  explicit BandScene(double scale)
+      : scale(scale),
+        w(static_cast<int>(std::ceil(covered.width() * scale))),
+        h(static_cast<int>(std::ceil(covered.height() * scale))),
+        inner(w - 14, h - 9, QImage::Format_ARGB32_Premultiplied),
+        whole(w, h, QImage::Format_ARGB32_Premultiplied) {
+    for (int y = 0; y < inner.height(); ++y) {
+      for (int x = 0; x < inner.width(); ++x) inner.setPixel(x, y, qRgb((x * 37) % 256, (x * 11 + y) % 256, y % 256));
+    }
+    whole.fill(Qt::transparent);
+    QPainter p(&whole);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(at, inner);
+  }
+  // What `draw` lays over a busy target at the scene's zoom, after a first
+  // fill that waits when one is given (the canvas lays it as it ends).
+  [[nodiscard]] QImage drawn(const std::function<void(engine::Canvas&)>& draw,
+                             std::optional<QColor> fill = std::nullopt) const {
+    QImage target(w + 20, h + 20, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < target.height(); ++y) {
+      for (int x = 0; x < target.width(); ++x) target.setPixel(x, y, qRgb(x % 256, 90, y % 256));
+    }
+    QPainter painter(&target);
+    painter.translate(7, 5);
+    painter.scale(scale, scale);
+    {
+      engine::QPainterCanvas canvas(painter);
+      if (fill) canvas.fillBeforeFirstDrawing(*fill);
+      canvas.translate(-covered.left, -covered.top);
+      draw(canvas);
+    }
+    painter.end();
+    return target;
+  }
+
+  double scale;
+  engine::Rect covered = engine::Rect::fromLTWH(-4, -6, 120, 50);
+  int w;
+  int h;
+  QImage inner;
+  QPoint at{5, 4};
+  QImage whole;
+};
+
 TEST(HeatHaze, BandsOverRowsThatHoldMoreThanTheGroundAreCutFromTheWholePicture) {
   // The whole picture holds the smaller one and more on some rows (water,
   // items): the bands over those rows are cut from it, the rest from the
@@ -203,21 +252,13 @@ TEST(HeatHaze, BandsOverRowsThatHoldMoreThanTheGroundAreCutFromTheWholePicture) 
   // the whole picture, at whole and part zooms, whatever the other rows of
   // the whole picture hold.
   for (const double scale : {3.0, 2.0, 2.5}) {
-    const engine::Rect covered = engine::Rect::fromLTWH(-4, -6, 120, 50);
-    const int w = static_cast<int>(std::ceil(covered.width() * scale));
-    const int h = static_cast<int>(std::ceil(covered.height() * scale));
-    QImage inner(w - 14, h - 9, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < inner.height(); ++y) {
-      for (int x = 0; x < inner.width(); ++x) inner.setPixel(x, y, qRgb((x * 37) % 256, (x * 11 + y) % 256, y % 256));
-    }
-    const QPoint at(5, 4);
-    QImage whole(w, h, QImage::Format_ARGB32_Premultiplied);
-    whole.fill(Qt::transparent);
-    {
-      QPainter p(&whole);
-      p.setCompositionMode(QPainter::CompositionMode_Source);
-      p.drawImage(at, inner);
-    }
+    BandScene scene(scale);
+    const engine::Rect covered = scene.covered;
+    const int w = scene.w;
+    const int h = scene.h;
+    const QImage& inner = scene.inner;
+    const QPoint at = scene.at;
+    QImage& whole = scene.whole;
     // What lies over the ground on two runs of rows, and their flags.
     std::vector<std::uint8_t> rows(static_cast<std::size_t>(h), 0);
     for (const auto& [top, bottom] : {std::pair{17, 23}, std::pair{h / 2, h / 2 + 31}}) {
@@ -238,19 +279,7 @@ TEST(HeatHaze, BandsOverRowsThatHoldMoreThanTheGroundAreCutFromTheWholePicture) 
     }
     const std::optional<HeatHaze::Filter> f = HeatHaze::filter(1, scale, 10.8);
     ASSERT_TRUE(f);
-    const auto drawn = [&](const std::function<void(engine::Canvas&)>& draw) {
-      QImage target(w + 20, h + 20, QImage::Format_ARGB32_Premultiplied);
-      for (int y = 0; y < target.height(); ++y) {
-        for (int x = 0; x < target.width(); ++x) target.setPixel(x, y, qRgb(x % 256, 90, y % 256));
-      }
-      QPainter painter(&target);
-      painter.translate(7, 5);
-      painter.scale(scale, scale);
-      engine::QPainterCanvas canvas(painter);
-      canvas.translate(-covered.left, -covered.top);
-      draw(canvas);
-      return target;
-    };
+    const auto drawn = [&](const std::function<void(engine::Canvas&)>& draw) { return scene.drawn(draw); };
     const QImage plain =
         drawn([&](engine::Canvas& c) { (void)HeatHaze::draw(c, engine::QtImage(whole), covered, *f); });
     const engine::QtImage overPicture(held);
@@ -290,21 +319,13 @@ TEST(HeatHaze, BandsOverColumnsThatHoldMoreThanTheGroundAreCutFromTheWholePictur
   // first fill that waits (a clear one, as the world's frame starts, or an
   // opaque one), the smaller picture copied or blended.
   for (const double scale : {3.0, 2.0, 2.5}) {
-    const engine::Rect covered = engine::Rect::fromLTWH(-4, -6, 120, 50);
-    const int w = static_cast<int>(std::ceil(covered.width() * scale));
-    const int h = static_cast<int>(std::ceil(covered.height() * scale));
-    QImage inner(w - 14, h - 9, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < inner.height(); ++y) {
-      for (int x = 0; x < inner.width(); ++x) inner.setPixel(x, y, qRgb((x * 37) % 256, (x * 11 + y) % 256, y % 256));
-    }
-    const QPoint at(5, 4);
-    QImage whole(w, h, QImage::Format_ARGB32_Premultiplied);
-    whole.fill(Qt::transparent);
-    {
-      QPainter p(&whole);
-      p.setCompositionMode(QPainter::CompositionMode_Source);
-      p.drawImage(at, inner);
-    }
+    BandScene scene(scale);
+    const engine::Rect covered = scene.covered;
+    const int w = scene.w;
+    const int h = scene.h;
+    const QImage& inner = scene.inner;
+    const QPoint at = scene.at;
+    QImage& whole = scene.whole;
     std::vector<std::uint8_t> rows(static_cast<std::size_t>(h), 0);
     std::vector<HeatHaze::Span> columns(static_cast<std::size_t>(h), HeatHaze::Span{std::numeric_limits<int>::max(), 0});
     struct Run {
@@ -344,24 +365,7 @@ TEST(HeatHaze, BandsOverColumnsThatHoldMoreThanTheGroundAreCutFromTheWholePictur
     const std::optional<QColor> none;
     for (const std::optional<QColor> fill : {none, std::optional<QColor>(Qt::transparent),
                                              std::optional<QColor>(QColor(20, 40, 60))}) {
-      const auto drawn = [&](const std::function<void(engine::Canvas&)>& draw) {
-        QImage target(w + 20, h + 20, QImage::Format_ARGB32_Premultiplied);
-        for (int y = 0; y < target.height(); ++y) {
-          for (int x = 0; x < target.width(); ++x) target.setPixel(x, y, qRgb(x % 256, 90, y % 256));
-        }
-        QPainter painter(&target);
-        painter.translate(7, 5);
-        painter.scale(scale, scale);
-        {
-          // The canvas lays a fill still waiting as it ends.
-          engine::QPainterCanvas canvas(painter);
-          if (fill) canvas.fillBeforeFirstDrawing(*fill);
-          canvas.translate(-covered.left, -covered.top);
-          draw(canvas);
-        }
-        painter.end();
-        return target;
-      };
+      const auto drawn = [&](const std::function<void(engine::Canvas&)>& draw) { return scene.drawn(draw, fill); };
       const QImage plain =
           drawn([&](engine::Canvas& c) { (void)HeatHaze::draw(c, engine::QtImage(whole), covered, *f); });
       const std::string what = "scale " + std::to_string(scale) + " fill " + (fill ? fill->name().toStdString() : "none");
