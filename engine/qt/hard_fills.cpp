@@ -1,3 +1,7 @@
+// One unit for every hard-edged fill although it passes a thousand lines:
+// the shapes (spans, discs, rings, polygons, rows of pictures) all end in the
+// same span blends below, chosen once by the processor's lanes, and those
+// blends' inline vector code stays where the compiler sees its callers.
 #include "engine/qt/hard_fills.h"
 
 #include "engine/qt/pixel_math.h"

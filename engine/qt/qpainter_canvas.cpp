@@ -1,3 +1,8 @@
+// The canvas over Qt's painter, in one unit although it passes a thousand
+// lines: each drawing call here chooses between laying the pixels itself
+// (hard fills, device-pixel rows, smoothed enlargement) and handing the call
+// to the painter, and every such choice reads the same device-pixel helpers
+// and the same painter state kept at the top of this file.
 #include "engine/qt/qpainter_canvas.h"
 
 #include <QPaintEngine>
