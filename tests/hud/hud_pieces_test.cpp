@@ -886,48 +886,6 @@ TEST(HudMessages, ALongChatLineWrapsInsideTheViewAndGivesWayToTheOpenChatWindow)
   }
 }
 
-// The young lines over the world stand on a dark backing round every row,
-// laid before the words: grey system lines over bright snow are read with
-// the contrast of body text.
-TEST(HudMessages, TheChatLinesOverTheWorldStandOnADarkBackingThatReadsOverSnow) {
-  const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-  const auto luminance = [&](double r, double g, double b) {
-    return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
-  };
-  const auto channel = [](std::uint32_t argb, int shift) { return static_cast<double>((argb >> shift) & 0xFF) / 255; };
-  const engine::Rect view = engine::Rect::fromLTRB(0, 0, 1280, 720);
-  GameHudState state;
-  HudMessagesView messages(state, [&] { return view; });
-  state.chat.addSystem("Enhanced lighting: effects dialled down to keep the game smooth.");
-  state.chat.addSystem("That command requires an admin account.");
-  const std::uint32_t grey = chatLineArgb(state.chat.lines().back());
-  engine::RecordingCanvas canvas;
-  messages.render(canvas);
-  const auto texts = drawnTexts(canvas);
-  ASSERT_EQ(texts.size(), 2u);
-  bool backed = false;
-  for (const auto& d : canvas.commands()) {
-    if (d.op == engine::RecordingCanvas::Op::drawText) break;
-    if (d.op != engine::RecordingCanvas::Op::drawRect) continue;
-    const engine::Rect r = d.deviceRect();
-    bool covers = true;
-    for (const auto& [text, box] : texts) {
-      covers = covers && r.left <= box.left && r.right >= box.right && r.top <= box.top && r.bottom >= box.bottom;
-    }
-    if (!covers) continue;
-    // Laid over white snow at its own opacity.
-    const std::uint32_t argb = d.paint.color.toArgb32();
-    const double a = channel(argb, 24);
-    const auto over = [&](int shift) { return a * channel(argb, shift) + (1 - a); };
-    const double ground = luminance(over(16), over(8), over(0));
-    const double words = luminance(channel(grey, 16), channel(grey, 8), channel(grey, 0));
-    EXPECT_GE((words + 0.05) / (ground + 0.05), 4.5) << "the grey reads over the backing";
-    EXPECT_LE(r.width(), 640) << "the backing stays round the words, not across the view";
-    backed = true;
-  }
-  EXPECT_TRUE(backed) << "the lines stand on a backing drawn before them";
-}
-
 // The information popup (a sign's text, a lore entry's requirement) is a
 // parchment card in the lower left corner, its text wrapped inside, its foot
 // above the desktop hotbar, above the touch scheme's walk control, or near

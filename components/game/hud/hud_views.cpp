@@ -769,22 +769,9 @@ void HudMessagesView::render(Canvas& canvas) {
   double lineY = view.bottom - 16 -
                  std::max(_footReserve ? _footReserve() : static_cast<double>(HotbarView::kReservedHeight),
                           _chatLift ? _chatLift() : 0.0);
-  double widest = 0;
-  double tall = 0;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    _chat[i].set(rows[i].first, rows[i].second);
-    widest = std::max(widest, _chat[i].width());
-    tall += _chat[i].height() + 2;
-  }
-  // Grey over bright snow cannot be read: the lines stand on the chat
-  // window's own dark backing, just round the words.
-  if (!rows.empty()) {
-    const Rect backing = Rect::fromLTRB(view.left + 12 - kChatBackingPad, lineY - tall - kChatBackingPad,
-                                        view.left + 12 + widest + kChatBackingPad, lineY - 2 + kChatBackingPad);
-    canvas.drawRect(backing, fillOf(kChatBackingArgb, kChatBackingOpacity));
-  }
   for (std::size_t i = 0; i < rows.size(); ++i) {
     HudText& slot = _chat[i];
+    slot.set(rows[i].first, rows[i].second);
     lineY -= slot.height() + 2;
     slot.paint(canvas, Vector2(view.left + 12, lineY));
   }

@@ -261,10 +261,6 @@ class HudMessagesView final : public engine::Component {
   // Their rows, once long lines are wrapped, and the widest a row may be.
   static constexpr std::size_t kChatRowsShown = 12;
   static constexpr double kChatColumnWidth = 480;
-  // The chat window's backing: near-black at 92 %, a few pixels round the lines.
-  static constexpr std::uint32_t kChatBackingArgb = 0xFF100C08;
-  static constexpr double kChatBackingOpacity = 0.92;
-  static constexpr double kChatBackingPad = 3;
   HudMessagesView(const GameHudState& state, std::function<engine::Rect()> viewRect);
   void render(engine::Canvas& canvas) override;
   // How far above their usual place the chat lines start, read each frame:
