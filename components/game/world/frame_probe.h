@@ -28,6 +28,7 @@ class FrameTimings {
   void record(FrameStep step, double milliseconds);
   [[nodiscard]] double nowSeconds() const;
   [[nodiscard]] std::size_t count(FrameStep step) const { return _steps[index(step)].count; }
+  // Tests look inside through these.
   [[nodiscard]] double lastMs(FrameStep step) const { return _steps[index(step)].last; }
 
   // The 99th percentile of the window (the slowest sample for fewer than 100).

@@ -76,6 +76,7 @@ class LevelBadge final : public QPushButton {
             int glowStep);
   [[nodiscard]] QSize sizeHint() const override;
   [[nodiscard]] const QString& shownName() const { return _name; }
+  // Tests look inside through these.
   [[nodiscard]] std::int64_t shownLevel() const { return _level; }
 
   [[nodiscard]] bool glowing() const { return _unspent > 0; }
