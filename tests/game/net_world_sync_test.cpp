@@ -2585,6 +2585,29 @@ TEST(NetWorldSync, ALevelTheServerGrantsShowsItsNewMaximaAtOnce) {
   EXPECT_EQ(s.copy->hero()->maxHp, before);
 }
 
+// In a world of its own the top bar reads the hero the rules raised: the
+// administrator's level shows its new maximum of life in the next frame.
+TEST(SoloHud, AnAdministratorsLevelShowsItsNewMaximumInTheNextFrame) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enterStartFloor();
+  solo->world().actorState(kLocalActorId)->isAdmin = true;
+  auto root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{});
+  root->onGameResize(engine::Vector2(1280, 720));
+  (void)root->load();
+  root->mount();
+  root->update(1.0 / 60);
+  const sim::HeadlessActor& hero = *solo->hero();
+  const std::int64_t maxBefore = hero.maxHp;
+  const std::string before = std::to_string(hero.hp) + " / " + std::to_string(maxBefore);
+  ASSERT_TRUE(drew(drawnTexts(*root), before));
+  (void)root->bridge().submitAndApply(sim::ChatIntent{.actorId = kLocalActorId, .text = "/levelup 19"});
+  root->update(1.0 / 60);
+  ASSERT_GT(solo->hero()->maxHp, maxBefore) << "the level raised the maximum";
+  const auto texts = drawnTexts(*root);
+  EXPECT_TRUE(drew(texts, std::to_string(solo->hero()->hp) + " / " + std::to_string(solo->hero()->maxHp)));
+  EXPECT_FALSE(drew(texts, before));
+}
+
 // Offline the world fills the whole view, with no vision window, at the
 // zoom the player's setting gives.
 TEST(NetWorldSync, OfflineTheWorldFillsTheViewAtTheSettingsZoom) {
