@@ -22,6 +22,7 @@
 #include "components/game/hud/hotbar_view.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/overlays/doll_tutorial_guide.h"
+#include "components/game/overlays/doll_tutorial_state.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/qt_engine_services.h"
 #include "imports/creature_balance.h"
@@ -206,6 +207,51 @@ TEST_F(NewHero, HitsTheDollInTheWardAndTheTutorialMovesOnThenKillsTheFirstMonste
 // hero walks up to it or shoots from where it stands), R drinks a healing
 // draught when life runs low, E a mana draught when a wand runs dry, and it
 // rests between the fights.
+// The doll's lesson opened the character sheet over a fight (a doll struck
+// while a creature was at the hero): the sheet covered the creature. It
+// waits for the fight to end, then opens as it would have.
+TEST_F(NewHero, TheDollsLessonWaitsForTheFightToEndBeforeItOpensTheSheet) {
+  make(101, 95, 112);
+  frames(10);
+  ASSERT_TRUE(flagSet("tutorial.training_doll.started"));
+  root->placeHero(100, 140, 110);
+  solo->world().actorState(kLocalActorId)->inventory.push_back(
+      sim::HeadlessInventoryEntry{.itemInstanceId = "draughts", .itemClassId = kHealthDraught, .count = 4});
+  frames(5);
+  const std::int64_t id = bringBeside(kBeetle);
+  ASSERT_NE(id, 0) << "no beetle outside the town";
+  frames(2);
+  tap(LogicalKey::space);
+  Character& hero = root->population().hero();
+  ASSERT_NE(hero.target(), nullptr);
+  const auto fighting = [this] { return solo->world().actorInCombat(*solo->hero()); };
+  for (int i = 0; i < 60 * 20 && !fighting(); ++i) frames(1);
+  ASSERT_TRUE(fighting()) << "the beetle fights back";
+  // The doll's first hit, as the world marks it, lands in the fight
+  // (placing the hero above made its record anew, the lesson's start too).
+  for (const char* flag : {"tutorial.training_doll.started", "tutorial.training_doll.hit"}) {
+    solo->world().actorState(kLocalActorId)->storyFlags.insert_or_assign(flag, sim::StoryFlagValue(true));
+  }
+  frames(3);
+  EXPECT_TRUE(dollTutorialState().spotlightActive()) << "the lesson is raised";
+  bool openedInFight = false;
+  for (int i = 0; i < 60 * 120 && fighting() && !hero.dead(); ++i) {
+    frames(1);
+    openedInFight |= fighting() && root->characterPanel().isOpen();
+    if (solo->hero()->hp * 3 < solo->hero()->maxHp) tap(LogicalKey::keyR);
+  }
+  ASSERT_FALSE(hero.dead()) << "the beetle killed the new hero";
+  ASSERT_FALSE(fighting()) << "the fight never ended";
+  EXPECT_FALSE(openedInFight) << "the sheet covered the fight";
+  frames(2);
+  EXPECT_TRUE(root->characterPanel().isOpen()) << "the lesson opens once the fight is over";
+  EXPECT_TRUE(root->characterPanel().tutorialSpotlight());
+  tap(LogicalKey::escape);
+  frames(2);
+  EXPECT_FALSE(root->characterPanel().isOpen());
+  EXPECT_FALSE(dollTutorialState().spotlightActive()) << "closing the sheet ends the lesson";
+}
+
 TEST_F(NewHero, WinsItsTownsFirstHuntingGroundWithEveryStartingWeaponAndTwoDraughtsAtMost) {
   struct Ground {
     const char* name;

@@ -2528,6 +2528,86 @@ TEST(NetWorldSync, OnlineTheHudsBarsAndPurseShowWhatTheServerSays) {
   EXPECT_TRUE(drew(texts, "75"));
 }
 
+// An administrator's /levelup showed the old maximum of life (150 / 150)
+// for seconds: the server raised the pools with the level, but the grant
+// says only the experience, and the copy kept the old maximum until a hit,
+// a heal or the next snapshot. The copy now holds what the server holds.
+TEST(NetWorldSync, ALevelTheServerGrantsShowsItsNewMaximaAtOnce) {
+  OnlineRoot s;
+  s.root->onGameResize(engine::Vector2(1280, 720));
+  (void)s.root->load();
+  s.root->mount();
+  s.frames(1);
+  ASSERT_TRUE(drew(drawnTexts(*s.root), "40 / 50"));
+  // The server's own world, its hero standing as the copy's does.
+  SoloWorld server(dataFolder());
+  server.enterStartFloor();
+  sim::HeadlessActor* held = server.world().actorState(kLocalActorId);
+  ASSERT_NE(held, nullptr);
+  const sim::HeadlessActor& mine = *s.copy->hero();
+  held->hp = mine.hp;
+  held->maxHp = mine.maxHp;
+  held->mana = mine.mana;
+  held->maxMana = mine.maxMana;
+  held->experience = mine.experience;
+  held->equipment = mine.equipment;
+  held->hunterClassId = mine.hunterClassId;
+  // Nineteen levels by the administrator's grant, a class with them.
+  auto [events, level] = server.world().adminGrantLevels(kLocalActorId, 19);
+  ASSERT_EQ(level, 20);
+  std::vector<sim::SimEvent> told;
+  bool classTold = false;
+  for (const sim::SimEvent& e : events) {
+    if (const auto* gain = e.as<sim::ExperienceGrantedEvent>()) {
+      sim::ExperienceGrantedEvent mineToo = *gain;
+      mineToo.actorId = kOwnId;
+      told.emplace_back(mineToo);
+    } else if (const auto* given = e.as<sim::HunterClassAssignedEvent>()) {
+      classTold = true;
+      told.emplace_back(sim::HunterClassAssignedEvent{.actorId = kOwnId, .hunterClassId = given->hunterClassId});
+    }
+  }
+  ASSERT_TRUE(classTold) << "level 20 brings a class";
+  s.sync->applyEvents(told);
+  ASSERT_GT(held->maxHp, 50) << "the level raised the server's maximum";
+  EXPECT_EQ(s.copy->hero()->maxHp, held->maxHp);
+  EXPECT_EQ(s.copy->hero()->hp, held->hp) << "the life grows by what its maximum gained";
+  EXPECT_EQ(s.copy->hero()->maxMana, held->maxMana);
+  EXPECT_EQ(s.copy->hero()->mana, held->mana);
+  s.frames(1);
+  const auto texts = drawnTexts(*s.root);
+  EXPECT_TRUE(drew(texts, std::to_string(held->hp) + " / " + std::to_string(held->maxHp)));
+  EXPECT_FALSE(drew(texts, "40 / 50"));
+  EXPECT_TRUE(drew(texts, "Lv 20"));
+  // Another player's level is the server's to tell; the hero's pools stay.
+  const std::int64_t before = s.copy->hero()->maxHp;
+  s.sync->applyEvents({sim::ExperienceGrantedEvent{.actorId = "chr-bob", .baseExperience = 90000, .gainedExperience = 90000}});
+  EXPECT_EQ(s.copy->hero()->maxHp, before);
+}
+
+// In a world of its own the top bar reads the hero the rules raised: the
+// administrator's level shows its new maximum of life in the next frame.
+TEST(SoloHud, AnAdministratorsLevelShowsItsNewMaximumInTheNextFrame) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enterStartFloor();
+  solo->world().actorState(kLocalActorId)->isAdmin = true;
+  auto root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{});
+  root->onGameResize(engine::Vector2(1280, 720));
+  (void)root->load();
+  root->mount();
+  root->update(1.0 / 60);
+  const sim::HeadlessActor& hero = *solo->hero();
+  const std::int64_t maxBefore = hero.maxHp;
+  const std::string before = std::to_string(hero.hp) + " / " + std::to_string(maxBefore);
+  ASSERT_TRUE(drew(drawnTexts(*root), before));
+  (void)root->bridge().submitAndApply(sim::ChatIntent{.actorId = kLocalActorId, .text = "/levelup 19"});
+  root->update(1.0 / 60);
+  ASSERT_GT(solo->hero()->maxHp, maxBefore) << "the level raised the maximum";
+  const auto texts = drawnTexts(*root);
+  EXPECT_TRUE(drew(texts, std::to_string(solo->hero()->hp) + " / " + std::to_string(solo->hero()->maxHp)));
+  EXPECT_FALSE(drew(texts, before));
+}
+
 // Offline the world fills the whole view, with no vision window, at the
 // zoom the player's setting gives.
 TEST(NetWorldSync, OfflineTheWorldFillsTheViewAtTheSettingsZoom) {

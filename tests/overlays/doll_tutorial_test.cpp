@@ -69,5 +69,16 @@ TEST(DollTutorialLesson, AnEndThatCannotBeSentStillEndsTheSpotlight) {
   EXPECT_FALSE(lesson.spotlightActive());
 }
 
+// The opening waits while the hero fights; a lesson ended meanwhile (the
+// sheet opened and closed by hand) must not open the sheet afterwards.
+TEST(DollTutorialLesson, ALessonEndedBeforeItsOpeningWasTakenAsksForNoOpening) {
+  DollTutorialState lesson;
+  const auto hero = DollTutorialState::newCharacterToken();
+  lesson.sync(hero, kHit);
+  ASSERT_TRUE(lesson.spotlightActive());
+  lesson.finish();
+  EXPECT_FALSE(lesson.takeOpenRequest());
+}
+
 }  // namespace
 }  // namespace quill::client

@@ -295,6 +295,36 @@ TEST(ItemDetails, TheCardsLinesAndActionsFollowTheItem) {
             (Labels{"Unequip", "Bind"}));
 }
 
+// A crafting crystal's card offered "Bind": its class id lies in the spells'
+// range, so the bar took it for a spell nobody learned (an unknown icon,
+// "You have not learned that"). Only what the bar keeps as an item offers it.
+TEST(ItemDetails, BindIsOfferedOnlyForWhatTheHotbarKeepsAsAnItem) {
+  Kit kit;
+  const auto noop = [] {};
+  const auto offersBind = [&](const sim::HeadlessInventoryEntry& item) {
+    const auto actions = itemDetailsActions(item, {.onDrop = noop, .onEquip = noop, .onUse = noop, .onBind = noop});
+    return std::any_of(actions.begin(), actions.end(), [](const ItemDetailsAction& a) { return a.label == "Bind"; });
+  };
+  struct Case {
+    const char* what;
+    std::int64_t classId;
+    bool offered;
+  };
+  const Case cases[] = {
+      {"a chipped fire crystal, an id of the spells' range", 9603, false},
+      {"a radiant storm crystal", 9611, false},
+      {"gold coins, which the bar drops", 2151, false},
+      {"a soul shard, a material the bar keeps", 8536, true},
+      {"a draught", kit.potion, true},
+      {"a helmet", kit.helmet, true},
+  };
+  for (const Case& c : cases) {
+    ASSERT_NE(sim::ItemImport::byId(c.classId), nullptr) << c.what;
+    EXPECT_EQ(offersBind(entry(c.classId, 2)), c.offered) << c.what;
+    EXPECT_EQ(hotbarHoldsItemClass(c.classId), c.offered) << c.what;
+  }
+}
+
 TEST(ItemDetails, AUniqueItemShowsItsAbilityAndACraftedOneEachOfItsRites) {
   // Ids no item of the pack has, so the abilities given here touch nothing else.
   constexpr std::int64_t kUniqueClass = 990101;

@@ -27,6 +27,7 @@
 #include "sim/core/numbers.h"
 #include "sim/core/text.h"
 #include "sim/combat/actor_status.h"
+#include "sim/combat/combat_sheet_rules.h"
 #include "sim/items/inventory_snapshots.h"
 #include "sim/map/floor_dynamic_delta.h"
 #include "sim/map/floor_features.h"
@@ -388,6 +389,13 @@ void NetWorldSync::holdCrowdControl(sim::HeadlessActor& a, const sim::ActorDamag
   }
 }
 
+void NetWorldSync::followServerMaxima(const sim::HeadlessDungeonState& w, sim::HeadlessActor& hero) {
+  // As the server's sheet rebuild does: the life grows by what its maximum
+  // gained, and the mana keeps within its new maximum.
+  sim::EquippedDefense::raiseActorMaxHpToClassCap(w, hero);
+  sim::EquippedDefense::applyActorMaxManaFromGear(w, hero);
+}
+
 void NetWorldSync::mirror(const sim::SimEvent& event) {
   if (_world == nullptr) return;
   sim::HeadlessDungeonState& w = _world->world();
@@ -409,7 +417,12 @@ void NetWorldSync::mirror(const sim::SimEvent& event) {
     // here (it was seen only at the next sign-in), before the handlers that
     // read the level it reached.
     if (sim::HeadlessActor* a = w.actorState(mirrorId(e->actorId)); a != nullptr && e->gainedExperience > 0) {
+      const std::int64_t before = w.levelOf(*a);
       a->experience = std::max<std::int64_t>(0, sim::saturatingAdd(a->experience, e->gainedExperience));
+      // The server raised the hero's pools with the level; no event of the
+      // grant says so, and the top bar kept the old maximum until a hit or
+      // a heal came. The copy raises them by the server's own rule.
+      if (isHero(e->actorId) && w.levelOf(*a) > before) followServerMaxima(w, *a);
     }
     return;
   }
@@ -418,7 +431,12 @@ void NetWorldSync::mirror(const sim::SimEvent& event) {
     // the spells the class opens), not only from the next sign-in's records.
     sim::HeadlessActor* a = w.actorState(mirrorId(e->actorId));
     const auto id = sim::hunterClassCanonicalIdOrNull(e->hunterClassId);
-    if (a != nullptr && id && sim::hunterClassFromId(*id) != sim::HunterClass::none) a->hunterClassId = *id;
+    if (a != nullptr && id && sim::hunterClassFromId(*id) != sim::HunterClass::none) {
+      const bool changed = a->hunterClassId != id;
+      a->hunterClassId = *id;
+      // A class has pools of its own, which the server gave with it.
+      if (changed && isHero(e->actorId)) followServerMaxima(w, *a);
+    }
     return;
   }
   if (const auto* e = event.as<sim::MoveStartedEvent>()) {

@@ -193,6 +193,8 @@ class NetWorldSync {
  private:
   void mirror(const sim::SimEvent& event);
   static void holdCrowdControl(sim::HeadlessActor& actor, const sim::ActorDamagedEvent& hit);
+  // Raises the hero's pools as the server's sheet rebuild does after a level or a class.
+  static void followServerMaxima(const sim::HeadlessDungeonState& world, sim::HeadlessActor& hero);
   void noteFailedEvent(const sim::SimEvent& event, const std::exception& error);
   void applySky();
   // What the batch grants and takes (loot, gold, the bag and gear) written

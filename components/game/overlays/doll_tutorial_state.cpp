@@ -27,6 +27,9 @@ bool DollTutorialState::takeOpenRequest() {
 void DollTutorialState::finish() {
   if (!_spotlightActive) return;
   _spotlightActive = false;
+  // A sheet opened by hand while the lesson waited for a fight to end ends
+  // it: the lesson's own opening, still pending, is not wanted any more.
+  _openRequested = false;
   // Sent or not, this character's lesson is over for this run; a lost
   // intent leaves the world's flag unset, and the next login shows it again.
   _finishedFor = _shownFor;

@@ -8,6 +8,7 @@
 #include "components/game/effects/floating_texts.h"
 #include "components/game/items/item.h"
 #include "components/game/panels/inventory_rules.h"
+#include "components/game/spells/hero_action_keys.h"
 #include "imports/damage_element.h"
 #include "imports/item_catalog.h"
 #include "imports/item_display.h"
@@ -16,6 +17,7 @@
 #include "sim/combat/regen_rules.h"
 #include "sim/forge/forge_crafting.h"
 #include "sim/items/gear_speed.h"
+#include "sim/items/hotbar_authority.h"
 #include "sim/items/item_bindings.h"
 #include "sim/items/unique_item_rules.h"
 #include "sim/items/unique_weapon_ability.h"
@@ -388,6 +390,14 @@ std::string ItemDetailsViewData::bindSubtitle() const {
   return out.empty() ? kindLabel : out;
 }
 
+bool hotbarHoldsItemClass(std::int64_t itemClassId) {
+  // A class id in the spells' range stands on the bar as a spell nobody
+  // learned (the elemental crystals are such ids): its slot showed an
+  // unknown icon and said "You have not learned that". Coins the world's
+  // bar drops again.
+  return !isHotbarSpellId(itemClassId) && sim::HotbarAuthority::sanitizeId(itemClassId).has_value();
+}
+
 std::vector<ItemDetailsAction> itemDetailsActions(const sim::HeadlessInventoryEntry& item,
                                                   const ItemDetailsHandlers& h) {
   std::vector<ItemDetailsAction> out;
@@ -404,7 +414,9 @@ std::vector<ItemDetailsAction> itemDetailsActions(const sim::HeadlessInventoryEn
   }
   if (h.onDeposit) out.push_back({"Deposit", ItemActionIcon::deposit, h.onDeposit, true, false});
   if (h.onWithdraw) out.push_back({"Withdraw", ItemActionIcon::withdraw, h.onWithdraw, true, false});
-  if (h.onBind) out.push_back({"Bind", ItemActionIcon::bind, h.onBind, false, false});
+  if (h.onBind && hotbarHoldsItemClass(item.itemClassId)) {
+    out.push_back({"Bind", ItemActionIcon::bind, h.onBind, false, false});
+  }
   if (!h.equipped && h.onDrop && canDropInventoryItem(item)) {
     out.push_back({"Drop", ItemActionIcon::drop, h.onDrop, false, true});
   }

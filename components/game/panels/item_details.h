@@ -90,6 +90,8 @@ struct ItemDetailsHandlers {
   // Puts the item on a hotbar slot (through the bind popup).
   std::function<void()> onBind;
 };
+// Whether the hotbar keeps an item of the class as an item: "Bind" is offered only then.
+[[nodiscard]] bool hotbarHoldsItemClass(std::int64_t itemClassId);
 // The card's actions in display order; an action whose handler is not given is left out.
 [[nodiscard]] std::vector<ItemDetailsAction> itemDetailsActions(const sim::HeadlessInventoryEntry& item,
                                                                 const ItemDetailsHandlers& handlers);

@@ -453,8 +453,17 @@ void GameWorldRoot::followDollTutorial() {
     lesson.sync(_dollCharacter, [hero](std::string_view flag) { return hero->storyFlag(flag); });
   }
   if (_characterPanel == nullptr) return;
-  // The first hit on a doll opens the sheet on its Stats tab; an open sheet stays as it is.
-  if (lesson.takeOpenRequest() && !_characterPanel->isOpen()) _characterPanel->open();
+  // The first hit on a doll opens the sheet on its Stats tab; an open sheet
+  // stays as it is. A hit that lands in a fight (a creature at the hero, a
+  // blow still lingering) waits for the fight to end: the sheet would cover
+  // the creatures the hero has to see. A fallen hero's waits for the rise.
+  const sim::HeadlessActor* hero = _solo->hero();
+  const bool busy = hero != nullptr && (hero->hp <= 0 || _solo->world().actorInCombat(*hero));
+  if (_characterPanel->isOpen()) {
+    (void)lesson.takeOpenRequest();
+  } else if (!busy && lesson.takeOpenRequest()) {
+    _characterPanel->open();
+  }
   // Closing the sheet, by any means, ends the lesson.
   const bool open = _characterPanel->isOpen();
   if (_characterSheetWasOpen && !open) lesson.finish();
