@@ -99,7 +99,7 @@ bool FloorOccupancyGrid::isMonster(std::string_view occupantId) const {
 void FloorOccupancyGrid::applyKind(const std::string& occupantId, bool monster, bool npc) {
   if (monster) {
     _monsters.insert(occupantId);
-    _npcs.erase(occupantId);
+    if (!_npcs.empty()) _npcs.erase(occupantId);
   } else if (npc) {
     _npcs.insert(occupantId);
     _monsters.erase(occupantId);
@@ -115,11 +115,23 @@ bool FloorOccupancyGrid::tryMoveOccupant(std::int64_t floorId, const std::string
     return false;
   }
   const FloorTile target{floorId, x, y};
-  const FloorTile* current = positionOf(occupantId);
-  if (current == nullptr || !(*current == target)) {
-    // Release keeps the marks only through applyKind below.
-    release(occupantId);
+  const auto pos = _positions.find(occupantId);
+  if (pos == _positions.end()) {
     hold(floorId, occupantId, x, y);
+  } else if (!(pos->second == target)) {
+    // A step of a body that holds a claim: its entry stays and only the
+    // tile changes, the new one taken before the old one is let go so a
+    // floor's array outlives the step of its only body. The end is that of
+    // a release and a fresh claim; the marks follow through applyKind.
+    const FloorTile from = pos->second;
+    pos->second = target;
+    _tiles[floorId].put(x, y, &pos->first);
+    if (const auto f = _tiles.find(from.floorId); f != _tiles.end()) {
+      if (const std::string* holder = f->second.holder(from.x, from.y); holder == &pos->first) {
+        f->second.erase(from.x, from.y);
+        if (f->second.count == 0) eraseFloor(f);
+      }
+    }
   }
   applyKind(occupantId, flags.monster, flags.npc);
   return true;
