@@ -89,6 +89,8 @@ struct MonsterTickContext {
   // The actors a targeting query found, kept from turn to turn so thousands
   // of turns a step do not each grow a list of their own.
   std::vector<MonsterActorIndex::Entry> nearActors;
+  // The candidates of a random switch or a new pick, kept the same way.
+  std::vector<HeadlessActor*> pickPool;
 };
 
 // The share of the path budget for the next of `remainingTurns` turns: all
