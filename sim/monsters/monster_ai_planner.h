@@ -7,6 +7,7 @@
 // path budget. Only the roam step draws a random number.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "imports/monster_readers.h"
@@ -43,7 +44,7 @@ struct MonsterAiPlanner {
                                                                TileXY from, PathFrameBudget* budget, TileXY target);
   [[nodiscard]] static std::optional<TileXY> _pickSlotSearchStep(TileTest canStep, std::int64_t maxExpansions,
                                                                  TileXY from, PathFrameBudget* budget,
-                                                                 const std::vector<TileXY>& slots, TileXY target);
+                                                                 std::span<const TileXY> slots, TileXY target);
   [[nodiscard]] static PathResult planChasePath(TileTest canStep, bool lineClear, TileXY from, PathPlanner fallback,
                                                 TileXY target, std::int64_t maxExpansions = kDefaultMaxExpansions,
                                                 PathFrameBudget* pathBudget = nullptr);
