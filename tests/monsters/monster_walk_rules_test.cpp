@@ -33,19 +33,24 @@ bool composedWalk(const HeadlessDungeonState& w, std::int64_t x, std::int64_t y,
   return w.canWalkTile(kWardFloor, x, y, WalkQuery{.allowStairs = false, .exceptMonsterId = self});
 }
 
-TEST(MonsterWalkTest, AnswersAsTheComposedWalkRulesOnEveryTile) {
-  loadTestCreatures();
-  SanctuaryPorts ports;
-  TestWorld t({}, &ports);
+// The ward floor drawn with walls, both door pairs open and closed, stairs,
+// peaceful ground and marks that block feet, in and around the ward band
+// and the sanctuary.
+void drawWardFloor(TestWorld& t) {
   std::vector<std::string> rows = open(182, 132);
-  // Walls, both door pairs open and closed, stairs, peaceful ground and a
-  // mark that blocks feet, in and around the ward band and the sanctuary.
   const std::string features = "#DOdoSNw";
   for (std::size_t i = 0; i < 120; ++i) {
     const std::size_t x = 118 + (i * 7) % 62, y = 78 + (i * 11) % 52;
     rows[y][x] = features[i % features.size()];
   }
   t.addFloor(kWardFloor, rows);
+}
+
+TEST(MonsterWalkTest, AnswersAsTheComposedWalkRulesOnEveryTile) {
+  loadTestCreatures();
+  SanctuaryPorts ports;
+  TestWorld t({}, &ports);
+  drawWardFloor(t);
   HeadlessDungeonState& w = *t.world;
   // Bodies of every kind, a monster standing on its own tile among them, and
   // a tile blocked by a spell's overlay.
