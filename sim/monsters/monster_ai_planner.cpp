@@ -20,14 +20,6 @@ TileXY plus(TileXY a, TileXY d) noexcept { return TileXY{a.x + d.x, a.y + d.y}; 
 
 }  // namespace
 
-std::int64_t MonsterAiPlanner::_cheb(TileXY a, TileXY b) noexcept {
-  return std::max(std::llabs(a.x - b.x), std::llabs(a.y - b.y));
-}
-
-std::int64_t MonsterAiPlanner::_manhattan(TileXY a, TileXY b) noexcept {
-  return std::llabs(a.x - b.x) + std::llabs(a.y - b.y);
-}
-
 bool MonsterAiPlanner::inMeleeReach(double ax, double ay, double bx, double by) noexcept {
   const double d = std::max(std::fabs(bx - ax), std::fabs(by - ay)) / 16.0;
   return !std::isnan(d) && d <= 1.0;

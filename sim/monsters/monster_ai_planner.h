@@ -26,8 +26,15 @@ using PathPlanner = FunctionRef<PathResult()>;
 inline constexpr std::int64_t kDefaultMaxExpansions = 96;
 
 struct MonsterAiPlanner {
-  [[nodiscard]] static std::int64_t _cheb(TileXY a, TileXY b) noexcept;
-  [[nodiscard]] static std::int64_t _manhattan(TileXY a, TileXY b) noexcept;
+  // In the header: step plans and targeting ask these of every tile and
+  // actor they weigh.
+  [[nodiscard]] static std::int64_t _cheb(TileXY a, TileXY b) noexcept {
+    const std::int64_t dx = a.x > b.x ? a.x - b.x : b.x - a.x, dy = a.y > b.y ? a.y - b.y : b.y - a.y;
+    return dx > dy ? dx : dy;
+  }
+  [[nodiscard]] static std::int64_t _manhattan(TileXY a, TileXY b) noexcept {
+    return (a.x > b.x ? a.x - b.x : b.x - a.x) + (a.y > b.y ? a.y - b.y : b.y - a.y);
+  }
   // Chebyshev distance below 2, the same tile included.
   [[nodiscard]] static bool inGridMelee(TileXY a, TileXY b) noexcept { return _cheb(a, b) < 2; }
   // Within one tile (Chebyshev, in pixels / 16); a distance that is not a number is not.

@@ -120,7 +120,11 @@ class MonsterAuthority {
 
   [[nodiscard]] static std::int64_t roamMaxDistanceTilesFor(const HeadlessMonsterSnapshot& monster);
   [[nodiscard]] static bool ticksWhenFloorUnobserved(const HeadlessMonsterSnapshot& monster);
-  [[nodiscard]] static bool hiddenFromMonsters(const HeadlessActor& actor, std::int64_t tileDistance);
+  // In the header: targeting asks it of every actor near every monster.
+  [[nodiscard]] static bool hiddenFromMonsters(const HeadlessActor& actor, std::int64_t tileDistance) {
+    return actor.invisible || actor.connectionLost || actor.nightDashSeconds > 0 ||
+           (actor.stalk && tileDistance >= 2);
+  }
   [[nodiscard]] static double effectiveSpeed(const HeadlessMonsterSnapshot& monster);
   static void _setStepCooldownAfterMove(HeadlessMonsterSnapshot& monster, TileXY from, TileXY to, double speed);
   static void _tickMonsterStepCooldown(HeadlessMonsterSnapshot& monster, double dt);
