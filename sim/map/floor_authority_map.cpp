@@ -82,8 +82,7 @@ void FloorAuthorityMap::unregisterFloor(std::int64_t floorId) {
   _regions.erase(floorId);
 }
 
-const FloorAuthorityMap::Floor* FloorAuthorityMap::floor(std::int64_t floorId) const {
-  if (_last.floor != nullptr && _last.id == floorId) return _last.floor;
+const FloorAuthorityMap::Floor* FloorAuthorityMap::findFloor(std::int64_t floorId) const {
   const auto it = _floors.find(floorId);
   if (it == _floors.end()) return nullptr;
   _last.id = floorId;
@@ -104,22 +103,10 @@ std::optional<AuthorityFloorCell> FloorAuthorityMap::cellAt(std::int64_t floorId
                             .isNonPvp = c->isNonPvp};
 }
 
-bool FloorAuthorityMap::isStairTile(std::int64_t floorId, std::int64_t x, std::int64_t y) const {
-  const Floor* f = floor(floorId);
-  const Cell* c = f == nullptr ? nullptr : f->at(x, y);
-  return c != nullptr && c->isStair;
-}
-
 bool FloorAuthorityMap::isNonPvpTile(std::int64_t floorId, std::int64_t x, std::int64_t y) const {
   const Floor* f = floor(floorId);
   const Cell* c = f == nullptr ? nullptr : f->at(x, y);
   return c != nullptr && c->isNonPvp;
-}
-
-std::int32_t FloorAuthorityMap::doorGidAt(std::int64_t floorId, std::int64_t x, std::int64_t y) const {
-  const Floor* f = floor(floorId);
-  const Cell* c = f == nullptr ? nullptr : f->at(x, y);
-  return c == nullptr ? 0 : c->doorGid;
 }
 
 std::int32_t FloorAuthorityMap::stashGidAt(std::int64_t floorId, std::int64_t x, std::int64_t y) const {
@@ -159,11 +146,6 @@ std::int32_t FloorAuthorityMap::summonAltairGidAt(std::int64_t floorId, std::int
 std::int64_t FloorAuthorityMap::floorRevision(std::int64_t floorId) const {
   const Floor* f = floor(floorId);
   return f == nullptr ? 0 : f->revision;
-}
-
-const ObstacleLayer* FloorAuthorityMap::obstaclesFor(std::int64_t floorId) const {
-  const Floor* f = floor(floorId);
-  return f == nullptr ? nullptr : &f->obstacles;
 }
 
 std::optional<std::int32_t> FloorAuthorityMap::toggleDoor(std::int64_t floorId, std::int64_t x, std::int64_t y) {

@@ -59,16 +59,29 @@ class FloorAuthorityMap {
 
   [[nodiscard]] bool hasFloor(std::int64_t floorId) const { return _floors.contains(floorId); }
   [[nodiscard]] std::optional<AuthorityFloorCell> cellAt(std::int64_t floorId, std::int64_t x, std::int64_t y) const;
-  [[nodiscard]] bool isStairTile(std::int64_t floorId, std::int64_t x, std::int64_t y) const;
+  // The stair and door questions stay in this header: every walk test of a
+  // monster step asks both, thousands of times a step.
+  [[nodiscard]] bool isStairTile(std::int64_t floorId, std::int64_t x, std::int64_t y) const {
+    const Floor* f = floor(floorId);
+    const Cell* c = f == nullptr ? nullptr : f->at(x, y);
+    return c != nullptr && c->isStair;
+  }
   [[nodiscard]] bool isNonPvpTile(std::int64_t floorId, std::int64_t x, std::int64_t y) const;
-  [[nodiscard]] std::int32_t doorGidAt(std::int64_t floorId, std::int64_t x, std::int64_t y) const;
+  [[nodiscard]] std::int32_t doorGidAt(std::int64_t floorId, std::int64_t x, std::int64_t y) const {
+    const Floor* f = floor(floorId);
+    const Cell* c = f == nullptr ? nullptr : f->at(x, y);
+    return c == nullptr ? 0 : c->doorGid;
+  }
   [[nodiscard]] std::int32_t stashGidAt(std::int64_t floorId, std::int64_t x, std::int64_t y) const;
   [[nodiscard]] std::optional<std::int64_t> requiredLevelAt(std::int64_t floorId, std::int64_t x, std::int64_t y) const;
   [[nodiscard]] std::optional<std::string> requiredFlagAt(std::int64_t floorId, std::int64_t x, std::int64_t y) const;
   [[nodiscard]] std::int32_t offerAltairGidAt(std::int64_t floorId, std::int64_t x, std::int64_t y) const;
   [[nodiscard]] std::int32_t summonAltairGidAt(std::int64_t floorId, std::int64_t x, std::int64_t y) const;
   [[nodiscard]] std::int64_t floorRevision(std::int64_t floorId) const;
-  [[nodiscard]] const ObstacleLayer* obstaclesFor(std::int64_t floorId) const;
+  [[nodiscard]] const ObstacleLayer* obstaclesFor(std::int64_t floorId) const {
+    const Floor* f = floor(floorId);
+    return f == nullptr ? nullptr : &f->obstacles;
+  }
 
   // Whether a walk could join the two tiles of the floor; false only when
   // they lie in different connected areas. The labels follow the floor's
@@ -111,7 +124,10 @@ class FloorAuthorityMap {
       return const_cast<Cell*>(static_cast<const Floor*>(this)->at(x, y));
     }
   };
-  [[nodiscard]] const Floor* floor(std::int64_t floorId) const;
+  [[nodiscard]] const Floor* floor(std::int64_t floorId) const {
+    return _last.floor != nullptr && _last.id == floorId ? _last.floor : findFloor(floorId);
+  }
+  [[nodiscard]] const Floor* findFloor(std::int64_t floorId) const;
   void store(std::int64_t floorId, Floor f);
   static void indexDoors(Floor& f);
 

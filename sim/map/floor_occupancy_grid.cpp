@@ -1,12 +1,90 @@
 #include "sim/map/floor_occupancy_grid.h"
 
-namespace quill::sim {
+#include <algorithm>
 
-const std::string* FloorOccupancyGrid::occupantAt(std::int64_t floorId, std::int64_t x, std::int64_t y) const {
-  const auto f = _tiles.find(floorId);
-  if (f == _tiles.end()) return nullptr;
-  const auto t = f->second.find(TileXY{x, y});
-  return t == f->second.end() ? nullptr : &t->second;
+namespace quill::sim {
+namespace {
+
+// A floor's array grows by this margin around a claim outside it, so bodies
+// spreading over a map re-lay it a few times, not at every step outward.
+constexpr std::int64_t kBoxMargin = 32;
+// The largest array a floor keeps (a 724-tile square); claims past it, or
+// this far from the origin, are hashed instead.
+constexpr std::int64_t kMaxBoxCells = std::int64_t{1} << 19;
+constexpr std::int64_t kMaxBoxCoordinate = std::int64_t{1} << 30;
+
+}  // namespace
+
+bool FloorOccupancyGrid::FloorClaims::growToInclude(std::int64_t x, std::int64_t y) {
+  if (x < -kMaxBoxCoordinate || x > kMaxBoxCoordinate || y < -kMaxBoxCoordinate || y > kMaxBoxCoordinate) {
+    return false;
+  }
+  const bool empty = width == 0;
+  const std::int64_t nx0 = std::min(empty ? x : x0, x - kBoxMargin);
+  const std::int64_t ny0 = std::min(empty ? y : y0, y - kBoxMargin);
+  const std::int64_t nx1 = std::max(empty ? x : x0 + width - 1, x + kBoxMargin);
+  const std::int64_t ny1 = std::max(empty ? y : y0 + height - 1, y + kBoxMargin);
+  const std::int64_t nw = nx1 - nx0 + 1, nh = ny1 - ny0 + 1;
+  if (nw > kMaxBoxCells || nh > kMaxBoxCells / nw) return false;
+  std::vector<const std::string*> next(static_cast<std::size_t>(nw * nh), nullptr);
+  for (std::int64_t r = 0; r < height; ++r) {
+    std::copy_n(cells.begin() + static_cast<std::ptrdiff_t>(r * width), width,
+                next.begin() + static_cast<std::ptrdiff_t>((r + y0 - ny0) * nw + (x0 - nx0)));
+  }
+  cells = std::move(next);
+  x0 = nx0;
+  y0 = ny0;
+  width = nw;
+  height = nh;
+  // Hashed claims the box now covers move into it, so a tile has one home.
+  for (auto it = far.begin(); it != far.end();) {
+    if (inBox(it->first.x, it->first.y)) {
+      cells[static_cast<std::size_t>((it->first.y - y0) * width + (it->first.x - x0))] = it->second;
+      it = far.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return true;
+}
+
+void FloorOccupancyGrid::FloorClaims::put(std::int64_t x, std::int64_t y, const std::string* id) {
+  if (inBox(x, y) || growToInclude(x, y)) {
+    const std::string*& cell = cells[static_cast<std::size_t>((y - y0) * width + (x - x0))];
+    if (cell == nullptr) ++count;
+    cell = id;
+    return;
+  }
+  const auto [it, fresh] = far.insert_or_assign(TileXY{x, y}, id);
+  if (fresh) ++count;
+}
+
+void FloorOccupancyGrid::FloorClaims::erase(std::int64_t x, std::int64_t y) {
+  if (inBox(x, y)) {
+    const std::string*& cell = cells[static_cast<std::size_t>((y - y0) * width + (x - x0))];
+    if (cell != nullptr) --count;
+    cell = nullptr;
+    return;
+  }
+  count -= far.erase(TileXY{x, y});
+}
+
+const FloorOccupancyGrid::FloorClaims* FloorOccupancyGrid::findFloor(std::int64_t floorId) const {
+  const auto it = _tiles.find(floorId);
+  if (it == _tiles.end()) return nullptr;
+  _last.id = floorId;
+  _last.claims = &it->second;
+  return _last.claims;
+}
+
+void FloorOccupancyGrid::eraseFloor(std::unordered_map<std::int64_t, FloorClaims>::iterator it) {
+  if (_last.claims == &it->second) _last.claims = nullptr;
+  _tiles.erase(it);
+}
+
+void FloorOccupancyGrid::hold(std::int64_t floorId, const std::string& occupantId, std::int64_t x, std::int64_t y) {
+  const auto pos = _positions.insert_or_assign(occupantId, FloorTile{floorId, x, y}).first;
+  _tiles[floorId].put(x, y, &pos->first);
 }
 
 const FloorTile* FloorOccupancyGrid::positionOf(std::string_view occupantId) const {
@@ -21,7 +99,7 @@ bool FloorOccupancyGrid::isMonster(std::string_view occupantId) const {
 void FloorOccupancyGrid::applyKind(const std::string& occupantId, bool monster, bool npc) {
   if (monster) {
     _monsters.insert(occupantId);
-    _npcs.erase(occupantId);
+    if (!_npcs.empty()) _npcs.erase(occupantId);
   } else if (npc) {
     _npcs.insert(occupantId);
     _monsters.erase(occupantId);
@@ -37,12 +115,23 @@ bool FloorOccupancyGrid::tryMoveOccupant(std::int64_t floorId, const std::string
     return false;
   }
   const FloorTile target{floorId, x, y};
-  const FloorTile* current = positionOf(occupantId);
-  if (current == nullptr || !(*current == target)) {
-    // Release keeps the marks only through applyKind below.
-    release(occupantId);
-    _tiles[floorId][TileXY{x, y}] = occupantId;
-    _positions[occupantId] = target;
+  const auto pos = _positions.find(occupantId);
+  if (pos == _positions.end()) {
+    hold(floorId, occupantId, x, y);
+  } else if (!(pos->second == target)) {
+    // A step of a body that holds a claim: its entry stays and only the
+    // tile changes, the new one taken before the old one is let go so a
+    // floor's array outlives the step of its only body. The end is that of
+    // a release and a fresh claim; the marks follow through applyKind.
+    const FloorTile from = pos->second;
+    pos->second = target;
+    _tiles[floorId].put(x, y, &pos->first);
+    if (const auto f = _tiles.find(from.floorId); f != _tiles.end()) {
+      if (const std::string* holder = f->second.holder(from.x, from.y); holder == &pos->first) {
+        f->second.erase(from.x, from.y);
+        if (f->second.count == 0) eraseFloor(f);
+      }
+    }
   }
   applyKind(occupantId, flags.monster, flags.npc);
   return true;
@@ -51,10 +140,9 @@ bool FloorOccupancyGrid::tryMoveOccupant(std::int64_t floorId, const std::string
 void FloorOccupancyGrid::displacingClaim(std::int64_t floorId, bool monster, const std::string& occupantId,
                                          std::int64_t x, std::int64_t y, bool npc) {
   release(occupantId);
-  FloorClaims& claims = _tiles[floorId];
-  const TileXY tile{x, y};
-  if (const auto held = claims.find(tile); held != claims.end()) {
-    const std::string previous = held->second;
+  if (const std::string* held = occupantAt(floorId, x, y)) {
+    // A copy: the entry it names may go below.
+    const std::string previous = *held;
     if (const auto pos = _positions.find(previous);
         pos != _positions.end() && pos->second == FloorTile{floorId, x, y}) {
       _positions.erase(pos);
@@ -62,8 +150,8 @@ void FloorOccupancyGrid::displacingClaim(std::int64_t floorId, bool monster, con
     _monsters.erase(previous);
     _npcs.erase(previous);
   }
-  claims[tile] = occupantId;
-  _positions[occupantId] = FloorTile{floorId, x, y};
+  // Overwrites the former holder's entry on the tile.
+  hold(floorId, occupantId, x, y);
   applyKind(occupantId, monster, npc);
 }
 
@@ -90,13 +178,13 @@ bool FloorOccupancyGrid::release(const std::string& occupantId) {
     return false;
   }
   const FloorTile at = pos->second;
-  _positions.erase(pos);
   if (const auto f = _tiles.find(at.floorId); f != _tiles.end()) {
-    if (const auto t = f->second.find(TileXY{at.x, at.y}); t != f->second.end() && t->second == occupantId) {
-      f->second.erase(t);
-      if (f->second.empty()) _tiles.erase(f);
+    if (const std::string* holder = f->second.holder(at.x, at.y); holder != nullptr && *holder == occupantId) {
+      f->second.erase(at.x, at.y);
+      if (f->second.count == 0) eraseFloor(f);
     }
   }
+  _positions.erase(pos);
   _monsters.erase(occupantId);
   _npcs.erase(occupantId);
   return true;
@@ -105,13 +193,16 @@ bool FloorOccupancyGrid::release(const std::string& occupantId) {
 void FloorOccupancyGrid::clearFloor(std::int64_t floorId) {
   std::vector<std::string> leaving;
   if (const auto f = _tiles.find(floorId); f != _tiles.end()) {
-    for (const auto& [tile, id] : f->second) leaving.push_back(id);
+    for (const std::string* id : f->second.cells) {
+      if (id != nullptr) leaving.push_back(*id);
+    }
+    for (const auto& [tile, id] : f->second.far) leaving.push_back(*id);
   }
   for (const auto& [id, pos] : _positions) {
     if (pos.floorId == floorId) leaving.push_back(id);
   }
   for (const std::string& id : leaving) release(id);
-  _tiles.erase(floorId);
+  if (const auto f = _tiles.find(floorId); f != _tiles.end()) eraseFloor(f);
 }
 
 void FloorOccupancyGrid::replaceMonsters(const std::vector<MonsterTileClaim>& monsters) {

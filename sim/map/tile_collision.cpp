@@ -228,10 +228,5 @@ void ObstacleLayer::setWalkable(std::int64_t x, std::int64_t y, bool walkable) n
   }
 }
 
-bool ObstacleLayer::blocksProjectile(std::int64_t x, std::int64_t y) const noexcept {
-  if (!inBounds(x, y) || static_cast<std::size_t>(x) >= _cells[static_cast<std::size_t>(y)].size()) return true;
-  const std::int32_t v = _cells[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
-  return !(v == 0 || v == -1 || v == -2 || v == -3);
-}
 
 }  // namespace quill::sim

@@ -20,14 +20,6 @@ TileXY plus(TileXY a, TileXY d) noexcept { return TileXY{a.x + d.x, a.y + d.y}; 
 
 }  // namespace
 
-std::int64_t MonsterAiPlanner::_cheb(TileXY a, TileXY b) noexcept {
-  return std::max(std::llabs(a.x - b.x), std::llabs(a.y - b.y));
-}
-
-std::int64_t MonsterAiPlanner::_manhattan(TileXY a, TileXY b) noexcept {
-  return std::llabs(a.x - b.x) + std::llabs(a.y - b.y);
-}
-
 bool MonsterAiPlanner::inMeleeReach(double ax, double ay, double bx, double by) noexcept {
   const double d = std::max(std::fabs(bx - ax), std::fabs(by - ay)) / 16.0;
   return !std::isnan(d) && d <= 1.0;
@@ -112,26 +104,37 @@ std::optional<TileXY> MonsterAiPlanner::pickChaseStep(TileTest canStep, TileXY f
 std::optional<TileXY> MonsterAiPlanner::pickMeleeSlotStep(TileTest canStep, std::int64_t maxExpansions, TileXY f,
                                                           PathFrameBudget* budget, TileXY t) {
   if (inGridMelee(f, t)) return std::nullopt;
-  std::vector<TileXY> slots;
+  // At most eight slots, held and sorted in place: every chasing monster
+  // that has no queued step asks this, often several times a plan.
+  std::array<TileXY, kMeleeSlots.size()> slots;
+  std::size_t n = 0;
   for (const TileXY& d : kMeleeSlots) {
     const TileXY s = plus(t, d);
-    if (canStep(s.x, s.y)) slots.push_back(s);
+    if (canStep(s.x, s.y)) slots[n++] = s;
   }
-  if (slots.empty()) return std::nullopt;
-  std::stable_sort(slots.begin(), slots.end(), [&](const TileXY& a, const TileXY& b) {
+  if (n == 0) return std::nullopt;
+  const auto nearer = [&](const TileXY& a, const TileXY& b) {
     const std::int64_t ca = _cheb(f, a);
     const std::int64_t cb = _cheb(f, b);
     if (ca != cb) return ca < cb;
     return _manhattan(f, a) < _manhattan(f, b);
-  });
-  for (const TileXY& s : slots) {
+  };
+  // Insertion keeps equal slots in their order, as a stable sort does.
+  for (std::size_t i = 1; i < n; ++i) {
+    const TileXY s = slots[i];
+    std::size_t j = i;
+    for (; j > 0 && nearer(s, slots[j - 1]); --j) slots[j] = slots[j - 1];
+    slots[j] = s;
+  }
+  const std::span<const TileXY> sorted(slots.data(), n);
+  for (const TileXY& s : sorted) {
     if (auto step = pickChaseStep(canStep, f, s)) return step;
   }
-  return _pickSlotSearchStep(canStep, maxExpansions, f, budget, slots, t);
+  return _pickSlotSearchStep(canStep, maxExpansions, f, budget, sorted, t);
 }
 
 std::optional<TileXY> MonsterAiPlanner::_pickSlotSearchStep(TileTest canStep, std::int64_t maxExpansions, TileXY f,
-                                                            PathFrameBudget* budget, const std::vector<TileXY>& slots,
+                                                            PathFrameBudget* budget, std::span<const TileXY> slots,
                                                             TileXY t) {
   std::int64_t minX = std::min(f.x, t.x);
   std::int64_t maxX = std::max(f.x, t.x);

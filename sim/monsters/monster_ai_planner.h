@@ -7,6 +7,7 @@
 // path budget. Only the roam step draws a random number.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "imports/monster_readers.h"
@@ -25,8 +26,15 @@ using PathPlanner = FunctionRef<PathResult()>;
 inline constexpr std::int64_t kDefaultMaxExpansions = 96;
 
 struct MonsterAiPlanner {
-  [[nodiscard]] static std::int64_t _cheb(TileXY a, TileXY b) noexcept;
-  [[nodiscard]] static std::int64_t _manhattan(TileXY a, TileXY b) noexcept;
+  // In the header: step plans and targeting ask these of every tile and
+  // actor they weigh.
+  [[nodiscard]] static std::int64_t _cheb(TileXY a, TileXY b) noexcept {
+    const std::int64_t dx = a.x > b.x ? a.x - b.x : b.x - a.x, dy = a.y > b.y ? a.y - b.y : b.y - a.y;
+    return dx > dy ? dx : dy;
+  }
+  [[nodiscard]] static std::int64_t _manhattan(TileXY a, TileXY b) noexcept {
+    return (a.x > b.x ? a.x - b.x : b.x - a.x) + (a.y > b.y ? a.y - b.y : b.y - a.y);
+  }
   // Chebyshev distance below 2, the same tile included.
   [[nodiscard]] static bool inGridMelee(TileXY a, TileXY b) noexcept { return _cheb(a, b) < 2; }
   // Within one tile (Chebyshev, in pixels / 16); a distance that is not a number is not.
@@ -43,7 +51,7 @@ struct MonsterAiPlanner {
                                                                TileXY from, PathFrameBudget* budget, TileXY target);
   [[nodiscard]] static std::optional<TileXY> _pickSlotSearchStep(TileTest canStep, std::int64_t maxExpansions,
                                                                  TileXY from, PathFrameBudget* budget,
-                                                                 const std::vector<TileXY>& slots, TileXY target);
+                                                                 std::span<const TileXY> slots, TileXY target);
   [[nodiscard]] static PathResult planChasePath(TileTest canStep, bool lineClear, TileXY from, PathPlanner fallback,
                                                 TileXY target, std::int64_t maxExpansions = kDefaultMaxExpansions,
                                                 PathFrameBudget* pathBudget = nullptr);

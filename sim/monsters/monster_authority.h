@@ -89,6 +89,8 @@ struct MonsterTickContext {
   // The actors a targeting query found, kept from turn to turn so thousands
   // of turns a step do not each grow a list of their own.
   std::vector<MonsterActorIndex::Entry> nearActors;
+  // The candidates of a random switch or a new pick, kept the same way.
+  std::vector<HeadlessActor*> pickPool;
 };
 
 // The share of the path budget for the next of `remainingTurns` turns: all
@@ -118,7 +120,11 @@ class MonsterAuthority {
 
   [[nodiscard]] static std::int64_t roamMaxDistanceTilesFor(const HeadlessMonsterSnapshot& monster);
   [[nodiscard]] static bool ticksWhenFloorUnobserved(const HeadlessMonsterSnapshot& monster);
-  [[nodiscard]] static bool hiddenFromMonsters(const HeadlessActor& actor, std::int64_t tileDistance);
+  // In the header: targeting asks it of every actor near every monster.
+  [[nodiscard]] static bool hiddenFromMonsters(const HeadlessActor& actor, std::int64_t tileDistance) {
+    return actor.invisible || actor.connectionLost || actor.nightDashSeconds > 0 ||
+           (actor.stalk && tileDistance >= 2);
+  }
   [[nodiscard]] static double effectiveSpeed(const HeadlessMonsterSnapshot& monster);
   static void _setStepCooldownAfterMove(HeadlessMonsterSnapshot& monster, TileXY from, TileXY to, double speed);
   static void _tickMonsterStepCooldown(HeadlessMonsterSnapshot& monster, double dt);

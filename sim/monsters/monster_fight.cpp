@@ -2,6 +2,7 @@
 // roaming) and its fight with its target: melee hits, ranged shots and cones
 // that land when the projectile arrives, and keeping its distance.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "imports/spell_balance.h"
@@ -15,6 +16,38 @@ namespace {
 constexpr double kConeHalfAngle = 0.96;
 constexpr double kConeDelaySeconds = 0.25;
 constexpr std::int64_t kDropTargetAfterFails = 2;
+
+// The walk answers of one step plan. Nothing moves while a monster plans its
+// step, and the plan asks the same few tiles around the monster and its goal
+// again and again: each direct step, each free slot beside the goal and the
+// steps toward each slot. Tiles past what the table holds are asked afresh.
+class StepAnswers {
+ public:
+  template <class Ask>
+  bool get(std::int64_t x, std::int64_t y, const Ask& ask) {
+    const auto h = (static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ULL) ^
+                   (static_cast<std::uint64_t>(y) * 0xC2B2AE3D27D4EB4FULL);
+    for (std::size_t probe = 0; probe < kProbes; ++probe) {
+      Slot& s = _slots[(static_cast<std::size_t>(h >> 58) + probe) % kSlots];
+      if (!s.known) {
+        s = Slot{x, y, true, ask(x, y)};
+        return s.open;
+      }
+      if (s.x == x && s.y == y) return s.open;
+    }
+    return ask(x, y);
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 64;
+  static constexpr std::size_t kProbes = 8;
+  struct Slot {
+    std::int64_t x = 0, y = 0;
+    bool known = false;
+    bool open = false;
+  };
+  std::array<Slot, kSlots> _slots{};
+};
 
 TileXY monsterFightTileOf(const HeadlessActor& a) { return TileXY{a.tileX(), a.tileY()}; }
 TileXY monsterFightTileOf(const HeadlessMonsterSnapshot& m) { return TileXY{m.tileX(), m.tileY()}; }
@@ -332,9 +365,12 @@ MonsterStepOutcome MonsterAuthority::_tryStepToward(HeadlessDungeonState& world,
   if (m.stepCooldownSeconds > 0) return {};
   const bool wards = m.isFriendly();
   const std::int64_t floorId = m.floorId, self = m.entityId;
-  const auto canStep = [&](std::int64_t x, std::int64_t y) {
+  const auto walkable = [&](std::int64_t x, std::int64_t y) {
     return world.canMonsterWalkTile(floorId, x, y, wards, self);
   };
+  // Asked only until the monster moves, at the end.
+  StepAnswers answers;
+  const auto canStep = [&](std::int64_t x, std::int64_t y) { return answers.get(x, y, walkable); };
   const TileXY here = monsterFightTileOf(m);
   std::optional<TileXY> step;
   bool planAborted = false;

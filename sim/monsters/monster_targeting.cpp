@@ -21,22 +21,23 @@ struct Probe {
 TileXY tileOf(const HeadlessActor& a) { return TileXY{a.tileX(), a.tileY()}; }
 TileXY tileOf(const HeadlessMonsterSnapshot& m) { return TileXY{m.tileX(), m.tileY()}; }
 
-// The index read the peaceful-ground test when it was built: actors do not
-// move during the monster step.
+// The index read the peaceful-ground test and the actor's floor and tile
+// when it was built: actors do not move during the monster step.
 bool isCandidate(const HeadlessMonsterSnapshot& m, const MonsterActorIndex::Entry& e) {
   const HeadlessActor& a = *e.actor;
-  if (a.floorId != m.floorId || a.hp <= 0) return false;
+  if (e.floorId != m.floorId || a.hp <= 0) return false;
   if (e.protectedGround) return false;
-  return !MonsterAuthority::hiddenFromMonsters(a, MonsterAiPlanner::_cheb(tileOf(m), tileOf(a)));
+  return !MonsterAuthority::hiddenFromMonsters(a, MonsterAiPlanner::_cheb(tileOf(m), e.tile));
 }
 
 // Within the monster's notice, or one that struck it: a creature that notices
 // heroes only close by still turns on the archer who shot it from afar.
 // `struckBy` is the monster's record of who hit it, looked up once a turn.
 template <typename StruckBy>
-bool noticed(const HeadlessMonsterSnapshot& m, std::int64_t reach, const StruckBy* struckBy, const HeadlessActor& a) {
-  if (MonsterAiPlanner::_cheb(tileOf(m), tileOf(a)) <= reach) return true;
-  return struckBy != nullptr && struckBy->get(a.id) != nullptr;
+bool noticed(const HeadlessMonsterSnapshot& m, std::int64_t reach, const StruckBy* struckBy,
+             const MonsterActorIndex::Entry& e) {
+  if (MonsterAiPlanner::_cheb(tileOf(m), e.tile) <= reach) return true;
+  return struckBy != nullptr && struckBy->get(e.actor->id) != nullptr;
 }
 
 PathResult chase(MonsterTickContext& ctx, const HeadlessMonsterSnapshot& m, TileXY to) {
@@ -115,9 +116,10 @@ void MonsterAuthority::_updateTarget(MonsterTickContext& ctx, HeadlessMonsterSna
   if (switches && m.targetSwitchRemainingSeconds <= 0) {
     m.targetSwitchRemainingSeconds = *m.targetSwitchIntervalSeconds;
     ctx.actors.near(m.floorId, here, kAcquireRadius, near);
-    std::vector<HeadlessActor*> pool;
+    std::vector<HeadlessActor*>& pool = ctx.pickPool;
+    pool.clear();
     for (const auto& e : near) {
-      if (isCandidate(m, e) && noticed(m, reach, struckBy, *e.actor)) pool.push_back(e.actor);
+      if (isCandidate(m, e) && noticed(m, reach, struckBy, e)) pool.push_back(e.actor);
     }
     // Fisher-Yates with the tick's source, from the end.
     for (std::size_t i = pool.size(); i > 1; --i) {
@@ -215,9 +217,10 @@ void MonsterAuthority::_updateTarget(MonsterTickContext& ctx, HeadlessMonsterSna
   const std::optional<std::string> lastDropped = m.lastDroppedTargetId;
   m.lastDroppedTargetId.reset();
   ctx.actors.near(m.floorId, here, kAcquireRadius, near);
-  std::vector<const HeadlessActor*> candidates;
+  std::vector<HeadlessActor*>& candidates = ctx.pickPool;
+  candidates.clear();
   for (const auto& e : near) {
-    if (isCandidate(m, e) && noticed(m, reach, struckBy, *e.actor)) candidates.push_back(e.actor);
+    if (isCandidate(m, e) && noticed(m, reach, struckBy, e)) candidates.push_back(e.actor);
   }
   if (candidates.empty()) return;
   if (lastDropped && candidates.size() >= 2) {

@@ -186,12 +186,20 @@ void MonsterActorIndex::near(std::int64_t floorId, TileXY at, std::int64_t radiu
   if (const auto flat = _flat.find(floorId); flat != _flat.end()) {
     // The same cells in the same order as the hashed walk below; cells
     // outside the span hold nobody.
+    // Every entry of a floor's cells stands on that floor, and a cell that
+    // lies wholly inside the square needs no distance test.
     const FloorCells& f = flat->second;
     const std::int64_t x0 = std::max(cx0, f.cx0), x1 = std::min(cx1, f.cx0 + f.width - 1);
     const std::int64_t y0 = std::max(cy0, f.cy0), y1 = std::min(cy1, f.cy0 + f.height - 1);
     for (std::int64_t cy = y0; cy <= y1; ++cy) {
+      const bool rowInside = cy * kCell >= at.y - radius && cy * kCell + kCell - 1 <= at.y + radius;
       for (std::int64_t cx = x0; cx <= x1; ++cx) {
-        take(f.cells[static_cast<std::size_t>((cy - f.cy0) * f.width + (cx - f.cx0))]);
+        const std::vector<Entry>& cell = f.cells[static_cast<std::size_t>((cy - f.cy0) * f.width + (cx - f.cx0))];
+        if (rowInside && cx * kCell >= at.x - radius && cx * kCell + kCell - 1 <= at.x + radius) {
+          out.insert(out.end(), cell.begin(), cell.end());
+        } else {
+          take(cell);
+        }
       }
     }
   } else {
@@ -222,10 +230,6 @@ std::int64_t MonsterAuthority::roamMaxDistanceTilesFor(const HeadlessMonsterSnap
 bool MonsterAuthority::ticksWhenFloorUnobserved(const HeadlessMonsterSnapshot& m) {
   return std::find(std::begin(kAlwaysTickingCreatureIds), std::end(kAlwaysTickingCreatureIds), m.spriteId) !=
          std::end(kAlwaysTickingCreatureIds);
-}
-
-bool MonsterAuthority::hiddenFromMonsters(const HeadlessActor& a, std::int64_t distance) {
-  return a.invisible || a.connectionLost || a.nightDashSeconds > 0 || (a.stalk && distance >= 2);
 }
 
 double MonsterAuthority::effectiveSpeed(const HeadlessMonsterSnapshot& m) {

@@ -90,6 +90,15 @@ bool HeadlessDungeonState::projectileLineClear(std::int64_t floorId, std::int64_
                                                std::int64_t y1) const {
   if (x0 == x1 && y0 == y1) return true;
   if (lineTooLong(x0, y0, x1, y1)) return false;
+  // The floor's grid is looked up once a line, and with no magic wall up
+  // (nearly always) each tile is one read of it: the monster step traces
+  // thousands of these lines.
+  if (magicWalls.empty()) {
+    const ObstacleLayer* layer = floorObstacles(floorId);
+    if (layer == nullptr) return true;
+    const auto blocks = [layer](std::int64_t x, std::int64_t y) { return layer->blocksProjectile(x, y); };
+    return !firstSegmentBlocker(TileTest::of(blocks), x0, y0, x1, y1);
+  }
   const auto blocks = [this, floorId](std::int64_t x, std::int64_t y) { return _blocksProjectileTile(floorId, x, y); };
   return !firstSegmentBlocker(TileTest::of(blocks), x0, y0, x1, y1);
 }
@@ -104,10 +113,13 @@ TileXY HeadlessDungeonState::projectileImpactTile(std::int64_t floorId, std::int
 bool HeadlessDungeonState::lineCrossesFootGap(std::int64_t floorId, std::int64_t x0, std::int64_t y0, std::int64_t x1,
                                               std::int64_t y1) const {
   if ((x0 == x1 && y0 == y1) || lineTooLong(x0, y0, x1, y1)) return false;
+  // Short of the end and off a door, the path test of a tile is the corner
+  // test of a monster that keeps to the wards; a wall, which stops shots,
+  // is no gap and needs no more questions.
   const auto gap = [&](const TileXY& t) {
     if (t.x == x1 && t.y == y1) return false;
     if (WorldGids::isDoorGid(authority.doorGidAt(floorId, t.x, t.y))) return false;
-    return !canMonsterPathTile(floorId, t.x, t.y, x1, y1) && !_blocksProjectileTile(floorId, t.x, t.y);
+    return !_blocksProjectileTile(floorId, t.x, t.y) && !canMonsterCornerCutTile(floorId, t.x, t.y, false);
   };
   SegmentWalk walk(x0, y0, x1, y1);
   while (const auto s = walk.next()) {

@@ -1,7 +1,9 @@
 // Walk tests for every kind of walker and the bookkeeping that keeps the
 // occupancy grid in step with actors, monsters and NPCs.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <iterator>
 
 #include "dungeon/outdoor_tiles.h"
 #include "sim/core/numbers.h"
@@ -22,6 +24,14 @@ bool occupantIs(const std::string& occupant, std::string_view prefix, std::strin
          std::string_view(occupant).substr(prefix.size()) == id;
 }
 
+// The monster's own occupant id is "monster:" and its entity id; written on
+// the stack, since a crowded step asks it of every taken tile it tests.
+bool occupantIsMonster(const std::string& occupant, std::int64_t entityId) {
+  char digits[24];
+  const auto end = std::to_chars(std::begin(digits), std::end(digits), entityId).ptr;
+  return occupantIs(occupant, "monster:", std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
 std::int64_t pixelToTile(double px) {
   return saturatingInt(px / 16.0);
 }
@@ -34,7 +44,7 @@ bool HeadlessDungeonState::canWalkTile(std::int64_t floorId, std::int64_t x, std
   if (const ObstacleLayer* layer = floorObstacles(floorId); layer != nullptr && !layer->isWalkable(x, y)) return false;
   if (const std::string* occupant = occupancy.occupantAt(floorId, x, y)) {
     if (q.exceptActorId && *occupant == *q.exceptActorId) return true;
-    if (q.exceptMonsterId && occupantIs(*occupant, "monster:", std::to_string(*q.exceptMonsterId))) return true;
+    if (q.exceptMonsterId && occupantIsMonster(*occupant, *q.exceptMonsterId)) return true;
     if (q.exceptNpcId && occupantIs(*occupant, "npc:", *q.exceptNpcId)) return true;
     return false;
   }
@@ -64,10 +74,19 @@ bool HeadlessDungeonState::inBoundsTile(std::int64_t floorId, std::int64_t x, st
 
 bool HeadlessDungeonState::canMonsterWalkTile(std::int64_t floorId, std::int64_t x, std::int64_t y, bool crossesWards,
                                               std::optional<std::int64_t> exceptMonsterId) const {
-  if (WorldGids::isDoorGid(authority.doorGidAt(floorId, x, y))) return false;
-  if (_inSanctuary(floorId, x, y)) return false;
+  // The rules of a door, a sanctuary, a ward and then canWalkTile with stairs
+  // refused and the monster's own tile allowed, asked directly and cheapest
+  // first: a chase step plan asks this of dozens of tiles per monster, and
+  // building a walk query for each cost more than the answer. Every test only
+  // reads the world, so their order does not change the answer.
+  if (WorldGids::isDoorGid(authority.doorGidAt(floorId, x, y)) || authority.isStairTile(floorId, x, y)) return false;
+  if (const ObstacleLayer* layer = floorObstacles(floorId); layer != nullptr && !layer->isWalkable(x, y)) return false;
+  if (const std::string* occupant = occupancy.occupantAt(floorId, x, y)) {
+    if (!exceptMonsterId || !occupantIsMonster(*occupant, *exceptMonsterId)) return false;
+  }
+  if (!walkBlockOverlays.empty() && walkBlockOverlays.contains(FloorTile{floorId, x, y})) return false;
   if (!crossesWards && WardGlyphs::blocksMonster(floorId, x, y)) return false;
-  return canWalkTile(floorId, x, y, WalkQuery{.allowStairs = false, .exceptMonsterId = exceptMonsterId});
+  return !_inSanctuary(floorId, x, y);
 }
 
 bool HeadlessDungeonState::canMonsterCornerCutTile(std::int64_t floorId, std::int64_t x, std::int64_t y,
