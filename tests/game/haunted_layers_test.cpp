@@ -803,7 +803,7 @@ TEST(WardGlyphs, RunesThinTheNightAndSparksRunAlongTheRingWithLights) {
 
 TEST(WorldHauntedLand, TheRootFeedsTheWardTheFogAndTheMurkFromItsFloor) {
   engine::installQtEngineServices(dataFolder());
-  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  auto solo = std::make_shared<SoloWorld>(dataFolder(), &testsupport::pictureClock());
   solo->enterStartFloor();
   // Noon before the hero arrives, whose floor takes the clock's night at once.
   solo->world().dayNight().alignNowToHour(12);
@@ -885,7 +885,7 @@ TEST(WorldWisps, TheWispsKeepTheLairsOfTheFloorShown) {
 
 TEST(WorldHauntedLand, TheCatacombsUnderLanternfallAreNeverWashedPale) {
   engine::installQtEngineServices(dataFolder());
-  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  auto solo = std::make_shared<SoloWorld>(dataFolder(), &testsupport::pictureClock());
   solo->enterStartFloor();
   std::vector<std::string> cues;
   GameWorldRoot root(solo, WorldRootHooks{.lightingEffect = [](std::string_view) { return true; },
