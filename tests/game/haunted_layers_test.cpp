@@ -828,6 +828,8 @@ TEST(WorldHauntedLand, TheRootFeedsTheWardTheFogAndTheMurkFromItsFloor) {
   // Murky water tints and darkens what it covers.
   root.sfx().setUnderwaterRegions({engine::Rect::fromLTWH(0, 0, 100000, 100000)});
   const QImage murky = renderRoot(root);
+  // The pixels read below lie where the chat lines stand: no line stands there.
+  EXPECT_TRUE(root.hudState().chat.lines().empty());
   EXPECT_GT(root.sfx().drawnMurkRegions(), 0u);
   // Navy over a cyan tint, whatever lay under it.
   // (The HUD lies over the top-left corner.)
