@@ -12,6 +12,8 @@
 
 #include "components/game/world/world_root.h"
 #include "engine/events/keyboard.h"
+#include "sim/core/clock.h"
+#include "sim/core/timestamp.h"
 #include "tests/engine/qt/painted_frame.h"
 
 namespace quill::client::testsupport {
@@ -23,6 +25,16 @@ inline engine::KeyEvent press(engine::LogicalKey key) {
 // The digit key 1 to 9 of the number row (the menus' choices by number).
 inline engine::LogicalKey digit(int n) {
   return static_cast<engine::LogicalKey>(static_cast<std::uint32_t>(engine::LogicalKey::digit1) + (n - 1));
+}
+
+// A wall clock that stands at 12:30 UTC on a day of 2026. Pictures of the
+// world are read where the chat lines stand, and the world posts a notice
+// there at set real hours (the Night Reign's enlistment, the quarter hour
+// before each start every ninety minutes); at half past twelve the next
+// start is an hour away, so a picture is the same whenever the tests run.
+inline const sim::Clock& pictureClock() {
+  static const sim::ManualClock clock(sim::timestampFromMillis(1'780'317'000'000));
+  return clock;
 }
 
 // One frame of the root at 320 x 180 over black, laid out and mounted on the

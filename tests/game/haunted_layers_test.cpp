@@ -803,7 +803,7 @@ TEST(WardGlyphs, RunesThinTheNightAndSparksRunAlongTheRingWithLights) {
 
 TEST(WorldHauntedLand, TheRootFeedsTheWardTheFogAndTheMurkFromItsFloor) {
   engine::installQtEngineServices(dataFolder());
-  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  auto solo = std::make_shared<SoloWorld>(dataFolder(), &testsupport::pictureClock());
   solo->enterStartFloor();
   // Noon before the hero arrives, whose floor takes the clock's night at once.
   solo->world().dayNight().alignNowToHour(12);
@@ -828,6 +828,8 @@ TEST(WorldHauntedLand, TheRootFeedsTheWardTheFogAndTheMurkFromItsFloor) {
   // Murky water tints and darkens what it covers.
   root.sfx().setUnderwaterRegions({engine::Rect::fromLTWH(0, 0, 100000, 100000)});
   const QImage murky = renderRoot(root);
+  // The pixels read below lie where the chat lines stand: no line stands there.
+  EXPECT_TRUE(root.hudState().chat.lines().empty());
   EXPECT_GT(root.sfx().drawnMurkRegions(), 0u);
   // Navy over a cyan tint, whatever lay under it.
   // (The HUD lies over the top-left corner.)
@@ -885,7 +887,7 @@ TEST(WorldWisps, TheWispsKeepTheLairsOfTheFloorShown) {
 
 TEST(WorldHauntedLand, TheCatacombsUnderLanternfallAreNeverWashedPale) {
   engine::installQtEngineServices(dataFolder());
-  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  auto solo = std::make_shared<SoloWorld>(dataFolder(), &testsupport::pictureClock());
   solo->enterStartFloor();
   std::vector<std::string> cues;
   GameWorldRoot root(solo, WorldRootHooks{.lightingEffect = [](std::string_view) { return true; },

@@ -29,6 +29,8 @@
 #include "components/game/world/bridge_hud_handlers.h"
 #include "client/ui/interface_family.h"
 #include "components/game/world/world_root.h"
+#include "engine/qt/qpainter_canvas.h"
+#include "engine/qt/qt_engine_services.h"
 #include "engine/rendering/recording_canvas.h"
 #include "imports/headless_floors.h"
 #include "sim/map/floor_ids.h"
@@ -545,7 +547,8 @@ TEST(GameWorldRoot, TheHudShowsTheHerosPurseAndTheWorldsBanners) {
   for (const auto& c : canvas.commands()) {
     if (c.op == engine::RecordingCanvas::Op::drawText) texts.push_back(c.text);
   }
-  EXPECT_EQ(std::count(texts.begin(), texts.end(), "The bell tolls"), 5);  // the chat line, rim and fill
+  // The chat line: its closed rim, eight ways, and the fill.
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "The bell tolls"), 9);
 }
 
 // The HUD sets its words as the interface's widgets do: the bars, the
@@ -1041,6 +1044,49 @@ TEST(GameWorldRoot, AFriendsTeleportRequestIsShownAndAnsweredThroughTheWorld) {
   EXPECT_TRUE(root->answerFriendTeleport(true));
   EXPECT_FALSE(root->hudState().friendTeleport.pending().has_value());
   EXPECT_EQ(root->hudState().banner.text(), std::optional<std::string>("No teleport request is waiting."));
+}
+
+// The young chat lines stand over the world with no box of their own, so a
+// grey system line over bright snow reads only by its dark rim: no letter's
+// grey may touch the snow, not even at a corner, where a rim drawn only four
+// ways leaves it open.
+TEST(HudMessages, AGreySystemLineOverBrightSnowKeepsADarkEdgeRoundEveryLetter) {
+  engine::installQtEngineServices(dataFolder());
+  const engine::Rect view = engine::Rect::fromLTRB(0, 0, 640, 360);
+  GameHudState state;
+  HudMessagesView messages(state, [&] { return view; });
+  state.chat.addSystem("Night Reign enlistment is open. Tap Night Reign under your status to join.");
+  const std::uint32_t grey = chatLineArgb(state.chat.lines().back());
+  QImage image(640, 360, QImage::Format_ARGB32_Premultiplied);
+  // Fresh snow at noon.
+  image.fill(QColor(0xF2, 0xF4, 0xF8));
+  {
+    QPainter painter(&image);
+    engine::QPainterCanvas canvas(painter);
+    messages.render(canvas);
+  }
+  // The line's own warm grey, not the neutral blend of the black rim into
+  // the snow at a letter's smoothed edge.
+  const auto isGrey = [&](QRgb c) {
+    return std::abs(qRed(c) - static_cast<int>((grey >> 16) & 0xFF)) <= 10 &&
+           std::abs(qGreen(c) - static_cast<int>((grey >> 8) & 0xFF)) <= 10 &&
+           std::abs(qBlue(c) - static_cast<int>(grey & 0xFF)) <= 10;
+  };
+  int letters = 0;
+  int open = 0;
+  for (int y = 1; y + 1 < image.height(); ++y) {
+    for (int x = 1; x + 1 < image.width(); ++x) {
+      if (!isGrey(image.pixel(x, y))) continue;
+      ++letters;
+      bool touches = false;
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) touches = touches || qGray(image.pixel(x + dx, y + dy)) > 200;
+      }
+      open += touches ? 1 : 0;
+    }
+  }
+  EXPECT_GT(letters, 100) << "the line is drawn in its grey";
+  EXPECT_EQ(open, 0) << "of " << letters << " grey pixels, " << open << " touch the snow";
 }
 
 }  // namespace

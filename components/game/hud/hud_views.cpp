@@ -235,6 +235,11 @@ void HudText::paint(Canvas& canvas, Vector2 topLeft) const {
                                 Vector2(-d, -d), Vector2(d, -d), Vector2(-d, d), Vector2(d, d)}) {
         c.drawText(*_rim, topLeft + off);
       }
+    } else if (_closedRim) {
+      for (const Vector2 off : {Vector2(-1, 0), Vector2(1, 0), Vector2(0, -1), Vector2(0, 1), Vector2(-1, -1),
+                                Vector2(1, -1), Vector2(-1, 1), Vector2(1, 1)}) {
+        c.drawText(*_rim, topLeft + off);
+      }
     } else {
       for (const Vector2 off : {Vector2(-1, 0), Vector2(1, 0), Vector2(0, -1), Vector2(0, 1)}) {
         c.drawText(*_rim, topLeft + off);
@@ -764,7 +769,12 @@ void HudMessagesView::render(Canvas& canvas) {
       rows.emplace_back(*it, chatLineArgb(line));
     }
   }
-  if (_chat.size() < rows.size()) _chat.resize(rows.size(), HudText(12, false, false, HudTextFace::panel));
+  if (_chat.size() < rows.size()) {
+    HudText row(12, false, false, HudTextFace::panel);
+    // Grey system lines over bright snow read only with a closed dark rim.
+    row.setClosedRim(true);
+    _chat.resize(rows.size(), row);
+  }
   // Above the hotbar at the view's foot, and above a shown frame-rate readout.
   double lineY = view.bottom - 16 -
                  std::max(_footReserve ? _footReserve() : static_cast<double>(HotbarView::kReservedHeight),

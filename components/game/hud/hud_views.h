@@ -100,6 +100,14 @@ class HudText {
     _outlinedNumber = outlined;
     _fill.reset();
   }
+  // A text over open ground, such as the chat lines over the world: its rim
+  // closes round every letter, diagonals too, so pale words keep a dark edge
+  // against bright snow where the four-way rim leaves the corners open.
+  void setClosedRim(bool closed) {
+    if (closed == _closedRim) return;
+    _closedRim = closed;
+    _fill.reset();
+  }
   // How far the rim reaches past the letters.
   [[nodiscard]] double rimReach() const;
   // With a dark rim, so it reads over any floor.
@@ -114,6 +122,7 @@ class HudText {
   bool _translate;
   HudTextFace _face;
   bool _outlinedNumber = false;
+  bool _closedRim = false;
   std::string _text;
   std::uint32_t _argb = 0;
   int _revision = -1;
