@@ -582,6 +582,51 @@ TEST(FloatingTextDrawing, TheCacheKeepsThePicturesInUseWhenItIsFull) {
   EXPECT_EQ(sprites.painted(), painted + 3 * FloatingTextSprites::kMaxSprites) << "the kept number was not painted again";
 }
 
+TEST(FloatingTextDrawing, ANumberInANewColourIsThePicturePaintedWholeThoughItsOutlineWasKept) {
+  ensureApplication();
+  // Normal and crit numbers (a crit's blurred glow is kept with its
+  // outline), at the game's zoom, the pictures' own scale and a scale off
+  // a whole pixel, each first in one colour and then in another.
+  struct Case {
+    DamageAnimation first;
+    DamageAnimation then;
+    double scale;
+  };
+  const auto make = [](std::int64_t v, bool crit, DamageElement e) {
+    return DamageAnimation::make(v, 0, {.crit = crit, .element = e});
+  };
+  const std::vector<Case> cases{
+      {make(37, false, DamageElement::fire), make(37, false, DamageElement::ice), 3},
+      {make(402, true, DamageElement::earth), DamageAnimation::make(402, 0, {.colorOverride = 0xFF8040E0u, .crit = true}),
+       3},
+      {make(5, true, DamageElement::physical), DamageAnimation::make(5, 0, {.colorOverride = 0xFF20E060u, .crit = true}),
+       4},
+      {make(1908, false, DamageElement::blood), make(1908, false, DamageElement::fire), 81.0 / 32},
+      {make(64, false, DamageElement::ice),
+       DamageAnimation::make(64, 0, {.colorOverride = 0xFF30C0A0u, .element = DamageElement::ice}), 3},
+  };
+  const auto pixelsOf = [](const FloatingTextSprites::Sprite& sprite) {
+    return dynamic_cast<const engine::QtImage&>(*sprite.image).image().copy();
+  };
+  for (const Case& c : cases) {
+    FloatingTextSprites whole;
+    const FloatingTextSprites::Sprite& painted = whole.damage(c.then, c.scale);
+    const QImage expected = pixelsOf(painted);
+    FloatingTextSprites recoloured;
+    const QImage firstColour = pixelsOf(recoloured.damage(c.first, c.scale));
+    const FloatingTextSprites::Sprite& again = recoloured.damage(c.then, c.scale);
+    const QImage got = pixelsOf(again);
+    ASSERT_EQ(got.size(), expected.size()) << c.then.text();
+    int differ = 0;
+    for (int y = 0; y < got.height(); ++y) {
+      for (int x = 0; x < got.width(); ++x) differ += got.pixel(x, y) != expected.pixel(x, y) ? 1 : 0;
+    }
+    EXPECT_EQ(differ, 0) << c.then.text() << " at " << c.scale;
+    EXPECT_EQ(again.inked, painted.inked);
+    EXPECT_NE(got, firstColour) << "the colour changed";
+  }
+}
+
 TEST(FloatingTextDrawing, ASplashPaintsRedOverTheCreature) {
   HitSplashAnimation splash;
   splash.update(0.05);

@@ -279,17 +279,38 @@ const FloatingTextSprites::Sprite& FloatingTextSprites::found(Kept& kept) {
   return kept.sprite;
 }
 
+namespace {
+
+// The half of a full cache used longest ago goes; the texts on screen were used last.
+template <typename Cache>
+void dropHalfUsedLongestAgo(Cache& cache) {
+  std::vector<std::uint64_t> uses;
+  uses.reserve(cache.size());
+  for (const auto& [k, kept] : cache) uses.push_back(kept.used);
+  const auto middle = uses.begin() + static_cast<std::ptrdiff_t>(uses.size() / 2);
+  std::nth_element(uses.begin(), middle, uses.end());
+  const std::uint64_t cut = *middle;
+  std::erase_if(cache, [cut](const auto& entry) { return entry.second.used <= cut; });
+}
+
+QLinearGradient letterFill(std::uint32_t color, const QRectF& box) {
+  QLinearGradient fill(box.topLeft(), box.bottomLeft());
+  fill.setColorAt(0, mixed(color, 0xFFFFFFFF, 0.25));
+  fill.setColorAt(0.5, qcolor(color | 0xFF000000));
+  fill.setColorAt(1, mixed(color, 0xFF000000, 0.20));
+  return fill;
+}
+
+}  // namespace
+
+void FloatingTextSprites::keepUncoloured(std::string key, Uncoloured uncoloured) {
+  if (_uncoloured.size() >= kMaxUncoloured) dropHalfUsedLongestAgo(_uncoloured);
+  uncoloured.used = ++_uses;
+  _uncoloured.insert_or_assign(std::move(key), std::move(uncoloured));
+}
+
 const FloatingTextSprites::Sprite& FloatingTextSprites::remember(std::string key, Sprite sprite) {
-  if (_sprites.size() >= kMaxSprites) {
-    // The half used longest ago goes; the texts on screen were used last.
-    std::vector<std::uint64_t> uses;
-    uses.reserve(_sprites.size());
-    for (const auto& [k, kept] : _sprites) uses.push_back(kept.used);
-    const auto middle = uses.begin() + static_cast<std::ptrdiff_t>(uses.size() / 2);
-    std::nth_element(uses.begin(), middle, uses.end());
-    const std::uint64_t cut = *middle;
-    std::erase_if(_sprites, [cut](const auto& entry) { return entry.second.used <= cut; });
-  }
+  if (_sprites.size() >= kMaxSprites) dropHalfUsedLongestAgo(_sprites);
   ++_painted;
   Kept& kept = _sprites.insert_or_assign(std::move(key), Kept{std::move(sprite), 0}).first->second;
   return found(kept);
@@ -304,6 +325,22 @@ const FloatingTextSprites::Sprite& FloatingTextSprites::damage(const DamageAnima
   key += ':';
   key += text;
   if (const auto it = _sprites.find(key); it != _sprites.end()) return found(it->second);
+  // The same letters in another colour: their fill over the kept picture
+  // of the rest, as the painter lays it over the rest just painted.
+  std::string uncolouredKey(1, number.crit ? 'c' : 'n');
+  appendKeyPart(uncolouredKey, scale);
+  uncolouredKey += ':';
+  uncolouredKey += text;
+  if (const auto it = _uncoloured.find(uncolouredKey); it != _uncoloured.end()) {
+    it->second.used = ++_uses;
+    QImage image = it->second.picture.copy();
+    {
+      QPainter p(&image);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.fillPath(it->second.letters, letterFill(number.color, it->second.box));
+    }
+    return remember(std::move(key), spriteOf(std::move(image), scale));
+  }
 
   const double s = (number.crit ? kDamageSize * kCritFactor : kDamageSize) * scale;
   const double pad = 0.9 * s;  // room for the glow's blur and the shadow's offset on every side
@@ -353,11 +390,8 @@ const FloatingTextSprites::Sprite& FloatingTextSprites::damage(const DamageAnima
       p.drawImage(0, 0, glow);
     }
     p.fillPath(outline, QColor(0, 0, 0));
-    QLinearGradient fill(laid.box.topLeft(), laid.box.bottomLeft());
-    fill.setColorAt(0, mixed(number.color, 0xFFFFFFFF, 0.25));
-    fill.setColorAt(0.5, qcolor(number.color | 0xFF000000));
-    fill.setColorAt(1, mixed(number.color, 0xFF000000, 0.20));
-    p.fillPath(laid.path, fill);
+    keepUncoloured(std::move(uncolouredKey), Uncoloured{image.copy(), laid.path, laid.box});
+    p.fillPath(laid.path, letterFill(number.color, laid.box));
   }
   return remember(std::move(key), spriteOf(std::move(image), scale));
 }
