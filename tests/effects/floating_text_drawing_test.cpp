@@ -521,6 +521,27 @@ TEST(FloatingTextDrawing, TheGlowsBlurIsTheMeanOfTheBoxAboutEachPixel) {
     boxBlur(image, c.radius);
     EXPECT_EQ(image, expected) << c.width << "x" << c.height << " radius " << c.radius;
   }
+  // Ink on a clear ground, as a glow's picture is: a patch in the middle
+  // of a wide margin, patches against each edge, a lone pixel, none.
+  struct Patch {
+    int width, height, radius;
+    QRect ink;
+  };
+  for (const Patch c : {Patch{90, 60, 6, QRect(30, 20, 25, 12)}, Patch{90, 60, 6, QRect(0, 0, 10, 7)},
+                        Patch{90, 60, 4, QRect(70, 45, 20, 15)}, Patch{41, 33, 9, QRect(20, 0, 1, 33)},
+                        Patch{50, 50, 5, QRect(24, 24, 1, 1)}, Patch{40, 30, 3, QRect()}}) {
+    QImage image(c.width, c.height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    for (int y = c.ink.top(); y <= c.ink.bottom(); ++y) {
+      for (int x = c.ink.left(); x <= c.ink.right(); ++x) {
+        const int a = static_cast<int>(random() % 256);
+        image.setPixel(x, y, qRgba(static_cast<int>(random() % (a + 1)), 0, static_cast<int>(random() % (a + 1)), a));
+      }
+    }
+    const QImage expected = reference(image, c.radius);
+    boxBlur(image, c.radius);
+    EXPECT_EQ(image, expected) << c.width << "x" << c.height << " ink at " << c.ink.x() << "," << c.ink.y();
+  }
   // Sums a box's count divides exactly: a plain colour stays itself.
   for (const QRgb plain : {qRgba(255, 255, 255, 255), qRgba(17, 0, 153, 204), qRgba(1, 1, 1, 1)}) {
     QImage image(70, 45, QImage::Format_ARGB32_Premultiplied);
