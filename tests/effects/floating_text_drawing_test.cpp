@@ -521,6 +521,27 @@ TEST(FloatingTextDrawing, TheGlowsBlurIsTheMeanOfTheBoxAboutEachPixel) {
     boxBlur(image, c.radius);
     EXPECT_EQ(image, expected) << c.width << "x" << c.height << " radius " << c.radius;
   }
+  // Ink on a clear ground, as a glow's picture is: a patch in the middle
+  // of a wide margin, patches against each edge, a lone pixel, none.
+  struct Patch {
+    int width, height, radius;
+    QRect ink;
+  };
+  for (const Patch c : {Patch{90, 60, 6, QRect(30, 20, 25, 12)}, Patch{90, 60, 6, QRect(0, 0, 10, 7)},
+                        Patch{90, 60, 4, QRect(70, 45, 20, 15)}, Patch{41, 33, 9, QRect(20, 0, 1, 33)},
+                        Patch{50, 50, 5, QRect(24, 24, 1, 1)}, Patch{40, 30, 3, QRect()}}) {
+    QImage image(c.width, c.height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    for (int y = c.ink.top(); y <= c.ink.bottom(); ++y) {
+      for (int x = c.ink.left(); x <= c.ink.right(); ++x) {
+        const int a = static_cast<int>(random() % 256);
+        image.setPixel(x, y, qRgba(static_cast<int>(random() % (a + 1)), 0, static_cast<int>(random() % (a + 1)), a));
+      }
+    }
+    const QImage expected = reference(image, c.radius);
+    boxBlur(image, c.radius);
+    EXPECT_EQ(image, expected) << c.width << "x" << c.height << " ink at " << c.ink.x() << "," << c.ink.y();
+  }
   // Sums a box's count divides exactly: a plain colour stays itself.
   for (const QRgb plain : {qRgba(255, 255, 255, 255), qRgba(17, 0, 153, 204), qRgba(1, 1, 1, 1)}) {
     QImage image(70, 45, QImage::Format_ARGB32_Premultiplied);
@@ -580,6 +601,51 @@ TEST(FloatingTextDrawing, TheCacheKeepsThePicturesInUseWhenItIsFull) {
     ASSERT_LE(sprites.size(), FloatingTextSprites::kMaxSprites);
   }
   EXPECT_EQ(sprites.painted(), painted + 3 * FloatingTextSprites::kMaxSprites) << "the kept number was not painted again";
+}
+
+TEST(FloatingTextDrawing, ANumberInANewColourIsThePicturePaintedWholeThoughItsOutlineWasKept) {
+  ensureApplication();
+  // Normal and crit numbers (a crit's blurred glow is kept with its
+  // outline), at the game's zoom, the pictures' own scale and a scale off
+  // a whole pixel, each first in one colour and then in another.
+  struct Case {
+    DamageAnimation first;
+    DamageAnimation then;
+    double scale;
+  };
+  const auto make = [](std::int64_t v, bool crit, DamageElement e) {
+    return DamageAnimation::make(v, 0, {.crit = crit, .element = e});
+  };
+  const std::vector<Case> cases{
+      {make(37, false, DamageElement::fire), make(37, false, DamageElement::ice), 3},
+      {make(402, true, DamageElement::earth), DamageAnimation::make(402, 0, {.colorOverride = 0xFF8040E0u, .crit = true}),
+       3},
+      {make(5, true, DamageElement::physical), DamageAnimation::make(5, 0, {.colorOverride = 0xFF20E060u, .crit = true}),
+       4},
+      {make(1908, false, DamageElement::blood), make(1908, false, DamageElement::fire), 81.0 / 32},
+      {make(64, false, DamageElement::ice),
+       DamageAnimation::make(64, 0, {.colorOverride = 0xFF30C0A0u, .element = DamageElement::ice}), 3},
+  };
+  const auto pixelsOf = [](const FloatingTextSprites::Sprite& sprite) {
+    return dynamic_cast<const engine::QtImage&>(*sprite.image).image().copy();
+  };
+  for (const Case& c : cases) {
+    FloatingTextSprites whole;
+    const FloatingTextSprites::Sprite& painted = whole.damage(c.then, c.scale);
+    const QImage expected = pixelsOf(painted);
+    FloatingTextSprites recoloured;
+    const QImage firstColour = pixelsOf(recoloured.damage(c.first, c.scale));
+    const FloatingTextSprites::Sprite& again = recoloured.damage(c.then, c.scale);
+    const QImage got = pixelsOf(again);
+    ASSERT_EQ(got.size(), expected.size()) << c.then.text();
+    int differ = 0;
+    for (int y = 0; y < got.height(); ++y) {
+      for (int x = 0; x < got.width(); ++x) differ += got.pixel(x, y) != expected.pixel(x, y) ? 1 : 0;
+    }
+    EXPECT_EQ(differ, 0) << c.then.text() << " at " << c.scale;
+    EXPECT_EQ(again.inked, painted.inked);
+    EXPECT_NE(got, firstColour) << "the colour changed";
+  }
 }
 
 TEST(FloatingTextDrawing, ASplashPaintsRedOverTheCreature) {

@@ -3,6 +3,7 @@
 // sectors and ovals, laid out as polylines and polygons, and paints built
 // from a colour with an alpha that replaces its own.
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "engine/rendering/canvas.h"
@@ -38,5 +39,18 @@ void appendDiscRows(engine::Vector2 c, double radius, engine::Vector2 frame, std
 // An open polyline through `points`.
 void strokePolyline(engine::Canvas& canvas, const std::vector<engine::Vector2>& points, std::size_t count,
                     const engine::Paint& paint, std::vector<engine::Vector2>& scratch);
+
+// A smoothed polygon in one colour, filled, or its outline stroked with a
+// see-through pen, laid onto the device's pixels from a picture the painter
+// drew of the same shape before: the same outline, paint and scale, at the
+// same place within a device pixel. The painter's smoothed fill of a
+// splash's tear or a turning ring costs thousands of times the copy, and a
+// hit on many creatures at once, or bursts begun together, draws the same
+// shapes over and over in one frame. The first sighting of a shape is left
+// to the canvas (nothing is kept for a shape drawn once); from the second
+// the picture is painted and kept. False, with nothing drawn, where the
+// canvas draws it itself: not a painter's canvas, a transform that turns or
+// mirrors, a blend other than source-over, an opaque pen, a shape too large.
+bool drawKeptPolygon(engine::Canvas& canvas, std::span<const engine::Vector2> points, const engine::Paint& paint);
 
 }  // namespace quill::client::fxdraw

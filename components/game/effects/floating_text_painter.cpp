@@ -279,17 +279,38 @@ const FloatingTextSprites::Sprite& FloatingTextSprites::found(Kept& kept) {
   return kept.sprite;
 }
 
+namespace {
+
+// The half of a full cache used longest ago goes; the texts on screen were used last.
+template <typename Cache>
+void dropHalfUsedLongestAgo(Cache& cache) {
+  std::vector<std::uint64_t> uses;
+  uses.reserve(cache.size());
+  for (const auto& [k, kept] : cache) uses.push_back(kept.used);
+  const auto middle = uses.begin() + static_cast<std::ptrdiff_t>(uses.size() / 2);
+  std::nth_element(uses.begin(), middle, uses.end());
+  const std::uint64_t cut = *middle;
+  std::erase_if(cache, [cut](const auto& entry) { return entry.second.used <= cut; });
+}
+
+QLinearGradient letterFill(std::uint32_t color, const QRectF& box) {
+  QLinearGradient fill(box.topLeft(), box.bottomLeft());
+  fill.setColorAt(0, mixed(color, 0xFFFFFFFF, 0.25));
+  fill.setColorAt(0.5, qcolor(color | 0xFF000000));
+  fill.setColorAt(1, mixed(color, 0xFF000000, 0.20));
+  return fill;
+}
+
+}  // namespace
+
+void FloatingTextSprites::keepUncoloured(std::string key, Uncoloured uncoloured) {
+  if (_uncoloured.size() >= kMaxUncoloured) dropHalfUsedLongestAgo(_uncoloured);
+  uncoloured.used = ++_uses;
+  _uncoloured.insert_or_assign(std::move(key), std::move(uncoloured));
+}
+
 const FloatingTextSprites::Sprite& FloatingTextSprites::remember(std::string key, Sprite sprite) {
-  if (_sprites.size() >= kMaxSprites) {
-    // The half used longest ago goes; the texts on screen were used last.
-    std::vector<std::uint64_t> uses;
-    uses.reserve(_sprites.size());
-    for (const auto& [k, kept] : _sprites) uses.push_back(kept.used);
-    const auto middle = uses.begin() + static_cast<std::ptrdiff_t>(uses.size() / 2);
-    std::nth_element(uses.begin(), middle, uses.end());
-    const std::uint64_t cut = *middle;
-    std::erase_if(_sprites, [cut](const auto& entry) { return entry.second.used <= cut; });
-  }
+  if (_sprites.size() >= kMaxSprites) dropHalfUsedLongestAgo(_sprites);
   ++_painted;
   Kept& kept = _sprites.insert_or_assign(std::move(key), Kept{std::move(sprite), 0}).first->second;
   return found(kept);
@@ -304,6 +325,22 @@ const FloatingTextSprites::Sprite& FloatingTextSprites::damage(const DamageAnima
   key += ':';
   key += text;
   if (const auto it = _sprites.find(key); it != _sprites.end()) return found(it->second);
+  // The same letters in another colour: their fill over the kept picture
+  // of the rest, as the painter lays it over the rest just painted.
+  std::string uncolouredKey(1, number.crit ? 'c' : 'n');
+  appendKeyPart(uncolouredKey, scale);
+  uncolouredKey += ':';
+  uncolouredKey += text;
+  if (const auto it = _uncoloured.find(uncolouredKey); it != _uncoloured.end()) {
+    it->second.used = ++_uses;
+    QImage image = it->second.picture.copy();
+    {
+      QPainter p(&image);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.fillPath(it->second.letters, letterFill(number.color, it->second.box));
+    }
+    return remember(std::move(key), spriteOf(std::move(image), scale));
+  }
 
   const double s = (number.crit ? kDamageSize * kCritFactor : kDamageSize) * scale;
   const double pad = 0.9 * s;  // room for the glow's blur and the shadow's offset on every side
@@ -353,11 +390,8 @@ const FloatingTextSprites::Sprite& FloatingTextSprites::damage(const DamageAnima
       p.drawImage(0, 0, glow);
     }
     p.fillPath(outline, QColor(0, 0, 0));
-    QLinearGradient fill(laid.box.topLeft(), laid.box.bottomLeft());
-    fill.setColorAt(0, mixed(number.color, 0xFFFFFFFF, 0.25));
-    fill.setColorAt(0.5, qcolor(number.color | 0xFF000000));
-    fill.setColorAt(1, mixed(number.color, 0xFF000000, 0.20));
-    p.fillPath(laid.path, fill);
+    keepUncoloured(std::move(uncolouredKey), Uncoloured{image.copy(), laid.path, laid.box});
+    p.fillPath(laid.path, letterFill(number.color, laid.box));
   }
   return remember(std::move(key), spriteOf(std::move(image), scale));
 }
@@ -410,10 +444,10 @@ __attribute__((target("sse4.1"))) inline std::uint32_t meanOf(__m128i sum, float
 }
 
 // A row's pixels added to the columns' sums, or taken from them.
-__attribute__((target("sse4.1"))) void takeRow(std::vector<std::array<std::int32_t, 4>>& columns,
+__attribute__((target("sse4.1"))) void takeRow(std::vector<std::array<std::int32_t, 4>>::iterator columns,
                                                const std::uint32_t* row, int w, bool entering) {
   for (int x = 0; x < w; ++x) {
-    auto* at = reinterpret_cast<__m128i*>(columns[static_cast<std::size_t>(x)].data());
+    auto* at = reinterpret_cast<__m128i*>(columns[x].data());
     const __m128i s = _mm_loadu_si128(at);
     const __m128i px = lanesOf(row[x]);
     _mm_storeu_si128(at, entering ? _mm_add_epi32(s, px) : _mm_sub_epi32(s, px));
@@ -425,42 +459,84 @@ __attribute__((target("sse4.1"))) void boxBlurInLanes(QImage& image, int radius)
   const int h = image.height();
   auto* bits = reinterpret_cast<std::uint32_t*>(image.bits());
   const std::ptrdiff_t stride = image.bytesPerLine() / 4;
+  // Only the pixels within a box's reach of the ink can change: a glow's
+  // picture is mostly the clear margin kept for its spread, whose means
+  // are none until the ink's spread reaches them. The ink's bounds grow
+  // by the radius with each pass along their way.
+  int left = w;
+  int right = -1;
+  int top = -1;
+  int bottom = -1;
+  for (int y = 0; y < h; ++y) {
+    const std::uint32_t* row = bits + y * stride;
+    int x = 0;
+    while (x < w && row[x] == 0) ++x;
+    if (x == w) continue;
+    int last = w - 1;
+    while (row[last] == 0) --last;
+    left = std::min(left, x);
+    right = std::max(right, last);
+    if (top < 0) top = y;
+    bottom = y;
+  }
+  if (top < 0) return;
   std::vector<float> reciprocal(static_cast<std::size_t>(2 * radius + 2));
   for (std::size_t n = 1; n < reciprocal.size(); ++n) reciprocal[n] = 1.0F / static_cast<float>(n);
+  // Clear where no ink has been copied yet; the bounds only grow, so what
+  // lies outside them here is clear in the picture too.
   std::vector<std::uint32_t> from(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  const auto copyInk = [&] {
+    for (int y = top; y <= bottom; ++y) {
+      std::copy_n(bits + y * stride + left, right - left + 1, from.begin() + static_cast<std::ptrdiff_t>(y) * w + left);
+    }
+  };
   // Every column's sums side by side, so the pass down reads the rows in
   // the order they lie.
   std::vector<std::array<std::int32_t, 4>> columns(static_cast<std::size_t>(w));
   for (int round = 0; round < 3; ++round) {
-    for (int y = 0; y < h; ++y) std::copy_n(bits + y * stride, w, from.begin() + static_cast<std::ptrdiff_t>(y) * w);
-    for (int y = 0; y < h; ++y) {
+    copyInk();
+    const int from0 = std::max(0, left - radius);
+    const int to0 = std::min(w - 1, right + radius);
+    for (int y = top; y <= bottom; ++y) {
       const std::uint32_t* in = from.data() + static_cast<std::ptrdiff_t>(y) * w;
       std::uint32_t* out = bits + y * stride;
       __m128i sum = _mm_setzero_si128();
-      for (int k = 0; k <= std::min(w - 1, radius); ++k) sum = _mm_add_epi32(sum, lanesOf(in[k]));
-      for (int x = 0; x < w; ++x) {
+      for (int k = std::max(0, from0 - radius); k <= std::min(w - 1, from0 + radius); ++k) {
+        sum = _mm_add_epi32(sum, lanesOf(in[k]));
+      }
+      for (int x = from0; x <= to0; ++x) {
         const int n = std::min(w - 1, x + radius) - std::max(0, x - radius) + 1;
         out[x] = meanOf(sum, reciprocal[static_cast<std::size_t>(n)]);
         if (x + radius + 1 < w) sum = _mm_add_epi32(sum, lanesOf(in[x + radius + 1]));
         if (x - radius >= 0) sum = _mm_sub_epi32(sum, lanesOf(in[x - radius]));
       }
     }
-    for (int y = 0; y < h; ++y) std::copy_n(bits + y * stride, w, from.begin() + static_cast<std::ptrdiff_t>(y) * w);
-    std::fill(columns.begin(), columns.end(), std::array<std::int32_t, 4>{});
+    left = from0;
+    right = to0;
+    copyInk();
+    const int width = right - left + 1;
+    std::fill(columns.begin() + left, columns.begin() + left + width, std::array<std::int32_t, 4>{});
     const auto take = [&](int y, bool entering) {
-      takeRow(columns, from.data() + static_cast<std::ptrdiff_t>(y) * w, w, entering);
+      if (y < top || y > bottom) return;
+      std::vector<std::array<std::int32_t, 4>>::iterator at = columns.begin() + left;
+      takeRow(at, from.data() + static_cast<std::ptrdiff_t>(y) * w + left, width, entering);
     };
-    for (int k = 0; k <= std::min(h - 1, radius); ++k) take(k, true);
-    for (int y = 0; y < h; ++y) {
+    const int first = std::max(0, top - radius);
+    const int last = std::min(h - 1, bottom + radius);
+    for (int k = std::max(0, first - radius); k <= std::min(h - 1, first + radius); ++k) take(k, true);
+    for (int y = first; y <= last; ++y) {
       const int n = std::min(h - 1, y + radius) - std::max(0, y - radius) + 1;
       const float r = reciprocal[static_cast<std::size_t>(n)];
       std::uint32_t* out = bits + y * stride;
-      for (int x = 0; x < w; ++x) {
-        out[x] = meanOf(_mm_loadu_si128(reinterpret_cast<const __m128i*>(columns[static_cast<std::size_t>(x)].data())), r);
+      for (int x = left; x <= right; ++x) {
+        out[x] =
+            meanOf(_mm_loadu_si128(reinterpret_cast<const __m128i*>(columns[static_cast<std::size_t>(x)].data())), r);
       }
       if (y + radius + 1 < h) take(y + radius + 1, true);
       if (y - radius >= 0) take(y - radius, false);
     }
+    top = first;
+    bottom = last;
   }
 }
 #endif

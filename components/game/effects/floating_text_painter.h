@@ -7,7 +7,10 @@
 // layout and four strokes, nor a resampling of a larger picture. Where the
 // canvas turns or stretches, a picture four times the world size is drawn
 // scaled instead.
+#include <QImage>
+#include <QPainterPath>
 #include <QRect>
+#include <QRectF>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -16,8 +19,6 @@
 #include <unordered_map>
 
 #include "components/game/effects/floating_texts.h"
-
-class QImage;
 
 namespace quill::engine {
 class Canvas;
@@ -40,6 +41,11 @@ class FloatingTextSprites {
   // Bounded: a stream of distinct amounts drops the pictures used longest
   // ago, never grows the cache; the numbers on screen keep theirs.
   static constexpr std::size_t kMaxSprites = 384;
+  // A number's picture up to its letters' fill (its shadow, a crit's glow
+  // and the outline) is the same whatever the element's colour: a fight's
+  // amounts of the last minutes, each kept so, cost a new colour of one
+  // only the fill of its letters, not a blurred glow and three fills.
+  static constexpr std::size_t kMaxUncoloured = 512;
   static constexpr double kDamageSize = 6.3;
   static constexpr double kCritFactor = 1.25;
   static constexpr std::uint32_t kCritGlowArgb = 0xFFFF9628;
@@ -73,9 +79,17 @@ class FloatingTextSprites {
     Sprite sprite;
     std::uint64_t used = 0;
   };
+  struct Uncoloured {
+    QImage picture;        // the shadow, a crit's glow and the outline
+    QPainterPath letters;  // where the letters' fill goes on it
+    QRectF box;            // the text's box, which the fill's gradient spans
+    std::uint64_t used = 0;
+  };
   const Sprite& found(Kept& kept);
   const Sprite& remember(std::string key, Sprite sprite);
+  void keepUncoloured(std::string key, Uncoloured uncoloured);
   std::unordered_map<std::string, Kept> _sprites;
+  std::unordered_map<std::string, Uncoloured> _uncoloured;
   std::size_t _painted = 0;
   std::uint64_t _uses = 0;
 };

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <vector>
 
+#include "components/game/effects/effect_drawing.h"
 #include "engine/rendering/canvas.h"
 
 namespace quill::client {
@@ -116,8 +117,12 @@ void HitSplashAnimation::render(engine::Canvas& canvas) const {
     const double s = p.size * (0.75 + 0.25 * b);
     const Vector2 v(p.vx, p.vy);
     const auto shape = tearOutline(at, v, s);
-    std::copy(shape.begin(), shape.end(), outline.begin());
-    canvas.drawPolygon(outline, fillOf(kTearRgb, alphaByte / 255));
+    // A hit on many creatures at once throws the same tears over each.
+    const engine::Paint tear = fillOf(kTearRgb, alphaByte / 255);
+    if (!fxdraw::drawKeptPolygon(canvas, shape, tear)) {
+      std::copy(shape.begin(), shape.end(), outline.begin());
+      canvas.drawPolygon(outline, tear);
+    }
     canvas.drawCircle(tearGlint(at, v, s), 0.35 * s, fillOf(kGlintRgb, std::round(0.45 * alphaByte) / 255));
   }
 }

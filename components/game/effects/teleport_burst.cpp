@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "components/game/effects/effect_drawing.h"
 #include "engine/qt/qpainter_canvas.h"
 #include "engine/rendering/canvas.h"
 
@@ -171,7 +172,8 @@ void TeleportBurstEffect::render(engine::Canvas& canvas) {
   engine::Paint ringPaint = solid(kCyanArgb, 0.65 * f);
   ringPaint.style = engine::PaintingStyle::stroke;
   ringPaint.strokeWidth = 1.2;
-  canvas.drawPolygon(ring, ringPaint);
+  // Bursts begun together turn the same ring.
+  if (!fxdraw::drawKeptPolygon(canvas, ring, ringPaint)) canvas.drawPolygon(ring, ringPaint);
 
   for (const Spark& s : _sparks) {
     if (s.delay > _elapsed) continue;
