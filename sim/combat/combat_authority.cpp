@@ -161,6 +161,9 @@ struct OutgoingRoll {
   DamageElement element = DamageElement::physical;
   AttackPayment pay;
   bool basicProcs = false;
+  // The skills' critical roll took: the struck monster's damage event says
+  // so, and the striker's screen and the number show it.
+  bool critical = false;
   std::unique_ptr<Random> owned;
   Random* rng = nullptr;
   std::vector<SimEvent> started;
@@ -269,7 +272,7 @@ std::optional<OutgoingRoll> rollAttackOutgoing(const AttackHead& r, const Attack
                                          .targetImpaired = aim.targetImpaired,
                                          .targetHp = aim.hp,
                                          .targetMaxHp = aim.maxHp},
-                                        rng);
+                                        rng, &roll.critical);
   }
   // Might and conduit come last before mitigation, so the bonus is mitigated
   // like the rest of the hit; follow-ups and echoes never carry them.
@@ -858,6 +861,7 @@ std::vector<SimEvent> CombatAuthority::applyAttackEntity(const AttackEntityInten
   damaged.element = std::string(damageElementName(element));
   damaged.spellId = r.spellId;
   damaged.sourceActorId = r.actorId;
+  damaged.crit = roll->critical;
   status.showOn(damaged);
   events.emplace_back(std::move(damaged));
   if (slamEvent) events.emplace_back(std::move(*slamEvent));

@@ -6,8 +6,11 @@
 #include <cmath>
 #include <optional>
 
+#include "sim/combat/combat_authority.h"
+#include "sim/combat/world_combat_ports.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/server/mutable_world_sim.h"
+#include "tests/combat/scripted_random.h"
 #include "world/world_fixture.h"
 
 namespace quill::sim::testing {
@@ -120,6 +123,76 @@ TEST(SkillHitBonuses, PvpSkillsOfBothSidesWeighAHitOnAPlayer) {
     ASSERT_TRUE(dealt.has_value());
     EXPECT_NEAR(static_cast<double>(*dealt), static_cast<double>(*plain) * c.factor, 1.0);
   }
+}
+
+// One stalker swing at a fresh monster with every draw fixed at `draw`, so
+// the weapon's damage roll is the same whether the critical roll takes.
+struct CritSwing {
+  std::optional<EntityDamagedEvent> damaged;
+};
+CritSwing critSwing(SkillPointMap points, double draw, AttackOptions o = {}, const char* kind = "melee") {
+  SkillHitFight f;
+  (void)f.fighter("p", 3, "stalker", std::move(points));
+  const std::int64_t m = f.monster(100000, 100000);
+  WorldCombatPorts ports(*f.t.world);
+  ScriptedRandom rng({}, draw);
+  o.rng = &rng;
+  AttackEntityIntent i;
+  i.actorId = "p";
+  i.entityId = m;
+  i.attackKind = kind;
+  CritSwing out;
+  for (const SimEvent& e : CombatAuthority::applyAttackEntity(i, ports, f.t.world.get(), o)) {
+    if (const auto* d = e.as<EntityDamagedEvent>(); d != nullptr && d->entityId == m && !out.damaged) out.damaged = *d;
+  }
+  return out;
+}
+
+TEST(SkillHitBonuses, ACriticalSwingMarksTheMonstersDamageEventAndAPlainOneDoesNot) {
+  const SkillPointMap vital = {{"vital_strike_1", 1}, {"vital_strike_2", 1}};  // 10 % chance
+  struct Case {
+    const char* name;
+    SkillPointMap points;
+    double draw;
+    AttackOptions options;
+    const char* kind;
+    bool crit;
+  };
+  const Case cases[] = {
+      {"a draw of 5 under a 10 % chance takes", vital, 0.05, {}, "melee", true},
+      {"a draw of 15 over a 10 % chance misses", vital, 0.15, {}, "melee", false},
+      {"a draw just under the chance still takes", vital, 0.0999, {}, "melee", true},
+      {"a bow shot crits as a swing does", vital, 0.05, {}, "bow", true},
+      {"a bow shot over the chance does not", vital, 0.15, {}, "bow", false},
+      {"without the skill there is no chance at all", {}, 0.0, {}, "melee", false},
+      {"a follow-up hit never rolls", vital, 0.0, {.followUp = true}, "melee", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CritSwing hit = critSwing(c.points, c.draw, c.options, c.kind);
+    ASSERT_TRUE(hit.damaged.has_value());
+    EXPECT_EQ(hit.damaged->crit, c.crit);
+    EXPECT_EQ(hit.damaged->sourceActorId, std::optional<std::string>("p"));
+  }
+}
+
+TEST(SkillHitBonuses, TheMarkedCriticalIsTheHitThatDealtHalfAgainAsMuch) {
+  const SkillPointMap vital = {{"vital_strike_1", 1}, {"vital_strike_2", 1}};
+  // The same draws without the skill: the same weapon roll, no critical.
+  const CritSwing plain = critSwing({}, 0.05);
+  const CritSwing crit = critSwing(vital, 0.05);
+  ASSERT_TRUE(plain.damaged && crit.damaged);
+  ASSERT_FALSE(plain.damaged->crit);
+  ASSERT_TRUE(crit.damaged->crit);
+  ASSERT_GE(plain.damaged->damageDealt, 8) << "too small a hit to tell half again apart";
+  EXPECT_NEAR(static_cast<double>(crit.damaged->damageDealt), static_cast<double>(plain.damaged->damageDealt) * 1.5,
+              1.0);
+  // Cruel Edge adds a quarter on top of the critical's half.
+  const CritSwing cruel = critSwing({{"vital_strike_1", 1}, {"vital_strike_2", 1}, {"cruel_edge_1", 1}}, 0.05);
+  ASSERT_TRUE(cruel.damaged);
+  EXPECT_TRUE(cruel.damaged->crit);
+  EXPECT_NEAR(static_cast<double>(cruel.damaged->damageDealt), static_cast<double>(plain.damaged->damageDealt) * 1.75,
+              1.0);
 }
 
 }  // namespace

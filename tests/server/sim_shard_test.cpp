@@ -1750,6 +1750,63 @@ TEST_F(SimShardTest, ASwingThatLandsNothingIsToldToItsAttackerAlone) {
   EXPECT_TRUE(eventsOfType(*p.a.link, "attack_missed").empty());
 }
 
+// A stalker's critical swing goes out to the players as the wire carries it:
+// "crit" on that hit alone, so the striker's screen and every onlooker's
+// number can show it; a plain hit carries no such key.
+TEST_F(SimShardTest, AStalkersCriticalSwingReachesThePlayersMarkedAndAPlainOneUnmarked) {
+  const TwoPlayers p = adaAndBram();
+  ASSERT_NE(p.ada, nullptr);
+  ASSERT_NE(p.bram, nullptr);
+  HeadlessDungeonState& world = shard->shardWorld().world();
+  const std::int64_t floor = p.ada->floorId;
+  const std::int64_t row = p.ada->tileY();
+  std::int64_t open = p.ada->tileX();
+  while (world.isNonPvpTile(floor, open, row) && open < p.ada->tileX() + 60) ++open;
+  ASSERT_FALSE(world.isNonPvpTile(floor, open, row));
+  p.ada->x = static_cast<double>((open + 1) * 16 + 8);
+  p.bram->x = static_cast<double>((open + 1) * 16 + 8);
+  p.bram->y = p.ada->y + 16;
+  p.ada->hunterClassId = "stalker";
+  p.ada->experience = characterExperienceForLevel(60);
+  // Vital Strike I to III: a critical on 15 % of the swings.
+  p.ada->skillPoints = SkillPointMap{{"vital_strike_1", 1}, {"vital_strike_2", 1}, {"vital_strike_3", 1}};
+  constexpr std::int64_t kFoe = 900'007;
+  std::optional<Json> crit;
+  std::optional<Json> plain;
+  std::optional<Json> seenByBram;
+  for (int swing = 0; swing < 400 && !(crit && plain && seenByBram); ++swing) {
+    p.ada->meleeSwingSeconds = 0;
+    world.monsters.insert_or_assign(kFoe, std::make_unique<HeadlessMonsterSnapshot>(
+                                              HeadlessMonsterSnapshot{.entityId = kFoe,
+                                                                      .floorId = floor,
+                                                                      .x = static_cast<double>((open + 2) * 16 + 8),
+                                                                      .y = p.ada->y,
+                                                                      .hp = 100000,
+                                                                      .maxHp = 100000}));
+    p.a.link->sent.clear();
+    p.b.link->sent.clear();
+    intent(p.a, Json{{"type", "attack_entity"}, {"entityId", kFoe}, {"attackKind", "melee"}});
+    const std::vector<Json> hits = eventsOfType(*p.a.link, "entity_damaged");
+    ASSERT_EQ(hits.size(), 1u) << "swing " << swing;
+    const Json& hit = hits[0];
+    EXPECT_EQ(hit["sourceActorId"], "chr-c1");
+    if (hit.contains("crit")) {
+      EXPECT_EQ(hit["crit"], true) << "the key is written only when true";
+      if (!crit) crit = hit;
+      for (const Json& other : eventsOfType(*p.b.link, "entity_damaged")) {
+        if (other["entityId"] == kFoe) seenByBram = other;
+      }
+    } else if (!plain) {
+      plain = hit;
+    }
+  }
+  ASSERT_TRUE(crit.has_value()) << "no critical in 400 swings at a 15 % chance";
+  ASSERT_TRUE(plain.has_value());
+  ASSERT_TRUE(seenByBram.has_value()) << "the onlooker never heard of the critical";
+  EXPECT_EQ((*seenByBram)["crit"], true);
+  EXPECT_EQ((*seenByBram)["damageDealt"], (*crit)["damageDealt"]);
+}
+
 // Two players who both turned PvP on, side by side where fights may start:
 // a blow at one who has fought lately lands and both are told of it; a
 // peaceful one takes no harm, and the attacker learns the blow went nowhere.
