@@ -1636,6 +1636,38 @@ TEST_F(SimShardTest, ARefusedMoveGoesOnlyToItsMover) {
   EXPECT_EQ(std::count(theirs.begin(), theirs.end(), "move_rejected"), 0);
 }
 
+// A player's own timed statuses reach its own client alone: the others'
+// clients read another's and change nothing, while what the player does in
+// the open (here a pull) still reaches them.
+TEST_F(SimShardTest, APlayersOwnStatusesGoToItsClientAloneAndItsDeedsToThoseNear) {
+  const TwoPlayers p = adaAndBram();
+  ASSERT_TRUE(p.ada != nullptr && p.bram != nullptr);
+  ASSERT_EQ(p.ada->floorId, p.bram->floorId);
+  ASSERT_LE(std::max(std::abs(p.ada->tileX() - p.bram->tileX()), std::abs(p.ada->tileY() - p.bram->tileY())), 12)
+      << "the two stand in each other's view";
+  HeadlessDungeonState& world = shard->shardWorld().world();
+  const std::vector<SimEvent> own = {
+      SimEvent(CombatStatusEvent{"chr-c1", 10.0, true, {7}}),
+      SimEvent(FightStatusEvent{"chr-c1", 30.0}),
+      SimEvent(StunProtectionEvent{"chr-c1", 3.0}),
+      SimEvent(MomentumStatusEvent{"chr-c1", 2, 10.0, 4.0}),
+      SimEvent(FinalTrapStatusEvent{"chr-c1", true, 3, 5.0}),
+  };
+  for (const SimEvent& e : own) {
+    const std::string tag(eventTag(e.kind()));
+    SCOPED_TRACE(tag);
+    p.a.link->sent.clear();
+    p.b.link->sent.clear();
+    world.pendingDeathEvents.push_back(e);
+    world.pendingDeathEvents.push_back(
+        SimEvent(ActorPulledEvent{.actorId = "chr-c1", .floorId = p.ada->floorId, .toX = p.ada->tileX(), .toY = p.ada->tileY()}));
+    shard->tick();
+    EXPECT_EQ(eventsAbout(*p.a.link, tag, "chr-c1").size(), 1u) << "its own client shows it";
+    EXPECT_TRUE(eventsOfType(*p.b.link, tag).empty()) << "another client was sent it";
+    EXPECT_EQ(eventsAbout(*p.b.link, "actor_pulled", "chr-c1").size(), 1u) << "what it does in the open is seen";
+  }
+}
+
 // A client whose link came back asks which party it is in, and a sign-in
 // is told it. The answer is its own: sent to everyone, it made every other
 // client (not listed in it) let go of the party it shows.
