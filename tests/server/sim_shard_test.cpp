@@ -2747,6 +2747,67 @@ TEST_F(SimShardTest, AFloodOfChangingPosesReachesTheViewersAtABoundedRate) {
   EXPECT_EQ(after[0]["pose"]["facingY"], 1);
 }
 
+// A viewer past the near ring is let out only the latest of a player's held
+// poses. When that one says what its client already holds (the turn it
+// missed was turned back), it is not sent; one that says something new is,
+// and so is the same pose once the client was told the player left and let
+// go of all it held of it.
+TEST_F(SimShardTest, AFarViewerIsNotSentAPoseThatSaysWhatItHolds) {
+  make({.intentsPerSecond = 1000, .intentBurst = 1000, .floodLimit = 10'000});
+  services.add("c1", "Ada");
+  services.add("c2", "Bram");
+  const Client a = join("c1");
+  const Client b = join("c2");
+  HeadlessActor* ada = shard->shardWorld().world().actorState("chr-c1");
+  HeadlessActor* bram = shard->shardWorld().world().actorState("chr-c2");
+  ASSERT_TRUE(ada != nullptr && bram != nullptr);
+  const std::int64_t row = ada->tileY();
+  const auto standAt = [&](std::int64_t tilesEast) {
+    bram->x = static_cast<double>((ada->tileX() + tilesEast) * 16);
+    bram->y = static_cast<double>(row * 16);
+    for (int i = 0; i < 5; ++i) shard->tick();
+  };
+  // Inside Ada's view, past the ring her client is sent poses at once in.
+  standAt(8);
+  ASSERT_EQ(eventsAbout(*a.link, "actor_joined", "chr-c2").size(), 1u);
+  const auto turn = [&](int facingX) {
+    clock.advanceMillis(1'000);  // the sender's relay budget refills
+    send(b, Json{{"t", "sim_pose"},
+                 {"pose", Json{{"floorId", bram->floorId}, {"x", bram->x}, {"y", bram->y}, {"facingX", facingX},
+                               {"facingY", 0}, {"moving", false}}}});
+  };
+  // By default long enough for a held pose to be let out, however it was held.
+  const auto posesToAda = [&](int steps = 500) {
+    for (int i = 0; i < steps; ++i) shard->tick();
+    std::vector<int> facings;
+    for (const Json& m : a.link->ofType("sim_pose")) {
+      if (m["pose"]["peerId"] == "chr-c2") facings.push_back(m["pose"]["facingX"].get<int>());
+    }
+    a.link->sent.clear();
+    return facings;
+  };
+  a.link->sent.clear();
+  // The first goes within a release or two; the next are held a while
+  // after it, as each player's are for a viewer this far.
+  turn(1);
+  EXPECT_EQ(posesToAda(10), std::vector<int>{1});
+  // A turn and a turn back while they are held: the latest is what she holds.
+  turn(-1);
+  turn(1);
+  EXPECT_EQ(posesToAda(), std::vector<int>{});
+  turn(-1);
+  EXPECT_EQ(posesToAda(), std::vector<int>{-1}) << "a pose that says something new goes";
+  // Out of her keeping, turned while away, back in view: her client let go
+  // of his pose, so the one it last held is news again.
+  standAt(40);
+  ASSERT_EQ(eventsAbout(*a.link, "actor_left", "chr-c2").size(), 1u);
+  turn(1);
+  standAt(8);
+  a.link->sent.clear();
+  turn(-1);
+  EXPECT_EQ(posesToAda(), std::vector<int>{-1});
+}
+
 TEST_F(SimShardTest, DroppedPlayersLeaveAfterTheGraceAndIdlePlayersAreWarnedThenLoggedOut) {
   make({.reconnectGraceSeconds = 30, .inactivitySeconds = 120});
   services.add("c1", "Ada");
