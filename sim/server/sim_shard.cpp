@@ -725,6 +725,7 @@ void SimShard::sendSnapshot(ClientId client, Session& s, std::string_view reason
     s.looksSent.clear();
     s.sheetsSent.clear();
     s.posesTaken.clear();
+    s.reignStatusShown.clear();
     // The snapshot places every player the client holds where it stands.
     s.moveBudget.clear();
   }

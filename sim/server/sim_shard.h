@@ -341,6 +341,8 @@ class SimShard {
     double relayedPoseX = 0, relayedPoseY = 0;
     // What this client took of the others' poses (see PosesTaken).
     PosesTaken posesTaken;
+    // The night reign's schedule as this client last took it.
+    NightReignStatusShown reignStatusShown;
     // The moves of farther players this client is yet to be sent.
     ViewerMoveBudget moveBudget;
     // The poses of farther players it is yet to be sent, by the same rules

@@ -350,6 +350,20 @@ void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origi
       }
       continue;
     }
+    // The world's status of every second goes to the clients whose own
+    // count of the time to the start no longer says it; one a player asked
+    // for goes to all as it stands.
+    if (const auto* status = e.as<NightReignStatusEvent>(); status != nullptr && origin == nullptr) {
+      const double now = static_cast<double>(_world->world().clock().nowMillis()) / 1000.0;
+      for (Session* listed : _roster) {
+        Session& s = *listed;
+        if (s.reignStatusShown.says(*status, now)) continue;
+        if (rule != nullptr && !NightReignDeliveryPlan::ruleAllows(*rule, _world->world(), s.actorId)) continue;
+        s.reignStatusShown.take(*status, now);
+        appendPending(s, text, rule);
+      }
+      continue;
+    }
     const SimEventAudience audience = simEventAudience(e);
     if (audience == SimEventAudience::origin) {
       to(const_cast<Session*>(origin), text);

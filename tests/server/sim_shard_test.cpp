@@ -2034,6 +2034,65 @@ TEST_F(SimShardTest, ANightReignEnlistmentReachesOnlyItsPlayer) {
   EXPECT_EQ(std::count(theirs.begin(), theirs.end(), "night_reign_enlistment"), 0);
 }
 
+// The world gives out the night reign's schedule every second, and each
+// client counts the time to the start down by itself from the last status it
+// took: a client is sent one when the phase or the enlisted counts change,
+// when the world's count moved away from its own, or every half minute; a
+// player who comes in is sent one within the second.
+TEST_F(SimShardTest, ANightReignStatusGoesOutWhenAClientsOwnCountNoLongerSaysIt) {
+  services.add("c1", "Ada");
+  services.add("c2", "Bram");
+  const Client a = join("c1");
+  HeadlessDungeonState& world = shard->shardWorld().world();
+  // The world's clock goes with its steps, twenty a second.
+  world.nightReign.adminStartAt = world.clock().nowMillis() + 600'000;
+  const auto statuses = [](const RecordingLink& link) { return eventsOfType(link, "night_reign_status"); };
+  const auto seconds = [&](int n) {
+    for (int i = 0; i < 20 * n; ++i) {
+      clock.advanceMillis(50);
+      shard->tick();
+    }
+  };
+  a.link->sent.clear();
+  seconds(1);
+  ASSERT_EQ(statuses(*a.link).size(), 1u) << "the first sets the client's count";
+  EXPECT_EQ(statuses(*a.link)[0]["phase"], "enlisting");
+  a.link->sent.clear();
+  seconds(10);
+  EXPECT_TRUE(statuses(*a.link).empty()) << "its own count says what the world does";
+
+  const Client b = join("c2");
+  a.link->sent.clear();
+  seconds(1);
+  EXPECT_EQ(statuses(*b.link).size(), 1u) << "one who comes in";
+  EXPECT_TRUE(statuses(*a.link).empty());
+
+  // An enlistment changes the counts: both are told, then quiet again.
+  world.actorState("chr-c2")->gold = 1'000'000;
+  intent(b, Json{{"type", "night_reign_enlist"}, {"tierIndex", 0}});
+  seconds(2);
+  for (const Client* c : {&a, &b}) {
+    const std::vector<Json> told = statuses(*c->link);
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back()["enlistedPerTier"][0], 1);
+  }
+  a.link->sent.clear();
+  b.link->sent.clear();
+  seconds(10);
+  EXPECT_TRUE(statuses(*a.link).empty());
+  EXPECT_TRUE(statuses(*b.link).empty());
+
+  // A start put off by a minute: the world's count left the clients'.
+  *world.nightReign.adminStartAt += 60'000;
+  seconds(1);
+  ASSERT_EQ(statuses(*a.link).size(), 1u);
+  EXPECT_EQ(statuses(*b.link).size(), 1u);
+  // Half a minute on, each count is set again, once.
+  a.link->sent.clear();
+  seconds(30);
+  EXPECT_EQ(statuses(*a.link).size(), 1u);
+}
+
 // The night reign's fee leaves the purse at enlistment and is stored with it
 // at once: a kill before the start, which the restarted world then no
 // longer has, gives the fee back once instead of losing it.
