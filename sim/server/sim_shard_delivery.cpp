@@ -320,6 +320,8 @@ void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origi
       if (Session* own = sessionByActor(left->actorId)) {
         own->heldBy.clear();
         own->shown = false;
+        // Every client lets go of the pose it held of the player too.
+        for (Session* listed : _roster) listed->posesTaken.forget(own->slot);
       }
     }
     // Each event is written once, whatever the number of its receivers, and

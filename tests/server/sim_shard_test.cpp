@@ -2865,6 +2865,20 @@ TEST_F(SimShardTest, AFarViewerIsNotSentAPoseThatSaysWhatItHolds) {
   a.link->sent.clear();
   turn(-1);
   EXPECT_EQ(posesToAda(), std::vector<int>{-1});
+
+  // The world says he left, and he is introduced again where he stands: her
+  // client let go of his pose then as well, so a turn she missed and one
+  // back to what she last took bring it to her.
+  turn(1);
+  EXPECT_EQ(posesToAda(10), std::vector<int>{1});
+  shard->shardWorld().world().pendingDeathEvents.push_back(SimEvent(ActorLeftEvent{"chr-c2"}));
+  for (int i = 0; i < 5; ++i) shard->tick();
+  ASSERT_EQ(eventsAbout(*a.link, "actor_left", "chr-c2").size(), 1u);
+  ASSERT_EQ(eventsAbout(*a.link, "actor_joined", "chr-c2").size(), 1u);
+  a.link->sent.clear();
+  turn(-1);
+  turn(1);
+  EXPECT_EQ(posesToAda(), std::vector<int>{1});
 }
 
 TEST_F(SimShardTest, DroppedPlayersLeaveAfterTheGraceAndIdlePlayersAreWarnedThenLoggedOut) {
