@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
-#include <utility>
 #include <vector>
 
 namespace quill::sim {
@@ -58,35 +57,38 @@ class PoseRelayGate {
 class PosesTaken {
  public:
   [[nodiscard]] bool holds(std::uint32_t slot, std::uint64_t fingerprint) const noexcept {
-    const auto it = find(slot);
-    return it != _taken.end() && it->first == slot && it->second == fingerprint;
+    if (slot >= kSlots) return false;
+    const auto it = std::lower_bound(_taken.begin(), _taken.end(), keyOf(slot));
+    return it != _taken.end() && slotOf(*it) == slot && (*it & kPrint) == (fingerprint & kPrint);
   }
   void take(std::uint32_t slot, std::uint64_t fingerprint) {
-    const auto it = find(slot);
-    if (it != _taken.end() && it->first == slot) {
-      it->second = fingerprint;
+    if (slot >= kSlots) return;
+    const auto it = std::lower_bound(_taken.begin(), _taken.end(), keyOf(slot));
+    const std::uint64_t entry = keyOf(slot) | (fingerprint & kPrint);
+    if (it != _taken.end() && slotOf(*it) == slot) {
+      *it = entry;
     } else {
-      _taken.insert(it, {slot, fingerprint});
+      _taken.insert(it, entry);
     }
   }
   void forget(std::uint32_t slot) {
-    const auto it = find(slot);
-    if (it != _taken.end() && it->first == slot) _taken.erase(it);
+    if (slot >= kSlots) return;
+    const auto it = std::lower_bound(_taken.begin(), _taken.end(), keyOf(slot));
+    if (it != _taken.end() && slotOf(*it) == slot) _taken.erase(it);
   }
   void clear() noexcept { _taken.clear(); }
 
  private:
-  using Entry = std::pair<std::uint32_t, std::uint64_t>;
-  // By slot: a client holds the few dozen players of its view.
-  std::vector<Entry> _taken;
-  [[nodiscard]] std::vector<Entry>::iterator find(std::uint32_t slot) {
-    return std::lower_bound(_taken.begin(), _taken.end(), slot,
-                            [](const Entry& e, std::uint32_t s) { return e.first < s; });
-  }
-  [[nodiscard]] std::vector<Entry>::const_iterator find(std::uint32_t slot) const {
-    return std::lower_bound(_taken.begin(), _taken.end(), slot,
-                            [](const Entry& e, std::uint32_t s) { return e.first < s; });
-  }
+  // A viewer at a crowded gate holds hundreds of players: an entry is one
+  // word, the slot in its top 16 bits and 48 bits of the fingerprint below
+  // (two poses telling apart on 48 bits alone is as unlikely as it gets),
+  // kept in order of slot. A slot past 16 bits is not kept: its poses are
+  // always sent.
+  static constexpr std::uint32_t kSlots = 0xFFFF;
+  static constexpr std::uint64_t kPrint = (std::uint64_t{1} << 48) - 1;
+  static constexpr std::uint64_t keyOf(std::uint32_t slot) noexcept { return std::uint64_t{slot} << 48; }
+  static constexpr std::uint32_t slotOf(std::uint64_t entry) noexcept { return static_cast<std::uint32_t>(entry >> 48); }
+  std::vector<std::uint64_t> _taken;
 };
 
 }  // namespace quill::sim
