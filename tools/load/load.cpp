@@ -178,6 +178,8 @@ struct Options {
   // Where the first sampled player writes the lines it is sent in the
   // measure (the first thousand), to read them as they go on the wire.
   std::string sampleLines;
+  // Every this many'th player says where its bytes went.
+  int sampleEvery = 50;
   std::string contentDir = quill::build_paths::sourceRoot;
   // Run as the players' process of a server process that reads the marks.
   bool forParent = false;
@@ -285,15 +287,18 @@ int runPlayers(const Options& o) {
   std::uint64_t bytesBefore = 0;
   for (const auto& b : bots) bytesBefore += b->bytes.load();
   for (std::size_t i = 0; i < bots.size(); ++i) {
-    // Every fiftieth player also says where its bytes went, from now on.
+    // A share of the players also says where its bytes went, from now on.
     const std::string lines = i == 0 ? o.sampleLines : std::string();
-    asio::post(bots[i]->home.io, [b = bots[i], sampled = i % 50 == 0, lines] {
+    const bool sampled = i % static_cast<std::size_t>(o.sampleEvery) == 0;
+    asio::post(bots[i]->home.io, [b = bots[i], sampled, lines] {
       b->sampled = sampled;
       if (!lines.empty()) {
         b->lineLog = std::make_unique<std::ofstream>(lines);
         b->linesLeft = 1000;
       }
       b->kinds.clear();
+      b->counts.clear();
+      b->movesBySource.clear();
       b->sampledBytes = 0;
       b->envelopeBytes = 0;
       b->wornBytes = 0;
@@ -317,7 +322,7 @@ int runPlayers(const Options& o) {
               << " bytes_per_player_per_s=" << static_cast<std::int64_t>(perPlayerPerSecond) << '\n';
   }
   // Where the sampled players' traffic went, per player, largest first.
-  std::map<std::string, std::uint64_t> kinds, fields;
+  std::map<std::string, std::uint64_t> kinds, fields, counts, movesBySource;
   std::uint64_t sampled = 0, sent = 0, held = 0, sampledBytes = 0, wornBytes = 0;
   std::int64_t envelope = 0;
   std::map<std::string, std::uint64_t> refused;
@@ -331,6 +336,8 @@ int runPlayers(const Options& o) {
     wornBytes += b->wornBytes;
     envelope += b->envelopeBytes;
     for (const auto& [kind, n] : b->kinds) kinds[kind] += n;
+    for (const auto& [kind, n] : b->counts) counts[kind] += n;
+    for (const auto& [from, n] : b->movesBySource) movesBySource[from] += n;
     for (const auto& [field, n] : b->fields) fields[field] += n;
   }
   if (envelope > 0) kinds["(batch envelope)"] += static_cast<std::uint64_t>(envelope);
@@ -365,8 +372,8 @@ int runPlayers(const Options& o) {
   std::cout << "  steps_sent=" << sent << " steps_held_in_view=" << held;
   for (const auto& [reason, n] : refused) std::cout << " refused_" << reason << '=' << n;
   std::cout << '\n';
-  // The breakdown is of the sampled players (every fiftieth), whose own
-  // total it adds up to; the rest is one line, so nothing is left out.
+  // The breakdown is of the sampled players (every --sample-every'th), whose own
+  // total it adds up to, every kind listed.
   const auto perSampled = [&](std::uint64_t n) {
     return static_cast<double>(n) / static_cast<double>(std::max<std::uint64_t>(sampled, 1)) / o.seconds;
   };
@@ -375,15 +382,15 @@ int runPlayers(const Options& o) {
   std::vector<std::pair<std::uint64_t, std::string>> byKind;
   for (const auto& [kind, n] : kinds) byKind.emplace_back(n, kind);
   std::sort(byKind.rbegin(), byKind.rend());
-  std::uint64_t rest = 0;
-  for (std::size_t i = 0; i < byKind.size(); ++i) {
-    if (i >= 8) {
-      rest += byKind[i].first;
-      continue;
-    }
-    std::cout << "  " << byKind[i].second << " bytes_per_player_per_s=" << perSampled(byKind[i].first) << '\n';
+  // Every kind, with how many came a second, so a cut is read by kind.
+  for (const auto& [n, kind] : byKind) {
+    std::cout << "  " << kind << " bytes_per_player_per_s=" << perSampled(n);
+    if (const auto c = counts.find(kind); c != counts.end()) std::cout << " per_s=" << perSampled(c->second);
+    std::cout << '\n';
   }
-  if (rest > 0) std::cout << "  (other kinds) bytes_per_player_per_s=" << perSampled(rest) << '\n';
+  for (const auto& [from, n] : movesBySource) {
+    std::cout << "  of move_started, " << from << " bytes_per_player_per_s=" << perSampled(n) << '\n';
+  }
   std::cout << "  of sim_pose, the worn armour lists bytes_per_player_per_s=" << perSampled(wornBytes) << '\n';
   // The keys that cost most, so what could be left out is seen by its size.
   std::vector<std::pair<std::uint64_t, std::string>> byField;
@@ -490,6 +497,8 @@ int runWithServer(const Options& o, const char* self) {
   if (o.spread) args.emplace_back("--spread");
   if (o.poses) args.emplace_back("--poses");
   if (o.floodPoses) args.emplace_back("--pose-flood");
+  args.emplace_back("--sample-every");
+  args.push_back(std::to_string(o.sampleEvery));
   if (!o.sampleLines.empty()) {
     args.emplace_back("--sample-lines");
     args.push_back(o.sampleLines);
@@ -633,6 +642,9 @@ int run(int argc, char** argv) {
   app.add_option("--server-ports", o.serverPorts,
                  "First of the three ports (TCP, WebSocket, HTTP) of the server this tool runs (0: any free ones)")
       ->check(CLI::Range(0, 65533));
+  app.add_option("--sample-every", o.sampleEvery, "Every this many'th player says where its bytes went")
+      ->check(CLI::Range(1, 1000000))
+      ->capture_default_str();
   app.add_option("--sample-lines", o.sampleLines,
                  "File the first sampled player writes the first thousand lines it is sent in the measure to");
   app.add_flag("--players-only", o.forParent, "Run as the players' process of a measuring server")->group("");
