@@ -789,6 +789,47 @@ TEST_F(HudViewFixture, TheBagLetterNeverOpensAStandInCardBehindTheWorldMap) {
   EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("panel-card")), nullptr);
 }
 
+// No sheet's letter pressed while the world map is in front opens a card
+// behind it: the character sheet, the spellbook and the chronicle are the
+// world's own screens. Closing the map gives back the world with its top
+// bar, and the letter then opens the real sheet.
+TEST_F(HudViewFixture, NoSheetLetterOpensAStandInCardBehindTheWorldMap) {
+  enter({1280, 720});
+  struct Sheet {
+    Qt::Key key;
+    const char* name;
+    std::function<bool()> open;
+  };
+  const Sheet sheets[] = {
+      {Qt::Key_C, "the character sheet", [&] { return view->worldRoot()->characterPanel().isOpen(); }},
+      {Qt::Key_P, "the spellbook", [&] { return view->worldRoot()->spellbook().isOpen(); }},
+      {Qt::Key_J, "the chronicle", [&] { return view->worldRoot()->chronicle().isOpen(); }},
+  };
+  for (const Sheet& sheet : sheets) {
+    SCOPED_TRACE(sheet.name);
+    ASSERT_EQ(QApplication::focusWidget(), gameWidget());
+    press(Qt::Key_M);
+    ASSERT_TRUE(WorldMapOverlayState::instance().isOpen());
+    press(sheet.key);
+    EXPECT_FALSE(manager().hasOverlayOpen()) << "no panel opened behind the map";
+    EXPECT_FALSE(sheet.open()) << "nothing opens under the map";
+    press(Qt::Key_Escape);
+    ASSERT_FALSE(WorldMapOverlayState::instance().isOpen());
+    settle();
+    EXPECT_EQ(view->topOverlay()->shownPanel(), std::nullopt);
+    EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("panel-card")), nullptr) << "a stand-in card over the world";
+    EXPECT_FALSE(manager().hasOverlayOpen()) << "nothing hides the top bar";
+    if (QApplication::focusWidget() != gameWidget()) gameWidget()->setFocus();
+    press(sheet.key);
+    EXPECT_TRUE(sheet.open()) << "the letter opens the real sheet";
+    EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("panel-card")), nullptr);
+    press(sheet.key);
+    ASSERT_FALSE(sheet.open());
+    settle();
+    if (QApplication::focusWidget() != gameWidget()) gameWidget()->setFocus();
+  }
+}
+
 // The chat left while a panel stands over it leaves the hero's keys to the
 // world once the panel closes, whichever of the two went first: the bag's
 // letter then opens the real bag, never a card.

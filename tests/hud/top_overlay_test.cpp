@@ -328,6 +328,8 @@ struct Screen {
     p.hotkeysSuppressed = [&manager] { return manager.hasOverlayOpen(); };
     p.hasCharacter = [this] { return character; };
     p.spaceAction = log("space");
+    p.openCharacter = [&manager] { manager.mirror(TopPanel::character, true); };
+    p.openSpellbook = [&manager] { manager.mirror(TopPanel::spellbook, true); };
     p.openChronicle = [&manager] { manager.mirror(TopPanel::chronicle, true); };
     return p;
   }
@@ -350,6 +352,20 @@ TEST_F(TopOverlayKeysFixture, EachPanelLetterOpensItsPanelAndClosesIt) {
     EXPECT_FALSE(manager.hasOverlayOpen()) << topPanelTitle(row.panel);
   }
   EXPECT_FALSE(press(HudKey::other));
+}
+
+// The sheets are screens of their own: a letter whose screen is not there
+// opens nothing in its place, and the other letters still work.
+TEST_F(TopOverlayKeysFixture, ASheetsLetterWithoutItsScreenOpensNoPanel) {
+  ports.openCharacter = nullptr;
+  ports.openSpellbook = nullptr;
+  ports.openChronicle = nullptr;
+  for (HudKey key : {HudKey::c, HudKey::p, HudKey::j}) {
+    press(key);
+    EXPECT_FALSE(manager.hasOverlayOpen()) << topPanelTitle(*panelForHotkey(key));
+  }
+  EXPECT_TRUE(press(HudKey::o));
+  EXPECT_TRUE(manager.isOpen(TopPanel::social));
 }
 
 TEST_F(TopOverlayKeysFixture, AnotherPanelsLetterIsNotHandledWhileAPanelIsOpen) {

@@ -57,9 +57,18 @@ bool handleEscape(TopOverlayStateManager& manager, const TopOverlayKeyPorts& por
 }
 
 void openPanel(TopOverlayStateManager& manager, const TopOverlayKeyPorts& ports, TopPanel panel) {
-  if (panel == TopPanel::chronicle && ports.openChronicle) return ports.openChronicle();
-  if (panel == TopPanel::shop) return manager.openShop(ShopVendor::personal);
-  manager.open(panel);
+  switch (panel) {
+    case TopPanel::character:
+      return run(ports.openCharacter);
+    case TopPanel::spellbook:
+      return run(ports.openSpellbook);
+    case TopPanel::chronicle:
+      return run(ports.openChronicle);
+    case TopPanel::shop:
+      return manager.openShop(ShopVendor::personal);
+    default:
+      return manager.open(panel);
+  }
 }
 
 }  // namespace

@@ -294,6 +294,19 @@ void GameView::makeTopOverlay() {
       return std::nullopt;
     return false;
   });
+  // A sheet's letter the layer is handed opens the world's own sheet, as
+  // the top bar's buttons do, never a card in its place; under the world
+  // map it opens nothing, as the bag's letter does there.
+  const auto openSheet = [this](auto open) {
+    return [this, open] {
+      if (!_root || WorldMapOverlayState::instance().isOpen() || topPanelInFront()) return;
+      open(*_root);
+      focusWorld();
+    };
+  };
+  keys.openCharacter = openSheet([](GameWorldRoot& root) { root.characterPanel().open(); });
+  keys.openSpellbook = openSheet([](GameWorldRoot& root) { root.spellbook().open(); });
+  keys.openChronicle = openSheet([](GameWorldRoot& root) { root.chronicle().open(); });
   keys.spaceAction = [this] {
     if (_root) (void)_root->onKeyEvent(engine::KeyEvent{engine::KeyEventType::down, engine::LogicalKey::space, {}}, {});
   };
