@@ -965,6 +965,42 @@ TEST_F(HudViewFixture, TheChatStepsAsideForTheSheetsTheWorldDrawsAndComesBackAft
   }
 }
 
+// The settings sheet in front takes the game's keys: no letter opens the
+// world map, a panel or a sheet beneath it, Enter opens no chat line and
+// Space does not act, and once Escape has closed it the letters work again.
+TEST_F(HudViewFixture, TheSettingsInFrontKeepTheLettersFromOpeningAnythingBeneath) {
+  enter({1280, 720});
+  press(Qt::Key_Escape);
+  ASSERT_TRUE(settingsSheetOpen());
+  Character& hero = view->worldRoot()->population().hero();
+  for (const Qt::Key key : {Qt::Key_M, Qt::Key_I, Qt::Key_C, Qt::Key_P, Qt::Key_J, Qt::Key_O, Qt::Key_K, Qt::Key_T,
+                            Qt::Key_Return, Qt::Key_Space}) {
+    SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+    press(key);
+    EXPECT_TRUE(settingsSheetOpen()) << "the key closed the settings";
+    EXPECT_FALSE(WorldMapOverlayState::instance().isOpen()) << "the world map opened beneath the settings";
+    EXPECT_FALSE(manager().hasOverlayOpen()) << "a panel opened beneath the settings";
+    EXPECT_FALSE(view->inventoryOverlay()->isScreenOpen());
+    EXPECT_FALSE(view->worldRoot()->characterPanel().isOpen());
+    EXPECT_FALSE(view->worldRoot()->spellbook().isOpen());
+    EXPECT_FALSE(view->worldRoot()->chronicle().isOpen());
+    EXPECT_FALSE(view->chatEntry()->isVisible()) << "the chat line opened beneath the settings";
+    EXPECT_EQ(hero.target(), nullptr) << "Space acted beneath the settings";
+    WorldMapOverlayState::instance().close();
+    manager().closeAnyOverlay();
+    view->inventoryOverlay()->closeScreen();
+    settle();
+  }
+  press(Qt::Key_Escape);
+  ASSERT_TRUE(testsupport::waitForWithDeletes([] { return !settingsSheetOpen(); }, 3000));
+  settle();
+  if (QApplication::focusWidget() != gameWidget()) gameWidget()->setFocus();
+  press(Qt::Key_M);
+  EXPECT_TRUE(WorldMapOverlayState::instance().isOpen()) << "M opens the map over the bare world";
+  press(Qt::Key_Escape);
+  EXPECT_FALSE(WorldMapOverlayState::instance().isOpen());
+}
+
 TEST_F(HudViewFixture, EscapeClosesWhatIsInFrontThenOpensTheSettings) {
   enter({1280, 720});
   QLineEdit* chat = view->chatEntry();

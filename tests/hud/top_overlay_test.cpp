@@ -382,6 +382,26 @@ TEST_F(TopOverlayKeysFixture, AnotherPanelsLetterIsNotHandledWhileAPanelIsOpen) 
   EXPECT_FALSE(manager.isOpen(TopPanel::shop));
 }
 
+// The settings sheet in front keeps every letter: none opens the map or a
+// panel beneath it. Enter and Space are left to the sheet's focused button.
+TEST_F(TopOverlayKeysFixture, TheSettingsInFrontTakeTheLettersAndLeaveEnterAndSpace) {
+  screen.settings = true;
+  screen.gameFocus = false;
+  for (HudKey key : {HudKey::m, HudKey::i, HudKey::p, HudKey::c, HudKey::o, HudKey::j, HudKey::k, HudKey::t}) {
+    EXPECT_TRUE(press(key)) << "a letter went on beneath the settings";
+    EXPECT_FALSE(manager.hasOverlayOpen());
+    EXPECT_FALSE(screen.worldMap);
+  }
+  EXPECT_FALSE(press(HudKey::enter));
+  EXPECT_FALSE(press(HudKey::space));
+  EXPECT_FALSE(screen.chatOpen);
+  EXPECT_TRUE(screen.did.empty()) << screen.did.front();
+  EXPECT_TRUE(press(HudKey::escape));
+  EXPECT_FALSE(screen.settings);
+  EXPECT_TRUE(press(HudKey::m)) << "M opens the map once the settings are gone";
+  EXPECT_TRUE(screen.worldMap);
+}
+
 TEST_F(TopOverlayKeysFixture, EscapeClosesTheWorldMapBeforeAnythingElse) {
   screen.worldMap = true;
   screen.chatOpen = true;

@@ -276,6 +276,8 @@ void GameView::makeTopOverlay() {
     if (_root->hotbarBindPopup().isOpen()) return false;
     // The world map lies over every screen: Escape and M close it first.
     if (WorldMapOverlayState::instance().isOpen()) return std::nullopt;
+    // The settings in front keep every letter from the world beneath.
+    if (_settingsShown && _settingsShown()) return std::nullopt;
     SpellbookState& book = _root->spellbook();
     if (key == HudKey::p && book.isOpen()) {
       book.close();
