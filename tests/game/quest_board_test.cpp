@@ -450,6 +450,43 @@ TEST_F(QuestBoardCards, TheBoardIsA720By520PanelOfCardsWhoseButtonsTakeAndGiveUp
   EXPECT_TRUE(view->drawnBox().isEmpty());
 }
 
+// The Quests chip of a board holding the story carries the story's icon
+// beside its orange outline, so it never reads as a second selected chip;
+// the selected chip and a board without the story show plain labels.
+TEST_F(QuestBoardCards, TheStoryChipCarriesTheStoryIconBesideItsOutline) {
+  openBoard();
+  QuestBoardState& board = root->questBoard();
+  ASSERT_NE(board.storyQuestHere(), nullptr) << "the first chapter starts at Dezodu";
+  const std::string id = board.storyQuestHere()->id;
+  ASSERT_EQ(board.pane(), BoardPane::tasks);
+  // The label drawn inside a pane's chip (a text is drawn in several passes, each the whole label).
+  const auto chipLabel = [&](BoardPane pane) -> std::string {
+    engine::RecordingCanvas canvas;
+    view->update(0.1);
+    view->render(canvas);
+    const QuestBoardView::Target* chip = target(QuestBoardView::Target::Kind::pane, {}, pane);
+    if (chip == nullptr) return "(no chip)";
+    std::string label;
+    for (const auto& c : canvas.draws()) {
+      if (c.op != engine::RecordingCanvas::Op::drawText) continue;
+      if (c.rect.left >= chip->box.left && c.rect.right <= chip->box.right && c.rect.top >= chip->box.top &&
+          c.rect.bottom <= chip->box.bottom) {
+        if (!label.empty() && label != c.text) return "(two labels: " + label + ", " + c.text + ")";
+        label = c.text;
+      }
+    }
+    return label;
+  };
+  const std::string quests = chipLabel(BoardPane::quests);
+  EXPECT_NE(quests.find("\u2726"), std::string::npos) << quests;
+  EXPECT_NE(quests.find("Quests"), std::string::npos) << quests;
+  EXPECT_EQ(chipLabel(BoardPane::tasks), "Tasks") << "the selected chip is the plain one";
+  // The chapter taken and not yet done: the story is no longer here.
+  hero().questLog.insert_or_assign(id, sim::QuestProgressEntry{.accepted = true, .kills = 0});
+  ASSERT_EQ(board.storyQuestHere(), nullptr);
+  EXPECT_EQ(chipLabel(BoardPane::quests), "Quests");
+}
+
 // The close control is a drawn cross, not a letter that the display text's
 // plain forms would turn into a small "x".
 TEST_F(QuestBoardCards, TheCloseControlIsADrawnCross) {

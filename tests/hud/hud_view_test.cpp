@@ -789,6 +789,47 @@ TEST_F(HudViewFixture, TheBagLetterNeverOpensAStandInCardBehindTheWorldMap) {
   EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("panel-card")), nullptr);
 }
 
+// No sheet's letter pressed while the world map is in front opens a card
+// behind it: the character sheet, the spellbook and the chronicle are the
+// world's own screens. Closing the map gives back the world with its top
+// bar, and the letter then opens the real sheet.
+TEST_F(HudViewFixture, NoSheetLetterOpensAStandInCardBehindTheWorldMap) {
+  enter({1280, 720});
+  struct Sheet {
+    Qt::Key key;
+    const char* name;
+    std::function<bool()> open;
+  };
+  const Sheet sheets[] = {
+      {Qt::Key_C, "the character sheet", [&] { return view->worldRoot()->characterPanel().isOpen(); }},
+      {Qt::Key_P, "the spellbook", [&] { return view->worldRoot()->spellbook().isOpen(); }},
+      {Qt::Key_J, "the chronicle", [&] { return view->worldRoot()->chronicle().isOpen(); }},
+  };
+  for (const Sheet& sheet : sheets) {
+    SCOPED_TRACE(sheet.name);
+    ASSERT_EQ(QApplication::focusWidget(), gameWidget());
+    press(Qt::Key_M);
+    ASSERT_TRUE(WorldMapOverlayState::instance().isOpen());
+    press(sheet.key);
+    EXPECT_FALSE(manager().hasOverlayOpen()) << "no panel opened behind the map";
+    EXPECT_FALSE(sheet.open()) << "nothing opens under the map";
+    press(Qt::Key_Escape);
+    ASSERT_FALSE(WorldMapOverlayState::instance().isOpen());
+    settle();
+    EXPECT_EQ(view->topOverlay()->shownPanel(), std::nullopt);
+    EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("panel-card")), nullptr) << "a stand-in card over the world";
+    EXPECT_FALSE(manager().hasOverlayOpen()) << "nothing hides the top bar";
+    if (QApplication::focusWidget() != gameWidget()) gameWidget()->setFocus();
+    press(sheet.key);
+    EXPECT_TRUE(sheet.open()) << "the letter opens the real sheet";
+    EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("panel-card")), nullptr);
+    press(sheet.key);
+    ASSERT_FALSE(sheet.open());
+    settle();
+    if (QApplication::focusWidget() != gameWidget()) gameWidget()->setFocus();
+  }
+}
+
 // The chat left while a panel stands over it leaves the hero's keys to the
 // world once the panel closes, whichever of the two went first: the bag's
 // letter then opens the real bag, never a card.
@@ -922,6 +963,42 @@ TEST_F(HudViewFixture, TheChatStepsAsideForTheSheetsTheWorldDrawsAndComesBackAft
     press(Qt::Key_Escape);
     ASSERT_FALSE(view->chatEntry()->isVisible()) << sheet.name;
   }
+}
+
+// The settings sheet in front takes the game's keys: no letter opens the
+// world map, a panel or a sheet beneath it, Enter opens no chat line and
+// Space does not act, and once Escape has closed it the letters work again.
+TEST_F(HudViewFixture, TheSettingsInFrontKeepTheLettersFromOpeningAnythingBeneath) {
+  enter({1280, 720});
+  press(Qt::Key_Escape);
+  ASSERT_TRUE(settingsSheetOpen());
+  Character& hero = view->worldRoot()->population().hero();
+  for (const Qt::Key key : {Qt::Key_M, Qt::Key_I, Qt::Key_C, Qt::Key_P, Qt::Key_J, Qt::Key_O, Qt::Key_K, Qt::Key_T,
+                            Qt::Key_Return, Qt::Key_Space}) {
+    SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+    press(key);
+    EXPECT_TRUE(settingsSheetOpen()) << "the key closed the settings";
+    EXPECT_FALSE(WorldMapOverlayState::instance().isOpen()) << "the world map opened beneath the settings";
+    EXPECT_FALSE(manager().hasOverlayOpen()) << "a panel opened beneath the settings";
+    EXPECT_FALSE(view->inventoryOverlay()->isScreenOpen());
+    EXPECT_FALSE(view->worldRoot()->characterPanel().isOpen());
+    EXPECT_FALSE(view->worldRoot()->spellbook().isOpen());
+    EXPECT_FALSE(view->worldRoot()->chronicle().isOpen());
+    EXPECT_FALSE(view->chatEntry()->isVisible()) << "the chat line opened beneath the settings";
+    EXPECT_EQ(hero.target(), nullptr) << "Space acted beneath the settings";
+    WorldMapOverlayState::instance().close();
+    manager().closeAnyOverlay();
+    view->inventoryOverlay()->closeScreen();
+    settle();
+  }
+  press(Qt::Key_Escape);
+  ASSERT_TRUE(testsupport::waitForWithDeletes([] { return !settingsSheetOpen(); }, 3000));
+  settle();
+  if (QApplication::focusWidget() != gameWidget()) gameWidget()->setFocus();
+  press(Qt::Key_M);
+  EXPECT_TRUE(WorldMapOverlayState::instance().isOpen()) << "M opens the map over the bare world";
+  press(Qt::Key_Escape);
+  EXPECT_FALSE(WorldMapOverlayState::instance().isOpen());
 }
 
 TEST_F(HudViewFixture, EscapeClosesWhatIsInFrontThenOpensTheSettings) {

@@ -328,6 +328,8 @@ struct Screen {
     p.hotkeysSuppressed = [&manager] { return manager.hasOverlayOpen(); };
     p.hasCharacter = [this] { return character; };
     p.spaceAction = log("space");
+    p.openCharacter = [&manager] { manager.mirror(TopPanel::character, true); };
+    p.openSpellbook = [&manager] { manager.mirror(TopPanel::spellbook, true); };
     p.openChronicle = [&manager] { manager.mirror(TopPanel::chronicle, true); };
     return p;
   }
@@ -352,6 +354,20 @@ TEST_F(TopOverlayKeysFixture, EachPanelLetterOpensItsPanelAndClosesIt) {
   EXPECT_FALSE(press(HudKey::other));
 }
 
+// The sheets are screens of their own: a letter whose screen is not there
+// opens nothing in its place, and the other letters still work.
+TEST_F(TopOverlayKeysFixture, ASheetsLetterWithoutItsScreenOpensNoPanel) {
+  ports.openCharacter = nullptr;
+  ports.openSpellbook = nullptr;
+  ports.openChronicle = nullptr;
+  for (HudKey key : {HudKey::c, HudKey::p, HudKey::j}) {
+    press(key);
+    EXPECT_FALSE(manager.hasOverlayOpen()) << topPanelTitle(*panelForHotkey(key));
+  }
+  EXPECT_TRUE(press(HudKey::o));
+  EXPECT_TRUE(manager.isOpen(TopPanel::social));
+}
+
 TEST_F(TopOverlayKeysFixture, AnotherPanelsLetterIsNotHandledWhileAPanelIsOpen) {
   ASSERT_TRUE(press(HudKey::p));
   EXPECT_FALSE(press(HudKey::i));
@@ -364,6 +380,26 @@ TEST_F(TopOverlayKeysFixture, AnotherPanelsLetterIsNotHandledWhileAPanelIsOpen) 
   manager.mirror(TopPanel::shop, true);
   EXPECT_TRUE(press(HudKey::k));
   EXPECT_FALSE(manager.isOpen(TopPanel::shop));
+}
+
+// The settings sheet in front keeps every letter: none opens the map or a
+// panel beneath it. Enter and Space are left to the sheet's focused button.
+TEST_F(TopOverlayKeysFixture, TheSettingsInFrontTakeTheLettersAndLeaveEnterAndSpace) {
+  screen.settings = true;
+  screen.gameFocus = false;
+  for (HudKey key : {HudKey::m, HudKey::i, HudKey::p, HudKey::c, HudKey::o, HudKey::j, HudKey::k, HudKey::t}) {
+    EXPECT_TRUE(press(key)) << "a letter went on beneath the settings";
+    EXPECT_FALSE(manager.hasOverlayOpen());
+    EXPECT_FALSE(screen.worldMap);
+  }
+  EXPECT_FALSE(press(HudKey::enter));
+  EXPECT_FALSE(press(HudKey::space));
+  EXPECT_FALSE(screen.chatOpen);
+  EXPECT_TRUE(screen.did.empty()) << screen.did.front();
+  EXPECT_TRUE(press(HudKey::escape));
+  EXPECT_FALSE(screen.settings);
+  EXPECT_TRUE(press(HudKey::m)) << "M opens the map once the settings are gone";
+  EXPECT_TRUE(screen.worldMap);
 }
 
 TEST_F(TopOverlayKeysFixture, EscapeClosesTheWorldMapBeforeAnythingElse) {

@@ -57,9 +57,18 @@ bool handleEscape(TopOverlayStateManager& manager, const TopOverlayKeyPorts& por
 }
 
 void openPanel(TopOverlayStateManager& manager, const TopOverlayKeyPorts& ports, TopPanel panel) {
-  if (panel == TopPanel::chronicle && ports.openChronicle) return ports.openChronicle();
-  if (panel == TopPanel::shop) return manager.openShop(ShopVendor::personal);
-  manager.open(panel);
+  switch (panel) {
+    case TopPanel::character:
+      return run(ports.openCharacter);
+    case TopPanel::spellbook:
+      return run(ports.openSpellbook);
+    case TopPanel::chronicle:
+      return run(ports.openChronicle);
+    case TopPanel::shop:
+      return manager.openShop(ShopVendor::personal);
+    default:
+      return manager.open(panel);
+  }
 }
 
 }  // namespace
@@ -75,6 +84,13 @@ bool handleTopOverlayKey(TopOverlayStateManager& manager, const TopOverlayKeyPor
   if (ask(ports.worldTyping)) return false;
   if (key == HudKey::escape) return handleEscape(manager, ports);
   if (ask(ports.typing)) return false;
+  // The settings sheet in front keeps the game's keys: no letter opens the
+  // map, a panel or a sheet beneath it. Enter and Space stay the sheet's,
+  // which press its focused button (and Enter still raises a fallen hero).
+  if (ask(ports.settingsOpen)) {
+    if (key == HudKey::enter) return ask(ports.startOver);
+    return key != HudKey::space;
+  }
   switch (key) {
     case HudKey::enter: {
       if (manager.hasOverlayOpen()) return false;

@@ -56,7 +56,12 @@ struct TopOverlayKeyPorts {
   std::function<bool()> hotkeysSuppressed;
   std::function<bool()> hasCharacter;
   std::function<void()> spaceAction;
-  // J opens the chronicle's own state, whose change opens the panel.
+  // The character sheet, the spellbook and the chronicle are screens of
+  // their own, which their letters open through these (J opens the
+  // chronicle's own state, whose change opens the panel). Without one the
+  // letter opens nothing: no card stands in for them.
+  std::function<void()> openCharacter;
+  std::function<void()> openSpellbook;
   std::function<void()> openChronicle;
 };
 

@@ -413,9 +413,13 @@ void QuestBoardView::render(engine::Canvas& canvas) {
     const bool selected = isPane && pane == _board.pane();
     frame(canvas, chip, selected ? kQuestBoardGold : kDark, selected ? 0.3 : 1, selected ? kGoldText : kBorder,
           selected ? 1.5 : 1);
-    if (isPane && pane == BoardPane::quests && storyHere) canvas.drawRect(chip, engine::strokeOf(kStory, 2));
+    // The story's chip carries the story's icon beside its orange outline:
+    // the outline alone read as a second selected chip.
+    const bool storyChip = isPane && pane == BoardPane::quests && storyHere;
+    if (storyChip) canvas.drawRect(chip, engine::strokeOf(kStory, 2));
     HudText& t = text(13, true);
-    t.set(phrase(isPane ? boardPaneLabel(pane) : "Chronicle"), selected ? kGoldText : kQuestBoardText);
+    const std::string label = phrase(isPane ? boardPaneLabel(pane) : "Chronicle");
+    t.set(storyChip ? "✦ " + label : label, selected ? kGoldText : kQuestBoardText);
     t.paint(canvas, engine::Vector2(chip.left + (chipWidth - t.width()) / 2,
                                     chip.top + (chip.bottom - chip.top - t.height()) / 2));
     _targets.push_back(Target{isPane ? Target::Kind::pane : Target::Kind::chronicle, chip, pane});

@@ -276,6 +276,8 @@ void GameView::makeTopOverlay() {
     if (_root->hotbarBindPopup().isOpen()) return false;
     // The world map lies over every screen: Escape and M close it first.
     if (WorldMapOverlayState::instance().isOpen()) return std::nullopt;
+    // The settings in front keep every letter from the world beneath.
+    if (_settingsShown && _settingsShown()) return std::nullopt;
     SpellbookState& book = _root->spellbook();
     if (key == HudKey::p && book.isOpen()) {
       book.close();
@@ -294,6 +296,19 @@ void GameView::makeTopOverlay() {
       return std::nullopt;
     return false;
   });
+  // A sheet's letter the layer is handed opens the world's own sheet, as
+  // the top bar's buttons do, never a card in its place; under the world
+  // map it opens nothing, as the bag's letter does there.
+  const auto openSheet = [this](auto open) {
+    return [this, open] {
+      if (!_root || WorldMapOverlayState::instance().isOpen() || topPanelInFront()) return;
+      open(*_root);
+      focusWorld();
+    };
+  };
+  keys.openCharacter = openSheet([](GameWorldRoot& root) { root.characterPanel().open(); });
+  keys.openSpellbook = openSheet([](GameWorldRoot& root) { root.spellbook().open(); });
+  keys.openChronicle = openSheet([](GameWorldRoot& root) { root.chronicle().open(); });
   keys.spaceAction = [this] {
     if (_root) (void)_root->onKeyEvent(engine::KeyEvent{engine::KeyEventType::down, engine::LogicalKey::space, {}}, {});
   };
