@@ -288,6 +288,44 @@ TEST_F(SoloPlay, AnArmedFinalTrapLeavesTheHerosOwnFigureAsItWas) {
   EXPECT_EQ(drawn(), plain);
 }
 
+// A Final Trap key held past its press leaves the trap lying: the world
+// takes a second cast while a trap lies as taking it up, so a repeat of the
+// held key picked up the trap the press had just set.
+TEST_F(SoloPlay, AFinalTrapKeyHeldPastItsPressLeavesTheTrapLying) {
+  makeRoot();
+  frames(5);
+  sim::HeadlessActor* hero = solo->world().actorState(solo->hero()->id);
+  hero->hunterClassId = "stalker";
+  hero->experience = sim::CharacterProgress::experienceForLevel(60);
+  hero->mana = hero->maxMana = 100000;
+  hero->hotbarItemIds.resize(10);
+  hero->hotbarItemIds[0] = 9072;
+  // Nothing may walk up and set the trap off while the key is held.
+  for (const sim::HeadlessMonsterSnapshot* m : solo->world().monstersOnFloor(hero->floorId)) {
+    const double tiles = std::max(std::abs(m->x - hero->x), std::abs(m->y - hero->y)) / 16;
+    ASSERT_FALSE(m->alive && tiles < 4) << "a monster stands " << tiles << " tiles from the hero";
+    solo->world().monster(m->entityId)->rootRemainingSeconds = 600;
+  }
+  engine::KeySet held{engine::LogicalKey::digit1};
+  root->setHeldKeys(&held);
+  ASSERT_EQ(root->onKeyEvent(press(engine::LogicalKey::digit1), {}), engine::KeyEventResult::handled);
+  ASSERT_TRUE(solo->world().spells.finalTraps.contains(hero->id)) << "the press lays the trap";
+  Character& h = root->population().hero();
+  EXPECT_TRUE(h.statuses().finalTrapActive());
+  frames(90);  // a second and a half, past the repeat's one-second wait
+  EXPECT_TRUE(h.autoCast().isHolding(0));
+  EXPECT_TRUE(solo->world().spells.finalTraps.contains(hero->id)) << "the held key took the trap up";
+  EXPECT_TRUE(h.statuses().finalTrapActive());
+  EXPECT_EQ(hero->spellCooldowns.get(9072), nullptr) << "the trap's wait starts only when it ends";
+  (void)root->onKeyEvent(engine::KeyEvent{engine::KeyEventType::up, engine::LogicalKey::digit1, {}}, {});
+  root->setHeldKeys(nullptr);
+  // A fresh press still takes it up, as the player asks.
+  (void)root->onKeyEvent(press(engine::LogicalKey::digit1), {});
+  (void)root->onKeyEvent(engine::KeyEvent{engine::KeyEventType::up, engine::LogicalKey::digit1, {}}, {});
+  EXPECT_FALSE(solo->world().spells.finalTraps.contains(hero->id));
+  EXPECT_NE(hero->spellCooldowns.get(9072), nullptr);
+}
+
 TEST_F(SoloPlay, TheWorldsRefusalsShowAsAFewWordsOverTheHero) {
   makeRoot();
   frames(5);

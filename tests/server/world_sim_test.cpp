@@ -11,7 +11,9 @@
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_status.h"
 #include "sim/progression/progress_curves.h"
+#include "sim/progression/skill_allocation.h"
 #include "sim/server/headless_world_sim_harness.h"
+#include "sim/spells/final_trap_authority.h"
 #include "world/world_fixture.h"
 
 namespace quill::sim::testing {
@@ -262,6 +264,88 @@ TEST(WorldSim, ANightDashRunsOutStartsItsCooldownAndOpensTheShadowStep) {
   ASSERT_TRUE(cooling.has_value());
   EXPECT_EQ(cooling->reason, "cooldown");
   EXPECT_EQ(a.mana, manaBefore) << "a refused cast takes no mana";
+  SpellBalanceData::clear();
+}
+
+// The final trap in the running world, with the game's own balance: laid by
+// a cast, it goes off at the next step on a monster or a hostile player
+// standing beside it, or on one that walks up to it, striking with the trap's
+// spell and snaring for the Caltrops node's three seconds; then it ends and
+// its wait starts.
+TEST(WorldSim, AFinalTrapGoesOffOnAMonsterOrAHostilePlayerBesideItAndSnaresThem) {
+  {
+    const char* root = std::getenv("QUILL_SOURCE_DIR");
+    FolderAssetBundle bundle(root != nullptr ? root : ".");
+    SpellBalanceData::loadFromJsonString(bundle.readText(SpellImport::path));
+  }
+  ASSERT_GE(FinalTrapAuthority::baseRadiusTiles(), 1) << "beside the trap must be within its reach";
+  struct Case {
+    const char* name;
+    bool player;
+    std::int64_t startX;  // the victim's column; the trap lies at column 4
+    std::int64_t besideX;
+  };
+  const Case cases[] = {
+      {"a monster beside it", false, 5, 5},
+      {"a hostile player beside it", true, 5, 5},
+      {"a monster walking up to it", false, 8, 5},
+  };
+  for (const Case& c : cases) {
+    TestWorld t;
+    t.addFloor(1, {"###########", "#.........#", "#.........#", "#.........#", "###########"});
+    HeadlessActor& o = t.addActor("o", 1, 4, 2);
+    o.hunterClassId = "stalker";
+    o.experience = CharacterProgress::experienceForLevel(60);
+    o.skillPoints = SkillAllocation{{"caltrops", 1}};
+    o.mana = o.maxMana = 2000;
+    o.pvpEnabled = true;
+    HeadlessActor* p = nullptr;
+    std::optional<std::int64_t> monsterId;
+    if (c.player) {
+      p = &t.addActor("p", 1, c.startX, 2);
+      p->pvpEnabled = true;
+      p->lastPlayerAttackAt = t.clock.now();  // fought players lately: fair game
+    } else {
+      HeadlessMonsterSnapshot m;
+      m.floorId = 1;
+      m.x = static_cast<double>(c.startX) * 16.0;
+      m.y = 2 * 16.0;
+      m.hp = m.maxHp = 100000;
+      monsterId = t.world->spawnMonster(std::move(m)).entityId;
+    }
+    MutableWorldSim sim(*t.world);
+    bool laid = false;
+    for (const SimEvent& e : sim.submitIntent(CastSpellIntent{"o", 9072})) {
+      if (const auto* cast = e.as<SpellCastEvent>()) laid = cast->accepted && cast->buffActive;
+    }
+    ASSERT_TRUE(laid) << c.name;
+    std::vector<SimEvent> events;
+    if (c.startX != c.besideX) {
+      for (int i = 0; i < 4; ++i) (void)sim.tick();
+      ASSERT_TRUE(FinalTrapAuthority::isActive(*t.world, "o")) << c.name << ": goes off only within its reach";
+      ASSERT_TRUE(t.world->tryMoveMonsterToTile(*monsterId, c.besideX, 2)) << c.name;
+    }
+    events = sim.tick();
+    std::int64_t dealt = 0;
+    for (const SimEvent& e : events) {
+      if (const auto* d = e.as<EntityDamagedEvent>(); d != nullptr && d->spellId == 9072) dealt += d->damageDealt;
+      if (const auto* d = e.as<ActorDamagedEvent>(); d != nullptr && d->actorId == "p") dealt += d->damageDealt;
+    }
+    EXPECT_GE(dealt, 1) << c.name << ": the trap struck nothing";
+    EXPECT_FALSE(FinalTrapAuthority::isActive(*t.world, "o")) << c.name << ": a trap that went off ends";
+    const double* wait = o.spellCooldowns.get(9072);
+    ASSERT_NE(wait, nullptr) << c.name;
+    EXPECT_GT(*wait, 0) << c.name;
+    if (p != nullptr) {
+      EXPECT_LT(p->hp, p->maxHp) << c.name;
+      EXPECT_NEAR(p->snareSeconds, 3.0, 0.11) << c.name;
+    } else {
+      const HeadlessMonsterSnapshot* m = t.world->monster(*monsterId);
+      ASSERT_NE(m, nullptr) << c.name;
+      EXPECT_LT(m->hp, m->maxHp) << c.name;
+      EXPECT_NEAR(m->rootRemainingSeconds, 3.0, 0.11) << c.name;
+    }
+  }
   SpellBalanceData::clear();
 }
 

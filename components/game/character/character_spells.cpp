@@ -391,6 +391,13 @@ bool Character::autoCastHotbarSlot(int slot) {
   if (def->needsTarget && _target.get() == nullptr) return false;
   // A held key never lets a waiting spell go or arms it again; only presses do.
   if (castsAtPlace(*entry) && (_target.get() == nullptr || _pendingLaunch)) return false;
+  // Nor is the Final Trap ever cast again by a held key: its wait starts only
+  // when the trap ends, and the world takes a second cast while a trap lies
+  // as taking it up, so a key held a moment past the press picked up the
+  // trap it had just set (online at the next repeat, before the world's word
+  // that it lies had come back) and the trap never went off.
+  constexpr std::int64_t kFinalTrapSpell = 9072;
+  if (*entry == kFinalTrapSpell) return false;
   if (isPointTargetLaunch(*entry) && _pendingLaunch) return false;
   if (*entry == kReviveSpellId) return false;
   if (const Creature* t = _target.get();
