@@ -20,15 +20,61 @@ namespace {
 #define QUILL_BLOOM_VECTOR
 #endif
 
-// The bytes of a row into the channel sums of its band: the first row of a
-// band replaces what the last band left.
-QUILL_BLOOM_VECTOR void foldRow(std::uint16_t* __restrict sums, const std::uint8_t* __restrict bytes, int n,
-                                bool first) {
-  if (first) {
-    for (int i = 0; i < n; ++i) sums[i] = bytes[i];
-  } else {
-    for (int i = 0; i < n; ++i) sums[i] = static_cast<std::uint16_t>(sums[i] + bytes[i]);
+// The channels of a row summed four pixels at a time into the sums of its
+// band's blocks (b, g, r, a of each block): the first row of a band
+// replaces what the last band left. A band's block sums at most sixteen
+// bytes, so they fit 16 bits.
+void foldBlocksPlain(std::uint16_t* sums, const std::uint8_t* bytes, int from, int w, bool first) {
+  if (first) std::fill(sums + 4 * (from / 4), sums + 4 * ((w + 3) / 4), std::uint16_t{0});
+  for (int x = from; x < w; ++x) {
+    std::uint16_t* block = sums + 4 * (x / 4);
+    for (int c = 0; c < 4; ++c) block[c] = static_cast<std::uint16_t>(block[c] + bytes[4 * x + c]);
   }
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+// Sixteen pixels a step: each pixel's bytes put beside its neighbour's of
+// the same channel, so one multiply-add by ones sums each pair, and two
+// pairs side by side sum to a block; the same integers as one by one. The
+// pixels a step leaves at the row's end go one by one.
+__attribute__((target("avx2"))) void foldBlocksWide(std::uint16_t* sums, const std::uint8_t* bytes, int w,
+                                                    bool first) {
+  const __m256i pairs = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6, 3, 7,
+                                         8, 12, 9, 13, 10, 14, 11, 15);
+  const __m256i ones = _mm256_set1_epi8(1);
+  int x = 0;
+  for (; x + 16 <= w; x += 16) {
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 4 * x));
+    const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 4 * x + 32));
+    // Pixel pairs (0, 1), (2, 3) | (4, 5), (6, 7), and the same eight on.
+    const __m256i a = _mm256_maddubs_epi16(_mm256_shuffle_epi8(p, pairs), ones);
+    const __m256i b = _mm256_maddubs_epi16(_mm256_shuffle_epi8(q, pairs), ones);
+    // Blocks 0, 2 | 1, 3, put in order.
+    const __m256i blocks =
+        _mm256_permute4x64_epi64(_mm256_add_epi16(_mm256_unpacklo_epi64(a, b), _mm256_unpackhi_epi64(a, b)), 0xD8);
+    auto* to = reinterpret_cast<__m256i*>(sums + x);
+    _mm256_storeu_si256(to, first ? blocks : _mm256_add_epi16(_mm256_loadu_si256(to), blocks));
+  }
+  foldBlocksPlain(sums, bytes, x, w, first);
+}
+
+bool foldsWide() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
+void foldBlocks(std::uint16_t* sums, const std::uint32_t* px, int w, bool first, int widest) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(px);
+#if defined(__GNUC__) && defined(__x86_64__)
+  if (widest >= 16 && foldsWide()) {
+    foldBlocksWide(sums, bytes, w, first);
+    return;
+  }
+#else
+  (void)widest;
+#endif
+  foldBlocksPlain(sums, bytes, 0, w, first);
 }
 
 // One box of radius r down every column of `rows` rows of n values: each
@@ -318,7 +364,7 @@ void ScreenBloom::begin(int w, int h, const std::array<double, 20>& brightPass, 
   boxesFor(sigma / kScale, _boxes);
   _any = false;
   _rowsInBand = 0;
-  _sums.resize(static_cast<std::size_t>(_w) * 4);
+  _sums.resize(static_cast<std::size_t>(_lw) * 4);
   _low.resize(static_cast<std::size_t>(_lw) * static_cast<std::size_t>(_lh) * 4);
   _spanStart.assign(static_cast<std::size_t>(_lh), 0);
   _spanEnd.assign(static_cast<std::size_t>(_lh), 0);
@@ -327,7 +373,7 @@ void ScreenBloom::begin(int w, int h, const std::array<double, 20>& brightPass, 
 
 void ScreenBloom::addRow(const std::uint32_t* px, int y) {
   if (y < 0 || y >= _h) return;
-  foldRow(_sums.data(), reinterpret_cast<const std::uint8_t*>(px), _w * 4, _rowsInBand == 0);
+  foldBlocks(_sums.data(), px, _w, _rowsInBand == 0, _widest);
   ++_rowsInBand;
   if (_rowsInBand == kScale || y == _h - 1) {
     closeBand(y / kScale, _rowsInBand);
@@ -365,12 +411,7 @@ void ScreenBloom::closeBand(int band, int rows) {
   const __m128i full = _mm_set1_epi16(255);
   __m128i lit = _mm_setzero_si128();
   for (; j + 2 <= whole; j += 2) {
-    const std::uint16_t* sums = _sums.data() + 16 * j;
-    const __m128i a = _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums)),
-                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + 8)));
-    const __m128i b = _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + 16)),
-                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + 24)));
-    const __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
+    const __m128i sum = _mm_loadu_si128(reinterpret_cast<const __m128i*>(_sums.data() + 4 * j));
     const __m128i mean = _mm_mulhi_epu16(sum, inv);
     const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(mean, 0xFF), 0xFF);
     const __m128i over = _mm_subs_epu16(mean, _mm_mulhi_epu16(alpha, thr));
@@ -383,19 +424,10 @@ void ScreenBloom::closeBand(int band, int rows) {
   if (_mm_movemask_epi8(_mm_cmpeq_epi8(lit, _mm_setzero_si128())) != 0xFFFF) _any = true;
 #endif
   for (; j < _lw; ++j) {
-    std::uint32_t sb = 0;
-    std::uint32_t sg = 0;
-    std::uint32_t sr = 0;
-    std::uint32_t sa = 0;
-    int n = 0;
-    for (int x = kScale * j; x < std::min(_w, kScale * j + kScale); ++x, n += rows) {
-      const std::uint16_t* px = _sums.data() + 4 * static_cast<std::size_t>(x);
-      sb += px[0];
-      sg += px[1];
-      sr += px[2];
-      sa += px[3];
-    }
-    bright(sb, sg, sr, sa, j < whole ? recip : static_cast<std::uint32_t>((65536 + n / 2) / n), out + 4 * j);
+    const std::uint16_t* block = _sums.data() + 4 * static_cast<std::size_t>(j);
+    const int n = rows * (std::min(_w, kScale * j + kScale) - kScale * j);
+    bright(block[0], block[1], block[2], block[3],
+           j < whole ? recip : static_cast<std::uint32_t>((65536 + n / 2) / n), out + 4 * j);
   }
 }
 

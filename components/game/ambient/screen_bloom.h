@@ -23,6 +23,12 @@ class ScreenBloom {
   // Device pixels of the picture to one pixel of the bloom, each way.
   static constexpr int kScale = 4;
 
+  ScreenBloom() = default;
+  // Tests look inside through this: the folding of rows and the blur go as
+  // wide as the processor allows, and `widest` (1 or 16) holds them back so
+  // that both ways can be checked to give the same bits.
+  explicit ScreenBloom(int widest) : _widest(widest) {}
+
   // Starts a picture of w x h device pixels through the grade's bright pass
   // (its rows R, G and B a gain k on their own channel with an offset of
   // -t k 255, t the threshold, 0 .. 0.95 of full): what is above t is scaled
@@ -59,7 +65,9 @@ class ScreenBloom {
   int _boxes[3] = {0, 0, 0};
   bool _any = false;
   int _rowsInBand = 0;
-  // Channel sums of the band's rows at full width (b, g, r, a of each pixel).
+  int _widest = 16;
+  // Channel sums of the band's rows over each block of kScale pixels (b, g,
+  // r, a of each block).
   std::vector<std::uint16_t> _sums;
   // The bloom's pixels, four channels (b, g, r, unused) of 0 .. 255 each.
   std::vector<std::uint16_t> _low;
