@@ -16,9 +16,9 @@ struct Frame {
   std::vector<bool> opaque;
 };
 
-// A premultiplied frame with bright patches over a darker ground, a few
-// rows holding pixels that are not opaque.
-Frame makeFrame(int w, int h, std::uint32_t& seed) {
+// A premultiplied frame with a bright diamond over a darker ground (or
+// bright all over), a few rows holding pixels that are not opaque.
+Frame makeFrame(int w, int h, std::uint32_t& seed, bool allBright = false) {
   const auto next = [&seed] {
     seed = seed * 1664525u + 1013904223u;
     return seed >> 8;
@@ -32,7 +32,8 @@ Frame makeFrame(int w, int h, std::uint32_t& seed) {
     const bool clearRow = y % 7 == 3;
     f.opaque[static_cast<std::size_t>(y)] = !clearRow;
     for (int x = 0; x < w; ++x) {
-      const bool bright = std::abs(x - patchX) < reach * 3 && std::abs(y - patchY) < reach;
+      // A diamond, so the glow reaches further on some rows than on the next.
+      const bool bright = allBright || std::abs(x - patchX) + 3 * std::abs(y - patchY) < 3 * reach;
       const std::uint32_t a = clearRow && x % 3 != 0 ? next() % 256 : 255;
       const std::uint32_t base = bright ? 200 : 0;
       const auto c = [&] { return std::min<std::uint32_t>(a, (base + next() % 56) * a / 255); };
@@ -44,10 +45,10 @@ Frame makeFrame(int w, int h, std::uint32_t& seed) {
 }
 
 // Frames whose widths fall off the sixteen-pixel steps and the four-pixel
-// blocks and whose last band is short of four rows, bright in a patch (or
-// all over), with and without a vignette: the bloom folded and blurred the
-// wide way finds the same glow and screens the same bits onto every row as
-// the plain way.
+// blocks and whose last band is short of four rows, bright in a patch or
+// all over, with and without a vignette: the bloom folded and blurred the
+// wide way, by a bloom that drew other frames before, finds the same glow
+// and screens the same bits onto every row as the plain way.
 TEST(ScreenBloom, TheWideFoldingAndBlurGiveThePlainWaysBits) {
   std::uint32_t seed = 24680;
   struct Size {
@@ -60,17 +61,21 @@ TEST(ScreenBloom, TheWideFoldingAndBlurGiveThePlainWaysBits) {
                                            ScreenGrade::forMood("egyptian_ruins", false).brightPassMatrix(),
                                            ScreenGrade::forMood("ice", false).brightPassMatrix()};
   int round = 0;
+  ScreenBloom wide(16);
   for (const Size& size : sizes) {
     for (const double sigma : sigmas) {
       ++round;
-      const Frame frame = makeFrame(size.w, size.h, seed);
+      // Every fourth frame is bright all over, so the next one's glow
+      // reaches less far than the last one's.
+      const Frame frame = makeFrame(size.w, size.h, seed, round % 4 == 0);
       const std::array<double, 20>& pass = passes[round % 3];
       std::vector<std::uint16_t> vignette(static_cast<std::size_t>((size.w + 1) / 2) *
                                           static_cast<std::size_t>((size.h + 1) / 2));
       for (std::uint16_t& v : vignette) v = static_cast<std::uint16_t>(200 + (seed = seed * 1664525u + 1013904223u) % 57);
       const std::uint16_t* factors = round % 2 == 0 ? vignette.data() : nullptr;
+      // The wide one goes on from frame to frame, as the screen's does, and
+      // the plain one starts afresh each time.
       ScreenBloom plain(1);
-      ScreenBloom wide(16);
       plain.begin(size.w, size.h, pass, sigma);
       wide.begin(size.w, size.h, pass, sigma);
       for (int y = 0; y < size.h; ++y) {
@@ -78,8 +83,8 @@ TEST(ScreenBloom, TheWideFoldingAndBlurGiveThePlainWaysBits) {
         plain.addRow(row, y);
         wide.addRow(row, y);
       }
-      const bool lit = plain.finish(factors, 1);
-      ASSERT_EQ(wide.finish(factors, 1), lit) << size.w << " x " << size.h << ", sigma " << sigma;
+      const bool lit = plain.finish(factors, static_cast<std::uint64_t>(round));
+      ASSERT_EQ(wide.finish(factors, static_cast<std::uint64_t>(round)), lit) << size.w << " x " << size.h << ", sigma " << sigma;
       for (int y = 0; y < size.h; ++y) {
         const auto from = frame.px.begin() + static_cast<std::ptrdiff_t>(y) * size.w;
         std::vector<std::uint32_t> a(from, from + size.w);

@@ -104,15 +104,15 @@ QUILL_BLOOM_VECTOR void boxColumns(const std::uint16_t* __restrict src, std::uin
   }
 }
 
-// The same box along every row of pixels of four 16-bit channels, two rows
-// at a time side by side in one register.
-void boxRows(const std::uint16_t* src, std::uint16_t* dst, int w, int rows, int r) {
+// The same box along every row of pixels of four 16-bit channels, from row
+// `from` on, two rows at a time side by side in one register.
+void boxRows(const std::uint16_t* src, std::uint16_t* dst, int w, int from, int rows, int r) {
   const std::uint32_t width = static_cast<std::uint32_t>(2 * r + 1);
   const auto inv = static_cast<std::uint16_t>(std::min<std::uint32_t>((65536u + width - 1) / width, 65535u));
   const auto rowValues = static_cast<std::size_t>(w) * 4;
 #if defined(__SSE2__)
   const __m128i scale = _mm_set1_epi16(static_cast<short>(inv));
-  for (int i = 0; i < rows; i += 2) {
+  for (int i = from; i < rows; i += 2) {
     const std::uint16_t* a = src + static_cast<std::size_t>(i) * rowValues;
     const std::uint16_t* b = i + 1 < rows ? a + rowValues : nullptr;
     std::uint16_t* da = dst + static_cast<std::size_t>(i) * rowValues;
@@ -134,7 +134,7 @@ void boxRows(const std::uint16_t* src, std::uint16_t* dst, int w, int rows, int 
     }
   }
 #else
-  for (int i = 0; i < rows; ++i) {
+  for (int i = from; i < rows; ++i) {
     const std::uint16_t* a = src + static_cast<std::size_t>(i) * rowValues;
     std::uint16_t* d = dst + static_cast<std::size_t>(i) * rowValues;
     std::uint32_t run[4] = {0, 0, 0, 0};
@@ -148,6 +148,80 @@ void boxRows(const std::uint16_t* src, std::uint16_t* dst, int w, int rows, int 
   }
 #endif
 }
+
+#if defined(__GNUC__) && defined(__x86_64__)
+// Pixel x of four rows `stride` values apart, two rows to each half.
+__attribute__((target("avx2"))) inline __m256i fourRowsAt(const std::uint16_t* a, std::size_t stride, int x) {
+  const auto half = [&](const std::uint16_t* top) {
+    const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + 4 * x));
+    return _mm_castpd_si128(
+        _mm_loadh_pd(_mm_castsi128_pd(lo), reinterpret_cast<const double*>(top + stride + 4 * x)));
+  };
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(half(a)), half(a + 2 * stride), 1);
+}
+
+// The pixels [lo, hi) of the running sum along four rows: taking in pixel x
+// while it lies on the row, letting go the one 2r + 1 behind once there is
+// one, and writing the mean r behind once that lies on the row. Each part
+// of the row has its own loop, with no test a pixel.
+template <bool Add, bool Drop, bool Write>
+__attribute__((target("avx2"))) inline __m256i boxFourRows(__m256i run, const std::uint16_t* a, std::uint16_t* d,
+                                                          std::size_t stride, int lo, int hi, int r, __m256i scale) {
+  for (int x = lo; x < hi; ++x) {
+    if constexpr (Add) run = _mm256_add_epi16(run, fourRowsAt(a, stride, x));
+    if constexpr (Drop) run = _mm256_sub_epi16(run, fourRowsAt(a, stride, x - 2 * r - 1));
+    if constexpr (Write) {
+      const __m256i v = _mm256_mulhi_epu16(run, scale);
+      const __m128i top = _mm256_castsi256_si128(v);
+      const __m128i bottom = _mm256_extracti128_si256(v, 1);
+      std::uint16_t* at = d + 4 * (x - r);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(at), top);
+      _mm_storeh_pd(reinterpret_cast<double*>(at + stride), _mm_castsi128_pd(top));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 2 * stride), bottom);
+      _mm_storeh_pd(reinterpret_cast<double*>(at + 3 * stride), _mm_castsi128_pd(bottom));
+    }
+  }
+  return run;
+}
+
+// The box along four rows at a time, the same sums and the same products
+// as two at a time; returns the rows done.
+__attribute__((target("avx2"))) int boxRowsWide(const std::uint16_t* src, std::uint16_t* dst, int w, int rows,
+                                                int r) {
+  const std::uint32_t width = static_cast<std::uint32_t>(2 * r + 1);
+  const auto inv = static_cast<std::uint16_t>(std::min<std::uint32_t>((65536u + width - 1) / width, 65535u));
+  const __m256i scale = _mm256_set1_epi16(static_cast<short>(inv));
+  const auto stride = static_cast<std::size_t>(w) * 4;
+  const int span = 2 * r + 1;
+  int i = 0;
+  for (; i + 4 <= rows; i += 4) {
+    const std::uint16_t* a = src + static_cast<std::size_t>(i) * stride;
+    std::uint16_t* d = dst + static_cast<std::size_t>(i) * stride;
+    __m256i run = _mm256_setzero_si256();
+    // Up to r: taking in only; then writing too; from 2r + 1 letting go as
+    // well; past the row's end no more taking in.
+    const int writeFrom = std::min(r, w + r);
+    const int addTo = w;
+    run = boxFourRows<true, false, false>(run, a, d, stride, 0, std::min(writeFrom, addTo), r, scale);
+    if (addTo < writeFrom) {
+      // A row shorter than the reach: nothing to let go before the end.
+      run = boxFourRows<false, false, false>(run, a, d, stride, addTo, writeFrom, r, scale);
+      run = boxFourRows<false, false, true>(run, a, d, stride, writeFrom, std::min(span, w + r), r, scale);
+      run = boxFourRows<false, true, true>(run, a, d, stride, std::min(span, w + r), w + r, r, scale);
+      continue;
+    }
+    run = boxFourRows<true, false, true>(run, a, d, stride, writeFrom, std::min(span, addTo), r, scale);
+    if (span <= addTo) {
+      run = boxFourRows<true, true, true>(run, a, d, stride, span, addTo, r, scale);
+      run = boxFourRows<false, true, true>(run, a, d, stride, addTo, w + r, r, scale);
+    } else {
+      run = boxFourRows<false, false, true>(run, a, d, stride, addTo, std::min(span, w + r), r, scale);
+      run = boxFourRows<false, true, true>(run, a, d, stride, std::min(span, w + r), w + r, r, scale);
+    }
+  }
+  return i;
+}
+#endif
 
 // The glow darkened by the vignette's factors (256 leaves it).
 QUILL_BLOOM_VECTOR void darken(std::uint16_t* __restrict glow, const std::uint16_t* __restrict f, int n) {
@@ -450,7 +524,11 @@ bool ScreenBloom::finish(const std::uint16_t* vignette, std::uint64_t vignetteRe
   // going back and forth between two pictures.
   for (const int r : _boxes) {
     if (r == 0) continue;
-    boxRows(_low.data(), _scratch.data(), _lw, _lh, r);
+    int done = 0;
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (_widest >= 16 && foldsWide()) done = boxRowsWide(_low.data(), _scratch.data(), _lw, _lh, r);
+#endif
+    boxRows(_low.data(), _scratch.data(), _lw, done, _lh, r);
     _low.swap(_scratch);
   }
   for (const int r : _boxes) {
@@ -518,13 +596,34 @@ const std::uint8_t* ScreenBloom::widened(int row) {
   const int slot = row & 1;
   std::vector<std::uint8_t>& out = _wide[slot];
   if (_wideRow[slot] == row) return out.data();
-  out.assign(static_cast<std::size_t>(_lw) * 16, 0);
+  const std::size_t bytes = static_cast<std::size_t>(_lw) * 16;
   const auto i = static_cast<std::size_t>(row);
+  // The lit pixels and one each side, which they reach into; the rest of
+  // the row is clear. Only what the slot's last row wrote outside that is
+  // cleared again.
+  int from = 0;
+  int to = 0;
   if (_spanStart[i] < _spanEnd[i]) {
-    const std::uint16_t* low = _low.data() + i * static_cast<std::size_t>(_lw) * 4;
-    // The lit pixels and one each side, which they reach into.
-    widenRow(low, _lw, std::max(0, _spanStart[i] - 1), std::min(_lw, _spanEnd[i] + 1), out.data());
+    from = std::max(0, _spanStart[i] - 1);
+    to = std::min(_lw, _spanEnd[i] + 1);
   }
+  if (out.size() != bytes) {
+    out.assign(bytes, 0);
+    _wideFrom[slot] = _wideTo[slot] = 0;
+  }
+  const auto clear = [&](int a, int b) {
+    if (a < b) std::fill(out.begin() + 16 * a, out.begin() + 16 * b, std::uint8_t{0});
+  };
+  if (to <= from) {
+    clear(_wideFrom[slot], _wideTo[slot]);
+  } else {
+    clear(_wideFrom[slot], std::min(_wideTo[slot], from));
+    clear(std::max(_wideFrom[slot], to), _wideTo[slot]);
+    const std::uint16_t* low = _low.data() + i * static_cast<std::size_t>(_lw) * 4;
+    widenRow(low, _lw, from, to, out.data());
+  }
+  _wideFrom[slot] = from;
+  _wideTo[slot] = to;
   _wideRow[slot] = row;
   return out.data();
 }

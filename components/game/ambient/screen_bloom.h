@@ -84,6 +84,9 @@ class ScreenBloom {
   // Two widened rows and which bloom rows they hold.
   std::vector<std::uint8_t> _wide[2];
   int _wideRow[2] = {-1, -1};
+  // The bloom pixels [from, to) each widened row may hold anything but clear at.
+  int _wideFrom[2] = {0, 0};
+  int _wideTo[2] = {0, 0};
 };
 
 }  // namespace quill::client
