@@ -464,11 +464,13 @@ TEST(ScreenFx, TheCavesBloomGlowsRoundAFlameAndLeavesTheLitSandRoundItAsGraded) 
   EXPECT_GE(qGreen(near) - qGreen(dark), 15);
 }
 
-// A frame that follows one with nothing bright folds its rows into the
-// bright pass as it grades them and lays the glow afterwards; one that
-// follows a glowing frame folds them first. Both lay the same pixels: over
-// a cleared view, over what was drawn (half-clear rows blended on) and into
-// a picture of the effect's own, with the grade's vignette darkening the glow.
+// A frame that follows one with nothing bright, or with a glow over less
+// than half of it, folds its rows into the bright pass as it grades them
+// and lays the glow afterwards; one that follows a frame glowing over most
+// of it folds them first. Both lay the same pixels: over a cleared view,
+// over what was drawn (half-clear rows blended on) and into a picture of
+// the effect's own, with the grade's vignette darkening the glow; after two
+// lamps, and after a floor lit nearly all over.
 TEST(ScreenFx, AGlowAfterADarkFrameIsTheGlowAfterABrightOne) {
   constexpr int kW = 96;
   constexpr int kH = 72;
@@ -482,6 +484,7 @@ TEST(ScreenFx, AGlowAfterADarkFrameIsTheGlowAfterABrightOne) {
       {"the whole view over what was drawn", std::nullopt, std::nullopt},
       {"a window of the view over what was drawn", std::nullopt, engine::Rect::fromLTWH(5, 3, 80, 61)},
   };
+  for (const bool litFloor : {false, true}) {
   for (const Case& c : cases) {
     bool enabled = true;
     const auto make = [&] {
@@ -516,6 +519,10 @@ TEST(ScreenFx, AGlowAfterADarkFrameIsTheGlowAfterABrightOne) {
         canvas.drawRect(engine::Rect::fromLTWH(30, 24, 12, 18), lamp);
         lamp.color = engine::Color::fromArgb32(0xFFE0FFFF);
         canvas.drawRect(engine::Rect::fromLTWH(70, 50, 6, 6), lamp);
+        if (!litFloor) return;
+        lamp.color = engine::Color::fromArgb32(0xFFF8E8C8);
+        canvas.drawRect(engine::Rect::fromLTWH(4, 6, 88, 20), lamp);
+        canvas.drawRect(engine::Rect::fromLTWH(4, 44, 60, 24), lamp);
       };
       {
         QPainter painter(&image);
@@ -541,7 +548,8 @@ TEST(ScreenFx, AGlowAfterADarkFrameIsTheGlowAfterABrightOne) {
     int glowing = 0;
     for (int y = 0; y < kH; ++y) {
       for (int x = 0; x < kW; ++x) {
-        ASSERT_EQ(first.pixel(x, y), second.pixel(x, y)) << c.name << " at " << x << ", " << y;
+        ASSERT_EQ(first.pixel(x, y), second.pixel(x, y))
+            << c.name << (litFloor ? ", a lit floor" : ", two lamps") << " at " << x << ", " << y;
         glowing += first.pixel(x, y) != without.pixel(x, y) ? 1 : 0;
       }
     }
@@ -549,6 +557,7 @@ TEST(ScreenFx, AGlowAfterADarkFrameIsTheGlowAfterABrightOne) {
     // And a dark frame after the bright ones is the frame without bloom.
     const QImage dark = draw(afterDark, false);
     EXPECT_EQ(dark, draw(plain, false)) << c.name;
+  }
   }
 }
 

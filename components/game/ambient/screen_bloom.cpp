@@ -511,6 +511,7 @@ bool ScreenBloom::finish(const std::uint16_t* vignette, std::uint64_t vignetteRe
     closeBand((_h - 1) / kScale, _rowsInBand);
     _rowsInBand = 0;
   }
+  _reached = 0;
   if (!_any || _lw == 0 || _lh == 0) {
     std::fill(_spanEnd.begin(), _spanEnd.end(), 0);
     return false;
@@ -569,6 +570,7 @@ bool ScreenBloom::finish(const std::uint16_t* vignette, std::uint64_t vignetteRe
     while (last >= first && !lit(last)) --last;
     _spanStart[static_cast<std::size_t>(i)] = first;
     _spanEnd[static_cast<std::size_t>(i)] = last + 1;
+    if (last >= first) _reached += static_cast<std::size_t>(last + 1 - first) * kScale * kScale;
   }
   return true;
 }

@@ -13,6 +13,7 @@
 // bright part reaches. A picture with nothing above the threshold costs the
 // folding alone.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -43,6 +44,9 @@ class ScreenBloom {
   // it darkens the glow as it darkens the picture; its revision changes
   // whenever its factors do.
   bool finish(const std::uint16_t* vignette, std::uint64_t vignetteRevision);
+  // About how many of the picture's pixels the last finish's glow reaches
+  // (its lit bloom pixels' blocks), 0 when nothing was bright.
+  [[nodiscard]] std::size_t reachedPixels() const { return _reached; }
   // Whether the glow reaches row y, and over which device pixels [x0, x1).
   [[nodiscard]] bool reaches(int y, int& x0, int& x1) const;
   // Screens the glow onto row y of the graded picture (premultiplied); a pixel
@@ -66,6 +70,7 @@ class ScreenBloom {
   bool _any = false;
   int _rowsInBand = 0;
   int _widest = 16;
+  std::size_t _reached = 0;
   // Channel sums of the band's rows over each block of kScale pixels (b, g,
   // r, a of each block).
   std::vector<std::uint16_t> _sums;
