@@ -71,7 +71,8 @@ TEST(ScreenBloom, TheWideFoldingAndBlurGiveThePlainWaysBits) {
       const std::array<double, 20>& pass = passes[round % 3];
       std::vector<std::uint16_t> vignette(static_cast<std::size_t>((size.w + 1) / 2) *
                                           static_cast<std::size_t>((size.h + 1) / 2));
-      for (std::uint16_t& v : vignette) v = static_cast<std::uint16_t>(200 + (seed = seed * 1664525u + 1013904223u) % 57);
+      for (std::uint16_t& v : vignette)
+        v = static_cast<std::uint16_t>(200 + (seed = seed * 1664525u + 1013904223u) % 57);
       const std::uint16_t* factors = round % 2 == 0 ? vignette.data() : nullptr;
       // The wide one goes on from frame to frame, as the screen's does, and
       // the plain one starts afresh each time.
@@ -84,7 +85,8 @@ TEST(ScreenBloom, TheWideFoldingAndBlurGiveThePlainWaysBits) {
         wide.addRow(row, y);
       }
       const bool lit = plain.finish(factors, static_cast<std::uint64_t>(round));
-      ASSERT_EQ(wide.finish(factors, static_cast<std::uint64_t>(round)), lit) << size.w << " x " << size.h << ", sigma " << sigma;
+      ASSERT_EQ(wide.finish(factors, static_cast<std::uint64_t>(round)), lit)
+          << size.w << " x " << size.h << ", sigma " << sigma;
       for (int y = 0; y < size.h; ++y) {
         const auto from = frame.px.begin() + static_cast<std::ptrdiff_t>(y) * size.w;
         std::vector<std::uint32_t> a(from, from + size.w);

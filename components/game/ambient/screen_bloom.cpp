@@ -37,8 +37,7 @@ void foldBlocksPlain(std::uint16_t* sums, const std::uint8_t* bytes, int from, i
 // the same channel, so one multiply-add by ones sums each pair, and two
 // pairs side by side sum to a block; the same integers as one by one. The
 // pixels a step leaves at the row's end go one by one.
-__attribute__((target("avx2"))) void foldBlocksWide(std::uint16_t* sums, const std::uint8_t* bytes, int w,
-                                                    bool first) {
+__attribute__((target("avx2"))) void foldBlocksWide(std::uint16_t* sums, const std::uint8_t* bytes, int w, bool first) {
   const __m256i pairs = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6, 3, 7,
                                          8, 12, 9, 13, 10, 14, 11, 15);
   const __m256i ones = _mm256_set1_epi8(1);
@@ -154,8 +153,7 @@ void boxRows(const std::uint16_t* src, std::uint16_t* dst, int w, int from, int 
 __attribute__((target("avx2"))) inline __m256i fourRowsAt(const std::uint16_t* a, std::size_t stride, int x) {
   const auto half = [&](const std::uint16_t* top) {
     const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + 4 * x));
-    return _mm_castpd_si128(
-        _mm_loadh_pd(_mm_castsi128_pd(lo), reinterpret_cast<const double*>(top + stride + 4 * x)));
+    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(lo), reinterpret_cast<const double*>(top + stride + 4 * x)));
   };
   return _mm256_inserti128_si256(_mm256_castsi128_si256(half(a)), half(a + 2 * stride), 1);
 }
@@ -166,7 +164,7 @@ __attribute__((target("avx2"))) inline __m256i fourRowsAt(const std::uint16_t* a
 // of the row has its own loop, with no test a pixel.
 template <bool Add, bool Drop, bool Write>
 __attribute__((target("avx2"))) inline __m256i boxFourRows(__m256i run, const std::uint16_t* a, std::uint16_t* d,
-                                                          std::size_t stride, int lo, int hi, int r, __m256i scale) {
+                                                           std::size_t stride, int lo, int hi, int r, __m256i scale) {
   for (int x = lo; x < hi; ++x) {
     if constexpr (Add) run = _mm256_add_epi16(run, fourRowsAt(a, stride, x));
     if constexpr (Drop) run = _mm256_sub_epi16(run, fourRowsAt(a, stride, x - 2 * r - 1));
@@ -186,8 +184,7 @@ __attribute__((target("avx2"))) inline __m256i boxFourRows(__m256i run, const st
 
 // The box along four rows at a time, the same sums and the same products
 // as two at a time; returns the rows done.
-__attribute__((target("avx2"))) int boxRowsWide(const std::uint16_t* src, std::uint16_t* dst, int w, int rows,
-                                                int r) {
+__attribute__((target("avx2"))) int boxRowsWide(const std::uint16_t* src, std::uint16_t* dst, int w, int rows, int r) {
   const std::uint32_t width = static_cast<std::uint32_t>(2 * r + 1);
   const auto inv = static_cast<std::uint16_t>(std::min<std::uint32_t>((65536u + width - 1) / width, 65535u));
   const __m256i scale = _mm256_set1_epi16(static_cast<short>(inv));
@@ -500,8 +497,8 @@ void ScreenBloom::closeBand(int band, int rows) {
   for (; j < _lw; ++j) {
     const std::uint16_t* block = _sums.data() + 4 * static_cast<std::size_t>(j);
     const int n = rows * (std::min(_w, kScale * j + kScale) - kScale * j);
-    bright(block[0], block[1], block[2], block[3],
-           j < whole ? recip : static_cast<std::uint32_t>((65536 + n / 2) / n), out + 4 * j);
+    bright(block[0], block[1], block[2], block[3], j < whole ? recip : static_cast<std::uint32_t>((65536 + n / 2) / n),
+           out + 4 * j);
   }
 }
 

@@ -688,7 +688,8 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, bool bloom, const
   }
   // A glow over a lamp or two (most of a town by night, or by day far from
   // bright sand) is cheaper laid afterwards than a pass of its own.
-  if (bloom) _bloomLit = glow && 2 * _bloom.reachedPixels() >= static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+  if (bloom)
+    _bloomLit = glow && 2 * _bloom.reachedPixels() >= static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
   return alphas == 0xFF;
 }
 
