@@ -465,7 +465,7 @@ TEST(ScreenFx, TheCavesBloomGlowsRoundAFlameAndLeavesTheLitSandRoundItAsGraded) 
 }
 
 // A frame that follows one with nothing bright, or with a glow over less
-// than half of it, folds its rows into the bright pass as it grades them
+// than a quarter of it, folds its rows into the bright pass as it grades them
 // and lays the glow afterwards; one that follows a frame glowing over most
 // of it folds them first. Both lay the same pixels: over a cleared view,
 // over what was drawn (half-clear rows blended on) and into a picture of

@@ -609,13 +609,13 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, bool bloom, const
   const bool wide = wideGradeFits(coefficients);
   _blendRows.clear();
   bool glow = false;
-  // Unless the last frame's glow reached half of it or more, the bright
-  // pass folds each row in as the grade passes over it (a frame with
+  // Unless the last frame's glow reached a quarter of it or more, the
+  // bright pass folds each row in as the grade passes over it (a frame with
   // nothing bright then costs no pass of its own), and the glow is added
-  // afterwards over the rows it reaches, which are read again; after a frame
-  // glowing over most of it the bright pass goes first, one more reading of
-  // the whole picture, so each row takes its glow the moment it is graded,
-  // in the cache. Both lay the same pixels.
+  // afterwards over the rows it reaches, which are read and written again;
+  // after a frame glowing over more of it the bright pass goes first, one
+  // more reading of the whole picture, so each row takes its glow the
+  // moment it is graded, in the cache. Both lay the same pixels.
   const bool foldFirst = bloom && _bloomLit;
   _glowRows.clear();
   if (bloom) {
@@ -686,10 +686,10 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, bool bloom, const
       }
     }
   }
-  // A glow over a lamp or two (most of a town by night, or by day far from
-  // bright sand) is cheaper laid afterwards than a pass of its own.
+  // A glow over a lamp or two (most of a town by night) is cheaper laid
+  // afterwards than a pass of its own; one over bright sand by day is not.
   if (bloom)
-    _bloomLit = glow && 2 * _bloom.reachedPixels() >= static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    _bloomLit = glow && 4 * _bloom.reachedPixels() >= static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
   return alphas == 0xFF;
 }
 
