@@ -464,11 +464,13 @@ TEST(ScreenFx, TheCavesBloomGlowsRoundAFlameAndLeavesTheLitSandRoundItAsGraded) 
   EXPECT_GE(qGreen(near) - qGreen(dark), 15);
 }
 
-// A frame that follows one with nothing bright folds its rows into the
-// bright pass as it grades them and lays the glow afterwards; one that
-// follows a glowing frame folds them first. Both lay the same pixels: over
-// a cleared view, over what was drawn (half-clear rows blended on) and into
-// a picture of the effect's own, with the grade's vignette darkening the glow.
+// A frame that follows one with nothing bright, or with a glow over less
+// than a quarter of it, folds its rows into the bright pass as it grades them
+// and lays the glow afterwards; one that follows a frame glowing over most
+// of it folds them first. Both lay the same pixels: over a cleared view,
+// over what was drawn (half-clear rows blended on) and into a picture of
+// the effect's own, with the grade's vignette darkening the glow; after two
+// lamps, and after a floor lit nearly all over.
 TEST(ScreenFx, AGlowAfterADarkFrameIsTheGlowAfterABrightOne) {
   constexpr int kW = 96;
   constexpr int kH = 72;
@@ -482,73 +484,80 @@ TEST(ScreenFx, AGlowAfterADarkFrameIsTheGlowAfterABrightOne) {
       {"the whole view over what was drawn", std::nullopt, std::nullopt},
       {"a window of the view over what was drawn", std::nullopt, engine::Rect::fromLTWH(5, 3, 80, 61)},
   };
-  for (const Case& c : cases) {
-    bool enabled = true;
-    const auto make = [&] {
-      return ScreenFx(ScreenFx::Sources{.detail = [] { return 3; },
-                                        .enabled = [&] { return enabled; },
-                                        .gradeEnabled = [] { return true; },
-                                        .screenWindow = [&] { return c.window; },
-                                        .zoom = [] { return 2.0; }});
-    };
-    ScreenGrade grade = ScreenGrade::forMood("night_reign", false);
-    grade.bloom = 0.9;
-    grade.bloomThreshold = 0.45;
-    grade.vignette = 0.5;
-    const auto draw = [&](ScreenFx& fx, bool bright) {
-      QImage image(kW, kH, QImage::Format_ARGB32_Premultiplied);
-      image.fill(0xFF3060A0);
-      const engine::PostProcess::SubtreeStep world = [&](engine::Canvas& canvas) {
-        if (ScreenFx::pass() == ScreenPass::hud) return;
-        for (int y = 0; y < kH; ++y) {
-          engine::Paint p;
-          const int alpha = y >= 30 && y < 37 ? 0x90 : 0xFF;
-          p.color = engine::Color::fromArgb32(static_cast<std::uint32_t>(alpha) << 24 |
-                                              static_cast<std::uint32_t>(y) << 16 | 0x2000u | 0x30u);
-          p.isAntiAlias = false;
-          p.blendMode = engine::BlendMode::src;
-          canvas.drawRect(engine::Rect::fromLTWH(0, y, kW, 1), p);
-        }
-        if (!bright) return;
-        engine::Paint lamp;
-        lamp.isAntiAlias = false;
-        lamp.color = engine::Color::fromArgb32(0xFFFFF0C0);
-        canvas.drawRect(engine::Rect::fromLTWH(30, 24, 12, 18), lamp);
-        lamp.color = engine::Color::fromArgb32(0xFFE0FFFF);
-        canvas.drawRect(engine::Rect::fromLTWH(70, 50, 6, 6), lamp);
+  for (const bool litFloor : {false, true}) {
+    for (const Case& c : cases) {
+      bool enabled = true;
+      const auto make = [&] {
+        return ScreenFx(ScreenFx::Sources{.detail = [] { return 3; },
+                                          .enabled = [&] { return enabled; },
+                                          .gradeEnabled = [] { return true; },
+                                          .screenWindow = [&] { return c.window; },
+                                          .zoom = [] { return 2.0; }});
       };
-      {
-        QPainter painter(&image);
-        engine::QPainterCanvas canvas(painter);
-        if (c.clear) canvas.fillBeforeFirstDrawing(*c.clear);
-        fx.render(canvas, engine::Vector2(kW, kH), world);
+      ScreenGrade grade = ScreenGrade::forMood("night_reign", false);
+      grade.bloom = 0.9;
+      grade.bloomThreshold = 0.45;
+      grade.vignette = 0.5;
+      const auto draw = [&](ScreenFx& fx, bool bright) {
+        QImage image(kW, kH, QImage::Format_ARGB32_Premultiplied);
+        image.fill(0xFF3060A0);
+        const engine::PostProcess::SubtreeStep world = [&](engine::Canvas& canvas) {
+          if (ScreenFx::pass() == ScreenPass::hud) return;
+          for (int y = 0; y < kH; ++y) {
+            engine::Paint p;
+            const int alpha = y >= 30 && y < 37 ? 0x90 : 0xFF;
+            p.color = engine::Color::fromArgb32(static_cast<std::uint32_t>(alpha) << 24 |
+                                                static_cast<std::uint32_t>(y) << 16 | 0x2000u | 0x30u);
+            p.isAntiAlias = false;
+            p.blendMode = engine::BlendMode::src;
+            canvas.drawRect(engine::Rect::fromLTWH(0, y, kW, 1), p);
+          }
+          if (!bright) return;
+          engine::Paint lamp;
+          lamp.isAntiAlias = false;
+          lamp.color = engine::Color::fromArgb32(0xFFFFF0C0);
+          canvas.drawRect(engine::Rect::fromLTWH(30, 24, 12, 18), lamp);
+          lamp.color = engine::Color::fromArgb32(0xFFE0FFFF);
+          canvas.drawRect(engine::Rect::fromLTWH(70, 50, 6, 6), lamp);
+          if (!litFloor) return;
+          lamp.color = engine::Color::fromArgb32(0xFFF8E8C8);
+          canvas.drawRect(engine::Rect::fromLTWH(4, 6, 88, 20), lamp);
+          canvas.drawRect(engine::Rect::fromLTWH(4, 44, 60, 24), lamp);
+        };
+        {
+          QPainter painter(&image);
+          engine::QPainterCanvas canvas(painter);
+          if (c.clear) canvas.fillBeforeFirstDrawing(*c.clear);
+          fx.render(canvas, engine::Vector2(kW, kH), world);
+        }
+        return image;
+      };
+      ScreenFx afterBright = make();
+      ScreenFx afterDark = make();
+      ScreenFx plain = make();
+      afterBright.setGrade(grade, true);
+      afterDark.setGrade(grade, true);
+      ScreenGrade noBloom = grade;
+      noBloom.bloom = 0;
+      plain.setGrade(noBloom, true);
+      (void)draw(afterBright, true);
+      (void)draw(afterDark, false);
+      const QImage first = draw(afterBright, true);
+      const QImage second = draw(afterDark, true);
+      const QImage without = draw(plain, true);
+      int glowing = 0;
+      for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+          ASSERT_EQ(first.pixel(x, y), second.pixel(x, y))
+              << c.name << (litFloor ? ", a lit floor" : ", two lamps") << " at " << x << ", " << y;
+          glowing += first.pixel(x, y) != without.pixel(x, y) ? 1 : 0;
+        }
       }
-      return image;
-    };
-    ScreenFx afterBright = make();
-    ScreenFx afterDark = make();
-    ScreenFx plain = make();
-    afterBright.setGrade(grade, true);
-    afterDark.setGrade(grade, true);
-    ScreenGrade noBloom = grade;
-    noBloom.bloom = 0;
-    plain.setGrade(noBloom, true);
-    (void)draw(afterBright, true);
-    (void)draw(afterDark, false);
-    const QImage first = draw(afterBright, true);
-    const QImage second = draw(afterDark, true);
-    const QImage without = draw(plain, true);
-    int glowing = 0;
-    for (int y = 0; y < kH; ++y) {
-      for (int x = 0; x < kW; ++x) {
-        ASSERT_EQ(first.pixel(x, y), second.pixel(x, y)) << c.name << " at " << x << ", " << y;
-        glowing += first.pixel(x, y) != without.pixel(x, y) ? 1 : 0;
-      }
+      EXPECT_GT(glowing, 400) << c.name << ": the lamps glow round them";
+      // And a dark frame after the bright ones is the frame without bloom.
+      const QImage dark = draw(afterDark, false);
+      EXPECT_EQ(dark, draw(plain, false)) << c.name;
     }
-    EXPECT_GT(glowing, 400) << c.name << ": the lamps glow round them";
-    // And a dark frame after the bright ones is the frame without bloom.
-    const QImage dark = draw(afterDark, false);
-    EXPECT_EQ(dark, draw(plain, false)) << c.name;
   }
 }
 

@@ -20,15 +20,60 @@ namespace {
 #define QUILL_BLOOM_VECTOR
 #endif
 
-// The bytes of a row into the channel sums of its band: the first row of a
-// band replaces what the last band left.
-QUILL_BLOOM_VECTOR void foldRow(std::uint16_t* __restrict sums, const std::uint8_t* __restrict bytes, int n,
-                                bool first) {
-  if (first) {
-    for (int i = 0; i < n; ++i) sums[i] = bytes[i];
-  } else {
-    for (int i = 0; i < n; ++i) sums[i] = static_cast<std::uint16_t>(sums[i] + bytes[i]);
+// The channels of a row summed four pixels at a time into the sums of its
+// band's blocks (b, g, r, a of each block): the first row of a band
+// replaces what the last band left. A band's block sums at most sixteen
+// bytes, so they fit 16 bits.
+void foldBlocksPlain(std::uint16_t* sums, const std::uint8_t* bytes, int from, int w, bool first) {
+  if (first) std::fill(sums + 4 * (from / 4), sums + 4 * ((w + 3) / 4), std::uint16_t{0});
+  for (int x = from; x < w; ++x) {
+    std::uint16_t* block = sums + 4 * (x / 4);
+    for (int c = 0; c < 4; ++c) block[c] = static_cast<std::uint16_t>(block[c] + bytes[4 * x + c]);
   }
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+// Sixteen pixels a step: each pixel's bytes put beside its neighbour's of
+// the same channel, so one multiply-add by ones sums each pair, and two
+// pairs side by side sum to a block; the same integers as one by one. The
+// pixels a step leaves at the row's end go one by one.
+__attribute__((target("avx2"))) void foldBlocksWide(std::uint16_t* sums, const std::uint8_t* bytes, int w, bool first) {
+  const __m256i pairs = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2, 6, 3, 7,
+                                         8, 12, 9, 13, 10, 14, 11, 15);
+  const __m256i ones = _mm256_set1_epi8(1);
+  int x = 0;
+  for (; x + 16 <= w; x += 16) {
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 4 * x));
+    const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 4 * x + 32));
+    // Pixel pairs (0, 1), (2, 3) | (4, 5), (6, 7), and the same eight on.
+    const __m256i a = _mm256_maddubs_epi16(_mm256_shuffle_epi8(p, pairs), ones);
+    const __m256i b = _mm256_maddubs_epi16(_mm256_shuffle_epi8(q, pairs), ones);
+    // Blocks 0, 2 | 1, 3, put in order.
+    const __m256i blocks =
+        _mm256_permute4x64_epi64(_mm256_add_epi16(_mm256_unpacklo_epi64(a, b), _mm256_unpackhi_epi64(a, b)), 0xD8);
+    auto* to = reinterpret_cast<__m256i*>(sums + x);
+    _mm256_storeu_si256(to, first ? blocks : _mm256_add_epi16(_mm256_loadu_si256(to), blocks));
+  }
+  foldBlocksPlain(sums, bytes, x, w, first);
+}
+
+bool foldsWide() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
+void foldBlocks(std::uint16_t* sums, const std::uint32_t* px, int w, bool first, int widest) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(px);
+#if defined(__GNUC__) && defined(__x86_64__)
+  if (widest >= 16 && foldsWide()) {
+    foldBlocksWide(sums, bytes, w, first);
+    return;
+  }
+#else
+  (void)widest;
+#endif
+  foldBlocksPlain(sums, bytes, 0, w, first);
 }
 
 // One box of radius r down every column of `rows` rows of n values: each
@@ -58,15 +103,15 @@ QUILL_BLOOM_VECTOR void boxColumns(const std::uint16_t* __restrict src, std::uin
   }
 }
 
-// The same box along every row of pixels of four 16-bit channels, two rows
-// at a time side by side in one register.
-void boxRows(const std::uint16_t* src, std::uint16_t* dst, int w, int rows, int r) {
+// The same box along every row of pixels of four 16-bit channels, from row
+// `from` on, two rows at a time side by side in one register.
+void boxRows(const std::uint16_t* src, std::uint16_t* dst, int w, int from, int rows, int r) {
   const std::uint32_t width = static_cast<std::uint32_t>(2 * r + 1);
   const auto inv = static_cast<std::uint16_t>(std::min<std::uint32_t>((65536u + width - 1) / width, 65535u));
   const auto rowValues = static_cast<std::size_t>(w) * 4;
 #if defined(__SSE2__)
   const __m128i scale = _mm_set1_epi16(static_cast<short>(inv));
-  for (int i = 0; i < rows; i += 2) {
+  for (int i = from; i < rows; i += 2) {
     const std::uint16_t* a = src + static_cast<std::size_t>(i) * rowValues;
     const std::uint16_t* b = i + 1 < rows ? a + rowValues : nullptr;
     std::uint16_t* da = dst + static_cast<std::size_t>(i) * rowValues;
@@ -88,7 +133,7 @@ void boxRows(const std::uint16_t* src, std::uint16_t* dst, int w, int rows, int 
     }
   }
 #else
-  for (int i = 0; i < rows; ++i) {
+  for (int i = from; i < rows; ++i) {
     const std::uint16_t* a = src + static_cast<std::size_t>(i) * rowValues;
     std::uint16_t* d = dst + static_cast<std::size_t>(i) * rowValues;
     std::uint32_t run[4] = {0, 0, 0, 0};
@@ -102,6 +147,78 @@ void boxRows(const std::uint16_t* src, std::uint16_t* dst, int w, int rows, int 
   }
 #endif
 }
+
+#if defined(__GNUC__) && defined(__x86_64__)
+// Pixel x of four rows `stride` values apart, two rows to each half.
+__attribute__((target("avx2"))) inline __m256i fourRowsAt(const std::uint16_t* a, std::size_t stride, int x) {
+  const auto half = [&](const std::uint16_t* top) {
+    const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + 4 * x));
+    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(lo), reinterpret_cast<const double*>(top + stride + 4 * x)));
+  };
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(half(a)), half(a + 2 * stride), 1);
+}
+
+// The pixels [lo, hi) of the running sum along four rows: taking in pixel x
+// while it lies on the row, letting go the one 2r + 1 behind once there is
+// one, and writing the mean r behind once that lies on the row. Each part
+// of the row has its own loop, with no test a pixel.
+template <bool Add, bool Drop, bool Write>
+__attribute__((target("avx2"))) inline __m256i boxFourRows(__m256i run, const std::uint16_t* a, std::uint16_t* d,
+                                                           std::size_t stride, int lo, int hi, int r, __m256i scale) {
+  for (int x = lo; x < hi; ++x) {
+    if constexpr (Add) run = _mm256_add_epi16(run, fourRowsAt(a, stride, x));
+    if constexpr (Drop) run = _mm256_sub_epi16(run, fourRowsAt(a, stride, x - 2 * r - 1));
+    if constexpr (Write) {
+      const __m256i v = _mm256_mulhi_epu16(run, scale);
+      const __m128i top = _mm256_castsi256_si128(v);
+      const __m128i bottom = _mm256_extracti128_si256(v, 1);
+      std::uint16_t* at = d + 4 * (x - r);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(at), top);
+      _mm_storeh_pd(reinterpret_cast<double*>(at + stride), _mm_castsi128_pd(top));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 2 * stride), bottom);
+      _mm_storeh_pd(reinterpret_cast<double*>(at + 3 * stride), _mm_castsi128_pd(bottom));
+    }
+  }
+  return run;
+}
+
+// The box along four rows at a time, the same sums and the same products
+// as two at a time; returns the rows done.
+__attribute__((target("avx2"))) int boxRowsWide(const std::uint16_t* src, std::uint16_t* dst, int w, int rows, int r) {
+  const std::uint32_t width = static_cast<std::uint32_t>(2 * r + 1);
+  const auto inv = static_cast<std::uint16_t>(std::min<std::uint32_t>((65536u + width - 1) / width, 65535u));
+  const __m256i scale = _mm256_set1_epi16(static_cast<short>(inv));
+  const auto stride = static_cast<std::size_t>(w) * 4;
+  const int span = 2 * r + 1;
+  int i = 0;
+  for (; i + 4 <= rows; i += 4) {
+    const std::uint16_t* a = src + static_cast<std::size_t>(i) * stride;
+    std::uint16_t* d = dst + static_cast<std::size_t>(i) * stride;
+    __m256i run = _mm256_setzero_si256();
+    // Up to r: taking in only; then writing too; from 2r + 1 letting go as
+    // well; past the row's end no more taking in.
+    const int writeFrom = std::min(r, w + r);
+    const int addTo = w;
+    run = boxFourRows<true, false, false>(run, a, d, stride, 0, std::min(writeFrom, addTo), r, scale);
+    if (addTo < writeFrom) {
+      // A row shorter than the reach: nothing to let go before the end.
+      run = boxFourRows<false, false, false>(run, a, d, stride, addTo, writeFrom, r, scale);
+      run = boxFourRows<false, false, true>(run, a, d, stride, writeFrom, std::min(span, w + r), r, scale);
+      run = boxFourRows<false, true, true>(run, a, d, stride, std::min(span, w + r), w + r, r, scale);
+      continue;
+    }
+    run = boxFourRows<true, false, true>(run, a, d, stride, writeFrom, std::min(span, addTo), r, scale);
+    if (span <= addTo) {
+      run = boxFourRows<true, true, true>(run, a, d, stride, span, addTo, r, scale);
+      run = boxFourRows<false, true, true>(run, a, d, stride, addTo, w + r, r, scale);
+    } else {
+      run = boxFourRows<false, false, true>(run, a, d, stride, addTo, std::min(span, w + r), r, scale);
+      run = boxFourRows<false, true, true>(run, a, d, stride, std::min(span, w + r), w + r, r, scale);
+    }
+  }
+  return i;
+}
+#endif
 
 // The glow darkened by the vignette's factors (256 leaves it).
 QUILL_BLOOM_VECTOR void darken(std::uint16_t* __restrict glow, const std::uint16_t* __restrict f, int n) {
@@ -318,7 +435,7 @@ void ScreenBloom::begin(int w, int h, const std::array<double, 20>& brightPass, 
   boxesFor(sigma / kScale, _boxes);
   _any = false;
   _rowsInBand = 0;
-  _sums.resize(static_cast<std::size_t>(_w) * 4);
+  _sums.resize(static_cast<std::size_t>(_lw) * 4);
   _low.resize(static_cast<std::size_t>(_lw) * static_cast<std::size_t>(_lh) * 4);
   _spanStart.assign(static_cast<std::size_t>(_lh), 0);
   _spanEnd.assign(static_cast<std::size_t>(_lh), 0);
@@ -327,7 +444,7 @@ void ScreenBloom::begin(int w, int h, const std::array<double, 20>& brightPass, 
 
 void ScreenBloom::addRow(const std::uint32_t* px, int y) {
   if (y < 0 || y >= _h) return;
-  foldRow(_sums.data(), reinterpret_cast<const std::uint8_t*>(px), _w * 4, _rowsInBand == 0);
+  foldBlocks(_sums.data(), px, _w, _rowsInBand == 0, _widest);
   ++_rowsInBand;
   if (_rowsInBand == kScale || y == _h - 1) {
     closeBand(y / kScale, _rowsInBand);
@@ -365,12 +482,7 @@ void ScreenBloom::closeBand(int band, int rows) {
   const __m128i full = _mm_set1_epi16(255);
   __m128i lit = _mm_setzero_si128();
   for (; j + 2 <= whole; j += 2) {
-    const std::uint16_t* sums = _sums.data() + 16 * j;
-    const __m128i a = _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums)),
-                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + 8)));
-    const __m128i b = _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + 16)),
-                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + 24)));
-    const __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
+    const __m128i sum = _mm_loadu_si128(reinterpret_cast<const __m128i*>(_sums.data() + 4 * j));
     const __m128i mean = _mm_mulhi_epu16(sum, inv);
     const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(mean, 0xFF), 0xFF);
     const __m128i over = _mm_subs_epu16(mean, _mm_mulhi_epu16(alpha, thr));
@@ -383,19 +495,10 @@ void ScreenBloom::closeBand(int band, int rows) {
   if (_mm_movemask_epi8(_mm_cmpeq_epi8(lit, _mm_setzero_si128())) != 0xFFFF) _any = true;
 #endif
   for (; j < _lw; ++j) {
-    std::uint32_t sb = 0;
-    std::uint32_t sg = 0;
-    std::uint32_t sr = 0;
-    std::uint32_t sa = 0;
-    int n = 0;
-    for (int x = kScale * j; x < std::min(_w, kScale * j + kScale); ++x, n += rows) {
-      const std::uint16_t* px = _sums.data() + 4 * static_cast<std::size_t>(x);
-      sb += px[0];
-      sg += px[1];
-      sr += px[2];
-      sa += px[3];
-    }
-    bright(sb, sg, sr, sa, j < whole ? recip : static_cast<std::uint32_t>((65536 + n / 2) / n), out + 4 * j);
+    const std::uint16_t* block = _sums.data() + 4 * static_cast<std::size_t>(j);
+    const int n = rows * (std::min(_w, kScale * j + kScale) - kScale * j);
+    bright(block[0], block[1], block[2], block[3], j < whole ? recip : static_cast<std::uint32_t>((65536 + n / 2) / n),
+           out + 4 * j);
   }
 }
 
@@ -405,6 +508,7 @@ bool ScreenBloom::finish(const std::uint16_t* vignette, std::uint64_t vignetteRe
     closeBand((_h - 1) / kScale, _rowsInBand);
     _rowsInBand = 0;
   }
+  _reached = 0;
   if (!_any || _lw == 0 || _lh == 0) {
     std::fill(_spanEnd.begin(), _spanEnd.end(), 0);
     return false;
@@ -418,7 +522,11 @@ bool ScreenBloom::finish(const std::uint16_t* vignette, std::uint64_t vignetteRe
   // going back and forth between two pictures.
   for (const int r : _boxes) {
     if (r == 0) continue;
-    boxRows(_low.data(), _scratch.data(), _lw, _lh, r);
+    int done = 0;
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (_widest >= 16 && foldsWide()) done = boxRowsWide(_low.data(), _scratch.data(), _lw, _lh, r);
+#endif
+    boxRows(_low.data(), _scratch.data(), _lw, done, _lh, r);
     _low.swap(_scratch);
   }
   for (const int r : _boxes) {
@@ -459,6 +567,7 @@ bool ScreenBloom::finish(const std::uint16_t* vignette, std::uint64_t vignetteRe
     while (last >= first && !lit(last)) --last;
     _spanStart[static_cast<std::size_t>(i)] = first;
     _spanEnd[static_cast<std::size_t>(i)] = last + 1;
+    if (last >= first) _reached += static_cast<std::size_t>(last + 1 - first) * kScale * kScale;
   }
   return true;
 }
@@ -486,13 +595,34 @@ const std::uint8_t* ScreenBloom::widened(int row) {
   const int slot = row & 1;
   std::vector<std::uint8_t>& out = _wide[slot];
   if (_wideRow[slot] == row) return out.data();
-  out.assign(static_cast<std::size_t>(_lw) * 16, 0);
+  const std::size_t bytes = static_cast<std::size_t>(_lw) * 16;
   const auto i = static_cast<std::size_t>(row);
+  // The lit pixels and one each side, which they reach into; the rest of
+  // the row is clear. Only what the slot's last row wrote outside that is
+  // cleared again.
+  int from = 0;
+  int to = 0;
   if (_spanStart[i] < _spanEnd[i]) {
-    const std::uint16_t* low = _low.data() + i * static_cast<std::size_t>(_lw) * 4;
-    // The lit pixels and one each side, which they reach into.
-    widenRow(low, _lw, std::max(0, _spanStart[i] - 1), std::min(_lw, _spanEnd[i] + 1), out.data());
+    from = std::max(0, _spanStart[i] - 1);
+    to = std::min(_lw, _spanEnd[i] + 1);
   }
+  if (out.size() != bytes) {
+    out.assign(bytes, 0);
+    _wideFrom[slot] = _wideTo[slot] = 0;
+  }
+  const auto clear = [&](int a, int b) {
+    if (a < b) std::fill(out.begin() + 16 * a, out.begin() + 16 * b, std::uint8_t{0});
+  };
+  if (to <= from) {
+    clear(_wideFrom[slot], _wideTo[slot]);
+  } else {
+    clear(_wideFrom[slot], std::min(_wideTo[slot], from));
+    clear(std::max(_wideFrom[slot], to), _wideTo[slot]);
+    const std::uint16_t* low = _low.data() + i * static_cast<std::size_t>(_lw) * 4;
+    widenRow(low, _lw, from, to, out.data());
+  }
+  _wideFrom[slot] = from;
+  _wideTo[slot] = to;
   _wideRow[slot] = row;
   return out.data();
 }

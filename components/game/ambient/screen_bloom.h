@@ -13,6 +13,7 @@
 // bright part reaches. A picture with nothing above the threshold costs the
 // folding alone.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +23,12 @@ class ScreenBloom {
  public:
   // Device pixels of the picture to one pixel of the bloom, each way.
   static constexpr int kScale = 4;
+
+  ScreenBloom() = default;
+  // Tests look inside through this: the folding of rows and the blur go as
+  // wide as the processor allows, and `widest` (1 or 16) holds them back so
+  // that both ways can be checked to give the same bits.
+  explicit ScreenBloom(int widest) : _widest(widest) {}
 
   // Starts a picture of w x h device pixels through the grade's bright pass
   // (its rows R, G and B a gain k on their own channel with an offset of
@@ -37,6 +44,9 @@ class ScreenBloom {
   // it darkens the glow as it darkens the picture; its revision changes
   // whenever its factors do.
   bool finish(const std::uint16_t* vignette, std::uint64_t vignetteRevision);
+  // About how many of the picture's pixels the last finish's glow reaches
+  // (its lit bloom pixels' blocks), 0 when nothing was bright.
+  [[nodiscard]] std::size_t reachedPixels() const { return _reached; }
   // Whether the glow reaches row y, and over which device pixels [x0, x1).
   [[nodiscard]] bool reaches(int y, int& x0, int& x1) const;
   // Screens the glow onto row y of the graded picture (premultiplied); a pixel
@@ -59,7 +69,10 @@ class ScreenBloom {
   int _boxes[3] = {0, 0, 0};
   bool _any = false;
   int _rowsInBand = 0;
-  // Channel sums of the band's rows at full width (b, g, r, a of each pixel).
+  int _widest = 16;
+  std::size_t _reached = 0;
+  // Channel sums of the band's rows over each block of kScale pixels (b, g,
+  // r, a of each block).
   std::vector<std::uint16_t> _sums;
   // The bloom's pixels, four channels (b, g, r, unused) of 0 .. 255 each.
   std::vector<std::uint16_t> _low;
@@ -76,6 +89,9 @@ class ScreenBloom {
   // Two widened rows and which bloom rows they hold.
   std::vector<std::uint8_t> _wide[2];
   int _wideRow[2] = {-1, -1};
+  // The bloom pixels [from, to) each widened row may hold anything but clear at.
+  int _wideFrom[2] = {0, 0};
+  int _wideTo[2] = {0, 0};
 };
 
 }  // namespace quill::client

@@ -609,12 +609,13 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, bool bloom, const
   const bool wide = wideGradeFits(coefficients);
   _blendRows.clear();
   bool glow = false;
-  // While the last frame had no glow, the bright pass folds each row in as
-  // the grade passes over it (a frame with nothing bright then costs no
-  // pass of its own), and a glow that does turn up is added over the rows
-  // afterwards; after a frame with glow the bright pass goes first, so each
-  // row takes its glow the moment it is graded, in the cache. Both lay the
-  // same pixels.
+  // Unless the last frame's glow reached a quarter of it or more, the
+  // bright pass folds each row in as the grade passes over it (a frame with
+  // nothing bright then costs no pass of its own), and the glow is added
+  // afterwards over the rows it reaches, which are read and written again;
+  // after a frame glowing over more of it the bright pass goes first, one
+  // more reading of the whole picture, so each row takes its glow the
+  // moment it is graded, in the cache. Both lay the same pixels.
   const bool foldFirst = bloom && _bloomLit;
   _glowRows.clear();
   if (bloom) {
@@ -685,7 +686,10 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, bool bloom, const
       }
     }
   }
-  if (bloom) _bloomLit = glow;
+  // A glow over a lamp or two (most of a town by night) is cheaper laid
+  // afterwards than a pass of its own; one over bright sand by day is not.
+  if (bloom)
+    _bloomLit = glow && 4 * _bloom.reachedPixels() >= static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
   return alphas == 0xFF;
 }
 

@@ -160,7 +160,7 @@ class ScreenFx final : public engine::PostProcess {
   // The world's picture, device pixels, and what its vignette was made for.
   std::unique_ptr<engine::QtImage> _frame;
   ScreenBloom _bloom;
-  // Whether the last frame's bloom found anything bright.
+  // Whether the last frame's glow reached a quarter of its pixels or more.
   bool _bloomLit = false;
   // Where each row of a frame whose glow is laid after its grade went.
   struct GlowRow {
