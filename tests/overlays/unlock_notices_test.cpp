@@ -36,6 +36,7 @@
 #include "sim/map/floor_features.h"
 #include "sim/progression/hunter_class.h"
 #include "sim/progression/progress_curves.h"
+#include "sim/protocol/messages_session.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/quests/lore_catalog.h"
 #include "sim/spells/spell_access.h"
@@ -477,6 +478,25 @@ TEST_F(UnlockNotices, ASpellCardSaysTheHotkeyOnceTheBarHoldsTheSpell) {
       [&] { return text("game-acknowledgement-text") == QStringLiteral("Open the spellbook to bind it to your hotbar."); },
       3000))
       << text("game-acknowledgement-text").toStdString();
+}
+
+// A level granted in one's own world raises the life and mana maxima with
+// it, while the card that celebrates it is still up.
+TEST_F(UnlockNotices, ALevelGrantedRaisesTheMaximaUnderItsCard) {
+  sim::HeadlessActor* hero = view.worldRoot()->solo().world().actorState(kLocalActorId);
+  ASSERT_NE(hero, nullptr);
+  hero->isAdmin = true;
+  const std::int64_t hpBefore = hero->maxHp;
+  const std::int64_t manaBefore = hero->maxMana;
+  ASSERT_EQ(hero->level(), 1);
+  (void)view.worldRoot()->bridge().submitAndApply(sim::ChatIntent{kLocalActorId, "say", "/levelup 14"});
+  ASSERT_EQ(hero->level(), 15);
+  view.worldRoot()->update(1.0 / 60);
+  QApplication::processEvents();
+  EXPECT_TRUE(card->isVisible()) << "a class or spell card shows the level";
+  EXPECT_GT(hero->maxHp, hpBefore);
+  EXPECT_GT(hero->maxMana, manaBefore);
+  EXPECT_EQ(hero->hp, hero->maxHp) << "the life grows by what its maximum gained";
 }
 
 // Levels granted at once bring the class past level 3: the card names the
