@@ -676,6 +676,36 @@ TEST(CharacterPages, TheCreateFormsWeaponRowShowsTheWeaponsIconAndCutsALongName)
   EXPECT_TRUE(name->shownText().endsWith(QChar(0x2026))) << name->shownText().toStdString();
 }
 
+// The wands are one item with one picture: each glows in its element's
+// colour behind it, so no two wands of the list look alike.
+TEST(CharacterPages, EachWandOfTheCreateFormGlowsInItsOwnElement) {
+  engine::installQtEngineServices(dataFolder());
+  QWidget window;
+  window.resize(1280, 1000);
+  window.show();
+  CreateCharacterDialog dialog(false, nullptr, &window);
+  dialog.show();
+  QApplication::processEvents();
+  auto* icon = dynamic_cast<StartingWeaponIcon*>(dialog.findChild<QWidget*>(QStringLiteral("create-weapon-icon")));
+  ASSERT_NE(icon, nullptr);
+  EXPECT_FALSE(icon->glowElement().has_value()) << "the bow does not glow";
+  std::vector<QImage> seen;
+  for (int index = 0; index < StartingWeapon::kCount; ++index) {
+    const StartingWeapon& weapon = StartingWeapon::byIndex(index);
+    if (!weapon.element) continue;
+    dialog.state().stepWeapon(static_cast<int>(index - dialog.state().weaponIndex()));
+    QApplication::processEvents();
+    ASSERT_EQ(dialog.state().weaponIndex(), index);
+    ASSERT_TRUE(waitForWithDeletes(
+        [&] { return icon->picture() != nullptr && icon->picture() == engine::Quarry::images().fromCache("items/8715.png"); }));
+    EXPECT_EQ(icon->glowElement(), std::optional<std::string>(*weapon.element)) << weapon.label;
+    const QImage shown = icon->grab().toImage();
+    for (const QImage& other : seen) EXPECT_NE(shown, other) << weapon.label << " looks like another wand";
+    seen.push_back(shown);
+  }
+  EXPECT_GE(seen.size(), 4u);
+}
+
 TEST(CharacterPages, TheCreateFormsRateRowsAreFramedWithTheirValueInGoldAndSlidersLinedUp) {
   QWidget window;
   window.resize(1280, 1000);
