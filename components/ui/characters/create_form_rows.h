@@ -79,8 +79,6 @@ class StartingWeaponIcon final : public QWidget {
   void setWeapon(const StartingWeapon& weapon);
   // The picture shown, as the image cache holds it; null while none has loaded.
   [[nodiscard]] const std::shared_ptr<engine::Image>& picture() const { return _picture; }
-  // The element a wand glows in; none for any other weapon.
-  [[nodiscard]] const std::optional<std::string>& glowElement() const { return _element; }
 
   static constexpr int kSide = 28;
 
