@@ -18,7 +18,9 @@
 #include "sim/progression/combat_skill.h"
 #include "sim/progression/hunter_class.h"
 #include "sim/progression/weapon_upgrade.h"
+#include "sim/protocol/messages_quest.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/world/headless_event_applier.h"
 
 namespace quill::sim {
 namespace {
@@ -333,6 +335,24 @@ void CombatSheetAuthority::applyToActor(HeadlessDungeonState& world, HeadlessAct
 
 void CombatSheetAuthority::applyToDungeon(HeadlessDungeonState& world, const std::string& actorId) {
   if (HeadlessActor* a = world.actorState(actorId)) applyToActor(world, *a);
+}
+
+void CombatSheetAuthority::applyOwnEvents(HeadlessEventApplier& applier, HeadlessDungeonState& world,
+                                          const std::vector<SimEvent>& events) {
+  std::vector<std::pair<std::string, std::int64_t>> rewarded;
+  for (const SimEvent& e : events) {
+    const auto* reward = e.as<QuestRewardEvent>();
+    if (reward == nullptr || reward->gainedExperience <= 0) continue;
+    const HeadlessActor* a = world.actorState(reward->actorId);
+    const bool listed = std::any_of(rewarded.begin(), rewarded.end(),
+                                    [&](const auto& r) { return r.first == reward->actorId; });
+    if (a != nullptr && !listed) rewarded.emplace_back(reward->actorId, world.levelOf(*a));
+  }
+  applier.apply(events);
+  for (const auto& [actorId, before] : rewarded) {
+    HeadlessActor* a = world.actorState(actorId);
+    if (a != nullptr && world.levelOf(*a) > before) applyToActor(world, *a);
+  }
 }
 
 CombatStateEvent CombatSheetAuthority::combatStateEventFor(const HeadlessDungeonState& world, const HeadlessActor& a) {

@@ -8,17 +8,20 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "imports/item_kind.h"
 #include "imports/weapon_family.h"
 #include "sim/combat/combat_sheet_snapshot.h"
 #include "sim/items/crafted_item_data.h"
 #include "sim/protocol/messages_session.h"
+#include "sim/protocol/sim_message.h"
 
 namespace quill::sim {
 
 class HeadlessActor;
 class HeadlessDungeonState;
+class HeadlessEventApplier;
 struct HeadlessInventoryEntry;
 struct ItemBalanceEntry;
 
@@ -53,6 +56,12 @@ class CombatSheetAuthority {
   // maximum vitals from it.
   static void applyToActor(HeadlessDungeonState& world, HeadlessActor& actor);
   static void applyToDungeon(HeadlessDungeonState& world, const std::string& actorId);
+  // Writes a batch of the world's own events into its records. A quest's
+  // reward experience reaches the record only here, after the sheets of the
+  // batch were rebuilt, so an actor it lifts a level gets that level's sheet
+  // (its life and mana maxima) at once, as a kill's experience gives it.
+  static void applyOwnEvents(HeadlessEventApplier& applier, HeadlessDungeonState& world,
+                             const std::vector<SimEvent>& events);
   [[nodiscard]] static CombatStateEvent combatStateEventFor(const HeadlessDungeonState& world,
                                                             const HeadlessActor& actor);
   [[nodiscard]] static std::int64_t ringExpMultiplierFor(const HeadlessActor& actor);

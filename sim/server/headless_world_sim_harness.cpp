@@ -16,13 +16,13 @@ std::vector<SimEvent> HeadlessWorldSimHarness::submit(const SimIntent& intent) {
     return {};
   }
   std::vector<SimEvent> events = _sim.submitIntent(intent);
-  _applier.apply(events);
+  CombatSheetAuthority::applyOwnEvents(_applier, *_world, events);
   return events;
 }
 
 std::vector<SimEvent> HeadlessWorldSimHarness::tick(double dt) {
   std::vector<SimEvent> events = _sim.tick(dt);
-  _applier.apply(events);
+  CombatSheetAuthority::applyOwnEvents(_applier, *_world, events);
   return events;
 }
 

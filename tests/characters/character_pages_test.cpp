@@ -676,6 +676,57 @@ TEST(CharacterPages, TheCreateFormsWeaponRowShowsTheWeaponsIconAndCutsALongName)
   EXPECT_TRUE(name->shownText().endsWith(QChar(0x2026))) << name->shownText().toStdString();
 }
 
+// A weapon's picture fills the square it is shown in, the bow as the
+// blades and wands do: stood upright in its cell, the bow read as a sliver.
+TEST(CharacterPages, EveryStartingWeaponsPictureSpansItsCell) {
+  for (int index = 0; index < StartingWeapon::kCount; ++index) {
+    const StartingWeapon& weapon = StartingWeapon::byIndex(index);
+    const QImage picture(QString::fromStdString(dataFolder() + "/assets/images/items/" +
+                                                std::to_string(weapon.itemId) + ".png"));
+    ASSERT_FALSE(picture.isNull()) << weapon.label;
+    int left = picture.width(), right = -1, top = picture.height(), bottom = -1;
+    for (int y = 0; y < picture.height(); ++y) {
+      for (int x = 0; x < picture.width(); ++x) {
+        if (qAlpha(picture.pixel(x, y)) == 0) continue;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    }
+    EXPECT_GE(right - left + 1, picture.width() * 2 / 3) << weapon.label;
+    EXPECT_GE(bottom - top + 1, picture.height() * 2 / 3) << weapon.label;
+  }
+}
+
+// The wands are one item with one picture: each glows in its element's
+// colour behind it, so no two wands of the list look alike.
+TEST(CharacterPages, EachWandOfTheCreateFormGlowsInItsOwnElement) {
+  engine::installQtEngineServices(dataFolder());
+  QWidget window;
+  window.resize(1280, 1000);
+  window.show();
+  CreateCharacterDialog dialog(false, nullptr, &window);
+  dialog.show();
+  QApplication::processEvents();
+  auto* icon = dynamic_cast<StartingWeaponIcon*>(dialog.findChild<QWidget*>(QStringLiteral("create-weapon-icon")));
+  ASSERT_NE(icon, nullptr);
+  std::vector<QImage> seen;
+  for (int index = 0; index < StartingWeapon::kCount; ++index) {
+    const StartingWeapon& weapon = StartingWeapon::byIndex(index);
+    if (!weapon.element) continue;
+    dialog.state().stepWeapon(static_cast<int>(index - dialog.state().weaponIndex()));
+    QApplication::processEvents();
+    ASSERT_EQ(dialog.state().weaponIndex(), index);
+    ASSERT_TRUE(waitForWithDeletes(
+        [&] { return icon->picture() != nullptr && icon->picture() == engine::Quarry::images().fromCache("items/8715.png"); }));
+    const QImage shown = icon->grab().toImage();
+    for (const QImage& other : seen) EXPECT_NE(shown, other) << weapon.label << " looks like another wand";
+    seen.push_back(shown);
+  }
+  EXPECT_GE(seen.size(), 4u);
+}
+
 TEST(CharacterPages, TheCreateFormsRateRowsAreFramedWithTheirValueInGoldAndSlidersLinedUp) {
   QWidget window;
   window.resize(1280, 1000);

@@ -34,8 +34,10 @@
 #include "components/game/world/world_root.h"
 #include "imports/headless_floors.h"
 #include "sim/map/floor_features.h"
+#include "sim/map/teleport_stones.h"
 #include "sim/progression/hunter_class.h"
 #include "sim/progression/progress_curves.h"
+#include "sim/protocol/messages_session.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/quests/lore_catalog.h"
 #include "sim/spells/spell_access.h"
@@ -479,6 +481,25 @@ TEST_F(UnlockNotices, ASpellCardSaysTheHotkeyOnceTheBarHoldsTheSpell) {
       << text("game-acknowledgement-text").toStdString();
 }
 
+// A level granted in one's own world raises the life and mana maxima with
+// it, while the card that celebrates it is still up.
+TEST_F(UnlockNotices, ALevelGrantedRaisesTheMaximaUnderItsCard) {
+  sim::HeadlessActor* hero = view.worldRoot()->solo().world().actorState(kLocalActorId);
+  ASSERT_NE(hero, nullptr);
+  hero->isAdmin = true;
+  const std::int64_t hpBefore = hero->maxHp;
+  const std::int64_t manaBefore = hero->maxMana;
+  ASSERT_EQ(hero->level(), 1);
+  (void)view.worldRoot()->bridge().submitAndApply(sim::ChatIntent{kLocalActorId, "say", "/levelup 14"});
+  ASSERT_EQ(hero->level(), 15);
+  view.worldRoot()->update(1.0 / 60);
+  QApplication::processEvents();
+  EXPECT_TRUE(card->isVisible()) << "a class or spell card shows the level";
+  EXPECT_GT(hero->maxHp, hpBefore);
+  EXPECT_GT(hero->maxMana, manaBefore);
+  EXPECT_EQ(hero->hp, hero->maxHp) << "the life grows by what its maximum gained";
+}
+
 // Levels granted at once bring the class past level 3: the card names the
 // level the hero stands at, in the player's language too.
 TEST_F(UnlockNotices, AClassGainedPastLevelThreeNamesTheLevelReached) {
@@ -648,6 +669,34 @@ TEST_F(UnlockNotices, EscapeOverANoticeNeverOpensTheSettings) {
   }
   pressEscape();
   EXPECT_EQ(settingsOpened, 1) << "with nothing in front Escape opens the settings";
+}
+
+// A new hero knows its watch's ward stone wherever it settled; the list
+// names only the stones of the land it stands in, so a hero settled in
+// Kemet has none until it walks up to Waset's stone.
+TEST_F(UnlockNotices, TheWarpPointsListOnlyTheStonesOfTheLandTheHeroStandsIn) {
+  const sim::HeadlessActor fresh("local", 200, 100 * 16.0, 100 * 16.0);
+  const sim::TeleportStone* ward = sim::TeleportStoneCatalog::byId("stone_101_101_107");
+  const sim::TeleportStone* waset = sim::TeleportStoneCatalog::byId("stone_200_104_99");
+  ASSERT_TRUE(ward != nullptr && waset != nullptr) << "the pack's ward and Waset stones";
+  ASSERT_EQ(fresh.discoveredTeleportStoneIds, std::vector<std::string>{ward->id});
+  ASSERT_NE(sim::Lands::landOf(waset->floorId), sim::Lands::landOf(ward->floorId));
+  const auto names = [](const sim::HeadlessActor& hero) {
+    std::vector<std::string> out;
+    for (const WarpDestinationTile& t : warpPointsView(hero, sim::Lands::landOf(hero.floorId)).tiles) {
+      out.push_back(t.stoneId);
+    }
+    return out;
+  };
+  EXPECT_TRUE(names(fresh).empty()) << "the ward stone lies in another land";
+  sim::HeadlessActor atWatch = fresh;
+  atWatch.floorId = ward->floorId;
+  EXPECT_EQ(names(atWatch), std::vector<std::string>{ward->id});
+  sim::HeadlessActor attuned = fresh;
+  attuned.discoveredTeleportStoneIds.push_back(waset->id);
+  EXPECT_EQ(names(attuned), std::vector<std::string>{waset->id});
+  EXPECT_FALSE(sim::TeleportStoneAuthority::isAdjacentToStone(100, 100, *waset))
+      << "Kemet's home tile is not beside the stone: the hero attunes it by walking up";
 }
 
 TEST_F(UnlockNotices, TheWarpPointsListTheStonesFoundAndATapOnOneThePurseAllowsWarpsThere) {

@@ -18,6 +18,7 @@
 #include "components/game/panels/shard_texts.h"
 #include "components/game/panels/stash_screen.h"
 #include "imports/item_catalog.h"
+#include "sim/combat/attack_rules.h"
 #include "sim/economy/account_stash.h"
 #include "sim/forge/enhance_authority.h"
 #include "sim/forge/forge_crafting.h"
@@ -525,7 +526,8 @@ class ItemCardLines : public ::testing::Test {
      "attackElement": "fire"},
     {"id": 909, "name": "Cold Club", "kind": "weapon", "damage": 5, "range": 1, "attackElement": "ice"},
     {"id": 910, "name": "Spring Band", "kind": "ring", "regenHpPercentPerTick": 2, "regenManaPerTick": 4},
-    {"id": 911, "name": "Echo Blade", "kind": "weapon", "damage": 8, "range": 1, "unique": true}
+    {"id": 911, "name": "Echo Blade", "kind": "weapon", "damage": 8, "range": 1, "unique": true},
+    {"id": 912, "name": "Bare Record Wand", "kind": "weapon", "damage": 6, "weaponFamily": "wand", "manaPerShot": 5}
   ]})";
   void SetUp() override {
     sim::ItemImport::reset();
@@ -579,6 +581,23 @@ TEST_F(ItemCardLines, SpeedIsTheBonusTheWorldGivesAndAWandNamesItsElement) {
   EXPECT_TRUE(has(ItemDetailsViewData::fromItem(plain, nullptr, {}).statLines, "Element Physical"));
   EXPECT_FALSE(hasLabel(lines(909), "Mana")) << "a weapon paying no mana names no element";
   EXPECT_FALSE(hasLabel(lines(909), "Element"));
+}
+
+TEST_F(ItemCardLines, AWandStrikesAsFarAsItsBoltFliesWhenItsRecordNamesNoRange) {
+  const auto rangeOf = [](const std::vector<ItemStatLine>& all) -> std::string {
+    for (const ItemStatLine& l : all) {
+      if (l.label == "Range") return l.value;
+    }
+    return "none";
+  };
+  sim::HeadlessInventoryEntry infused = entry(912);
+  infused.attackElement = "ice";
+  const std::string reach = std::to_string(sim::AttackRules::weaponReachTiles("wand"));
+  ASSERT_GT(sim::AttackRules::weaponReachTiles("wand"), 1);
+  EXPECT_EQ(rangeOf(ItemDetailsViewData::fromItem(infused, nullptr, {}).statLines), reach);
+  EXPECT_EQ(rangeOf(lines(908)), "4") << "a wand's own range stands";
+  EXPECT_EQ(rangeOf(lines(909)), "1") << "a club strikes next to it";
+  EXPECT_EQ(rangeOf(lines(911)), "1");
 }
 
 TEST(ItemDetails, ABagItemIsNamedByTheClientItemItMakesAndAStashSlotByItsRecord) {

@@ -17,6 +17,7 @@
 #include "imports/catalog_bootstrap.h"
 #include "imports/coop_world_content.h"
 #include "imports/quest_content.h"
+#include "sim/combat/combat_sheet_rules.h"
 #include "sim/core/asset_bundle.h"
 #include "sim/core/clock.h"
 #include "sim/core/random.h"
@@ -31,6 +32,7 @@
 #include "sim/quests/heartborn_authority.h"
 #include "sim/quests/held_items.h"
 #include "sim/quests/lore_catalog.h"
+#include "sim/quests/quest_catalog.h"
 #include "sim/server/headless_world_sim_harness.h"
 #include "sim/server/shard_world.h"
 #include "sim/world/headless_actor.h"
@@ -428,6 +430,31 @@ TEST_F(QuestLine, AHeartbornBossPutsItsChartIntoItsChest) {
   EXPECT_EQ(groundCharts(again), 0u);
   EXPECT_TRUE(eventsOf<StoryFlagsEvent>(again).empty());
   LoreCatalog::loadFromJsonString(saved);
+}
+
+// A reward's experience reaches the record as its events are written, after
+// the batch's sheets were rebuilt: the level it reaches still brings its
+// life and mana at once, not at the next hit or gear change.
+TEST_F(QuestLine, ALevelAQuestRewardReachesRaisesTheLifeAndManaMaximaAtOnce) {
+  HeadlessActor& a = hero(100, 100, 100);
+  const QuestBalanceEntry* rats = QuestCatalog::questById("rat_trouble");
+  ASSERT_NE(rats, nullptr);
+  ASSERT_GT(rats->rewardExperience, 0);
+  a.experience = CharacterProgress::experienceForLevel(14) - 1;
+  CombatSheetAuthority::applyToActor(w(), a);
+  a.hp = a.maxHp - 7;
+  const std::int64_t hpCap = a.maxHp;
+  const std::int64_t manaCap = a.maxMana;
+  ASSERT_EQ(w().levelOf(a), 13);
+  visit("dezodu");
+  accept("rat_trouble");
+  a.questLog.insert_or_assign("rat_trouble", QuestProgressEntry{true, rats->count, false, false});
+  (void)turnIn("rat_trouble");
+  ASSERT_GE(w().levelOf(a), 14);
+  EXPECT_EQ(a.maxHp, EquippedDefense::gearMaxHp(w(), a));
+  EXPECT_GT(a.maxHp, hpCap);
+  EXPECT_GT(a.maxMana, manaCap);
+  EXPECT_EQ(a.hp, a.maxHp - 7) << "the life grows by what its maximum gained";
 }
 
 TEST_F(QuestLine, TurningInAndCancellingHappenWithTheGiver) {

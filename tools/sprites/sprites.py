@@ -862,9 +862,14 @@ def item_icon(item):
                 s.dot(2 + k, 14 - k, 0x6A4A2A)
             s.disc(13, 3, 2, 0x40A0E0, 1)
         elif fam == "distance":
-            for y in range(2, 15):
-                s.dot(5 + int(round(3 * math.sin((y - 2) / 12 * math.pi))), y, 0x8A5A2A)
-            s.rect(5, 2, 5, 14, 0xE8E8E8, -1)
+            # Held across the cell from corner to corner, as the other weapons
+            # are: stood upright the bow was a thin sliver in a square cell.
+            for step in range(45):
+                t = step / 44
+                bend = 4 * math.sin(t * math.pi)
+                s.dot(int(round(2 + 11 * t + bend * 0.7)), int(round(13 - 11 * t + bend * 0.7)), 0x8A5A2A)
+            for k in range(12):
+                s.dot(2 + k, 13 - k, 0xE8E8E8, -1)
         else:
             blade(s, 8, 1)
     elif kind == "ammo":

@@ -8,6 +8,7 @@
 #include "imports/catalog_bootstrap.h"
 #include "imports/coop_world_content.h"
 #include "imports/dungeon_floors.h"
+#include "sim/combat/combat_sheet_rules.h"
 #include "sim/core/asset_bundle.h"
 #include "sim/server/mutable_world_sim.h"
 #include "sim/server/shard_world.h"
@@ -72,14 +73,14 @@ void SoloWorld::standInPlainSight() {
 
 std::vector<sim::SimEvent> SoloWorld::submit(const sim::SimIntent& intent) {
   std::vector<sim::SimEvent> events = _sim->submitIntent(intent);
-  _applier->apply(events);
+  sim::CombatSheetAuthority::applyOwnEvents(*_applier, *_world, events);
   return events;
 }
 
 std::vector<sim::SimEvent> SoloWorld::frame(double frameSeconds) {
   if (!_steps.consume(frameSeconds)) return {};
   std::vector<sim::SimEvent> events = _sim->tick(_steps.stepSeconds());
-  _applier->apply(events);
+  sim::CombatSheetAuthority::applyOwnEvents(*_applier, *_world, events);
   return events;
 }
 

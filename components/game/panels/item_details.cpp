@@ -13,6 +13,7 @@
 #include "imports/item_catalog.h"
 #include "imports/item_display.h"
 #include "sim/combat/ammo_on_hit.h"
+#include "sim/combat/attack_rules.h"
 #include "sim/combat/combat_sheet_rules.h"
 #include "sim/combat/regen_rules.h"
 #include "sim/forge/forge_crafting.h"
@@ -128,7 +129,13 @@ std::vector<ItemStatLine> statLinesOf(const sim::HeadlessInventoryEntry& e, cons
       lines.push_back({"Material", sim::ItemDisplay::materialLabelForId(e.itemClassId, e.materialTier)});
     }
     if (e.enhanceLevel > 0) lines.push_back({"Enhance", "+" + std::to_string(e.enhanceLevel)});
-    lines.push_back({"Range", std::to_string(def->range), false});
+    // A wand's record names no range of its own, yet its bolt flies as far
+    // as any shot: the card says how far it strikes, not the record's
+    // default of one tile.
+    const bool shootsBolts = attackElementOf(e, *def) && def->manaPerShot > 0;
+    const std::int64_t range =
+        shootsBolts && def->range <= 1 ? sim::AttackRules::weaponReachTiles("wand") : def->range;
+    lines.push_back({"Range", std::to_string(range), false});
     if (def->armorPenetration > 0) lines.push_back({"Armor ignored", std::to_string(def->armorPenetration) + "%"});
     if (def->twoHanded) lines.push_back({"Hands", "2H", false});
     if (def->usesAmmo) lines.push_back({"Ammo", "Arrows", false});

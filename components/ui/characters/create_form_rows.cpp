@@ -10,6 +10,7 @@
 
 #include "client/ui/theme.h"
 #include "components/game/items/ground_loot_layer.h"
+#include "components/game/items/wand_infusion.h"
 #include "engine/cache/images.h"
 #include "engine/game/quarry.h"
 #include "engine/qt/qpainter_canvas.h"
@@ -150,6 +151,12 @@ StartingWeaponIcon::StartingWeaponIcon(QWidget* parent) : QWidget(parent) {
 }
 
 void StartingWeaponIcon::setWeapon(const StartingWeapon& weapon) {
+  std::optional<std::string> element;
+  if (weapon.element) element = std::string(*weapon.element);
+  if (element != _element) {
+    _element = std::move(element);
+    update();
+  }
   if (weapon.itemId == _itemId) return;
   _itemId = weapon.itemId;
   _picture.reset();
@@ -187,6 +194,10 @@ void StartingWeaponIcon::paintEvent(QPaintEvent* /*event*/) {
   const double scale = std::min(kSide / w, kSide / h);
   const double dw = w * scale;
   const double dh = h * scale;
+  if (_element) {
+    WandInfusion::paintGlow(canvas, engine::Rect::fromLTWH(0, 0, kSide, kSide),
+                            damageElementFromName(*_element));
+  }
   canvas.drawImageRect(*shown, engine::Rect::fromLTWH(0, 0, w, h),
                        engine::Rect::fromLTWH((kSide - dw) / 2, (kSide - dh) / 2, dw, dh), paint);
 }

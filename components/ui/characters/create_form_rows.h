@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "client/ui/ui_text.h"
@@ -69,7 +70,9 @@ inline constexpr char16_t kMaleSymbol = 0xE58E;
 inline constexpr char16_t kFemaleSymbol = 0xE590;
 
 // The starting weapon's icon, 28 x 28, drawn as pixel art: the item's own
-// picture, or the weapon's listed icon when the item has none.
+// picture, or the weapon's listed icon when the item has none. The wands
+// are one item: each glows behind it in its element's colour, as wand icons
+// do in the item screens, so the four read apart.
 class StartingWeaponIcon final : public QWidget {
  public:
   explicit StartingWeaponIcon(QWidget* parent = nullptr);
@@ -87,6 +90,7 @@ class StartingWeaponIcon final : public QWidget {
 
   std::shared_ptr<engine::Image> _picture;
   std::int64_t _itemId = -1;
+  std::optional<std::string> _element;
   std::uint64_t _token = 0;
 };
 
