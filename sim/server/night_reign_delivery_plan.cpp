@@ -1,7 +1,5 @@
 #include "sim/server/night_reign_delivery_plan.h"
 
-#include <cmath>
-
 #include "sim/party/night_reign_authority.h"
 #include "sim/protocol/messages_party.h"
 #include "sim/protocol/messages_session.h"
@@ -82,21 +80,6 @@ bool NightReignDeliveryPlan::ruleAllows(const Rule& rule, const HeadlessDungeonS
       break;
   }
   return false;
-}
-
-bool NightReignStatusShown::says(const NightReignStatusEvent& status, double nowSeconds) const {
-  if (!_taken || status.phase != _phase || status.enlistedPerTier != _enlistedPerTier) return false;
-  const double counted = nowSeconds - _at;
-  if (!(counted >= 0) || counted >= kRecountSeconds) return false;
-  return std::fabs(_seconds - counted - status.secondsUntilStart) <= kDriftSeconds;
-}
-
-void NightReignStatusShown::take(const NightReignStatusEvent& status, double nowSeconds) {
-  _taken = true;
-  _phase = status.phase;
-  _enlistedPerTier = status.enlistedPerTier;
-  _seconds = status.secondsUntilStart;
-  _at = nowSeconds;
 }
 
 }  // namespace quill::sim

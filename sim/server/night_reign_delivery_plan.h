@@ -85,27 +85,4 @@ std::optional<NightReignDeliveryPlan::Rule> NightReignDeliveryPlan::snapshotRule
   return std::nullopt;
 }
 
-// The night reign's schedule one client was last sent: its client counts
-// the time to the start down by itself from the last status it took, so the
-// status the world gives out every second is news to it only when the phase
-// or the enlisted counts change, when its count has drifted from the
-// world's, or once it has counted alone a while.
-class NightReignStatusShown {
- public:
-  // A client's count is set again at least this often.
-  static constexpr double kRecountSeconds = 30;
-  // Further than this from the world's count, it is set again.
-  static constexpr double kDriftSeconds = 0.5;
-
-  [[nodiscard]] bool says(const NightReignStatusEvent& status, double nowSeconds) const;
-  void take(const NightReignStatusEvent& status, double nowSeconds);
-  void clear() noexcept { _taken = false; }
-
- private:
-  bool _taken = false;
-  std::string _phase;
-  std::vector<std::int64_t> _enlistedPerTier;
-  double _seconds = 0, _at = 0;
-};
-
 }  // namespace quill::sim

@@ -8,10 +8,8 @@
 // not written to a whole crowd. A sender's relayed poses are also bounded a
 // second, so a client that sends every change it can make up reaches its
 // viewers at that rate at most.
-#include <algorithm>
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
-#include <vector>
 
 namespace quill::sim {
 
@@ -34,8 +32,6 @@ class PoseRelayGate {
   // What receivers read of a pose, hashed: every key but the sender's id,
   // its position and its velocity.
   [[nodiscard]] static std::uint64_t fingerprint(const nlohmann::ordered_json& pose);
-  // The fingerprint of the last pose admitted.
-  [[nodiscard]] std::uint64_t lastFingerprint() const noexcept { return _last; }
 
  private:
   bool _relayed = false;
@@ -45,50 +41,6 @@ class PoseRelayGate {
   bool _clockSet = false;
   double _keepAliveSeconds = 0;
   double _relayedAt = 0;
-};
-
-// What one client took of each other player's poses, by that player's
-// slot: the fingerprint of the last pose it was sent and kept. A client keeps
-// a player's latest pose as it stands until it is told the player left, and
-// reads of it only what the fingerprint covers; so a pose that says the same
-// again (a far viewer's budget let out a later pose that undid the one it
-// held back, a walk back and forth turned the figure the way it faced)
-// changes nothing there, and is not sent.
-class PosesTaken {
- public:
-  [[nodiscard]] bool holds(std::uint32_t slot, std::uint64_t fingerprint) const noexcept {
-    if (slot >= kSlots) return false;
-    const auto it = std::lower_bound(_taken.begin(), _taken.end(), keyOf(slot));
-    return it != _taken.end() && slotOf(*it) == slot && (*it & kPrint) == (fingerprint & kPrint);
-  }
-  void take(std::uint32_t slot, std::uint64_t fingerprint) {
-    if (slot >= kSlots) return;
-    const auto it = std::lower_bound(_taken.begin(), _taken.end(), keyOf(slot));
-    const std::uint64_t entry = keyOf(slot) | (fingerprint & kPrint);
-    if (it != _taken.end() && slotOf(*it) == slot) {
-      *it = entry;
-    } else {
-      _taken.insert(it, entry);
-    }
-  }
-  void forget(std::uint32_t slot) {
-    if (slot >= kSlots) return;
-    const auto it = std::lower_bound(_taken.begin(), _taken.end(), keyOf(slot));
-    if (it != _taken.end() && slotOf(*it) == slot) _taken.erase(it);
-  }
-  void clear() noexcept { _taken.clear(); }
-
- private:
-  // A viewer at a crowded gate holds hundreds of players: an entry is one
-  // word, the slot in its top 16 bits and 48 bits of the fingerprint below
-  // (two poses telling apart on 48 bits alone is as unlikely as it gets),
-  // kept in order of slot. A slot past 16 bits is not kept: its poses are
-  // always sent.
-  static constexpr std::uint32_t kSlots = 0xFFFF;
-  static constexpr std::uint64_t kPrint = (std::uint64_t{1} << 48) - 1;
-  static constexpr std::uint64_t keyOf(std::uint32_t slot) noexcept { return std::uint64_t{slot} << 48; }
-  static constexpr std::uint32_t slotOf(std::uint64_t entry) noexcept { return static_cast<std::uint32_t>(entry >> 48); }
-  std::vector<std::uint64_t> _taken;
 };
 
 }  // namespace quill::sim

@@ -62,10 +62,7 @@ constexpr std::array<std::string_view, 17> kAll = {
 // move, so nothing changed for them.
 // What a player keeps in a chest of its own is its own business. A match's
 // end is each player's own, and comes with a step, which no player asked for.
-// A player's own timed statuses are shown only on its own screen (the HUD's
-// timers, the hunt's sound): every other client reads one and changes
-// nothing, so in a crowd near monsters they were much of its traffic.
-constexpr std::array<std::string_view, 30> kActor = {
+constexpr std::array<std::string_view, 25> kActor = {
     "combat_state",
     "trade_invite_received",
     "trade_opened",
@@ -92,11 +89,6 @@ constexpr std::array<std::string_view, 30> kActor = {
     "map_chest_contents",
     // The NPCs of a floor fill the view of the one player who came to it.
     "npc_snapshot",
-    "combat_status",
-    "fight_status",
-    "stun_protection",
-    "momentum_status",
-    "final_trap_status",
 };
 
 template <std::size_t N>

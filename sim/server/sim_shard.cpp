@@ -393,20 +393,6 @@ void SimShard::handle(ClientId client, Connection& c, const ClientFrame& frame) 
     // The last pose relayed is what a player signing in later is shown of it.
     if (type == SimPoseMessage::kType) s->lastPose = text;
     if (!keptAlive) {
-      const Json& pose = relay[key];
-      // A dash a client holds lasts while poses say it goes on: such a
-      // pose is news however often it repeats.
-      const auto dash = pose.find("nightDash");
-      const bool dashing = dash != pose.end() && dash->is_boolean() && dash->get<bool>();
-      s->relayedPoseFingerprint = dashing ? 0 : s->poseGate.lastFingerprint();
-      const auto number = [&pose](const char* k) {
-        const auto at = pose.find(k);
-        return at != pose.end() && at->is_number() ? at->get<double>() : 0.0;
-      };
-      const auto floor = pose.find("floorId");
-      s->relayedPoseFloor = floor != pose.end() && floor->is_number_integer() ? floor->get<std::int64_t>() : 0;
-      s->relayedPoseX = number("x");
-      s->relayedPoseY = number("y");
       relayPose(*s, text);
     } else {
       // A world that hides the players it stops hearing from (a co-op
@@ -724,8 +710,6 @@ void SimShard::sendSnapshot(ClientId client, Session& s, std::string_view reason
   if (world) {
     s.looksSent.clear();
     s.sheetsSent.clear();
-    s.posesTaken.clear();
-    s.reignStatusShown.clear();
     // The snapshot places every player the client holds where it stands.
     s.moveBudget.clear();
   }

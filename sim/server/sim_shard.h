@@ -332,17 +332,6 @@ class SimShard {
     // How many chat lines the player may still say before it must wait.
     ChatFloodGate chatGate;
     std::string lastPose;
-    // The last pose relayed as its viewers' budgets hold it, what they read
-    // of it (0: a pose that is always sent, as one that keeps a dash going
-    // is) and where it was drawn.
-    std::shared_ptr<const std::string> relayedPose;
-    std::uint64_t relayedPoseFingerprint = 0;
-    std::int64_t relayedPoseFloor = 0;
-    double relayedPoseX = 0, relayedPoseY = 0;
-    // What this client took of the others' poses (see PosesTaken).
-    PosesTaken posesTaken;
-    // The night reign's schedule as this client last took it.
-    NightReignStatusShown reignStatusShown;
     // The moves of farther players this client is yet to be sent.
     ViewerMoveBudget moveBudget;
     // The poses of farther players it is yet to be sent, by the same rules
@@ -512,10 +501,7 @@ class SimShard {
   [[nodiscard]] static std::int64_t poseRingOf(const Session& viewer);
   // A relayed pose of `sender` to every player whose view holds it: near
   // ones now, the rest through their budgets.
-  void relayPose(Session& sender, const std::string& text);
-  // Whether a pose of `subject` tells `viewer`'s client anything it does
-  // not hold; keeps what the client takes of it.
-  bool poseNewsFor(Session& viewer, const Session& subject, const std::shared_ptr<const std::string>& text);
+  void relayPose(const Session& sender, const std::string& text);
   // Saves the player's sheet and keeps it, lightened, as the base of the
   // next save; `saved`, when given, gets the whole sheet as stored.
   [[nodiscard]] bool saveSession(Session& s, wire::Json* saved = nullptr);

@@ -219,14 +219,12 @@ std::int64_t SimShard::poseRingOf(const Session& viewer) {
   return std::max(kNearRingMinTiles, (viewer.nearTiles + 1) / 2);
 }
 
-void SimShard::relayPose(Session& sender, const std::string& text) {
+void SimShard::relayPose(const Session& sender, const std::string& text) {
   // Only to the players whose view holds the sender, as its moves are: to
   // every connection of the shard, the traffic grew with the square of
   // the players in it.
   if (!sender.placed) return;
-  // Kept as the budgets hold it: a held one let out later is known by it.
-  const auto shared = std::make_shared<const std::string>(text);
-  sender.relayedPose = shared;
+  std::shared_ptr<const std::string> shared;
   const std::int64_t step = currentTick();
   playersNear(sender.atFloor, sender.atX, sender.atY, kKeptTiles, [&](Session* other) {
     if (other == &sender || other->client == 0) return;
@@ -235,37 +233,16 @@ void SimShard::relayPose(Session& sender, const std::string& text) {
         heldState(*other, sender) != Held::introduced) {
       return;
     }
+    if (!shared) shared = std::make_shared<const std::string>(text);
     ViewerMoveBudget::Limits limits = kPoseBudgetLimits;
     limits.nearTiles = poseRingOf(*other);
     if (!other->poseBudget.offer(sender.slot, chebyshev(other->atX, other->atY, sender.atX, sender.atY), shared, step,
                                  limits)) {
       return;
     }
-    if (!poseNewsFor(*other, sender, shared)) return;
     const auto to = _connections.find(other->client);
     if (to != _connections.end() && !to->second.closing) to->second.link->sendText(text);
   });
-}
-
-bool SimShard::poseNewsFor(Session& viewer, const Session& subject, const std::shared_ptr<const std::string>& text) {
-  // Only the subject's latest is known by what it says; an older one held
-  // for this viewer goes out as it stands.
-  const std::uint64_t print = text == subject.relayedPose ? subject.relayedPoseFingerprint : 0;
-  if (print != 0 && viewer.posesTaken.holds(subject.slot, print)) return false;
-  // Its client keeps a pose of a player it holds, drawn within two tiles of
-  // where the moves it was sent put the player; within one of where the
-  // player stands now leaves a step's room for a move still on its way.
-  constexpr double kTakenPixels = 16, kPixelsPerTile = 16;
-  const bool taken = print != 0 && heldState(viewer, subject) == Held::introduced && subject.placed &&
-                     subject.atFloor == subject.relayedPoseFloor &&
-                     std::fabs(subject.relayedPoseX - static_cast<double>(subject.atX) * kPixelsPerTile) <= kTakenPixels &&
-                     std::fabs(subject.relayedPoseY - static_cast<double>(subject.atY) * kPixelsPerTile) <= kTakenPixels;
-  if (taken) {
-    viewer.posesTaken.take(subject.slot, print);
-  } else {
-    viewer.posesTaken.forget(subject.slot);
-  }
-  return true;
 }
 
 void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origin) {
@@ -320,8 +297,6 @@ void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origi
       if (Session* own = sessionByActor(left->actorId)) {
         own->heldBy.clear();
         own->shown = false;
-        // Every client lets go of the pose it held of the player too.
-        for (Session* listed : _roster) listed->posesTaken.forget(own->slot);
       }
     }
     // Each event is written once, whatever the number of its receivers, and
@@ -349,20 +324,6 @@ void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origi
             ChatAuthority::visibleToListener(*chat, positionOf(*speaker), positionOf(*listener))) {
           to(&s, text);
         }
-      }
-      continue;
-    }
-    // The world's status of every second goes to the clients whose own
-    // count of the time to the start no longer says it; one a player asked
-    // for goes to all as it stands.
-    if (const auto* status = e.as<NightReignStatusEvent>(); status != nullptr && origin == nullptr) {
-      const double now = static_cast<double>(_world->world().clock().nowMillis()) / 1000.0;
-      for (Session* listed : _roster) {
-        Session& s = *listed;
-        if (s.reignStatusShown.says(*status, now)) continue;
-        if (rule != nullptr && !NightReignDeliveryPlan::ruleAllows(*rule, _world->world(), s.actorId)) continue;
-        s.reignStatusShown.take(*status, now);
-        appendPending(s, text, rule);
       }
       continue;
     }
@@ -589,7 +550,6 @@ void SimShard::refreshPlayerViews(const std::vector<Session*>& stepped) {
     } else if (!kept && held != Held::none) {
       viewer.moveBudget.forget(subject.slot);
       viewer.poseBudget.forget(subject.slot);
-      viewer.posesTaken.forget(subject.slot);
       appendPending(viewer, simEventToWireText(SimEvent(ActorLeftEvent{subject.actorId})), nullptr);
       setHeld(viewer, subject, Held::none);
     }
@@ -700,13 +660,8 @@ void SimShard::releaseHeldPoses() {
     // read as straying from it, and dropped.
     const auto waits = [&](std::uint32_t slot) { return viewer.moveBudget.holds(slot); };
     const auto to = _connections.find(viewer.client);
-    std::vector<std::uint32_t> slots;
-    const std::vector<ViewerMoveBudget::Text> texts =
-        viewer.poseBudget.release(step, kPoseBudgetLimits, holds, waits, &slots);
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-      const Session* subject = slots[i] < _bySlot.size() ? _bySlot[slots[i]] : nullptr;
-      if (subject != nullptr && !poseNewsFor(viewer, *subject, texts[i])) continue;
-      if (to != _connections.end() && !to->second.closing) to->second.link->sendText(*texts[i]);
+    for (const auto& text : viewer.poseBudget.release(step, kPoseBudgetLimits, holds, waits)) {
+      if (to != _connections.end() && !to->second.closing) to->second.link->sendText(*text);
     }
   }
 }

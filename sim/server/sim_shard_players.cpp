@@ -207,7 +207,6 @@ void SimShard::releaseSlot(const Session& s) {
   for (Session* other : _roster) {
     other->moveBudget.forget(s.slot);
     other->poseBudget.forget(s.slot);
-    other->posesTaken.forget(s.slot);
   }
   if (s.slot < _bySlot.size() && _bySlot[s.slot] == &s) _bySlot[s.slot] = nullptr;
   for (ViewerMoveBudget::Latest* latest : {_latestMoves.get(), _latestPoses.get()}) {

@@ -75,10 +75,8 @@ class ViewerMoveBudget {
   // As above; a held one whose `waits(slot)` is true stays held this step,
   // counted against neither the allowance nor the bound (a pose waits for
   // the move that brings its player to where it was drawn).
-  // With `slots`, the slot of each one let out is put there, in the same order.
   template <class Holds, class Waits>
-  std::vector<Text> release(std::int64_t step, const Limits& limits, Holds&& holds, Waits&& waits,
-                            std::vector<std::uint32_t>* slots = nullptr);
+  std::vector<Text> release(std::int64_t step, const Limits& limits, Holds&& holds, Waits&& waits);
 
   // Drops a player's held move and what went out of it: the viewer was told
   // it left, or it was placed again by a whole snapshot.
@@ -249,10 +247,8 @@ std::vector<std::uint32_t> ViewerMoveBudget::_releaseOrder(std::int64_t step, co
 
 template <class Holds, class Waits>
 std::vector<ViewerMoveBudget::Text> ViewerMoveBudget::release(std::int64_t step, const Limits& limits,
-                                                              Holds&& holds, Waits&& waits,
-                                                              std::vector<std::uint32_t>* slots) {
+                                                              Holds&& holds, Waits&& waits) {
   std::vector<Text> out;
-  if (slots != nullptr) slots->clear();
   if (_count == 0 || step < _nextDue) return out;
   const std::size_t allowance = _fill(step, limits);
   if (allowance == 0) {
@@ -266,10 +262,7 @@ std::vector<ViewerMoveBudget::Text> ViewerMoveBudget::release(std::int64_t step,
   }
   out.reserve(order.size());
   for (const std::uint32_t slot : order) {
-    if (holds(slot)) {
-      out.push_back(_latest->texts[slot]);
-      if (slots != nullptr) slots->push_back(slot);
-    }
+    if (holds(slot)) out.push_back(_latest->texts[slot]);
     _unlink(slot);
   }
   _markSent(order, step, limits);

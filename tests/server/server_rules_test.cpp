@@ -267,12 +267,6 @@ TEST(Audience, TablesAndSubjects) {
       // A match ends in a step, for each of its players.
       {"arena_victory", SimEventAudience::actor},
       {"arena_defeat", SimEventAudience::actor},
-      // A player's own timed statuses show on its own screen alone.
-      {"combat_status", SimEventAudience::actor},
-      {"fight_status", SimEventAudience::actor},
-      {"stun_protection", SimEventAudience::actor},
-      {"momentum_status", SimEventAudience::actor},
-      {"final_trap_status", SimEventAudience::actor},
   };
   for (const Case& c : cases) EXPECT_EQ(simEventAudienceForTag(c.tag), c.audience) << c.tag;
   EXPECT_EQ(simEventSubjectActorId(SimEvent(CombatStateEvent{.actorId = "x"})), "x");

@@ -1636,38 +1636,6 @@ TEST_F(SimShardTest, ARefusedMoveGoesOnlyToItsMover) {
   EXPECT_EQ(std::count(theirs.begin(), theirs.end(), "move_rejected"), 0);
 }
 
-// A player's own timed statuses reach its own client alone: the others'
-// clients read another's and change nothing, while what the player does in
-// the open (here a pull) still reaches them.
-TEST_F(SimShardTest, APlayersOwnStatusesGoToItsClientAloneAndItsDeedsToThoseNear) {
-  const TwoPlayers p = adaAndBram();
-  ASSERT_TRUE(p.ada != nullptr && p.bram != nullptr);
-  ASSERT_EQ(p.ada->floorId, p.bram->floorId);
-  ASSERT_LE(std::max(std::abs(p.ada->tileX() - p.bram->tileX()), std::abs(p.ada->tileY() - p.bram->tileY())), 12)
-      << "the two stand in each other's view";
-  HeadlessDungeonState& world = shard->shardWorld().world();
-  const std::vector<SimEvent> own = {
-      SimEvent(CombatStatusEvent{"chr-c1", 10.0, true, {7}}),
-      SimEvent(FightStatusEvent{"chr-c1", 30.0}),
-      SimEvent(StunProtectionEvent{"chr-c1", 3.0}),
-      SimEvent(MomentumStatusEvent{"chr-c1", 2, 10.0, 4.0}),
-      SimEvent(FinalTrapStatusEvent{"chr-c1", true, 3, 5.0}),
-  };
-  for (const SimEvent& e : own) {
-    const std::string tag(eventTag(e.kind()));
-    SCOPED_TRACE(tag);
-    p.a.link->sent.clear();
-    p.b.link->sent.clear();
-    world.pendingDeathEvents.push_back(e);
-    world.pendingDeathEvents.push_back(
-        SimEvent(ActorPulledEvent{.actorId = "chr-c1", .floorId = p.ada->floorId, .toX = p.ada->tileX(), .toY = p.ada->tileY()}));
-    shard->tick();
-    EXPECT_EQ(eventsAbout(*p.a.link, tag, "chr-c1").size(), 1u) << "its own client shows it";
-    EXPECT_TRUE(eventsOfType(*p.b.link, tag).empty()) << "another client was sent it";
-    EXPECT_EQ(eventsAbout(*p.b.link, "actor_pulled", "chr-c1").size(), 1u) << "what it does in the open is seen";
-  }
-}
-
 // A client whose link came back asks which party it is in, and a sign-in
 // is told it. The answer is its own: sent to everyone, it made every other
 // client (not listed in it) let go of the party it shows.
@@ -2089,65 +2057,6 @@ TEST_F(SimShardTest, ANightReignEnlistmentReachesOnlyItsPlayer) {
   EXPECT_EQ(std::count(mine.begin(), mine.end(), "night_reign_enlistment"), 1);
   const auto theirs = b.link->eventTypes();
   EXPECT_EQ(std::count(theirs.begin(), theirs.end(), "night_reign_enlistment"), 0);
-}
-
-// The world gives out the night reign's schedule every second, and each
-// client counts the time to the start down by itself from the last status it
-// took: a client is sent one when the phase or the enlisted counts change,
-// when the world's count moved away from its own, or every half minute; a
-// player who comes in is sent one within the second.
-TEST_F(SimShardTest, ANightReignStatusGoesOutWhenAClientsOwnCountNoLongerSaysIt) {
-  services.add("c1", "Ada");
-  services.add("c2", "Bram");
-  const Client a = join("c1");
-  HeadlessDungeonState& world = shard->shardWorld().world();
-  // The world's clock goes with its steps, twenty a second.
-  world.nightReign.adminStartAt = world.clock().nowMillis() + 600'000;
-  const auto statuses = [](const RecordingLink& link) { return eventsOfType(link, "night_reign_status"); };
-  const auto seconds = [&](int n) {
-    for (int i = 0; i < 20 * n; ++i) {
-      clock.advanceMillis(50);
-      shard->tick();
-    }
-  };
-  a.link->sent.clear();
-  seconds(1);
-  ASSERT_EQ(statuses(*a.link).size(), 1u) << "the first sets the client's count";
-  EXPECT_EQ(statuses(*a.link)[0]["phase"], "enlisting");
-  a.link->sent.clear();
-  seconds(10);
-  EXPECT_TRUE(statuses(*a.link).empty()) << "its own count says what the world does";
-
-  const Client b = join("c2");
-  a.link->sent.clear();
-  seconds(1);
-  EXPECT_EQ(statuses(*b.link).size(), 1u) << "one who comes in";
-  EXPECT_TRUE(statuses(*a.link).empty());
-
-  // An enlistment changes the counts: both are told, then quiet again.
-  world.actorState("chr-c2")->gold = 1'000'000;
-  intent(b, Json{{"type", "night_reign_enlist"}, {"tierIndex", 0}});
-  seconds(2);
-  for (const Client* c : {&a, &b}) {
-    const std::vector<Json> told = statuses(*c->link);
-    ASSERT_FALSE(told.empty());
-    EXPECT_EQ(told.back()["enlistedPerTier"][0], 1);
-  }
-  a.link->sent.clear();
-  b.link->sent.clear();
-  seconds(10);
-  EXPECT_TRUE(statuses(*a.link).empty());
-  EXPECT_TRUE(statuses(*b.link).empty());
-
-  // A start put off by a minute: the world's count left the clients'.
-  *world.nightReign.adminStartAt += 60'000;
-  seconds(1);
-  ASSERT_EQ(statuses(*a.link).size(), 1u);
-  EXPECT_EQ(statuses(*b.link).size(), 1u);
-  // Half a minute on, each count is set again, once.
-  a.link->sent.clear();
-  seconds(30);
-  EXPECT_EQ(statuses(*a.link).size(), 1u);
 }
 
 // The night reign's fee leaves the purse at enlistment and is stored with it
@@ -2861,81 +2770,6 @@ TEST_F(SimShardTest, AFloodOfChangingPosesReachesTheViewersAtABoundedRate) {
   const auto after = b.link->ofType("sim_pose");
   ASSERT_EQ(after.size(), 1u);
   EXPECT_EQ(after[0]["pose"]["facingY"], 1);
-}
-
-// A viewer past the near ring is let out only the latest of a player's held
-// poses. When that one says what its client already holds (the turn it
-// missed was turned back), it is not sent; one that says something new is,
-// and so is the same pose once the client was told the player left and let
-// go of all it held of it.
-TEST_F(SimShardTest, AFarViewerIsNotSentAPoseThatSaysWhatItHolds) {
-  make({.intentsPerSecond = 1000, .intentBurst = 1000, .floodLimit = 10'000});
-  services.add("c1", "Ada");
-  services.add("c2", "Bram");
-  const Client a = join("c1");
-  const Client b = join("c2");
-  HeadlessActor* ada = shard->shardWorld().world().actorState("chr-c1");
-  HeadlessActor* bram = shard->shardWorld().world().actorState("chr-c2");
-  ASSERT_TRUE(ada != nullptr && bram != nullptr);
-  const std::int64_t row = ada->tileY();
-  const auto standAt = [&](std::int64_t tilesEast) {
-    bram->x = static_cast<double>((ada->tileX() + tilesEast) * 16);
-    bram->y = static_cast<double>(row * 16);
-    for (int i = 0; i < 5; ++i) shard->tick();
-  };
-  // Inside Ada's view, past the ring her client is sent poses at once in.
-  standAt(8);
-  ASSERT_EQ(eventsAbout(*a.link, "actor_joined", "chr-c2").size(), 1u);
-  const auto turn = [&](int facingX) {
-    clock.advanceMillis(1'000);  // the sender's relay budget refills
-    send(b, Json{{"t", "sim_pose"},
-                 {"pose", Json{{"floorId", bram->floorId}, {"x", bram->x}, {"y", bram->y}, {"facingX", facingX},
-                               {"facingY", 0}, {"moving", false}}}});
-  };
-  // By default long enough for a held pose to be let out, however it was held.
-  const auto posesToAda = [&](int steps = 500) {
-    for (int i = 0; i < steps; ++i) shard->tick();
-    std::vector<int> facings;
-    for (const Json& m : a.link->ofType("sim_pose")) {
-      if (m["pose"]["peerId"] == "chr-c2") facings.push_back(m["pose"]["facingX"].get<int>());
-    }
-    a.link->sent.clear();
-    return facings;
-  };
-  a.link->sent.clear();
-  // The first goes within a release or two; the next are held a while
-  // after it, as each player's are for a viewer this far.
-  turn(1);
-  EXPECT_EQ(posesToAda(10), std::vector<int>{1});
-  // A turn and a turn back while they are held: the latest is what she holds.
-  turn(-1);
-  turn(1);
-  EXPECT_EQ(posesToAda(), std::vector<int>{});
-  turn(-1);
-  EXPECT_EQ(posesToAda(), std::vector<int>{-1}) << "a pose that says something new goes";
-  // Out of her keeping, turned while away, back in view: her client let go
-  // of his pose, so the one it last held is news again.
-  standAt(40);
-  ASSERT_EQ(eventsAbout(*a.link, "actor_left", "chr-c2").size(), 1u);
-  turn(1);
-  standAt(8);
-  a.link->sent.clear();
-  turn(-1);
-  EXPECT_EQ(posesToAda(), std::vector<int>{-1});
-
-  // The world says he left, and he is introduced again where he stands: her
-  // client let go of his pose then as well, so a turn she missed and one
-  // back to what she last took bring it to her.
-  turn(1);
-  EXPECT_EQ(posesToAda(10), std::vector<int>{1});
-  shard->shardWorld().world().pendingDeathEvents.push_back(SimEvent(ActorLeftEvent{"chr-c2"}));
-  for (int i = 0; i < 5; ++i) shard->tick();
-  ASSERT_EQ(eventsAbout(*a.link, "actor_left", "chr-c2").size(), 1u);
-  ASSERT_EQ(eventsAbout(*a.link, "actor_joined", "chr-c2").size(), 1u);
-  a.link->sent.clear();
-  turn(-1);
-  turn(1);
-  EXPECT_EQ(posesToAda(), std::vector<int>{1});
 }
 
 TEST_F(SimShardTest, DroppedPlayersLeaveAfterTheGraceAndIdlePlayersAreWarnedThenLoggedOut) {

@@ -178,8 +178,6 @@ struct Options {
   // Where the first sampled player writes the lines it is sent in the
   // measure (the first thousand), to read them as they go on the wire.
   std::string sampleLines;
-  // Every this many'th player says where its bytes went.
-  int sampleEvery = 50;
   std::string contentDir = quill::build_paths::sourceRoot;
   // Run as the players' process of a server process that reads the marks.
   bool forParent = false;
@@ -287,18 +285,15 @@ int runPlayers(const Options& o) {
   std::uint64_t bytesBefore = 0;
   for (const auto& b : bots) bytesBefore += b->bytes.load();
   for (std::size_t i = 0; i < bots.size(); ++i) {
-    // A share of the players also says where its bytes went, from now on.
+    // Every fiftieth player also says where its bytes went, from now on.
     const std::string lines = i == 0 ? o.sampleLines : std::string();
-    const bool sampled = i % static_cast<std::size_t>(o.sampleEvery) == 0;
-    asio::post(bots[i]->home.io, [b = bots[i], sampled, lines] {
+    asio::post(bots[i]->home.io, [b = bots[i], sampled = i % 50 == 0, lines] {
       b->sampled = sampled;
       if (!lines.empty()) {
         b->lineLog = std::make_unique<std::ofstream>(lines);
         b->linesLeft = 1000;
       }
       b->kinds.clear();
-      b->counts.clear();
-      b->movesBySource.clear();
       b->sampledBytes = 0;
       b->envelopeBytes = 0;
       b->wornBytes = 0;
@@ -322,7 +317,7 @@ int runPlayers(const Options& o) {
               << " bytes_per_player_per_s=" << static_cast<std::int64_t>(perPlayerPerSecond) << '\n';
   }
   // Where the sampled players' traffic went, per player, largest first.
-  std::map<std::string, std::uint64_t> kinds, fields, counts, movesBySource;
+  std::map<std::string, std::uint64_t> kinds, fields;
   std::uint64_t sampled = 0, sent = 0, held = 0, sampledBytes = 0, wornBytes = 0;
   std::int64_t envelope = 0;
   std::map<std::string, std::uint64_t> refused;
@@ -336,8 +331,6 @@ int runPlayers(const Options& o) {
     wornBytes += b->wornBytes;
     envelope += b->envelopeBytes;
     for (const auto& [kind, n] : b->kinds) kinds[kind] += n;
-    for (const auto& [kind, n] : b->counts) counts[kind] += n;
-    for (const auto& [from, n] : b->movesBySource) movesBySource[from] += n;
     for (const auto& [field, n] : b->fields) fields[field] += n;
   }
   if (envelope > 0) kinds["(batch envelope)"] += static_cast<std::uint64_t>(envelope);
@@ -372,8 +365,8 @@ int runPlayers(const Options& o) {
   std::cout << "  steps_sent=" << sent << " steps_held_in_view=" << held;
   for (const auto& [reason, n] : refused) std::cout << " refused_" << reason << '=' << n;
   std::cout << '\n';
-  // The breakdown is of the sampled players (every --sample-every'th), whose own
-  // total it adds up to, every kind listed.
+  // The breakdown is of the sampled players (every fiftieth), whose own
+  // total it adds up to; the rest is one line, so nothing is left out.
   const auto perSampled = [&](std::uint64_t n) {
     return static_cast<double>(n) / static_cast<double>(std::max<std::uint64_t>(sampled, 1)) / o.seconds;
   };
@@ -382,15 +375,15 @@ int runPlayers(const Options& o) {
   std::vector<std::pair<std::uint64_t, std::string>> byKind;
   for (const auto& [kind, n] : kinds) byKind.emplace_back(n, kind);
   std::sort(byKind.rbegin(), byKind.rend());
-  // Every kind, with how many came a second, so a cut is read by kind.
-  for (const auto& [n, kind] : byKind) {
-    std::cout << "  " << kind << " bytes_per_player_per_s=" << perSampled(n);
-    if (const auto c = counts.find(kind); c != counts.end()) std::cout << " per_s=" << perSampled(c->second);
-    std::cout << '\n';
+  std::uint64_t rest = 0;
+  for (std::size_t i = 0; i < byKind.size(); ++i) {
+    if (i >= 8) {
+      rest += byKind[i].first;
+      continue;
+    }
+    std::cout << "  " << byKind[i].second << " bytes_per_player_per_s=" << perSampled(byKind[i].first) << '\n';
   }
-  for (const auto& [from, n] : movesBySource) {
-    std::cout << "  of move_started, " << from << " bytes_per_player_per_s=" << perSampled(n) << '\n';
-  }
+  if (rest > 0) std::cout << "  (other kinds) bytes_per_player_per_s=" << perSampled(rest) << '\n';
   std::cout << "  of sim_pose, the worn armour lists bytes_per_player_per_s=" << perSampled(wornBytes) << '\n';
   // The keys that cost most, so what could be left out is seen by its size.
   std::vector<std::pair<std::uint64_t, std::string>> byField;
@@ -497,8 +490,6 @@ int runWithServer(const Options& o, const char* self) {
   if (o.spread) args.emplace_back("--spread");
   if (o.poses) args.emplace_back("--poses");
   if (o.floodPoses) args.emplace_back("--pose-flood");
-  args.emplace_back("--sample-every");
-  args.push_back(std::to_string(o.sampleEvery));
   if (!o.sampleLines.empty()) {
     args.emplace_back("--sample-lines");
     args.push_back(o.sampleLines);
@@ -642,9 +633,6 @@ int run(int argc, char** argv) {
   app.add_option("--server-ports", o.serverPorts,
                  "First of the three ports (TCP, WebSocket, HTTP) of the server this tool runs (0: any free ones)")
       ->check(CLI::Range(0, 65533));
-  app.add_option("--sample-every", o.sampleEvery, "Every this many'th player says where its bytes went")
-      ->check(CLI::Range(1, 1000000))
-      ->capture_default_str();
   app.add_option("--sample-lines", o.sampleLines,
                  "File the first sampled player writes the first thousand lines it is sent in the measure to");
   app.add_flag("--players-only", o.forParent, "Run as the players' process of a measuring server")->group("");
