@@ -132,6 +132,16 @@ std::string_view Bot::textOf(simdjson::dom::element e, std::string_view key) {
   return e[key].get_string().get(v) == simdjson::SUCCESS ? v : std::string_view();
 }
 
+std::string Bot::moveSource(simdjson::dom::element e) const {
+  if (textOf(e, "actorId") == actorId) return "own";
+  const std::int64_t d = std::max(std::abs(intOf(e, "fromX", x) - x), std::abs(intOf(e, "fromY", y) - y));
+  if (d <= 1) return "other, 0-1 tiles";
+  if (d <= 3) return "other, 2-3 tiles";
+  if (d <= 6) return "other, 4-6 tiles";
+  if (d <= 12) return "other, 7-12 tiles";
+  return "other, past 12 tiles";
+}
+
 void Bot::onLine(const std::string& line) {
   simdjson::dom::element m;
   if (home.parser.parse(line).get(m) != simdjson::SUCCESS) return;
@@ -149,6 +159,8 @@ void Bot::onLine(const std::string& line) {
       if (sampled) {
         const std::uint64_t size = simdjson::minify(e).size() + 1;
         kinds[std::string(type)] += size;
+        ++counts[std::string(type)];
+        if (type == "move_started") movesBySource[moveSource(e)] += size;
         inner += size;
         simdjson::dom::object o;
         if (e.get_object().get(o) == simdjson::SUCCESS) countFields(type, o);
@@ -166,6 +178,7 @@ void Bot::onLine(const std::string& line) {
   }
   if (sampled) {
     kinds[std::string(t)] += line.size();
+    ++counts[std::string(t)];
     sampledBytes += line.size();
     simdjson::dom::object pose;
     if (t == "sim_pose" && m["pose"].get_object().get(pose) == simdjson::SUCCESS) countFields("sim_pose.pose", pose);

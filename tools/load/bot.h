@@ -122,6 +122,10 @@ struct Bot : std::enable_shared_from_this<Bot> {
   // Bytes by message kind and event type, kept for sampled bots only.
   bool sampled = false;
   std::map<std::string, std::uint64_t> kinds;
+  // How many of each kind came, and the walks' bytes by whose they are: the
+  // player's own, or another's by how far off it starts (tiles, Chebyshev).
+  std::map<std::string, std::uint64_t> counts;
+  std::map<std::string, std::uint64_t> movesBySource;
   std::uint64_t sampledBytes = 0;
   std::int64_t envelopeBytes = 0;
   // Of the poses' bytes, the worn armour lists'.
@@ -134,6 +138,7 @@ struct Bot : std::enable_shared_from_this<Bot> {
   std::unique_ptr<std::ofstream> lineLog;
   int linesLeft = 0;
   void countFields(std::string_view kind, simdjson::dom::object o);
+  [[nodiscard]] std::string moveSource(simdjson::dom::element e) const;
 
   static std::uint64_t tileKey(std::int64_t f, std::int64_t tx, std::int64_t ty);
   void claim(const std::string& id, std::int64_t f, std::int64_t tx, std::int64_t ty);

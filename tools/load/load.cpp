@@ -294,6 +294,8 @@ int runPlayers(const Options& o) {
         b->linesLeft = 1000;
       }
       b->kinds.clear();
+      b->counts.clear();
+      b->movesBySource.clear();
       b->sampledBytes = 0;
       b->envelopeBytes = 0;
       b->wornBytes = 0;
@@ -317,7 +319,7 @@ int runPlayers(const Options& o) {
               << " bytes_per_player_per_s=" << static_cast<std::int64_t>(perPlayerPerSecond) << '\n';
   }
   // Where the sampled players' traffic went, per player, largest first.
-  std::map<std::string, std::uint64_t> kinds, fields;
+  std::map<std::string, std::uint64_t> kinds, fields, counts, movesBySource;
   std::uint64_t sampled = 0, sent = 0, held = 0, sampledBytes = 0, wornBytes = 0;
   std::int64_t envelope = 0;
   std::map<std::string, std::uint64_t> refused;
@@ -331,6 +333,8 @@ int runPlayers(const Options& o) {
     wornBytes += b->wornBytes;
     envelope += b->envelopeBytes;
     for (const auto& [kind, n] : b->kinds) kinds[kind] += n;
+    for (const auto& [kind, n] : b->counts) counts[kind] += n;
+    for (const auto& [from, n] : b->movesBySource) movesBySource[from] += n;
     for (const auto& [field, n] : b->fields) fields[field] += n;
   }
   if (envelope > 0) kinds["(batch envelope)"] += static_cast<std::uint64_t>(envelope);
@@ -375,15 +379,15 @@ int runPlayers(const Options& o) {
   std::vector<std::pair<std::uint64_t, std::string>> byKind;
   for (const auto& [kind, n] : kinds) byKind.emplace_back(n, kind);
   std::sort(byKind.rbegin(), byKind.rend());
-  std::uint64_t rest = 0;
-  for (std::size_t i = 0; i < byKind.size(); ++i) {
-    if (i >= 8) {
-      rest += byKind[i].first;
-      continue;
-    }
-    std::cout << "  " << byKind[i].second << " bytes_per_player_per_s=" << perSampled(byKind[i].first) << '\n';
+  // Every kind, with how many came a second, so a cut is read by kind.
+  for (const auto& [n, kind] : byKind) {
+    std::cout << "  " << kind << " bytes_per_player_per_s=" << perSampled(n);
+    if (const auto c = counts.find(kind); c != counts.end()) std::cout << " per_s=" << perSampled(c->second);
+    std::cout << '\n';
   }
-  if (rest > 0) std::cout << "  (other kinds) bytes_per_player_per_s=" << perSampled(rest) << '\n';
+  for (const auto& [from, n] : movesBySource) {
+    std::cout << "  of move_started, " << from << " bytes_per_player_per_s=" << perSampled(n) << '\n';
+  }
   std::cout << "  of sim_pose, the worn armour lists bytes_per_player_per_s=" << perSampled(wornBytes) << '\n';
   // The keys that cost most, so what could be left out is seen by its size.
   std::vector<std::pair<std::uint64_t, std::string>> byField;
