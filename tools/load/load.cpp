@@ -178,6 +178,8 @@ struct Options {
   // Where the first sampled player writes the lines it is sent in the
   // measure (the first thousand), to read them as they go on the wire.
   std::string sampleLines;
+  // Every this many'th player says where its bytes went.
+  int sampleEvery = 50;
   std::string contentDir = quill::build_paths::sourceRoot;
   // Run as the players' process of a server process that reads the marks.
   bool forParent = false;
@@ -285,9 +287,10 @@ int runPlayers(const Options& o) {
   std::uint64_t bytesBefore = 0;
   for (const auto& b : bots) bytesBefore += b->bytes.load();
   for (std::size_t i = 0; i < bots.size(); ++i) {
-    // Every fiftieth player also says where its bytes went, from now on.
+    // A share of the players also says where its bytes went, from now on.
     const std::string lines = i == 0 ? o.sampleLines : std::string();
-    asio::post(bots[i]->home.io, [b = bots[i], sampled = i % 50 == 0, lines] {
+    const bool sampled = i % static_cast<std::size_t>(o.sampleEvery) == 0;
+    asio::post(bots[i]->home.io, [b = bots[i], sampled, lines] {
       b->sampled = sampled;
       if (!lines.empty()) {
         b->lineLog = std::make_unique<std::ofstream>(lines);
@@ -369,8 +372,8 @@ int runPlayers(const Options& o) {
   std::cout << "  steps_sent=" << sent << " steps_held_in_view=" << held;
   for (const auto& [reason, n] : refused) std::cout << " refused_" << reason << '=' << n;
   std::cout << '\n';
-  // The breakdown is of the sampled players (every fiftieth), whose own
-  // total it adds up to; the rest is one line, so nothing is left out.
+  // The breakdown is of the sampled players (every --sample-every'th), whose own
+  // total it adds up to, every kind listed.
   const auto perSampled = [&](std::uint64_t n) {
     return static_cast<double>(n) / static_cast<double>(std::max<std::uint64_t>(sampled, 1)) / o.seconds;
   };
@@ -494,6 +497,8 @@ int runWithServer(const Options& o, const char* self) {
   if (o.spread) args.emplace_back("--spread");
   if (o.poses) args.emplace_back("--poses");
   if (o.floodPoses) args.emplace_back("--pose-flood");
+  args.emplace_back("--sample-every");
+  args.push_back(std::to_string(o.sampleEvery));
   if (!o.sampleLines.empty()) {
     args.emplace_back("--sample-lines");
     args.push_back(o.sampleLines);
@@ -637,6 +642,9 @@ int run(int argc, char** argv) {
   app.add_option("--server-ports", o.serverPorts,
                  "First of the three ports (TCP, WebSocket, HTTP) of the server this tool runs (0: any free ones)")
       ->check(CLI::Range(0, 65533));
+  app.add_option("--sample-every", o.sampleEvery, "Every this many'th player says where its bytes went")
+      ->check(CLI::Range(1, 1000000))
+      ->capture_default_str();
   app.add_option("--sample-lines", o.sampleLines,
                  "File the first sampled player writes the first thousand lines it is sent in the measure to");
   app.add_flag("--players-only", o.forParent, "Run as the players' process of a measuring server")->group("");
