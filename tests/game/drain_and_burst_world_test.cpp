@@ -25,6 +25,7 @@
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/world/headless_actor.h"
+#include "tests/game/online_world_copy.h"
 #include "tests/net/qt_test_support.h"
 
 namespace quill::client {
@@ -172,30 +173,8 @@ TEST(KillBurstInTheWorld, AMonsterBurstsOnceWhenTheWorldKillsItOrASnapshotReport
 }
 
 // The copy of a server's world and a root over it, the hero on the start tile.
-struct Online {
-  std::shared_ptr<NetWorldSync> sync = std::make_shared<NetWorldSync>(
-      RemoteSimLink{.connected = [] { return true; }, .actorId = [] { return std::string("chr-ada"); }});
-  std::shared_ptr<SoloWorld> copy = std::make_shared<SoloWorld>(dataFolder());
-  std::shared_ptr<GameWorldRoot> root;
-  Online() {
-    engine::installQtEngineServices(dataFolder());
-    copy->enterStartFloor();
-    const sim::HeadlessActor& a = *copy->hero();
-    sync->applySnapshot(RemoteWorldSnapshot{.actor = Json{{"actorId", "chr-ada"},
-                                                          {"floorId", a.floorId},
-                                                          {"tileX", a.tileX()},
-                                                          {"tileY", a.tileY()},
-                                                          {"x", a.tileX() * 16.0},
-                                                          {"y", a.tileY() * 16.0},
-                                                          {"hp", 40},
-                                                          {"maxHp", 50}}});
-    sync->bindWorld(copy);
-    root = std::make_shared<GameWorldRoot>(copy, WorldRootHooks{.enhancedLighting = [] { return true; }}, nullptr,
-                                           sync);
-    root->onGameResize(engine::Vector2(640, 360));
-    (void)root->load();
-    root->mount();
-    for (int i = 0; i < 3; ++i) root->update(1.0 / 60);
+struct Online : testsupport::OnlineWorldCopy {
+  Online() : OnlineWorldCopy(WorldRootHooks{.enhancedLighting = [] { return true; }}) {
     EXPECT_TRUE(EnhancedLightingLayer::enhancedActive());
   }
 };
