@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 #include "imports/spell_balance.h"
@@ -71,7 +72,10 @@ bool cooldownStartsLate(std::int64_t spellId) {
   return spellId == 9032 || spellId == 9033 || spellId == 9054 || spellId == 9072;
 }
 
-bool isToggleOff(const HeadlessActor& a, bool hasLiveSummon, std::int64_t spellId, bool hasActiveFinalTrap) {
+// Whether the spell is one a second cast switches off (a value) and, if so,
+// whether it is on now; nothing for every other spell.
+std::optional<bool> switchedOn(const HeadlessActor& a, bool hasLiveSummon, std::int64_t spellId,
+                               bool hasActiveFinalTrap) {
   switch (spellId) {
     case 9059:
       return hasLiveSummon;
@@ -81,8 +85,13 @@ bool isToggleOff(const HeadlessActor& a, bool hasLiveSummon, std::int64_t spellI
     case 9072:
       return hasActiveFinalTrap;
     default:
+      if (!isSelfBuffSpell(spellId)) return std::nullopt;
       return selfBuffFlagUp(a, spellId);
   }
+}
+
+bool isToggleOff(const HeadlessActor& a, bool hasLiveSummon, std::int64_t spellId, bool hasActiveFinalTrap) {
+  return switchedOn(a, hasLiveSummon, spellId, hasActiveFinalTrap).value_or(false);
 }
 
 std::string percentText(double percent) {
@@ -96,6 +105,12 @@ std::string percentText(double percent) {
 }
 
 }  // namespace
+
+bool SpellCastGate::secondCastSwitchesOff(std::int64_t spellId) {
+  // Whether a spell is a switch at all does not hang on the actor asked about.
+  static const HeadlessActor anyone("", 0, 0, 0);
+  return switchedOn(anyone, false, spellId, false).has_value();
+}
 
 SpellCastGateResult SpellCastGate::validate(SpellRulePorts& ports, const HeadlessActor& actor, bool hasLiveSummon,
                                             std::int64_t spellId, bool hasActiveFinalTrap) {

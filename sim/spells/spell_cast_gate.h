@@ -25,6 +25,9 @@ class SpellCastGate {
   [[nodiscard]] static SpellCastGateResult validate(SpellRulePorts& ports, const HeadlessActor& actor,
                                                     bool hasLiveSummon, std::int64_t spellId,
                                                     bool hasActiveFinalTrap = false);
+  // The spells a cast switches off again while they are on: a self buff, a
+  // haste, a laid trap, a standing summon.
+  [[nodiscard]] static bool secondCastSwitchesOff(std::int64_t spellId);
   static void applyPayment(SpellRulePorts& ports, HeadlessActor& actor, std::int64_t spellId, std::int64_t cost);
   static void startCooldowns(SpellRulePorts& ports, HeadlessActor& actor, std::int64_t spellId);
   static void applyAllSpellCooldown(HeadlessActor& actor, double seconds);

@@ -326,6 +326,33 @@ TEST_F(SoloPlay, AFinalTrapKeyHeldPastItsPressLeavesTheTrapLying) {
   EXPECT_NE(hero->spellCooldowns.get(9072), nullptr);
 }
 
+// Stalk's wait starts only when it ends, so the repeat's one-second wait for
+// a cooldown ran out with the stalk still on and the held key's next cast
+// switched it off again.
+TEST_F(SoloPlay, AStalkKeyHeldPastItsPressLeavesTheStalkOn) {
+  makeRoot();
+  frames(5);
+  sim::HeadlessActor* hero = solo->world().actorState(solo->hero()->id);
+  hero->hunterClassId = "stalker";
+  hero->experience = sim::CharacterProgress::experienceForLevel(60);
+  hero->mana = hero->maxMana = 100000;
+  hero->hotbarItemIds.resize(10);
+  hero->hotbarItemIds[0] = sim::spell_ids::stalk;
+  engine::KeySet held{engine::LogicalKey::digit1};
+  root->setHeldKeys(&held);
+  ASSERT_EQ(root->onKeyEvent(press(engine::LogicalKey::digit1), {}), engine::KeyEventResult::handled);
+  ASSERT_TRUE(hero->stalk) << "the press starts the stalk";
+  Character& h = root->population().hero();
+  frames(90);  // a second and a half, past the repeat's one-second wait
+  EXPECT_TRUE(h.autoCast().isHolding(0));
+  EXPECT_TRUE(hero->stalk) << "the held key switched the stalk off";
+  (void)root->onKeyEvent(engine::KeyEvent{engine::KeyEventType::up, engine::LogicalKey::digit1, {}}, {});
+  root->setHeldKeys(nullptr);
+  (void)root->onKeyEvent(press(engine::LogicalKey::digit1), {});
+  (void)root->onKeyEvent(engine::KeyEvent{engine::KeyEventType::up, engine::LogicalKey::digit1, {}}, {});
+  EXPECT_FALSE(hero->stalk) << "a fresh press switches it off";
+}
+
 TEST_F(SoloPlay, TheWorldsRefusalsShowAsAFewWordsOverTheHero) {
   makeRoot();
   frames(5);

@@ -79,6 +79,22 @@ TEST_F(CastGateTest, TogglesAndFreeSpells) {
   EXPECT_EQ(free.manaCost, 0);
 }
 
+// What a held hotbar key may not repeat: every spell whose second cast the
+// gate takes as switching it off, and nothing else.
+TEST_F(CastGateTest, TheSpellsASecondCastSwitchesOff) {
+  for (const std::int64_t id : {9005, 9006, 9031, 9033, 9038, 9040, 9041, 9042, 9054, 9059, 9072}) {
+    EXPECT_TRUE(SpellCastGate::secondCastSwitchesOff(id)) << id;
+  }
+  // Night Dash is refused while it runs, not switched off; the others are
+  // plain casts.
+  for (const std::int64_t id : {9001, 9002, 9003, 9032, 9050, 9060, 9999}) {
+    EXPECT_FALSE(SpellCastGate::secondCastSwitchesOff(id)) << id;
+  }
+  // The answer is the gate's own: a haste that runs is switched off by it.
+  actor.eotSpellId = 9006;
+  EXPECT_TRUE(SpellCastGate::validate(gate, actor, false, 9006).toggleOff);
+}
+
 TEST_F(CastGateTest, OffensiveGroupLockout) {
   actor.mana = actor.maxMana = 500;
   const auto paid = SpellCastGate::validate(gate, actor, false, 9002);

@@ -391,13 +391,13 @@ bool Character::autoCastHotbarSlot(int slot) {
   if (def->needsTarget && _target.get() == nullptr) return false;
   // A held key never lets a waiting spell go or arms it again; only presses do.
   if (castsAtPlace(*entry) && (_target.get() == nullptr || _pendingLaunch)) return false;
-  // Nor is the Final Trap ever cast again by a held key: its wait starts only
-  // when the trap ends, and the world takes a second cast while a trap lies
-  // as taking it up, so a key held a moment past the press picked up the
-  // trap it had just set (online at the next repeat, before the world's word
-  // that it lies had come back) and the trap never went off.
-  constexpr std::int64_t kFinalTrapSpell = 9072;
-  if (*entry == kFinalTrapSpell) return false;
+  // Nor is a spell that a second cast switches off ever cast again by a held
+  // key: the repeat switched off what the press had just switched on. Online
+  // the press is never answered at once, so the next tick sent the second
+  // cast before the world's word that the spell is on had come back; and a
+  // spell whose wait starts only when it ends (the Final Trap, Stalk) was
+  // switched off a second after the press even in solo play.
+  if (sim::SpellCastGate::secondCastSwitchesOff(*entry)) return false;
   if (isPointTargetLaunch(*entry) && _pendingLaunch) return false;
   if (*entry == kReviveSpellId) return false;
   if (const Creature* t = _target.get();
