@@ -145,6 +145,11 @@ std::int64_t AttackRules::weaponReachTiles(std::string_view kind) noexcept {
   return isMeleeKind(kind) ? 1 : 10;
 }
 
+std::int64_t AttackRules::weaponStrikeRangeTiles(std::int64_t recordRange, bool shootsBolts) noexcept {
+  if (shootsBolts && recordRange <= 1) return weaponReachTiles("wand");
+  return std::max<std::int64_t>(1, recordRange);
+}
+
 std::int64_t AttackRules::chebDistanceTiles(double ax, double bx, double ay, double by) noexcept {
   const std::int64_t dx = saturatingSub(saturatingInt(ax / 16.0), saturatingInt(bx / 16.0));
   const std::int64_t dy = saturatingSub(saturatingInt(ay / 16.0), saturatingInt(by / 16.0));

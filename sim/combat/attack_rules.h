@@ -59,6 +59,10 @@ class AttackRules {
   [[nodiscard]] static std::int64_t authoritativeReachTiles(std::string_view kind) noexcept;
   // The reach bots close to before they attack: 1 for melee, 10 otherwise.
   [[nodiscard]] static std::int64_t weaponReachTiles(std::string_view kind) noexcept;
+  // The tiles a weapon strikes from, as its card, its shop line and its
+  // wielder tell it: the record's range, at least 1; a weapon that shoots
+  // bolts and names no range of its own flies as far as any shot.
+  [[nodiscard]] static std::int64_t weaponStrikeRangeTiles(std::int64_t recordRange, bool shootsBolts) noexcept;
   [[nodiscard]] static std::int64_t chebDistanceTiles(double ax, double bx, double ay, double by) noexcept;
   // Same floor, within reach, and a clear line from tile to tile for every
   // kind: a melee blow does not pass a wall or a closed door any more than an

@@ -23,6 +23,7 @@
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/creatures/status_effect_painter.h"
 #include "components/game/creatures/world_population.h"
+#include "components/game/panels/item_details.h"
 #include "components/game/effects/unique_auras.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/items/ground_loot_projection.h"
@@ -37,6 +38,7 @@
 #include "sim/combat/combat_sheet_rules.h"
 #include "sim/combat/weapon_handedness.h"
 #include "sim/items/hotbar_authority.h"
+#include "sim/items/inventory_grant.h"
 #include "sim/map/floor_ids.h"
 #include "sim/party/night_reign_authority.h"
 #include "sim/progression/hunter_class.h"
@@ -1187,6 +1189,65 @@ std::int64_t heldMonsterAt(SoloWorld& solo, std::int64_t dx) {
     return m->entityId;
   }
   return 0;
+}
+
+// The distance a weapon's card gives is the one its wielder strikes from: a
+// bow shoots from its own range, though the world would take a shot from
+// further; a wand whose record names no range sends its bolt as far as any.
+TEST_F(SoloPlay, AShooterStrikesFromTheRangeItsWeaponsCardGivesAndNoFurther) {
+  struct Case {
+    const char* what;
+    sim::HeadlessInventoryEntry weapon;
+    std::int64_t reach;
+  };
+  const std::vector<Case> cases = {
+      {"a bow with arrows", sim::HeadlessInventoryEntry{.itemInstanceId = "bow", .itemClassId = 435}, 6},
+      {"a fire wand", sim::HeadlessInventoryEntry{.itemInstanceId = "wand", .itemClassId = 8715, .attackElement = "fire"},
+       10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    solo = std::make_shared<SoloWorld>(dataFolder());
+    solo->enterStartFloor();
+    solo->enter(SoloWorld::kStartFloor, 101, 121);
+    root = std::make_unique<GameWorldRoot>(solo, WorldRootHooks{.autoFollowOnAttack = [] { return false; }});
+    frames(10);
+    sim::HeadlessActor* hero = solo->world().actorState(solo->hero()->id);
+    hero->equipment.erase(kMainHandSlot);
+    hero->equipment.erase(kSecondHandSlot);
+    hero->equipment[kMainHandSlot] = c.weapon;
+    hero->equipment[sim::kAmmoSlot] = sim::HeadlessInventoryEntry{.itemInstanceId = "arrows", .itemClassId = 436,
+                                                                  .count = 500};
+    hero->mana = hero->maxMana = 100000;
+    Character& h = root->population().hero();
+    std::string card = "none";
+    for (const ItemStatLine& l : ItemDetailsViewData::fromItem(c.weapon, nullptr, {}).statLines) {
+      if (l.label == "Range") card = l.value;
+    }
+    EXPECT_EQ(card, std::to_string(c.reach));
+    EXPECT_EQ(h.attackReachTiles(), c.reach);
+
+    // Set on a monster one tile past that range (or at the farthest a target
+    // is held), the hero walks in and shoots from the range, not from where
+    // the world would still take the shot.
+    const std::int64_t start = std::min<std::int64_t>(c.reach + 1, 8);
+    const std::int64_t id = heldMonsterAt(*solo, start);
+    ASSERT_NE(id, 0);
+    frames(2);
+    h.setTarget(root->population().creatures().handle(id));
+    const auto distance = [&] {
+      const sim::HeadlessMonsterSnapshot* m = solo->world().monster(id);
+      return sim::tileChebyshev(m->tileX(), m->tileY(), h.creature().tileX(), h.creature().tileY());
+    };
+    std::int64_t firstShotFrom = -1;
+    for (int i = 0; i < 60 * 6 && firstShotFrom < 0; ++i) {
+      const std::int64_t before = distance();
+      frames(1);
+      if (h.attacksSent() > 0) firstShotFrom = std::min(before, distance());
+    }
+    EXPECT_EQ(firstShotFrom, std::min(c.reach, start));
+    root.reset();
+  }
 }
 
 TEST_F(SoloPlay, AFighterClosesInOnItsTargetAndFollowsOneThatStepsAwayOnlyWithAutoFollowOn) {

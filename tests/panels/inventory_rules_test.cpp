@@ -16,6 +16,7 @@
 #include "components/game/panels/inventory_screen.h"
 #include "components/game/panels/item_details.h"
 #include "components/game/panels/shard_texts.h"
+#include "components/game/panels/shop_catalog_rules.h"
 #include "components/game/panels/stash_screen.h"
 #include "imports/item_catalog.h"
 #include "sim/combat/attack_rules.h"
@@ -527,7 +528,9 @@ class ItemCardLines : public ::testing::Test {
     {"id": 909, "name": "Cold Club", "kind": "weapon", "damage": 5, "range": 1, "attackElement": "ice"},
     {"id": 910, "name": "Spring Band", "kind": "ring", "regenHpPercentPerTick": 2, "regenManaPerTick": 4},
     {"id": 911, "name": "Echo Blade", "kind": "weapon", "damage": 8, "range": 1, "unique": true},
-    {"id": 912, "name": "Bare Record Wand", "kind": "weapon", "damage": 6, "weaponFamily": "wand", "manaPerShot": 5}
+    {"id": 912, "name": "Bare Record Wand", "kind": "weapon", "damage": 6, "weaponFamily": "wand", "manaPerShot": 5},
+    {"id": 913, "name": "Yew Bow", "kind": "weapon", "damage": 7, "range": 6, "usesAmmo": true,
+     "weaponFamily": "distance"}
   ]})";
   void SetUp() override {
     sim::ItemImport::reset();
@@ -598,6 +601,29 @@ TEST_F(ItemCardLines, AWandStrikesAsFarAsItsBoltFliesWhenItsRecordNamesNoRange) 
   EXPECT_EQ(rangeOf(lines(908)), "4") << "a wand's own range stands";
   EXPECT_EQ(rangeOf(lines(909)), "1") << "a club strikes next to it";
   EXPECT_EQ(rangeOf(lines(911)), "1");
+}
+
+// A weapon's card and its line at the merchant's counter give one range:
+// a bow its own, a wand (infused as it leaves the counter) its bolt's flight.
+TEST_F(ItemCardLines, TheCardAndTheShopLineGiveAWeaponOneRange) {
+  for (const std::int64_t id : {912, 913, 908, 911}) {
+    SCOPED_TRACE(id);
+    sim::HeadlessInventoryEntry e = entry(id);
+    if (id == 912) e.attackElement = "ice";
+    std::string card = "none";
+    for (const ItemStatLine& l : ItemDetailsViewData::fromItem(e, nullptr, {}).statLines) {
+      if (l.label == "Range") card = l.value;
+    }
+    const std::string shop = shopOfferDescription(sim::ItemImport::byId(id)).value_or("");
+    if (card == "1") {
+      EXPECT_EQ(shop.find("Range"), std::string::npos) << shop << ": next to it needs no word";
+    } else {
+      EXPECT_NE(shop.find("Range " + card), std::string::npos) << shop << " against a card of " << card;
+    }
+  }
+  EXPECT_EQ(sim::AttackRules::weaponStrikeRangeTiles(6, false), 6);
+  EXPECT_EQ(sim::AttackRules::weaponStrikeRangeTiles(1, true), sim::AttackRules::weaponReachTiles("wand"));
+  EXPECT_EQ(sim::AttackRules::weaponStrikeRangeTiles(0, false), 1) << "no weapon strikes from nearer than beside";
 }
 
 TEST(ItemDetails, ABagItemIsNamedByTheClientItemItMakesAndAStashSlotByItsRecord) {

@@ -21,6 +21,10 @@ constexpr const char* kItems = R"({"items": [
   {"id": 12, "name": "Twelve", "kind": "healing", "healHp": 20, "healMana": 10, "requiredLevel": 3},
   {"id": 20, "name": "Short Bow", "kind": "weapon", "usesAmmo": true, "damage": 9, "range": 5, "twoHanded": true},
   {"id": 21, "name": "Arrow", "kind": "ammo", "damage": 2},
+  {"id": 23, "name": "Bare Wand", "kind": "weapon", "damage": 6, "weaponFamily": "wand", "manaPerShot": 2},
+  {"id": 24, "name": "Short Wand", "kind": "weapon", "damage": 6, "weaponFamily": "wand", "manaPerShot": 2,
+   "range": 4},
+  {"id": 25, "name": "Club", "kind": "weapon", "damage": 5, "range": 1},
   {"id": 22, "name": "Blade", "kind": "weapon", "damage": 14, "speedBonus": 2, "armorPenetration": 10},
   {"id": 30, "name": "Cap", "kind": "helmet", "armor": 3, "armorSubclass": "heavy"},
   {"id": 31, "name": "Band", "kind": "ring", "regenHpPerTick": 4, "regenManaPerTick": 2},
@@ -129,6 +133,11 @@ TEST_F(ShopRules, OffersAreDescribedInOneLine) {
       {12, "+20 HP - +10 mana - Lv 3"},
       {20, "Atk 9 - Range 5 - 2H"},
       {22, "Atk 14 - Speed +2 - Armor pen 10%"},
+      // A wand leaves the counter infused: its bolt flies as far as any
+      // shot unless its record names a range of its own.
+      {23, "Atk 6 - Range 10"},
+      {24, "Atk 6 - Range 4"},
+      {25, "Atk 5"},
       {30, "Heavy Armor - Arm 3"},
       {31, "+1 HP/tick - +0.5 MP/tick"},
       {32, "All resist +5% - 2x exp - 59s wear"},

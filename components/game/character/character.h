@@ -391,6 +391,11 @@ class Character {
   // The attack the hero's weapons make: "wand" (a wand in hand), "ranged" (a
   // weapon that shoots, with ammunition worn), else "melee".
   [[nodiscard]] std::string attackKind() const;
+  // The tiles the hero strikes from with that attack: the weapon's range as
+  // its card tells it (a bow's shots from its own range, a wand's bolts as
+  // far as any shot), never past what the world allows the kind; bare
+  // hands, and a bow without arrows, from the next tile.
+  [[nodiscard]] std::int64_t attackReachTiles() const;
   // The wand's element, physical without one.
   [[nodiscard]] DamageElement wandElement() const;
   // The hero's own swing or shot, heard as it goes out.

@@ -30,6 +30,7 @@
 #include "components/game/world/spell_playback.h"
 #include "components/game/world/world_root.h"
 #include "imports/item_balance.h"
+#include "imports/item_catalog.h"
 #include "imports/item_kind.h"
 #include "sim/combat/attack_rules.h"
 #include "sim/combat/combat_authority.h"
@@ -83,7 +84,7 @@ bool Character::retainsTarget(const Creature& target) const {
   if (target.kind() == CreatureKind::remotePlayer && target.unseen()) return false;
   double reach = kRetainRangeTiles;
   if (target.kind() == CreatureKind::remotePlayer) {
-    reach = std::max(static_cast<double>(sim::AttackRules::weaponReachTiles(attackKind())) + 4.0, kRetainRangeTiles);
+    reach = std::max(static_cast<double>(attackReachTiles()) + 4.0, kRetainRangeTiles);
   }
   // Measured like every combat range: the larger axis, so the ring of tiles
   // around the hero is all one distance.
@@ -96,7 +97,7 @@ bool Character::canStrikeFromHere(const Creature& target) const {
   if (target.floorId() != _creature->floorId()) return false;
   const std::int64_t distance =
       chebyshevTiles(target.tileX(), target.tileY(), _creature->tileX(), _creature->tileY());
-  if (distance > sim::AttackRules::weaponReachTiles(attackKind())) return false;
+  if (distance > attackReachTiles()) return false;
   return _root.solo().world().projectileLineClear(_creature->floorId(), _creature->tileX(), _creature->tileY(),
                                                   target.tileX(), target.tileY());
 }
@@ -372,6 +373,16 @@ std::string Character::attackKind() const {
   return "melee";
 }
 
+std::int64_t Character::attackReachTiles() const {
+  const std::string kind = attackKind();
+  const std::optional<std::int64_t> weapon = primaryWeapon();
+  const sim::ItemData* def = weapon ? sim::ItemImport::byId(*weapon) : nullptr;
+  // A bow swung for want of arrows strikes as a club would.
+  if (def == nullptr || (kind != "ranged" && def->usesAmmo)) return sim::AttackRules::weaponReachTiles("melee");
+  const std::int64_t range = sim::AttackRules::weaponStrikeRangeTiles(def->range, kind == "wand");
+  return std::min(range, sim::AttackRules::authoritativeReachTiles(kind));
+}
+
 std::optional<std::string> Character::heldElement(std::int64_t itemClassId) const {
   const sim::HeadlessActor* a = _root.solo().hero();
   if (a == nullptr) return std::nullopt;
@@ -482,7 +493,7 @@ void Character::attackLoop(double dt) {
   // A shooter attacks from where it stands; a fighter closes in on what it
   // was set on, and keeps after a target that steps away only when the
   // player asked it to follow.
-  if (distance > sim::AttackRules::weaponReachTiles(kind)) {
+  if (distance > attackReachTiles()) {
     if (_closingIn || autoFollowOnAttack()) chase(*target);
     return;
   }

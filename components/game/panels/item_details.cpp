@@ -133,9 +133,8 @@ std::vector<ItemStatLine> statLinesOf(const sim::HeadlessInventoryEntry& e, cons
     // as any shot: the card says how far it strikes, not the record's
     // default of one tile.
     const bool shootsBolts = attackElementOf(e, *def) && def->manaPerShot > 0;
-    const std::int64_t range =
-        shootsBolts && def->range <= 1 ? sim::AttackRules::weaponReachTiles("wand") : def->range;
-    lines.push_back({"Range", std::to_string(range), false});
+    lines.push_back(
+        {"Range", std::to_string(sim::AttackRules::weaponStrikeRangeTiles(def->range, shootsBolts)), false});
     if (def->armorPenetration > 0) lines.push_back({"Armor ignored", std::to_string(def->armorPenetration) + "%"});
     if (def->twoHanded) lines.push_back({"Hands", "2H", false});
     if (def->usesAmmo) lines.push_back({"Ammo", "Arrows", false});

@@ -9,6 +9,7 @@
 #include "imports/damage_element.h"
 #include "imports/item_catalog.h"
 #include "imports/item_display.h"
+#include "sim/combat/attack_rules.h"
 #include "sim/combat/regen_rules.h"
 #include "sim/core/text.h"
 #include "sim/protocol/messages_market.h"
@@ -81,7 +82,12 @@ std::optional<std::string> gearDescription(const sim::ItemData& item, double mul
     join(out, item.wearDurationSeconds < 60 ? part("{value}s wear", item.wearDurationSeconds)
                                             : part("{value}m wear", item.wearDurationSeconds / 60));
   }
-  if (item.range > 1) join(out, part("Range {value}", item.range));
+  // A wand leaves the counter infused with the element the buyer picks, so
+  // its line says how far its bolt flies, as its card will.
+  if (const std::int64_t range = sim::AttackRules::weaponStrikeRangeTiles(item.range, item.manaPerShot > 0);
+      range > 1) {
+    join(out, part("Range {value}", range));
+  }
   if (item.armorPenetration > 0) join(out, part("Armor pen {value}%", item.armorPenetration));
   if (item.twoHanded) join(out, phrase("2H"));
   if (out.empty()) return std::nullopt;
