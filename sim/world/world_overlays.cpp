@@ -97,7 +97,7 @@ bool HeadlessDungeonState::projectileLineClear(std::int64_t floorId, std::int64_
     const ObstacleLayer* layer = floorObstacles(floorId);
     if (layer == nullptr) return true;
     const auto blocks = [layer](std::int64_t x, std::int64_t y) { return layer->blocksProjectile(x, y); };
-    return !firstSegmentBlocker(TileTest::of(blocks), x0, y0, x1, y1);
+    return !firstSegmentBlockerWith(blocks, x0, y0, x1, y1);
   }
   const auto blocks = [this, floorId](std::int64_t x, std::int64_t y) { return _blocksProjectileTile(floorId, x, y); };
   return !firstSegmentBlocker(TileTest::of(blocks), x0, y0, x1, y1);
