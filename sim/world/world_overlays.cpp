@@ -130,6 +130,36 @@ bool HeadlessDungeonState::lineCrossesFootGap(std::int64_t floorId, std::int64_t
   return false;
 }
 
+bool HeadlessDungeonState::lineOpenToFoot(std::int64_t floorId, std::int64_t x0, std::int64_t y0, std::int64_t x1,
+                                          std::int64_t y1) const {
+  if (x0 == x1 && y0 == y1) return true;
+  if (lineTooLong(x0, y0, x1, y1)) return false;
+  const ObstacleLayer* layer = floorObstacles(floorId);
+  if (!magicWalls.empty() || layer == nullptr) {
+    return projectileLineClear(floorId, x0, y0, x1, y1) && !lineCrossesFootGap(floorId, x0, y0, x1, y1);
+  }
+  // Both questions only read the world, so one walk may stop at whichever
+  // of a wall or a foot gap comes first: a targeting re-pick asks this of
+  // every actor in reach, and the two walks read each tile twice.
+  const auto gap = [&](std::int64_t x, std::int64_t y) {
+    if ((x == x1 && y == y1) || layer->blocksProjectile(x, y)) return false;
+    if (WorldGids::isDoorGid(authority.doorGidAt(floorId, x, y))) return false;
+    return !canMonsterCornerCutTile(floorId, x, y, false);
+  };
+  SegmentWalk walk(x0, y0, x1, y1);
+  while (const auto s = walk.next()) {
+    if (s->sideA && s->sideB && layer->blocksProjectile(s->sideA->x, s->sideA->y) &&
+        layer->blocksProjectile(s->sideB->x, s->sideB->y)) {
+      return false;
+    }
+    if (!(s->x == x1 && s->y == y1) && layer->blocksProjectile(s->x, s->y)) return false;
+    if (s->sideA && gap(s->sideA->x, s->sideA->y)) return false;
+    if (s->sideB && gap(s->sideB->x, s->sideB->y)) return false;
+    if (gap(s->x, s->y)) return false;
+  }
+  return true;
+}
+
 bool HeadlessDungeonState::isNonPvpTile(std::int64_t floorId, std::int64_t x, std::int64_t y) const {
   return authority.isNonPvpTile(floorId, x, y) || _inSanctuary(floorId, x, y);
 }
