@@ -46,7 +46,8 @@ struct SegmentStep {
 // monster step walks thousands of these lines a tick.
 class SegmentWalk {
  public:
-  SegmentWalk(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) : _x(x0), _y(y0), _x1(x1), _y1(y1) {
+  [[gnu::always_inline]] SegmentWalk(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1)
+      : _x(x0), _y(y0), _x1(x1), _y1(y1) {
     if (x0 == x1 && y0 == y1) {
       _done = true;
       return;
@@ -65,7 +66,7 @@ class SegmentWalk {
     _tMaxY = std::fabs(dy) >= kTiny ? 0.5 / std::fabs(dy) : _tDeltaY;
   }
   // The next step, or none once the end tile was reached.
-  [[nodiscard]] std::optional<SegmentStep> next() {
+  [[nodiscard, gnu::always_inline]] std::optional<SegmentStep> next() {
     if (_done || (_x == _x1 && _y == _y1)) {
       _done = true;
       return std::nullopt;

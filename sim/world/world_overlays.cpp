@@ -138,9 +138,11 @@ bool HeadlessDungeonState::lineOpenToFoot(std::int64_t floorId, std::int64_t x0,
   if (!magicWalls.empty() || layer == nullptr) {
     return projectileLineClear(floorId, x0, y0, x1, y1) && !lineCrossesFootGap(floorId, x0, y0, x1, y1);
   }
-  // Both questions only read the world, so one walk may stop at whichever
-  // of a wall or a foot gap comes first: a targeting re-pick asks this of
-  // every actor in reach, and the two walks read each tile twice.
+  // With no magic wall up both walks read the floor's grid, looked up once
+  // a line: a targeting re-pick asks this of every actor in reach. The walk
+  // for foot gaps, which asks more of each tile, runs only on a clear line.
+  const auto blocks = [layer](std::int64_t x, std::int64_t y) { return layer->blocksProjectile(x, y); };
+  if (firstSegmentBlockerWith(blocks, x0, y0, x1, y1)) return false;
   const auto gap = [&](std::int64_t x, std::int64_t y) {
     if ((x == x1 && y == y1) || layer->blocksProjectile(x, y)) return false;
     if (WorldGids::isDoorGid(authority.doorGidAt(floorId, x, y))) return false;
@@ -148,11 +150,6 @@ bool HeadlessDungeonState::lineOpenToFoot(std::int64_t floorId, std::int64_t x0,
   };
   SegmentWalk walk(x0, y0, x1, y1);
   while (const auto s = walk.next()) {
-    if (s->sideA && s->sideB && layer->blocksProjectile(s->sideA->x, s->sideA->y) &&
-        layer->blocksProjectile(s->sideB->x, s->sideB->y)) {
-      return false;
-    }
-    if (!(s->x == x1 && s->y == y1) && layer->blocksProjectile(s->x, s->y)) return false;
     if (s->sideA && gap(s->sideA->x, s->sideA->y)) return false;
     if (s->sideB && gap(s->sideB->x, s->sideB->y)) return false;
     if (gap(s->x, s->y)) return false;
