@@ -108,7 +108,7 @@ class ObstacleLayer {
   // Outside the grid nothing happens; -1, -2 and -5 are never touched.
   void setWalkable(std::int64_t x, std::int64_t y, bool walkable) noexcept;
   // In the header: every tile of every line of sight a monster traces asks it.
-  [[nodiscard]] bool blocksProjectile(std::int64_t x, std::int64_t y) const noexcept {
+  [[nodiscard, gnu::always_inline]] bool blocksProjectile(std::int64_t x, std::int64_t y) const noexcept {
     if (!inBounds(x, y) || static_cast<std::size_t>(x) >= _cells[static_cast<std::size_t>(y)].size()) return true;
     const std::int32_t v = _cells[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
     return !(v == 0 || v == -1 || v == -2 || v == -3);

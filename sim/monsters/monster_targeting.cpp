@@ -82,8 +82,7 @@ bool retainsActorThreat(MonsterTickContext& ctx, const HeadlessMonsterSnapshot& 
 }  // namespace
 
 bool MonsterAuthority::_openChaseLine(const HeadlessDungeonState& world, std::int64_t floorId, TileXY from, TileXY to) {
-  return world.projectileLineClear(floorId, from.x, from.y, to.x, to.y) &&
-         !world.lineCrossesFootGap(floorId, from.x, from.y, to.x, to.y);
+  return world.lineOpenToFoot(floorId, from.x, from.y, to.x, to.y);
 }
 
 bool MonsterAuthority::_canAttackNow(const HeadlessMonsterSnapshot& m, const HeadlessActor& a) {

@@ -9,10 +9,6 @@
 namespace quill::sim {
 namespace {
 
-constexpr double kTiny = 1e-12;
-constexpr double kCornerTolerance = 1e-9;
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
 std::optional<TileXY> stepBlocker(const SegmentStep& s, TileTest blocks, bool ownTileCounts) {
   if (s.sideA && s.sideB && blocks(s.sideA->x, s.sideA->y) && blocks(s.sideB->x, s.sideB->y)) return s.sideA;
   if (ownTileCounts && blocks(s.x, s.y)) return TileXY{s.x, s.y};
@@ -21,59 +17,9 @@ std::optional<TileXY> stepBlocker(const SegmentStep& s, TileTest blocks, bool ow
 
 }  // namespace
 
-SegmentWalk::SegmentWalk(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1)
-    : _x(x0), _y(y0), _x1(x1), _y1(y1) {
-  if (x0 == x1 && y0 == y1) {
-    _done = true;
-    return;
-  }
-  const double dx = static_cast<double>(x1) - static_cast<double>(x0);
-  const double dy = static_cast<double>(y1) - static_cast<double>(y0);
-  if (std::fabs(dx) < kTiny && std::fabs(dy) < kTiny) {
-    _done = true;
-    return;
-  }
-  _stepX = dx >= 0 ? 1 : -1;
-  _stepY = dy >= 0 ? 1 : -1;
-  _tDeltaX = std::fabs(dx) >= kTiny ? 1.0 / std::fabs(dx) : kInf;
-  _tDeltaY = std::fabs(dy) >= kTiny ? 1.0 / std::fabs(dy) : kInf;
-  _tMaxX = std::fabs(dx) >= kTiny ? 0.5 / std::fabs(dx) : _tDeltaX;
-  _tMaxY = std::fabs(dy) >= kTiny ? 0.5 / std::fabs(dy) : _tDeltaY;
-}
-
-std::optional<SegmentStep> SegmentWalk::next() {
-  if (_done || (_x == _x1 && _y == _y1)) {
-    _done = true;
-    return std::nullopt;
-  }
-  SegmentStep s;
-  if (_tMaxX < _tMaxY - kCornerTolerance) {
-    _x += _stepX;
-    _tMaxX += _tDeltaX;
-  } else if (_tMaxY < _tMaxX - kCornerTolerance) {
-    _y += _stepY;
-    _tMaxY += _tDeltaY;
-  } else {
-    s.sideA = TileXY{_x + _stepX, _y};
-    s.sideB = TileXY{_x, _y + _stepY};
-    _x += _stepX;
-    _y += _stepY;
-    _tMaxX += _tDeltaX;
-    _tMaxY += _tDeltaY;
-  }
-  s.x = _x;
-  s.y = _y;
-  return s;
-}
-
 std::optional<TileXY> firstSegmentBlocker(TileTest blocks, std::int64_t x0, std::int64_t y0, std::int64_t x1,
                                           std::int64_t y1) {
-  SegmentWalk walk(x0, y0, x1, y1);
-  while (auto s = walk.next()) {
-    const bool last = s->x == x1 && s->y == y1;
-    if (auto b = stepBlocker(*s, blocks, !last)) return b;
-  }
-  return std::nullopt;
+  return firstSegmentBlockerWith(blocks, x0, y0, x1, y1);
 }
 
 bool obstacleCodeBlocks(std::int64_t code) noexcept {

@@ -3,7 +3,9 @@
 // the tiles a straight shot crosses, where walls stop it, a projectile's next
 // step, the cone of a volley and the flight time of a projectile. Everything
 // is pure: the caller passes the blocking test.
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -40,19 +42,80 @@ struct SegmentStep {
 
 // The walk from one tile centre to another, one step at a time, the start
 // tile excluded and the end tile included. Lazy: a blocker search stops at
-// the first wall without walking the rest of the line.
+// the first wall without walking the rest of the line. In the header: the
+// monster step walks thousands of these lines a tick.
 class SegmentWalk {
  public:
-  SegmentWalk(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1);
+  [[gnu::always_inline]] SegmentWalk(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1)
+      : _x(x0), _y(y0), _x1(x1), _y1(y1) {
+    if (x0 == x1 && y0 == y1) {
+      _done = true;
+      return;
+    }
+    const double dx = static_cast<double>(x1) - static_cast<double>(x0);
+    const double dy = static_cast<double>(y1) - static_cast<double>(y0);
+    if (std::fabs(dx) < kTiny && std::fabs(dy) < kTiny) {
+      _done = true;
+      return;
+    }
+    _stepX = dx >= 0 ? 1 : -1;
+    _stepY = dy >= 0 ? 1 : -1;
+    _tDeltaX = std::fabs(dx) >= kTiny ? 1.0 / std::fabs(dx) : kInf;
+    _tDeltaY = std::fabs(dy) >= kTiny ? 1.0 / std::fabs(dy) : kInf;
+    _tMaxX = std::fabs(dx) >= kTiny ? 0.5 / std::fabs(dx) : _tDeltaX;
+    _tMaxY = std::fabs(dy) >= kTiny ? 0.5 / std::fabs(dy) : _tDeltaY;
+  }
   // The next step, or none once the end tile was reached.
-  [[nodiscard]] std::optional<SegmentStep> next();
+  [[nodiscard, gnu::always_inline]] std::optional<SegmentStep> next() {
+    if (_done || (_x == _x1 && _y == _y1)) {
+      _done = true;
+      return std::nullopt;
+    }
+    SegmentStep s;
+    if (_tMaxX < _tMaxY - kCornerTolerance) {
+      _x += _stepX;
+      _tMaxX += _tDeltaX;
+    } else if (_tMaxY < _tMaxX - kCornerTolerance) {
+      _y += _stepY;
+      _tMaxY += _tDeltaY;
+    } else {
+      s.sideA = TileXY{_x + _stepX, _y};
+      s.sideB = TileXY{_x, _y + _stepY};
+      _x += _stepX;
+      _y += _stepY;
+      _tMaxX += _tDeltaX;
+      _tMaxY += _tDeltaY;
+    }
+    s.x = _x;
+    s.y = _y;
+    return s;
+  }
 
  private:
+  static constexpr double kTiny = 1e-12;
+  static constexpr double kCornerTolerance = 1e-9;
+  static constexpr double kInf = std::numeric_limits<double>::infinity();
   std::int64_t _x, _y, _x1, _y1;
   std::int64_t _stepX = 1, _stepY = 1;
   double _tMaxX = 0, _tMaxY = 0, _tDeltaX = 0, _tDeltaY = 0;
   bool _done = false;
 };
+
+// The blocker search over any callable test, in the header so a hot caller's
+// test is inlined into the walk instead of called through a pointer per tile.
+// The end tile itself never blocks, but squeezing diagonally between two
+// blocking tiles does, also on the last step.
+template <class Blocks>
+[[nodiscard]] std::optional<TileXY> firstSegmentBlockerWith(const Blocks& blocks, std::int64_t x0, std::int64_t y0,
+                                                            std::int64_t x1, std::int64_t y1) {
+  SegmentWalk walk(x0, y0, x1, y1);
+  while (const auto s = walk.next()) {
+    if (s->sideA && s->sideB && blocks(s->sideA->x, s->sideA->y) && blocks(s->sideB->x, s->sideB->y)) return s->sideA;
+    const bool last = s->x == x1 && s->y == y1;
+    if (!last && blocks(s->x, s->y)) return TileXY{s->x, s->y};
+  }
+  return std::nullopt;
+}
 
 // The first tile that stops the shot, or none. The end tile itself never
 // blocks, but squeezing diagonally between two blocking tiles does, also on

@@ -626,6 +626,9 @@ class HeadlessDungeonState {
                                             std::int64_t y1) const;
   [[nodiscard]] bool lineCrossesFootGap(std::int64_t floorId, std::int64_t x0, std::int64_t y0, std::int64_t x1,
                                         std::int64_t y1) const;
+  // A clear projectile line that crosses no foot gap, in one walk of the line.
+  [[nodiscard]] bool lineOpenToFoot(std::int64_t floorId, std::int64_t x0, std::int64_t y0, std::int64_t x1,
+                                    std::int64_t y1) const;
   [[nodiscard]] bool isNonPvpTile(std::int64_t floorId, std::int64_t x, std::int64_t y) const;
   [[nodiscard]] bool _inSanctuary(std::int64_t floorId, std::int64_t x, std::int64_t y) const;
 

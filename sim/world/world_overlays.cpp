@@ -97,7 +97,7 @@ bool HeadlessDungeonState::projectileLineClear(std::int64_t floorId, std::int64_
     const ObstacleLayer* layer = floorObstacles(floorId);
     if (layer == nullptr) return true;
     const auto blocks = [layer](std::int64_t x, std::int64_t y) { return layer->blocksProjectile(x, y); };
-    return !firstSegmentBlocker(TileTest::of(blocks), x0, y0, x1, y1);
+    return !firstSegmentBlockerWith(blocks, x0, y0, x1, y1);
   }
   const auto blocks = [this, floorId](std::int64_t x, std::int64_t y) { return _blocksProjectileTile(floorId, x, y); };
   return !firstSegmentBlocker(TileTest::of(blocks), x0, y0, x1, y1);
@@ -128,6 +128,33 @@ bool HeadlessDungeonState::lineCrossesFootGap(std::int64_t floorId, std::int64_t
     if (gap(TileXY{s->x, s->y})) return true;
   }
   return false;
+}
+
+bool HeadlessDungeonState::lineOpenToFoot(std::int64_t floorId, std::int64_t x0, std::int64_t y0, std::int64_t x1,
+                                          std::int64_t y1) const {
+  if (x0 == x1 && y0 == y1) return true;
+  if (lineTooLong(x0, y0, x1, y1)) return false;
+  const ObstacleLayer* layer = floorObstacles(floorId);
+  if (!magicWalls.empty() || layer == nullptr) {
+    return projectileLineClear(floorId, x0, y0, x1, y1) && !lineCrossesFootGap(floorId, x0, y0, x1, y1);
+  }
+  // With no magic wall up both walks read the floor's grid, looked up once
+  // a line: a targeting re-pick asks this of every actor in reach. The walk
+  // for foot gaps, which asks more of each tile, runs only on a clear line.
+  const auto blocks = [layer](std::int64_t x, std::int64_t y) { return layer->blocksProjectile(x, y); };
+  if (firstSegmentBlockerWith(blocks, x0, y0, x1, y1)) return false;
+  const auto gap = [&](std::int64_t x, std::int64_t y) {
+    if ((x == x1 && y == y1) || layer->blocksProjectile(x, y)) return false;
+    if (WorldGids::isDoorGid(authority.doorGidAt(floorId, x, y))) return false;
+    return !canMonsterCornerCutTile(floorId, x, y, false);
+  };
+  SegmentWalk walk(x0, y0, x1, y1);
+  while (const auto s = walk.next()) {
+    if (s->sideA && gap(s->sideA->x, s->sideA->y)) return false;
+    if (s->sideB && gap(s->sideB->x, s->sideB->y)) return false;
+    if (gap(s->x, s->y)) return false;
+  }
+  return true;
 }
 
 bool HeadlessDungeonState::isNonPvpTile(std::int64_t floorId, std::int64_t x, std::int64_t y) const {

@@ -90,5 +90,42 @@ TEST(WorldLines, AnswerAsTheTileByTileRules) {
   }
 }
 
+// A line open to a monster on foot, asked in one walk, answers as a clear
+// projectile line by the world's own tile test and no foot gap by the path
+// test of each tile; then again with a magic wall up on the line's floor.
+TEST(WorldLines, OpenToFootAsAClearLineWithoutAFootGap) {
+  SanctuaryPorts ports;
+  TestWorld t({}, &ports);
+  drawWardFloor(t);
+  HeadlessDungeonState& w = *t.world;
+  const auto composedClear = [&](TileXY from, TileXY to) {
+    if (from == to) return true;
+    const auto blocks = [&](std::int64_t x, std::int64_t y) { return w._blocksProjectileTile(kWardFloor, x, y); };
+    return !firstSegmentBlocker(TileTest::of(blocks), from.x, from.y, to.x, to.y);
+  };
+  const std::vector<TileXY> offsets = {{12, 0}, {0, -12}, {7, 7}, {-9, 4}, {3, -11}, {-12, -12}, {1, 1}, {-5, 12},
+                                       {11, -2}, {-2, 9}, {6, -6}, {-10, -1}, {2, 0}, {0, 5}, {-4, -8}, {0, 0}};
+  for (const bool wallUp : {false, true}) {
+    if (wallUp) w.magicWalls.insert_or_assign(FloorTile{kWardFloor, 150, 100}, 5.0);
+    std::int64_t open = 0, clearButGap = 0, shut = 0;
+    for (std::int64_t y = 76; y <= 131; y += 3) {
+      for (std::int64_t x = 116; x <= 181; x += 3) {
+        for (const TileXY& d : offsets) {
+          const TileXY from{x, y}, to{x + d.x, y + d.y};
+          const bool clear = composedClear(from, to), gap = composedFootGap(w, from, to);
+          ASSERT_EQ(w.lineOpenToFoot(kWardFloor, from.x, from.y, to.x, to.y), clear && !gap)
+              << (wallUp ? "wall up " : "") << from.x << "," << from.y << " to " << to.x << "," << to.y;
+          open += clear && !gap ? 1 : 0;
+          clearButGap += clear && gap ? 1 : 0;
+          shut += clear ? 0 : 1;
+        }
+      }
+    }
+    EXPECT_GT(open, 0);
+    EXPECT_GT(clearButGap, 0);
+    EXPECT_GT(shut, 0);
+  }
+}
+
 }  // namespace
 }  // namespace quill::sim::testing
