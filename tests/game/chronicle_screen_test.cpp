@@ -4,9 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFont>
-#include <QFontDatabase>
-#include <QRawFont>
 
 #include <algorithm>
 #include <memory>
@@ -34,6 +31,7 @@
 #include "sim/quests/quest_catalog.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "support/interface_faces.h"
 #include "support/laid_text_styles.h"
 #include "tests/game/game_test_support.h"
 #include "tests/net/qt_test_support.h"
@@ -345,29 +343,10 @@ TEST_F(ChroniclePlay, TheBackdropClosesAndTheChapterOfATakenQuestIsUnderWay) {
   EXPECT_FALSE(root->chronicle().isOpen());
 }
 
-// Whether a face the interface sets its texts in (not a face the system
-// happens to hold besides) draws the character: a character none of them
-// holds shows as an empty box where the system has no other face for it.
-bool interfaceFacesHold(char32_t c) {
-  for (const QString& family : theme::interfaceFamilies()) {
-    QStringList names = QFont::substitutes(family);
-    names.prepend(family);
-    for (const QString& name : names) {
-      if (!QFontDatabase::hasFamily(name)) continue;
-      const QRawFont raw = QRawFont::fromFont(QFont(name));
-      if (raw.isValid() && raw.familyName().compare(name, Qt::CaseInsensitive) == 0 && raw.supportsCharacter(c)) {
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
 // A chapter told in words carries a book, a chip of lore a book, a forge's
 // hint a flame: pictures drawn in shapes beside the words, not signs of a
 // font, which the faces the game ships may not hold.
 TEST_F(ChroniclePlay, TheBooksAndFlamesOfTheTimelineAreDrawnNotSpelt) {
-  theme::registerBundledFonts(QString::fromStdString(dataFolder()));
   const std::vector<sim::ChronicleLore> lore = sim::ChronicleLore::all();
   const auto landLore = std::find_if(lore.begin(), lore.end(), [](const auto& e) { return e.land == "kemet" && !e.forgeHint; });
   const auto hint = std::find_if(lore.begin(), lore.end(), [](const auto& e) { return e.forgeHint; });
@@ -394,10 +373,7 @@ TEST_F(ChroniclePlay, TheBooksAndFlamesOfTheTimelineAreDrawnNotSpelt) {
   // Every text drawn is one the interface's own faces can set.
   for (const auto& d : draws) {
     if (d.op != Op::drawText) continue;
-    for (const char32_t c : QString::fromStdString(d.text).toUcs4()) {
-      EXPECT_TRUE(interfaceFacesHold(c)) << "U+" << std::hex << static_cast<std::uint32_t>(c) << " in \"" << d.text
-                                         << "\"";
-    }
+    EXPECT_EQ(testing::signsNoInterfaceFaceHolds(QString::fromStdString(d.text)), QString()) << d.text;
   }
   // The chapter's book: filled shapes at the right end of its row.
   const auto title = std::find_if(draws.begin(), draws.end(),
