@@ -28,8 +28,10 @@
 #include "imports/creature_balance.h"
 #include "save/character_capture.h"
 #include "save/character_save.h"
+#include "sim/combat/actor_vitals.h"
 #include "sim/combat/combat_sheet_rules.h"
 #include "sim/protocol/messages_combat.h"
+#include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_status.h"
 #include "sim/server/starting_kit.h"
 #include "sim/spells/spell_catalog.h"
@@ -341,6 +343,60 @@ TEST_F(NewHero, WinsItsTownsFirstHuntingGroundWithEveryStartingWeaponAndTwoDraug
       fight(ground, weapon);
     }
   }
+}
+
+// A death in solo play costs the bag as any death does: the starting
+// draughts go onto the ground where the hero fell, their hotbar slots
+// dim while the bag holds none, and taking the piles up again brings the
+// slots back.
+TEST_F(NewHero, DeathLaysTheDraughtsOnTheGroundAndTheirSlotsDimUntilTheyAreTakenUp) {
+  make(101, 44, 36);
+  frames(5);
+  const auto draughtsOf = [this](std::int64_t itemId) {
+    std::int64_t n = 0;
+    for (const sim::HeadlessInventoryEntry& row : solo->hero()->inventory) {
+      if (row.itemClassId == itemId) n += row.count;
+    }
+    return n;
+  };
+  const std::int64_t healing = draughtsOf(kHealthDraught);
+  const std::int64_t mana = draughtsOf(kManaDraught);
+  ASSERT_GT(healing, 0);
+  ASSERT_GT(mana, 0);
+  const auto usable = [this](std::int64_t itemId) { return hotbarSlotViewOf(itemId, solo->hero(), nullptr).usable; };
+  EXPECT_TRUE(usable(kHealthDraught));
+  EXPECT_TRUE(usable(kManaDraught));
+  const std::int64_t tileX = solo->hero()->tileX();
+  const std::int64_t tileY = solo->hero()->tileY();
+  ASSERT_TRUE(sim::ActorVitals::applyActorHit(solo->world(), kLocalActorId, 100000).has_value());
+  frames(5);
+  ASSERT_LE(solo->hero()->hp, 0) << "the blow kills";
+  EXPECT_EQ(draughtsOf(kHealthDraught), 0);
+  EXPECT_EQ(draughtsOf(kManaDraught), 0);
+  EXPECT_FALSE(usable(kHealthDraught)) << "no draught in the bag, the slot dims";
+  EXPECT_FALSE(usable(kManaDraught));
+  std::map<std::int64_t, std::int64_t> onTheGround;
+  std::vector<sim::GroundLootSnapshot> piles;
+  for (const sim::GroundLootSnapshot* pile : solo->world().groundLoot.onFloor(101)) {
+    // A tile holds one pile; the others lie on the free tiles around it.
+    if (chebyshevTiles(pile->tileX, pile->tileY, tileX, tileY) > 1 || pile->isCurrency) continue;
+    onTheGround[pile->itemClassId] += pile->count;
+    piles.push_back(*pile);
+  }
+  EXPECT_EQ(onTheGround[kHealthDraught], healing) << "the draughts lie where the hero fell";
+  EXPECT_EQ(onTheGround[kManaDraught], mana);
+  // Back on its feet on the same tile, the hero takes the piles up.
+  ASSERT_TRUE(sim::ActorVitals::setActorHp(solo->world(), kLocalActorId, solo->hero()->maxHp));
+  solo->world().actorState(kLocalActorId)->revivalSeconds = 0;
+  for (const sim::GroundLootSnapshot& pile : piles) {
+    (void)root->bridge().submitAndApply(
+        sim::PickupLootIntent{.actorId = kLocalActorId, .tileX = pile.tileX, .tileY = pile.tileY, .lootKey = pile.lootKey});
+  }
+  frames(2);
+  EXPECT_EQ(draughtsOf(kHealthDraught), healing);
+  EXPECT_EQ(draughtsOf(kManaDraught), mana);
+  EXPECT_TRUE(usable(kHealthDraught)) << "the draughts are back, so is the slot";
+  EXPECT_TRUE(usable(kManaDraught));
 }
 
 // Space by a wall: a creature on its far side that the hero can neither

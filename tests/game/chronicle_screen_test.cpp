@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/ui/interface_family.h"
+#include "client/ui/theme.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/hud/hud_state.h"
@@ -18,6 +19,7 @@
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/panels/quest_board.h"
 #include "components/game/ship/ship_voyage_state.h"
+#include "components/game/story/chronicle_marks.h"
 #include "components/game/story/chronicle_overlay.h"
 #include "components/game/story/chronicle_view.h"
 #include "components/game/world/world_root.h"
@@ -29,6 +31,7 @@
 #include "sim/quests/quest_catalog.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "support/interface_faces.h"
 #include "support/laid_text_styles.h"
 #include "tests/game/game_test_support.h"
 #include "tests/net/qt_test_support.h"
@@ -102,6 +105,42 @@ TEST(ChronicleState, TheMapAndTimelineSayWhatTheArcHolds) {
   };
   EXPECT_NEAR(length(polylinePrefix(road, 1.0 / 3)), length(road) / 3, 0.01);
   EXPECT_NEAR(length(polylinePrefix(road, 1)), length(road), 0.01);
+}
+
+// Each mark is its own filled picture in the colour asked, kept inside its
+// box whatever the box's shape; an empty box draws nothing.
+TEST(ChronicleMarks, EachMarkIsAFilledPictureInsideItsBox) {
+  using Op = engine::RecordingCanvas::Op;
+  std::vector<std::vector<double>> pictures;
+  for (const engine::Rect box : {engine::Rect::fromLTWH(30, 40, 14, 14), engine::Rect::fromLTWH(0, 0, 40, 12)}) {
+    for (const ChronicleMark mark : {ChronicleMark::book, ChronicleMark::flame, ChronicleMark::chart}) {
+      SCOPED_TRACE(static_cast<int>(mark));
+      engine::RecordingCanvas canvas;
+      paintChronicleMark(canvas, mark, box, 0xFFC4B49A);
+      bool filled = false;
+      std::vector<double> picture;
+      for (const auto& d : canvas.draws()) {
+        EXPECT_NE(d.op, Op::drawText);
+        filled |= d.op == Op::drawPolygon && d.paint.color.toArgb32() == 0xFFC4B49Au;
+        const double reach = d.op == Op::drawLine ? d.paint.strokeWidth / 2 : 0;
+        for (const engine::Vector2& p : d.points) {
+          picture.insert(picture.end(), {p.x - box.left, p.y - box.top});
+          EXPECT_GE(p.x - reach, box.left - 1e-9);
+          EXPECT_LE(p.x + reach, box.right + 1e-9);
+          EXPECT_GE(p.y - reach, box.top - 1e-9);
+          EXPECT_LE(p.y + reach, box.bottom + 1e-9);
+        }
+      }
+      EXPECT_TRUE(filled);
+      if (box.width() == box.height()) {
+        EXPECT_EQ(std::find(pictures.begin(), pictures.end(), picture), pictures.end()) << "drawn like another mark";
+        pictures.push_back(picture);
+      }
+    }
+  }
+  engine::RecordingCanvas none;
+  paintChronicleMark(none, ChronicleMark::book, engine::Rect::fromLTWH(5, 5, 0, 14), 0xFFC4B49A);
+  EXPECT_TRUE(none.draws().empty());
 }
 
 // The hero in the city, with the world root that draws the chronicle.
@@ -302,6 +341,58 @@ TEST_F(ChroniclePlay, TheBackdropClosesAndTheChapterOfATakenQuestIsUnderWay) {
   EXPECT_TRUE(has(texts, "In progress"));
   root->chronicleView().tapAt(engine::Vector2(2, 2));
   EXPECT_FALSE(root->chronicle().isOpen());
+}
+
+// A chapter told in words carries a book, a chip of lore a book, a forge's
+// hint a flame: pictures drawn in shapes beside the words, not signs of a
+// font, which the faces the game ships may not hold.
+TEST_F(ChroniclePlay, TheBooksAndFlamesOfTheTimelineAreDrawnNotSpelt) {
+  const std::vector<sim::ChronicleLore> lore = sim::ChronicleLore::all();
+  const auto landLore = std::find_if(lore.begin(), lore.end(), [](const auto& e) { return e.land == "kemet" && !e.forgeHint; });
+  const auto hint = std::find_if(lore.begin(), lore.end(), [](const auto& e) { return e.forgeHint; });
+  ASSERT_NE(landLore, lore.end()) << "the pack has Kemet's lore";
+  ASSERT_NE(hint, lore.end()) << "the pack hints at a forge rite";
+  hero().storyFlags.insert_or_assign(landLore->flag(), true);
+  hero().storyFlags.insert_or_assign(hint->flag(), true);
+  const std::vector<const sim::QuestBalanceEntry*> chain = sim::Chronicle::chain("kemet");
+  ASSERT_FALSE(chain.empty());
+  ASSERT_NE(chain.front()->objective, sim::QuestObjective::kill) << "Kemet's first chapter is told in words";
+  root->chronicle().open("kemet");
+  engine::RecordingCanvas canvas;
+  root->chronicleView().render(canvas);
+  const auto draws = canvas.draws();
+  using Op = engine::RecordingCanvas::Op;
+  const auto filledWithin = [&](double left, double top, double right, double bottom) {
+    return std::any_of(draws.begin(), draws.end(), [&](const auto& d) {
+      if (d.op != Op::drawPolygon || d.paint.style != engine::PaintingStyle::fill || d.points.size() < 3) return false;
+      return std::all_of(d.points.begin(), d.points.end(), [&](const engine::Vector2& p) {
+        return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom;
+      });
+    });
+  };
+  // Every text drawn is one the interface's own faces can set.
+  for (const auto& d : draws) {
+    if (d.op != Op::drawText) continue;
+    EXPECT_EQ(testing::signsNoInterfaceFaceHolds(QString::fromStdString(d.text)), QString()) << d.text;
+  }
+  // The chapter's book: filled shapes at the right end of its row.
+  const auto title = std::find_if(draws.begin(), draws.end(),
+                                  [&](const auto& d) { return d.op == Op::drawText && d.text == chain.front()->title; });
+  ASSERT_NE(title, draws.end());
+  // The row's status, the text after the title's (drawn with its shadows).
+  const auto status = std::find_if(title + 1, draws.end(),
+                                   [&](const auto& d) { return d.op == Op::drawText && d.text != title->text; });
+  ASSERT_NE(status, draws.end());
+  EXPECT_TRUE(filledWithin(status->rect.right, title->rect.top - 4, status->rect.right + 400, title->rect.top + 20))
+      << "the chapter told in words shows its book";
+  // Each chip's picture lies in the chip, before its words.
+  int chips = 0;
+  for (const ChronicleView::Hit& h : root->chronicleView().hits()) {
+    if (h.kind != ChronicleView::Hit::Kind::lore) continue;
+    ++chips;
+    EXPECT_TRUE(filledWithin(h.box.left, h.box.top, h.box.left + 24, h.box.bottom)) << h.id;
+  }
+  EXPECT_EQ(chips, 2) << "Kemet's lore and the forge's hint";
 }
 
 TEST_F(ChroniclePlay, ASignOfLoreOpensItsPageOnceTheStoryLetsItBeRead) {

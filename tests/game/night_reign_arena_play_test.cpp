@@ -23,6 +23,7 @@
 #include "sim/party/night_reign_authority.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "support/interface_faces.h"
 #include "tests/game/game_test_support.h"
 #include "tests/net/qt_test_support.h"
 
@@ -166,6 +167,8 @@ TEST(EventWidgets, TheChipOpensTheWindowAndTheCountdownShowsTheLastSecondsToTheE
   EXPECT_EQ(countdown.shownMark(), std::nullopt);
   state.applyEnlistment("", 0);
   EXPECT_TRUE(chip.text().contains(QStringLiteral("\u2714"))) << "the enlisted check";
+  EXPECT_EQ(testing::signsNoInterfaceFaceHolds(chip.text()), QString())
+      << "the moon and the check are signs the game's faces draw: " << chip.text().toStdString();
   now = 16;
   countdown.sync();
   EXPECT_EQ(countdown.shownMark(), 29);

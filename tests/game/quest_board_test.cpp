@@ -35,6 +35,7 @@
 #include "sim/quests/task_limit.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "support/interface_faces.h"
 #include "tests/game/game_test_support.h"
 #include "tests/net/qt_test_support.h"
 
@@ -478,7 +479,9 @@ TEST_F(QuestBoardCards, TheStoryChipCarriesTheStoryIconBesideItsOutline) {
     return label;
   };
   const std::string quests = chipLabel(BoardPane::quests);
-  EXPECT_NE(quests.find("\u2726"), std::string::npos) << quests;
+  EXPECT_NE(quests.find("\u25C6"), std::string::npos) << quests;
+  EXPECT_EQ(testing::signsNoInterfaceFaceHolds(QString::fromStdString(quests)), QString())
+      << "a sign the game's faces lack shows as an empty box";
   EXPECT_NE(quests.find("Quests"), std::string::npos) << quests;
   EXPECT_EQ(chipLabel(BoardPane::tasks), "Tasks") << "the selected chip is the plain one";
   // The chapter taken and not yet done: the story is no longer here.

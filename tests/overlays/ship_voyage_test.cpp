@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/interface_faces.h"
 #include "tests/overlays/shots.h"
 
 #include <QApplication>
@@ -401,6 +402,15 @@ class ShipPanelFixture : public ::testing::Test {
   std::string landId = "mainland";
   std::vector<sim::SailShipIntent> sent;
 };
+
+// The close button's cross is a sign the game's own faces draw.
+TEST_F(ShipPanelFixture, TheCloseCrossIsASignTheInterfaceFacesDraw) {
+  ShipVoyagePanel* p = panel();
+  auto* close = p->findChild<QPushButton*>(QStringLiteral("ship-voyage-close"));
+  ASSERT_NE(close, nullptr);
+  ASSERT_FALSE(close->text().isEmpty());
+  EXPECT_EQ(testing::signsNoInterfaceFaceHolds(close->text()), QString()) << close->text().toStdString();
+}
 
 TEST_F(ShipPanelFixture, ATapOnALandSetsSailAndARefusalMakesTheIslandsTappableAgain) {
   ShipVoyagePanel* p = panel();

@@ -419,7 +419,7 @@ void QuestBoardView::render(engine::Canvas& canvas) {
     if (storyChip) canvas.drawRect(chip, engine::strokeOf(kStory, 2));
     HudText& t = text(13, true);
     const std::string label = phrase(isPane ? boardPaneLabel(pane) : "Chronicle");
-    t.set(storyChip ? "✦ " + label : label, selected ? kGoldText : kQuestBoardText);
+    t.set(storyChip ? "\u25C6 " + label : label, selected ? kGoldText : kQuestBoardText);
     t.paint(canvas, engine::Vector2(chip.left + (chipWidth - t.width()) / 2,
                                     chip.top + (chip.bottom - chip.top - t.height()) / 2));
     _targets.push_back(Target{isPane ? Target::Kind::pane : Target::Kind::chronicle, chip, pane});
@@ -427,7 +427,7 @@ void QuestBoardView::render(engine::Canvas& canvas) {
   y += kPaneBarHeight;
 
   if (const std::string elsewhere = _board.storyPointer(); !elsewhere.empty()) {
-    paintText(canvas, "✦ " + elsewhere, 12, false, kStory, engine::Vector2(box.left + kPad, y),
+    paintText(canvas, "\u25C6 " + elsewhere, 12, false, kStory, engine::Vector2(box.left + kPad, y),
               box.right - box.left - 2 * kPad);
     y += 20;
   }

@@ -61,7 +61,7 @@ void NightReignHudButton::refresh() {
     return;
   }
   // The moon, and a gold check for an enlisted player.
-  QString text = QStringLiteral("\u263E ") + L10n::render(QString::fromStdString(*label));
+  QString text = QStringLiteral("\U0001F319 ") + L10n::render(QString::fromStdString(*label));
   if (_state->enlistedTier() >= 0) text += QStringLiteral(" \u2714");
   const bool locked = _state->phase() == sim::NightReignPhase::locked;
   const QColor border = locked ? kNightReignChipLockedBorder : kNightReignChipBorder;

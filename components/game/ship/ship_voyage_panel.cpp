@@ -50,7 +50,7 @@ ShipVoyagePanel::ShipVoyagePanel(ShipVoyageOverlayState& state, Ports ports, QWi
   _title->setTextFormat(Qt::PlainText);
   _title->setAlignment(Qt::AlignCenter);
   _title->setStyleSheet(QStringLiteral("color: #D4A84B; font-size: 24px; font-weight: bold; background: transparent;"));
-  _close = new QPushButton(QStringLiteral("\u2715"), _frame);
+  _close = new QPushButton(QStringLiteral("\u00D7"), _frame);
   _close->setObjectName(QStringLiteral("ship-voyage-close"));
   _close->setToolTip(L10n::render(QStringLiteral("Close")));
   _close->setFocusPolicy(Qt::NoFocus);

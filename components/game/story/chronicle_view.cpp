@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "components/game/story/chronicle_marks.h"
 #include "engine/rendering/canvas.h"
 #include "engine/rendering/paints.h"
 #include "sim/world/headless_actor.h"
@@ -184,7 +185,9 @@ void ChronicleView::render(Canvas& canvas) {
         paintText(canvas, line.status, Vector2(statusX, y + 1), 11, false, done ? kLitArgb : kSoftArgb, false,
                   lines.right - statusX - 18);
         // A chapter told in words rather than by the blade carries a book.
-        if (line.showsBook) canvas.drawRect(Rect::fromLTWH(lines.right - 14, y + 3, 10, 12), strokeOf(kSoftArgb, 1.2));
+        if (line.showsBook) {
+          paintChronicleMark(canvas, ChronicleMark::book, Rect::fromLTWH(lines.right - 16, y + 1, 14, 14), kSoftArgb);
+        }
         paintText(canvas, line.detail, Vector2(x + 20, y + 17), 10, false, locked ? kDimArgb : kSoftArgb, false,
                   lines.width() - 20);
         y += 40;
@@ -195,9 +198,13 @@ void ChronicleView::render(Canvas& canvas) {
         const Rect chip = Rect::fromLTWH(x, y, std::min(lines.width(), 360.0), 22);
         canvas.drawRect(chip, fillOf(kChipArgb));
         canvas.drawRect(chip, strokeOf(line.forgeHint ? kLitArgb : kRimArgb, 1));
-        const std::string mark = line.kind == K::chart ? "\u25A6" : line.forgeHint ? "\u2739" : "\u25A4";
-        paintText(canvas, mark + " " + line.text, Vector2(chip.left + 8, chip.top + 4), 11, false, kTextArgb, false,
-                  chip.width() - 16);
+        const ChronicleMark mark = line.kind == K::chart ? ChronicleMark::chart
+                                   : line.forgeHint      ? ChronicleMark::flame
+                                                         : ChronicleMark::book;
+        paintChronicleMark(canvas, mark, Rect::fromLTWH(chip.left + 6, chip.top + 4, 14, 14),
+                           line.forgeHint ? kLitArgb : kSoftArgb);
+        paintText(canvas, line.text, Vector2(chip.left + 26, chip.top + 4), 11, false, kTextArgb, false,
+                  chip.width() - 34);
         if (chip.overlaps(lines)) {
           _hits.push_back({line.kind == K::chart ? Hit::Kind::chart : Hit::Kind::lore,
                            Rect::fromLTRB(chip.left, std::max(chip.top, lines.top), chip.right,
