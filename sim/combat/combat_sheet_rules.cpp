@@ -338,7 +338,7 @@ void CombatSheetAuthority::applyToDungeon(HeadlessDungeonState& world, const std
 }
 
 void CombatSheetAuthority::applyOwnEvents(HeadlessEventApplier& applier, HeadlessDungeonState& world,
-                                          const std::vector<SimEvent>& events) {
+                                          std::vector<SimEvent>& events) {
   std::vector<std::pair<std::string, std::int64_t>> rewarded;
   for (const SimEvent& e : events) {
     const auto* reward = e.as<QuestRewardEvent>();
@@ -351,7 +351,11 @@ void CombatSheetAuthority::applyOwnEvents(HeadlessEventApplier& applier, Headles
   applier.apply(events);
   for (const auto& [actorId, before] : rewarded) {
     HeadlessActor* a = world.actorState(actorId);
-    if (a != nullptr && world.levelOf(*a) > before) applyToActor(world, *a);
+    if (a == nullptr || world.levelOf(*a) <= before) continue;
+    applyToActor(world, *a);
+    // The level may bring a class, as a kill's experience does, and with it
+    // what that class may not wear taken off; its events go with the batch.
+    for (SimEvent& e : world.maybeUnlockHunterIdentity(actorId)) events.push_back(std::move(e));
   }
 }
 

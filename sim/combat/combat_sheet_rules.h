@@ -59,9 +59,10 @@ class CombatSheetAuthority {
   // Writes a batch of the world's own events into its records. A quest's
   // reward experience reaches the record only here, after the sheets of the
   // batch were rebuilt, so an actor it lifts a level gets that level's sheet
-  // (its life and mana maxima) at once, as a kill's experience gives it.
+  // (its life and mana maxima) and the class the level brings at once, as a
+  // kill's experience gives them; the class's events are appended to `events`.
   static void applyOwnEvents(HeadlessEventApplier& applier, HeadlessDungeonState& world,
-                             const std::vector<SimEvent>& events);
+                             std::vector<SimEvent>& events);
   [[nodiscard]] static CombatStateEvent combatStateEventFor(const HeadlessDungeonState& world,
                                                             const HeadlessActor& actor);
   [[nodiscard]] static std::int64_t ringExpMultiplierFor(const HeadlessActor& actor);

@@ -390,8 +390,8 @@ void SimShard::handle(ClientId client, Connection& c, const ClientFrame& frame) 
     // Written once: an armoured player's pose carries its worn pieces, and
     // the same text is kept for later arrivals and relayed to every viewer.
     const std::string text = wire::dumpWireJson(relay);
-    // The last pose relayed is what a player signing in later is shown of it.
-    if (type == SimPoseMessage::kType) s->lastPose = text;
+    // The last pose relayed is what a player who meets this one later is shown of it.
+    if (type == SimPoseMessage::kType) s->lastPose = std::make_shared<const Json>(std::move(relay[key]));
     if (!keptAlive) {
       relayPose(*s, text);
     } else {
@@ -818,11 +818,12 @@ void SimShard::sendSnapshot(ClientId client, Session& s, std::string_view reason
                     nullptr);
     });
   }
-  // How each of them last stood and what it held, as the world stamped it:
-  // their clients send no pose again while nothing changes.
-  if (const auto to = _connections.find(client); to != _connections.end() && !to->second.closing) {
+  // How each of them last stood and what it held, as the world stamps it:
+  // their clients send no pose again while nothing changes. A client whose
+  // game is not up yet drops them; it is sent them once it is (markReady).
+  if (const auto to = _connections.find(client); s.ready && to != _connections.end() && !to->second.closing) {
     for (const Session* other : listedPlayers) {
-      if (!other->lastPose.empty()) to->second.link->sendText(other->lastPose);
+      if (const auto pose = meetingPoseOf(*other)) to->second.link->sendText(*pose);
     }
   }
   // The sheets of the players it lists follow, in the batch after it; one

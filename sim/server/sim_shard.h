@@ -331,7 +331,15 @@ class SimShard {
     PoseRelayGate poseGate;
     // How many chat lines the player may still say before it must wait.
     ChatFloodGate chatGate;
-    std::string lastPose;
+    // The pose as it was last relayed (stamped, with the sender's id): a
+    // client that meets the player later is sent it, placed where the
+    // player stands then, or it would draw the figure bare and facing the
+    // default way until the player's next turn.
+    std::shared_ptr<const wire::Json> lastPose;
+    // The poses of the players the pending batch introduces to this client,
+    // sent after that batch: its client drops a pose of a player it does
+    // not hold yet.
+    std::vector<std::shared_ptr<const std::string>> posesOwed;
     // The moves of farther players this client is yet to be sent.
     ViewerMoveBudget moveBudget;
     // The poses of farther players it is yet to be sent, by the same rules
@@ -457,8 +465,14 @@ class SimShard {
   struct Arrival {
     std::string whole, bare, travel;
     std::uint64_t look = 0;
+    // The player's last pose, where it stands now; none before its first.
+    std::shared_ptr<const std::string> pose;
   };
   [[nodiscard]] static Arrival arrivalOf(ActorJoinedEvent joined, const HeadlessActor* a);
+  // The subject's last relayed pose as one who meets it now is sent it: on
+  // the tile the world holds it on, with the world's word of its standing
+  // and gear as they are now. None when it never posed or is not in the world.
+  [[nodiscard]] std::shared_ptr<const std::string> meetingPoseOf(const Session& subject) const;
   // The arrival's look as the viewer's client will hold it; true when it
   // holds that look already.
   static bool rememberLook(Session& viewer, const std::string& actorId, const Arrival& arrival);

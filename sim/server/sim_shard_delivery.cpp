@@ -273,7 +273,8 @@ void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origi
     if (const auto* joined = e.as<ActorJoinedEvent>()) {
       Session* own = sessionByActor(joined->actorId);
       const HeadlessActor* a = _world->world().actorState(joined->actorId);
-      const Arrival arrival = arrivalOf(*joined, own != nullptr ? a : nullptr);
+      Arrival arrival = arrivalOf(*joined, own != nullptr ? a : nullptr);
+      if (own != nullptr) arrival.pose = meetingPoseOf(*own);
       for (Session* listed : _roster) {
         Session& s = *listed;
         if (&s == own) {
@@ -544,6 +545,7 @@ void SimShard::refreshPlayerViews(const std::vector<Session*>& stepped) {
         if (const HeadlessActor* a = _world->world().actorState(subject.actorId)) {
           at->second =
               arrivalOf(ActorJoinedEvent{a->id, a->name, a->floorId, a->tileX(), a->tileY(), a->appearance}, a);
+          at->second.pose = meetingPoseOf(subject);
         }
       }
       if (!at->second.whole.empty()) introduce(viewer, subject, at->second);
@@ -667,12 +669,19 @@ void SimShard::releaseHeldPoses() {
 }
 
 void SimShard::flushSession(Session& s) {
-  if (s.pending.empty()) return;
-  // The next batch is most likely the size of this one: room for it now
-  // spares the growth of a text appended to event by event.
-  const std::size_t size = s.pending.size();
-  appendBatch(s, std::exchange(s.pending, std::string()), std::exchange(s.pendingRules, {}));
-  s.pending.reserve(size);
+  if (!s.pending.empty()) {
+    // The next batch is most likely the size of this one: room for it now
+    // spares the growth of a text appended to event by event.
+    const std::size_t size = s.pending.size();
+    appendBatch(s, std::exchange(s.pending, std::string()), std::exchange(s.pendingRules, {}));
+    s.pending.reserve(size);
+  }
+  if (s.posesOwed.empty()) return;
+  // After the batch that introduces their players, which the client takes first.
+  const auto to = s.client != 0 ? _connections.find(s.client) : _connections.end();
+  for (const auto& pose : std::exchange(s.posesOwed, {})) {
+    if (to != _connections.end() && !to->second.closing) to->second.link->sendText(*pose);
+  }
 }
 
 }  // namespace quill::sim

@@ -22,6 +22,7 @@
 #include "sim/core/display_text.h"
 #include "sim/core/text.h"
 #include "sim/items/loot_authority.h"
+#include "sim/map/floor_ids.h"
 #include "sim/map/friend_teleport.h"
 #include "sim/party/arena_authority.h"
 #include "sim/party/party_authority.h"
@@ -174,7 +175,20 @@ void SimShard::handleSocialRequest(ClientId client, Session& s, const SimSocialR
 }
 
 void SimShard::markReady(Session& s) {
-  s.ready = true;
+  const bool wasReady = std::exchange(s.ready, true);
+  // A client shows the players it holds only once its game is up: the poses
+  // of those it was introduced to before go to it now, once a connection,
+  // each after the batch that introduced it.
+  if (!wasReady) {
+    s.posesOwed.clear();
+    flushSession(s);
+    const auto to = _connections.find(s.client);
+    for (const Session* other : _roster) {
+      if (to == _connections.end() || to->second.closing) break;
+      if (other == &s || heldState(s, *other) != Held::introduced) continue;
+      if (const auto pose = meetingPoseOf(*other)) to->second.link->sendText(*pose);
+    }
+  }
   if (s.announced) return;
   s.announced = true;
   const HeadlessActor* a = _world->world().actorState(s.actorId);
@@ -273,9 +287,31 @@ bool SimShard::rememberLook(Session& viewer, const std::string& actorId, const A
   return knows;
 }
 
+std::shared_ptr<const std::string> SimShard::meetingPoseOf(const Session& subject) const {
+  const HeadlessActor* a = _world->world().actorState(subject.actorId);
+  if (subject.lastPose == nullptr || a == nullptr) return nullptr;
+  Json pose = *subject.lastPose;
+  // Where the world holds it: the pose came from where its client drew it
+  // then, and a client drops a pose that strays from the tile it was told.
+  pose["floorId"] = a->floorId;
+  pose["x"] = static_cast<double>(a->tileX()) * kTilePixels;
+  pose["y"] = static_cast<double>(a->tileY()) * kTilePixels;
+  // Stamped again in the order of a relay: the standing, then the sender.
+  pose.erase("peerId");
+  stampWorldStanding(subject, pose);
+  pose["peerId"] = subject.actorId;
+  Json relay = Json::object();
+  relay["t"] = std::string(SimPoseMessage::kType);
+  relay["pose"] = std::move(pose);
+  return std::make_shared<const std::string>(wire::dumpWireJson(relay));
+}
+
 void SimShard::introduce(Session& viewer, Session& subject, const Arrival& arrival) {
   appendPending(viewer, rememberLook(viewer, subject.actorId, arrival) ? arrival.bare : arrival.whole, nullptr);
   if (!arrival.travel.empty()) appendPending(viewer, arrival.travel, nullptr);
+  // Its worn pieces and facing come only with a pose, and its client sends
+  // none again while nothing of it changes.
+  if (arrival.pose != nullptr) viewer.posesOwed.push_back(arrival.pose);
   tellStanding(viewer, subject.actorId);
   // In a crowd a player is introduced to someone nearly every step: a sheet
   // built within the last second serves, as each second's look at it sends

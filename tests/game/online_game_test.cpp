@@ -56,6 +56,7 @@
 #include "sim/map/floor_ids.h"
 #include "sim/map/residence.h"
 #include "sim/progression/character_vitals.h"
+#include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/spells/spell_catalog.h"
 #include "sim/world/headless_actor.h"
@@ -1185,6 +1186,113 @@ TEST(OnlineGame, AStunTheServerGivesTheHeroDrawsItsRimOnHerScreen) {
   EXPECT_GT(stunnedGold, clearGold + 60) << "gold along the window's edges while stunned";
   game.reset();
   ada->session.disconnect();
+}
+
+// The worn pieces and the facing of another player come with its pose, and
+// its client sends none again while nothing of it changes: a player met
+// later, whether the viewer signs in beside it or it walks (here: jumps)
+// into the viewer's view, is drawn dressed and turned as it stands at once.
+TEST(OnlineGame, APlayerMetLaterIsDrawnInHisArmourAndFacingAtOnce) {
+  engine::installQtEngineServices(dataFolder());
+  const auto dir = testing::freshDir("online-met-later");
+  std::unique_ptr<Player> ada, cara;
+  {
+    // The administrator's right is given at start to an account that exists.
+    LiveServer first(server::ServerConfig{.dataDir = dir.string()});
+    ada = std::make_unique<Player>(first, "ada_met", "Ada");
+    cara = std::make_unique<Player>(first, "cara_met", "Cara");
+  }
+  LiveServer server(server::ServerConfig{.dataDir = dir.string(), .admins = {"cara_met"}});
+  signInAgain(*ada, server, "ada_met");
+  signInAgain(*cara, server, "cara_met");
+
+  // Cara comes first and puts on a padded vest.
+  std::vector<sim::SimEvent> caraHeard;
+  cara->session.onEvents = [&caraHeard](const std::vector<sim::SimEvent>& batch) {
+    caraHeard.insert(caraHeard.end(), batch.begin(), batch.end());
+  };
+  ASSERT_TRUE(cara->connect());
+  ASSERT_TRUE(waitFor([&] { return cara->session.lastSnapshot.has_value(); }));
+  cara->session.markGameplayReady();
+  constexpr std::int64_t kVest = 601;
+  constexpr std::int64_t kBodySlot = 2;
+  cara->session.sendIntent(sim::ChatIntent{.text = "/item " + std::to_string(kVest)});
+  std::optional<std::int64_t> vestRow;
+  ASSERT_TRUE(waitFor([&] {
+    for (const sim::SimEvent& e : caraHeard) {
+      const auto* bag = e.as<sim::EquipmentChangedEvent>();
+      if (bag == nullptr) continue;
+      for (std::size_t i = 0; i < bag->inventory.size(); ++i) {
+        if (bag->inventory[i].itemClassId == kVest) vestRow = static_cast<std::int64_t>(i);
+      }
+    }
+    return vestRow.has_value();
+  }));
+  caraHeard.clear();
+  cara->session.sendIntent(sim::EquipItemIntent{.inventoryIndex = *vestRow, .slotIndex = kBodySlot});
+  ASSERT_TRUE(waitFor([&] {
+    return std::any_of(caraHeard.begin(), caraHeard.end(), [&](const sim::SimEvent& e) {
+      const auto* gear = e.as<sim::EquipmentChangedEvent>();
+      if (gear == nullptr) return false;
+      const auto* body = gear->equipment.get(kBodySlot);
+      return body != nullptr && body->itemClassId == kVest;
+    });
+  }));
+  // Her client says once how she is turned: to the left.
+  const sim::TileXY caraAt = cara->tile();
+  const auto turn = [&](sim::TileXY at, int facingX, int facingY) {
+    cara->session.publishPose(testing::Json{{"floorId", cara->floor()},
+                                            {"x", static_cast<double>(at.x) * kTilePixels},
+                                            {"y", static_cast<double>(at.y) * kTilePixels},
+                                            {"facingX", facingX},
+                                            {"facingY", facingY}});
+  };
+  turn(caraAt, -1, 0);
+  // The pose is taken once the world has relayed it; the next chat line
+  // comes after it.
+  cara->session.sendIntent(sim::ChatIntent{.text = "/where"});
+  ASSERT_TRUE(waitFor([&] {
+    return std::any_of(caraHeard.begin(), caraHeard.end(),
+                       [](const sim::SimEvent& e) { return e.is<sim::AdminCommandAppliedEvent>(); });
+  }));
+
+  // Ada signs in beside her: Cara is drawn in the vest, turned left.
+  ASSERT_TRUE(ada->connect());
+  auto game = enterGame(*ada);
+  GameWorldRoot& root = *game->worldRoot();
+  const std::string caraId = *cara->session.actorId;
+  const auto wears = [&](const Creature* c) {
+    return c != nullptr && std::any_of(c->gearAuras().worn.begin(), c->gearAuras().worn.end(),
+                                       [](const sim::WornLook& w) { return w.itemClassId == kVest; });
+  };
+  const auto shows = [&](int facingX, int facingY) {
+    const Creature* c = remotePlayerNamed(root.population().creatures(), "Cara");
+    return wears(c) && c->directionX() == facingX && c->directionY() == facingY;
+  };
+  ASSERT_TRUE(waitFor([&] { return remotePlayerNamed(root.population().creatures(), "Cara") != nullptr; }));
+  EXPECT_TRUE(waitFor([&] { return shows(-1, 0); })) << "met at sign-in";
+
+  // She goes far out of Ada's view, turns up there, and comes back beside her.
+  const sim::TileXY home = ada->tile();
+  const auto far = tileAway(root.solo().world(), root.floorId(), home, 30);
+  ASSERT_TRUE(far.has_value());
+  cara->session.sendIntent(sim::ChatIntent{.text = "/tp " + std::to_string(far->x) + " " + std::to_string(far->y) +
+                                                   " " + std::to_string(root.floorId())});
+  ASSERT_TRUE(waitFor([&] { return root.solo().world().actorState(caraId) == nullptr; }));
+  turn(*far, 0, -1);
+  const auto near = tileAway(root.solo().world(), root.floorId(), home, -3);
+  ASSERT_TRUE(near.has_value());
+  cara->session.sendIntent(sim::ChatIntent{.text = "/tp " + std::to_string(near->x) + " " +
+                                                   std::to_string(near->y) + " " + std::to_string(root.floorId())});
+  ASSERT_TRUE(waitFor([&] {
+    const Creature* c = remotePlayerNamed(root.population().creatures(), "Cara");
+    return c != nullptr && c->tileX() == near->x && c->tileY() == near->y;
+  }));
+  EXPECT_TRUE(waitFor([&] { return shows(0, -1); })) << "met again as she walked into view";
+
+  game.reset();
+  ada->session.disconnect();
+  cara->session.disconnect();
 }
 
 }  // namespace

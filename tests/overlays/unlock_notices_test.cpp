@@ -39,10 +39,13 @@
 #include "sim/progression/progress_curves.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/protocol/messages_movement.h"
+#include "sim/protocol/messages_quest.h"
 #include "sim/quests/lore_catalog.h"
+#include "sim/quests/quest_catalog.h"
 #include "sim/spells/spell_access.h"
 #include "sim/spells/spell_catalog.h"
 #include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
 #include "tests/net/qt_test_support.h"
 
 namespace quill::client {
@@ -498,6 +501,48 @@ TEST_F(UnlockNotices, ALevelGrantedRaisesTheMaximaUnderItsCard) {
   EXPECT_GT(hero->maxHp, hpBefore);
   EXPECT_GT(hero->maxMana, manaBefore);
   EXPECT_EQ(hero->hp, hero->maxHp) << "the life grows by what its maximum gained";
+}
+
+// In one's own world too, the level a quest's reward reaches brings its
+// class with the reward: the card that names it is up at once.
+TEST_F(UnlockNotices, AQuestRewardThatReachesTheThirdLevelShowsTheClassAtOnce) {
+  GameWorldRoot& root = *view.worldRoot();
+  sim::HeadlessDungeonState& world = root.solo().world();
+  sim::HeadlessActor* hero = world.actorState(kLocalActorId);
+  ASSERT_NE(hero, nullptr);
+  hero->experience = sim::CharacterProgress::experienceForLevel(3) - 1;
+  hero->hunterClassId.reset();
+  ASSERT_EQ(hero->level(), 2);
+  const sim::HeadlessNpcSnapshot* giver = world.npcs.get("dezodu");
+  ASSERT_NE(giver, nullptr);
+  bool placed = false;
+  for (const auto& [dx, dy] : {std::pair{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {1, 1}, {-1, 1}}) {
+    if (world.canWalkTile(giver->floorId, giver->tileX + dx, giver->tileY + dy,
+                          {.allowStairs = false, .exceptActorId = kLocalActorId})) {
+      (void)world.relocateActorTo(kLocalActorId, giver->floorId, giver->tileX + dx, giver->tileY + dy);
+      placed = true;
+      break;
+    }
+  }
+  ASSERT_TRUE(placed);
+  (void)root.bridge().submitAndApply(sim::InteractNpcIntent{kLocalActorId, "dezodu", "dezodu"});
+  (void)root.bridge().submitAndApply(sim::AcceptQuestIntent{kLocalActorId, "rat_trouble"});
+  const sim::QuestProgressEntry* accepted = hero->questLog.get("rat_trouble");
+  ASSERT_NE(accepted, nullptr);
+  const sim::QuestBalanceEntry* rats = sim::QuestCatalog::questById("rat_trouble");
+  ASSERT_NE(rats, nullptr);
+  hero->questLog.insert_or_assign("rat_trouble", sim::QuestProgressEntry{true, rats->count, false, false});
+  classUnlockState().dismiss();
+  ASSERT_FALSE(card->isVisible());
+  const std::vector<sim::SimEvent> events =
+      root.bridge().submitAndApply(sim::TurnInQuestIntent{kLocalActorId, "rat_trouble"});
+  ASSERT_TRUE(std::any_of(events.begin(), events.end(), [](const sim::SimEvent& e) { return e.is<sim::QuestRewardEvent>(); }));
+  ASSERT_GE(hero->level(), 3);
+  ASSERT_TRUE(hero->hunterClassId.has_value()) << "the class came with the reward";
+  root.update(1.0 / 60);
+  QApplication::processEvents();
+  EXPECT_EQ(classUnlockState().pendingClass(), sim::hunterClassFromId(*hero->hunterClassId));
+  EXPECT_TRUE(card->isVisible());
 }
 
 // Levels granted at once bring the class past level 3: the card names the

@@ -22,12 +22,15 @@
 #include "sim/core/clock.h"
 #include "sim/core/random.h"
 #include "sim/map/grid_path_search.h"
+#include "sim/progression/hunter_class.h"
 #include "sim/progression/progress_curves.h"
 #include "sim/protocol/messages_altars.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/protocol/messages_quest.h"
+#include "sim/protocol/messages_session.h"
+#include "sim/protocol/messages_status.h"
 #include "sim/quests/dialogue_catalog.h"
 #include "sim/quests/heartborn_authority.h"
 #include "sim/quests/held_items.h"
@@ -455,6 +458,43 @@ TEST_F(QuestLine, ALevelAQuestRewardReachesRaisesTheLifeAndManaMaximaAtOnce) {
   EXPECT_GT(a.maxHp, hpCap);
   EXPECT_GT(a.maxMana, manaCap);
   EXPECT_EQ(a.hp, a.maxHp - 7) << "the life grows by what its maximum gained";
+}
+
+// The level a reward reaches brings the class it gives in the reward's own
+// batch, as a kill's experience does: the client is told at once, not when
+// it next asks for its sheet.
+TEST_F(QuestLine, AQuestRewardThatReachesTheThirdLevelGivesTheClassInItsOwnBatch) {
+  HeadlessActor& a = hero(100, 100, 100);
+  const QuestBalanceEntry* rats = QuestCatalog::questById("rat_trouble");
+  ASSERT_NE(rats, nullptr);
+  a.experience = CharacterProgress::experienceForLevel(3) - 1;
+  CombatSheetAuthority::applyToActor(w(), a);
+  ASSERT_EQ(w().levelOf(a), 2);
+  ASSERT_FALSE(a.hunterClassId.has_value());
+  visit("dezodu");
+  accept("rat_trouble");
+  a.questLog.insert_or_assign("rat_trouble", QuestProgressEntry{true, rats->count, false, false});
+  const std::vector<SimEvent> events = h->submit(TurnInQuestIntent{"hero", "rat_trouble"});
+  ASSERT_EQ(eventsOf<QuestRewardEvent>(events).size(), 1u);
+  ASSERT_GE(w().levelOf(a), 3);
+  const auto assigned = eventsOf<HunterClassAssignedEvent>(events);
+  ASSERT_EQ(assigned.size(), 1u) << "the class comes with the reward";
+  ASSERT_TRUE(a.hunterClassId.has_value());
+  EXPECT_EQ(assigned[0].actorId, "hero");
+  EXPECT_EQ(assigned[0].hunterClassId, *a.hunterClassId);
+  EXPECT_NE(hunterClassFromId(*a.hunterClassId), HunterClass::none);
+  // The reward comes before the class it brought, so a client reads the
+  // level first.
+  const auto at = [&](auto is) { return std::find_if(events.begin(), events.end(), is) - events.begin(); };
+  EXPECT_LT(at([](const SimEvent& e) { return e.is<QuestRewardEvent>(); }),
+            at([](const SimEvent& e) { return e.is<HunterClassAssignedEvent>(); }));
+  // Asked for afterwards, the sheet names the class already given.
+  const std::string given = *a.hunterClassId;
+  const auto again = eventsOf<HunterClassAssignedEvent>(h->submit(RequestCombatStateIntent{"hero"}));
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0].hunterClassId, given);
+  EXPECT_EQ(a.hunterClassId, given);
+
 }
 
 TEST_F(QuestLine, TurningInAndCancellingHappenWithTheGiver) {

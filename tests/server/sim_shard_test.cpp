@@ -2671,6 +2671,54 @@ TEST_F(SimShardTest, APlayerSigningInIsSentTheLastPoseOfEachPlayerInItsView) {
   EXPECT_EQ(told[0]["pose"]["facingX"], -1);
 }
 
+// A player who comes into another's view is sent its last pose once, after
+// the batch that brings it (its client drops a pose of a player it does not
+// hold), placed where the world holds it now; the others, who held it all
+// along, are sent nothing again.
+TEST_F(SimShardTest, APlayerWhoComesIntoViewIsSentTheLastPoseOnceAfterItsArrivalWhereItStands) {
+  make({.intentsPerSecond = 1000, .intentBurst = 1000, .floodLimit = 10'000});
+  services.add("c1", "Ada");
+  services.add("c2", "Bram");
+  services.add("c3", "Cara");
+  const Client a = join("c1");
+  const Client b = join("c2");
+  const Client c = join("c3");
+  HeadlessActor* ada = shard->shardWorld().world().actorState("chr-c1");
+  HeadlessActor* cara = shard->shardWorld().world().actorState("chr-c3");
+  ASSERT_NE(ada, nullptr);
+  ASSERT_NE(cara, nullptr);
+  cara->x += 40 * 16;
+  for (int i = 0; i < 3; ++i) shard->tick();
+  send(a, Json{{"t", "sim_pose"},
+               {"pose", Json{{"floorId", ada->floorId}, {"x", ada->x}, {"y", ada->y}, {"facingX", -1}, {"facingY", 0}}}});
+  ASSERT_EQ(b.link->ofType("sim_pose").size(), 1u);
+  // Ada walks on a tile without a word from her client; Cara comes near.
+  ada->x += 16;
+  cara->x = ada->x + 2 * 16;
+  cara->y = ada->y;
+  for (const Client* k : {&a, &b, &c}) k->link->sent.clear();
+  for (int i = 0; i < 20; ++i) shard->tick();
+  const std::vector<Json>& told = c.link->sent;
+  const auto arrival = std::find_if(told.begin(), told.end(), [](const Json& m) {
+    if (envelopeType(m) != "sim_events") return false;
+    return std::any_of(m["events"].begin(), m["events"].end(), [](const Json& e) {
+      return e["type"] == "actor_joined" && e["actorId"] == "chr-c1";
+    });
+  });
+  ASSERT_NE(arrival, told.end()) << "Ada is introduced to Cara";
+  const auto pose = std::find_if(told.begin(), told.end(), [](const Json& m) {
+    return envelopeType(m) == "sim_pose" && m["pose"]["peerId"] == "chr-c1";
+  });
+  ASSERT_NE(pose, told.end()) << "and sent how Ada stands";
+  EXPECT_LT(arrival - told.begin(), pose - told.begin()) << "after the batch that brings her";
+  EXPECT_EQ(c.link->ofType("sim_pose").size(), 1u) << "once";
+  EXPECT_EQ((*pose)["pose"]["facingX"], -1);
+  EXPECT_EQ((*pose)["pose"]["x"], static_cast<double>(ada->tileX() * 16)) << "where the world holds her";
+  EXPECT_EQ((*pose)["pose"]["y"], static_cast<double>(ada->tileY() * 16));
+  EXPECT_EQ((*pose)["pose"]["name"], ada->name);
+  EXPECT_TRUE(b.link->ofType("sim_pose").empty()) << "Bram held her all along";
+}
+
 // A pose goes on only when it differs from the last one relayed in what
 // receivers read: the hero drawn elsewhere (the moves place it) is dropped,
 // a turn, a hurt or a new look goes out.
