@@ -26,8 +26,6 @@ namespace quill::engine {
 class Canvas;
 class QuarryGame;
 class ComponentTreeRoot;
-class PositionComponent;
-class ScaleAngleProvider;
 
 enum class ChildrenChangeType { added, removed };
 
@@ -146,10 +144,6 @@ class Component : public std::enable_shared_from_this<Component> {
                           HitContains contains, const HitVisitor& visit);
 
   [[nodiscard]] virtual std::string debugName() const;
-
-  // Cheap casts for the per-frame walks up the tree (transforms, boxes).
-  [[nodiscard]] virtual const PositionComponent* asPositionComponent() const { return nullptr; }
-  [[nodiscard]] virtual const ScaleAngleProvider* asScaleAngleProvider() const { return nullptr; }
 
   // The transform steps of point and displacement walks.
   static std::optional<HitLocation> pointTransform(const Component& child, const HitLocation& location);
