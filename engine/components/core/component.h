@@ -86,8 +86,6 @@ class Component : public std::enable_shared_from_this<Component> {
   [[nodiscard]] virtual QuarryGame* findGame();
   // The outermost game above this component.
   [[nodiscard]] QuarryGame* findRootGame();
-  // This component when `includeSelf`, then the parent, its parent and so on.
-  [[nodiscard]] std::vector<Component*> ancestors(bool includeSelf = false) const;
 
   // Walks the subtree: forward is pre-order in set order; reversed is
   // post-order over the reversed views, each component after its own
@@ -150,15 +148,6 @@ class Component : public std::enable_shared_from_this<Component> {
   static bool pointContains(const Component& component, const HitLocation& location);
   static std::optional<HitLocation> displacementTransform(const Component& child, const HitLocation& location);
   static bool alwaysContains(const Component& component, const HitLocation& location);
-
-  // Tests look inside through these.
-  template <class T>
-  [[nodiscard]] T* findParent() const {
-    for (Component* p = _parent; p != nullptr; p = p->_parent) {
-      if (auto* t = dynamic_cast<T*>(p)) return t;
-    }
-    return nullptr;
-  }
 
  protected:
   // For roots that are never added to a parent (the game object).
