@@ -57,7 +57,7 @@ class MaxViewport final : public Viewport {
   void onGameResize(Vector2 size) override;
 };
 
-class Viewfinder final : public Component, public PositionProvider, public ScaleAngleProvider {
+class Viewfinder final : public Component, public PositionProvider {
  public:
   // Maps world coordinates to viewport coordinates.
   [[nodiscard]] Transform2D& transform() { return _transform; }
@@ -90,11 +90,8 @@ class Viewfinder final : public Component, public PositionProvider, public Scale
   [[nodiscard]] Rect computeVisibleRect();
   [[nodiscard]] CameraComponent& camera() const;
 
-  [[nodiscard]] const ScaleAngleProvider* asScaleAngleProvider() const override { return this; }
   [[nodiscard]] Vector2 providedPosition() const override { return position(); }
   void setProvidedPosition(Vector2 p) override { setPosition(p); }
-  [[nodiscard]] Vector2 providedScale() const override { return _transform.scale(); }
-  [[nodiscard]] double providedAngle() const override { return angle(); }
 
  private:
   Transform2D _transform;

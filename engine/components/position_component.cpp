@@ -24,33 +24,10 @@ void PositionComponent::_onModifiedSizeOrAnchor() {
   _transform.offset().setValues(-_anchor.x * _size.x(), -_anchor.y * _size.y());
 }
 
-Vector2 PositionComponent::absolutePositionOf(Vector2 p) const {
-  Vector2 out = positionOf(p);
-  for (Component* a = parent(); a != nullptr; a = a->parent()) {
-    if (const auto* pc = a->asPositionComponent()) out = pc->positionOf(out);
-  }
-  return out;
-}
-
 Vector2 PositionComponent::positionOfAnchor(const Anchor& a) {
   if (a == _anchor) return position();
   const Vector2 s = size();
   return positionOf({a.x * s.x, a.y * s.y});
-}
-
-Vector2 PositionComponent::absolutePositionOfAnchor(const Anchor& a) {
-  const Vector2 s = size();
-  return absolutePositionOf({a.x * s.x, a.y * s.y});
-}
-
-Vector2 PositionComponent::absoluteToLocal(Vector2 p) const {
-  for (Component* a = parent(); a != nullptr; a = a->parent()) {
-    if (const auto* ancestor = a->asPositionComponent()) {
-      p = ancestor->absoluteToLocal(p);
-      break;
-    }
-  }
-  return toLocal(p);
 }
 
 bool PositionComponent::containsLocalPoint(Vector2 p) const {
@@ -72,23 +49,6 @@ Rect PositionComponent::_toRectImpl(CornerOf cornerOf) {
 
 Rect PositionComponent::toRect() {
   return _toRectImpl([this](const Anchor& a) { return positionOfAnchor(a); });
-}
-
-Rect PositionComponent::toAbsoluteRect() {
-  return _toRectImpl([this](const Anchor& a) { return absolutePositionOfAnchor(a); });
-}
-
-Vector2 PositionComponent::absoluteScale() const {
-  Vector2 s = scale();
-  for (Component* a = parent(); a != nullptr; a = a->parent()) {
-    if (const auto* provider = a->asScaleAngleProvider()) s = s * provider->providedScale();
-  }
-  return s;
-}
-
-Vector2 PositionComponent::absoluteScaledSize() const {
-  const Vector2 s = absoluteScale();
-  return {_size.x() * std::abs(s.x), _size.y() * std::abs(s.y)};
 }
 
 void PositionComponent::renderTree(Canvas& canvas) {

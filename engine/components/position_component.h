@@ -22,15 +22,6 @@ class PositionProvider {
   virtual void setProvidedPosition(Vector2 position) = 0;
 };
 
-// Nodes that give a scale and an angle to their descendants: positioned
-// components and the camera's viewfinder.
-class ScaleAngleProvider {
- public:
-  virtual ~ScaleAngleProvider() = default;
-  [[nodiscard]] virtual Vector2 providedScale() const = 0;
-  [[nodiscard]] virtual double providedAngle() const = 0;
-};
-
 struct PositionArgs {
   std::optional<Vector2> position = std::nullopt;
   std::optional<Vector2> size = std::nullopt;
@@ -49,7 +40,7 @@ class Transform2DDecorator {
   const Transform2D& _transform;
 };
 
-class PositionComponent : public Component, public PositionProvider, public ScaleAngleProvider {
+class PositionComponent : public Component, public PositionProvider {
  public:
   explicit PositionComponent(const PositionArgs& args = {});
   ~PositionComponent() override;
@@ -83,14 +74,9 @@ class PositionComponent : public Component, public PositionProvider, public Scal
 
   // Local point to parent space.
   [[nodiscard]] Vector2 positionOf(Vector2 p) const { return _transform.localToGlobal(p); }
-  // Through every positioned ancestor; other ancestors are passed over.
-  [[nodiscard]] Vector2 absolutePositionOf(Vector2 p) const;
   [[nodiscard]] Vector2 positionOfAnchor(const Anchor& a);
-  [[nodiscard]] Vector2 absolutePositionOfAnchor(const Anchor& a);
   [[nodiscard]] Vector2 toLocal(Vector2 p) const { return _transform.globalToLocal(p); }
-  [[nodiscard]] Vector2 absoluteToLocal(Vector2 p) const;
   [[nodiscard]] Rect toRect();
-  [[nodiscard]] Vector2 absoluteScale() const;
 
   [[nodiscard]] bool containsLocalPoint(Vector2 p) const override;
   [[nodiscard]] bool isCoordinateTransform() const override { return true; }
@@ -100,20 +86,10 @@ class PositionComponent : public Component, public PositionProvider, public Scal
   // The plain component rendering, without this component's transform.
   void renderTreeWithoutDecorator(Canvas& canvas) { Component::renderTree(canvas); }
 
-  [[nodiscard]] const PositionComponent* asPositionComponent() const override { return this; }
-  [[nodiscard]] const ScaleAngleProvider* asScaleAngleProvider() const override { return this; }
   [[nodiscard]] Vector2 providedPosition() const override { return position(); }
   void setProvidedPosition(Vector2 p) override { setPosition(p); }
-  [[nodiscard]] Vector2 providedScale() const override { return scale(); }
-  [[nodiscard]] double providedAngle() const override { return angle(); }
 
   [[nodiscard]] std::string toString() const;
-
-  // Tests look inside through these.
-  [[nodiscard]] Vector2 absoluteCenter() { return absolutePositionOfAnchor(Anchor::center); }
-  [[nodiscard]] Vector2 absoluteTopLeftPosition() { return absolutePositionOfAnchor(Anchor::topLeft); }
-  [[nodiscard]] Rect toAbsoluteRect();
-  [[nodiscard]] Vector2 absoluteScaledSize() const;
 
  protected:
 

@@ -23,7 +23,6 @@ void Effect::update(double dt) {
   }
   if (!_finished && _controller->completed()) {
     _finished = true;
-    onFinish();
     removeFromParent();
   }
 }

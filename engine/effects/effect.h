@@ -16,7 +16,6 @@ class Effect : public Component {
   void update(double dt) override;
   virtual void onStart() {}
   virtual void apply(double progress) = 0;
-  virtual void onFinish() {}
   // The size of the change, for speed controllers.
   [[nodiscard]] virtual double measure() const { return 0; }
 

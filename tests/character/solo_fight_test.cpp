@@ -1656,8 +1656,12 @@ TEST_F(SoloPlay, GainedExperienceAndALevelShowOverTheHero) {
   EXPECT_TRUE(world.hero().creature().numbers().empty()) << "gains are not damage numbers";
 }
 
-TEST(PickupTexts, CoinsShowTheirCountInTheirMetalsColourAndJewelsDeepenWithTheStack) {
-  using Text = Character::PickupText;
+TEST_F(SoloPlay, PickupsFloatCoinsByTheirCountInTheirMetalsColourAndJewelsDeepenWithTheStack) {
+  makeRoot();
+  struct Text {
+    std::string text;
+    std::uint32_t argb = 0;
+  };
   struct Case {
     const char* name;
     sim::LootGrantedEvent grant;
@@ -1684,7 +1688,24 @@ TEST(PickupTexts, CoinsShowTheirCountInTheirMetalsColourAndJewelsDeepenWithTheSt
       {"a potion shows nothing", {.itemClassId = 288, .count = 3}, std::nullopt},
       {"an empty purse change", {.currencyItemClassId = 2151}, std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(Character::pickupTextFor(c.grant), c.expected) << c.name;
+  const HeroFloatingTexts& shown = root->population().hero().creature().heroTexts();
+  for (Case c : cases) {
+    c.grant.actorId = kLocalActorId;
+    const std::size_t before = shown.currency().size();
+    root->bridge().applyEvents({c.grant});
+    if (!c.expected) {
+      EXPECT_EQ(shown.currency().size(), before) << c.name;
+      continue;
+    }
+    ASSERT_EQ(shown.currency().size(), before + 1) << c.name;
+    EXPECT_EQ(shown.currency().back().text(), c.expected->text) << c.name;
+    EXPECT_EQ(shown.currency().back().colors.fill.argb(), c.expected->argb) << c.name;
+  }
+  // Another player's pickup floats nothing over this hero.
+  const std::size_t before = shown.currency().size();
+  root->bridge().applyEvents({sim::LootGrantedEvent{.actorId = "someone", .itemClassId = 2151, .gold = 40,
+                                                    .currencyItemClassId = 2151, .currencyAmount = 40}});
+  EXPECT_EQ(shown.currency().size(), before);
 }
 
 TEST_F(SoloPlay, APickedUpPileShowsItsCoinsOverTheHero) {

@@ -324,8 +324,6 @@ TEST_F(ComponentTree, DescendantsWalkPreOrderForwardAndPostOrderReversed) {
   };
   EXPECT_EQ(names(p->descendants(true)), (std::vector<std::string>{"p", "a", "a1", "b"}));
   EXPECT_EQ(names(p->descendants(true, true)), (std::vector<std::string>{"b", "a1", "a", "p"}));
-  EXPECT_EQ(a1->ancestors().size(), 2u);
-  EXPECT_EQ(a1->findParent<LoggingComponent>(), a.get());
 }
 
 TEST_F(ComponentTree, KeyIndexFindsRegisteredComponentsByKeyAndType) {

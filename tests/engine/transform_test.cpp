@@ -133,47 +133,6 @@ TEST(Transform2D, ChangesNotifyTheTransformsListenersAtOnce) {
   EXPECT_EQ(calls, 4);
 }
 
-TEST(PositionComponent, AbsolutePositionsApplyPositionedAncestorsOnly) {
-  auto outer = std::make_shared<PositionComponent>(PositionArgs{.position = Vector2(100, 0)});
-  auto plain = std::make_shared<Component>();
-  auto inner = std::make_shared<PositionComponent>(PositionArgs{.position = Vector2(10, 10), .size = Vector2(4, 4)});
-  outer->add(plain);
-  plain->add(inner);
-  EXPECT_EQ(inner->absolutePositionOf({1, 1}), Vector2(111, 11));
-  EXPECT_EQ(inner->absoluteCenter(), Vector2(112, 12));
-  expectNear(inner->absoluteToLocal({112, 12}), {2, 2});
-  outer->transform().scale().setFrom({2, 2});
-  EXPECT_EQ(inner->absoluteTopLeftPosition(), Vector2(120, 20));
-  EXPECT_EQ(inner->absoluteScale(), Vector2(2, 2));
-}
-
-TEST(PositionComponent, AbsoluteRectSpansFourCornersOnlyForItsOwnAngle) {
-  auto rotated = std::make_shared<PositionComponent>(PositionArgs{.size = Vector2(10, 10), .anchor = Anchor::center});
-  rotated->transform().setAngle(kPi / 4);
-  const Rect r = rotated->toAbsoluteRect();
-  const double half = 5 * std::sqrt(2.0);
-  EXPECT_NEAR(r.left, -half, kEps);
-  EXPECT_NEAR(r.right, half, kEps);
-  EXPECT_NEAR(r.top, -half, kEps);
-
-  auto parent = std::make_shared<PositionComponent>();
-  parent->transform().setAngle(kPi / 2);
-  auto child = std::make_shared<PositionComponent>(PositionArgs{.position = Vector2(0, 0), .size = Vector2(10, 4)});
-  parent->add(child);
-  const Rect two = child->toAbsoluteRect();
-  // Two transformed corners, (0, 0) and (−4, 10), span it.
-  EXPECT_NEAR(two.left, -4, kEps);
-  EXPECT_NEAR(two.right, 0, kEps);
-  EXPECT_NEAR(two.top, 0, kEps);
-  EXPECT_NEAR(two.bottom, 10, kEps);
-}
-
-TEST(PositionComponent, AbsoluteScaledSizeIgnoresTheSignOfTheScale) {
-  PositionComponent c({.size = Vector2(4, 4)});
-  c.transform().scale().setFrom({-2, 1});
-  EXPECT_EQ(c.absoluteScaledSize(), Vector2(8, 4));
-}
-
 TEST(PositionComponent, RenderingDrawsChildrenInsideTheTransform) {
   auto parent = std::make_shared<PositionComponent>(PositionArgs{.position = Vector2(10, 20)});
   struct Dot : PositionComponent {

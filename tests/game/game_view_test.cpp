@@ -1646,7 +1646,7 @@ TEST(GameView, EBesideAChestOpensItsScreenAndEachTapPassesAnItemThroughTheWorld)
   EXPECT_EQ(overlay->mode(), InventoryOverlay::Mode::chest);
   ChestScreenState& screen = root->chestScreen();
   ASSERT_EQ(screen.rows().size(), chest.items.size()) << "the floor's rows, none taken yet";
-  EXPECT_EQ(screen.countText(), std::to_string(chest.items.size()) + " / 25");
+  EXPECT_EQ(screen.capacity(), 25);
   const sim::HeadlessActor* hero = solo->hero();
   const std::int64_t firstClass = screen.rows().front().itemClassId;
   const std::int64_t firstCount = screen.rows().front().count;

@@ -1341,7 +1341,8 @@ TEST(ChestScreen, ItOpensWithTheWorldsAnswerAndSendsATakeAStoreOrATakeAll) {
   ASSERT_TRUE(c.screen.applyEvent(c.answer(true)));
   EXPECT_TRUE(c.screen.isOpen());
   EXPECT_EQ(c.opened, 1);
-  EXPECT_EQ(c.screen.countText(), "2 / 25");
+  EXPECT_EQ(c.screen.rows().size(), 2u);
+  EXPECT_EQ(c.screen.capacity(), 25);
   EXPECT_EQ(c.screen.cells(), 25);
   EXPECT_TRUE(c.screen.inReach());
 

@@ -445,12 +445,6 @@ std::optional<Character::Pickup> Character::pickupOf(const sim::LootGrantedEvent
   return std::nullopt;
 }
 
-std::optional<Character::PickupText> Character::pickupTextFor(const sim::LootGrantedEvent& e) {
-  const std::optional<Pickup> pickup = pickupOf(e);
-  if (!pickup) return std::nullopt;
-  return PickupText{"+" + std::to_string(pickup->count), pickup->colors.fill.argb()};
-}
-
 void Character::syncFromWorld() {
   const sim::HeadlessActor* a = _root.solo().hero();
   if (a == nullptr) return;

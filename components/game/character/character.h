@@ -77,16 +77,9 @@ class Character {
   static constexpr std::uint32_t kGoldArgb = 0xFFFFD240;
   static constexpr std::uint32_t kPlatinumArgb = 0xFFD2E4FF;
   static constexpr std::uint32_t kCrystalArgb = 0xFF5AD2FF;
-  // What a pickup shows over the hero: coins by their count (not their
+  // What a pickup floats over the hero: coins by their count (not their
   // worth) in their metal's colour, the two enhancing jewels by their count
   // in a colour that deepens with the stack; none for anything else.
-  struct PickupText {
-    std::string text;
-    std::uint32_t argb = 0;
-    bool operator==(const PickupText&) const = default;
-  };
-
-  // What a pickup floats: its count and the colours of its metal or gem.
   struct Pickup {
     std::int64_t count = 0;
     CurrencyPickupHudColors colors;
@@ -417,7 +410,6 @@ class Character {
   void syncFromWorld();
 
   // Tests look inside through these.
-  [[nodiscard]] static std::optional<PickupText> pickupTextFor(const sim::LootGrantedEvent& grant);
   // Whether the hero is still on its way to the target it was given. Once
   // there, a target stepping out of reach is followed only with the
   // player's auto-follow on.

@@ -60,10 +60,6 @@ bool ChestScreenState::inReach() const {
   return std::max(std::abs(hero->tileX() - _tileX), std::abs(hero->tileY() - _tileY)) <= kReachTiles;
 }
 
-std::string ChestScreenState::countText() const {
-  return std::to_string(_rows.size()) + " / " + std::to_string(_capacity);
-}
-
 bool ChestScreenState::applyEvent(const sim::MapChestContentsEvent& event) {
   // An answer for another chest than the one asked about or shown is old news.
   if (event.floorId != _floorId || event.tileX != _tileX || event.tileY != _tileY) return false;

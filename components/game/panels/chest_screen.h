@@ -73,10 +73,6 @@ class ChestScreenState {
   // Whether the hero still stands by the chest, on its floor.
   [[nodiscard]] bool inReach() const;
 
-  // Tests look inside through these.
-  // "3 / 25"
-  [[nodiscard]] std::string countText() const;
-
  private:
   template <class Intent>
   bool send(Intent intent);

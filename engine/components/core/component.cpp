@@ -65,13 +65,6 @@ QuarryGame* Component::findRootGame() {
   return game;
 }
 
-std::vector<Component*> Component::ancestors(bool includeSelf) const {
-  std::vector<Component*> out;
-  if (includeSelf) out.push_back(const_cast<Component*>(this));
-  for (Component* p = _parent; p != nullptr; p = p->_parent) out.push_back(p);
-  return out;
-}
-
 std::vector<Component*> Component::descendants(bool includeSelf, bool reversed) {
   std::vector<Component*> out;
   forEachDescendant(

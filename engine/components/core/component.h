@@ -26,8 +26,6 @@ namespace quill::engine {
 class Canvas;
 class QuarryGame;
 class ComponentTreeRoot;
-class PositionComponent;
-class ScaleAngleProvider;
 
 enum class ChildrenChangeType { added, removed };
 
@@ -88,8 +86,6 @@ class Component : public std::enable_shared_from_this<Component> {
   [[nodiscard]] virtual QuarryGame* findGame();
   // The outermost game above this component.
   [[nodiscard]] QuarryGame* findRootGame();
-  // This component when `includeSelf`, then the parent, its parent and so on.
-  [[nodiscard]] std::vector<Component*> ancestors(bool includeSelf = false) const;
 
   // Walks the subtree: forward is pre-order in set order; reversed is
   // post-order over the reversed views, each component after its own
@@ -147,24 +143,11 @@ class Component : public std::enable_shared_from_this<Component> {
 
   [[nodiscard]] virtual std::string debugName() const;
 
-  // Cheap casts for the per-frame walks up the tree (transforms, boxes).
-  [[nodiscard]] virtual const PositionComponent* asPositionComponent() const { return nullptr; }
-  [[nodiscard]] virtual const ScaleAngleProvider* asScaleAngleProvider() const { return nullptr; }
-
   // The transform steps of point and displacement walks.
   static std::optional<HitLocation> pointTransform(const Component& child, const HitLocation& location);
   static bool pointContains(const Component& component, const HitLocation& location);
   static std::optional<HitLocation> displacementTransform(const Component& child, const HitLocation& location);
   static bool alwaysContains(const Component& component, const HitLocation& location);
-
-  // Tests look inside through these.
-  template <class T>
-  [[nodiscard]] T* findParent() const {
-    for (Component* p = _parent; p != nullptr; p = p->_parent) {
-      if (auto* t = dynamic_cast<T*>(p)) return t;
-    }
-    return nullptr;
-  }
 
  protected:
   // For roots that are never added to a parent (the game object).
