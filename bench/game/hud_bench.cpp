@@ -37,6 +37,14 @@ std::string dataFolder() {
   return dir != nullptr ? dir : quill::build_paths::dataDir;
 }
 
+// A measured frame, on its own so a profile can take these alone
+// (valgrind --tool=callgrind --toggle-collect='*measuredHudFrame*').
+[[gnu::noinline]] void measuredHudFrame(GameWorldRoot& root, QImage& frame) {
+  QPainter painter(&frame);
+  engine::QPainterCanvas canvas(painter);
+  root.hud().renderTree(canvas);
+}
+
 void BM_HudFrameEveryChipAndBar(benchmark::State& state) {
   engine::installQtEngineServices(dataFolder());
   auto solo = std::make_shared<SoloWorld>(dataFolder());
@@ -78,15 +86,20 @@ void BM_HudFrameEveryChipAndBar(benchmark::State& state) {
   for (int i = 0; i < 6; ++i) root->hudState().chat.addSystem("A system line of the chat, number " + std::to_string(i));
   root->update(1.0 / 60);
   QImage frame(1280, 720, QImage::Format_ARGB32_Premultiplied);
+  // The first frames lay the texts out and load the fonts and pictures,
+  // which a running game did long before; a profile of a few frames would
+  // be all of that.
+  for (int i = 0; i < 8; ++i) {
+    statuses();
+    QPainter painter(&frame);
+    engine::QPainterCanvas canvas(painter);
+    root->hud().renderTree(canvas);
+  }
   std::vector<double> frameMs;
   for (auto _ : state) {
     statuses();
     const auto t0 = std::chrono::steady_clock::now();
-    {
-      QPainter painter(&frame);
-      engine::QPainterCanvas canvas(painter);
-      root->hud().renderTree(canvas);
-    }
+    measuredHudFrame(*root, frame);
     frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
   std::sort(frameMs.begin(), frameMs.end());
@@ -94,6 +107,8 @@ void BM_HudFrameEveryChipAndBar(benchmark::State& state) {
     state.counters["p50_ms"] = frameMs[frameMs.size() / 2];
     state.counters["p99_ms"] = frameMs[std::min(frameMs.size() - 1, frameMs.size() * 99 / 100)];
   }
+  // The goal: the HUD within 1 ms of a frame at the 99th percentile.
+  state.counters["goal_p99_ms"] = 1;
 }
 BENCHMARK(BM_HudFrameEveryChipAndBar)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 

@@ -26,7 +26,13 @@ void QPainterCanvas::drawRect(const Rect& rect, const Paint& paint) {
 
 bool QPainterCanvas::fillWholeRects(std::span<const Rect> rects, const Paint& paint) {
   std::uint32_t colour = 0;
-  const std::optional<HardFillTarget> target = hardFillTarget(paint, colour);
+  // A smoothed rectangle whose edges all fall on whole pixels covers each
+  // pixel wholly or not at all, so the painter's smoothing lays the very
+  // pixels its hard fill lays, only after working out every row's coverage
+  // (the HUD's strips, bars and their backs are dozens of these a frame).
+  Paint hard = paint;
+  hard.isAntiAlias = false;
+  const std::optional<HardFillTarget> target = hardFillTarget(hard, colour);
   if (!target) return false;
   // Only rectangles whose edges fall on whole pixels: there the pixels are
   // beyond doubt, where an edge between two pixel centres the painter
@@ -36,8 +42,15 @@ bool QPainterCanvas::fillWholeRects(std::span<const Rect> rects, const Paint& pa
   // without the library's call (a frame's fields are dozens of these).
   const auto near = [](double v) { return static_cast<int>(v + (v >= 0 ? 0.5 : -0.5)); };
   const auto whole = [&](double v) { return std::abs(v) < 1e7 && std::abs(v - near(v)) < 1e-9; };
+  // A smoothed edge a hair off a whole pixel shades that pixel a unit short
+  // of full, and the painter works its edges out in its own order (from a
+  // corner and a size): only whole numbers, scaled and moved by whole
+  // numbers, come out the same whichever way they are worked.
+  const auto exact = [&](double v) { return std::abs(v) < 1e7 && v == near(v); };
+  if (paint.isAntiAlias && !(exact(t.m11()) && exact(t.m22()) && exact(t.dx()) && exact(t.dy()))) return false;
   _wholeRects.clear();
   for (const Rect& r : rects) {
+    if (paint.isAntiAlias && !(exact(r.left) && exact(r.top) && exact(r.right) && exact(r.bottom))) return false;
     const double left = std::min(r.left, r.right) * t.m11() + t.dx();
     const double right = std::max(r.left, r.right) * t.m11() + t.dx();
     const double top = std::min(r.top, r.bottom) * t.m22() + t.dy();

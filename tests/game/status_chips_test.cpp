@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -13,8 +15,11 @@
 #include "components/game/hud/hud_state.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/hud/status_chips.h"
+#include "components/game/hud/status_glyphs.h"
 #include "components/game/world/bridge_hud_handlers.h"
 #include "components/game/world/world_root.h"
+#include "engine/qt/qpainter_canvas.h"
+#include "engine/qt/qt_engine_services.h"
 #include "engine/rendering/recording_canvas.h"
 #include "imports/item_catalog.h"
 #include "sim/combat/unique_procs.h"
@@ -176,6 +181,81 @@ std::pair<std::shared_ptr<SoloWorld>, std::shared_ptr<GameWorldRoot>> mountedRoo
   (void)root->load();
   root->mount();
   return {solo, root};
+}
+
+// The ground under a chip changes from frame to frame as the world moves
+// under the HUD: see-through and opaque pixels of every shade, different
+// in each frame.
+QImage groundOfFrame(int frame) {
+  QImage image(40, 32, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const int k = x * 31 + y * 17 + frame * 59;
+      image.setPixelColor(x, y, QColor(k % 256, (k * 7) % 256, (k * 13) % 256, (x + y + frame) % 3 == 0 ? 255 : k % 200));
+    }
+  }
+  return image;
+}
+
+struct GlyphLook {
+  StatusGlyph glyph;
+  engine::Rect box;
+  std::uint32_t argb;
+};
+
+QImage glyphOver(int frame, const GlyphLook& look, KeptStatusGlyph* kept) {
+  QImage image = groundOfFrame(frame);
+  QPainter painter(&image);
+  engine::QPainterCanvas canvas(painter);
+  if (kept != nullptr) {
+    kept->paint(canvas, look.glyph, look.box, look.argb);
+  } else {
+    paintStatusGlyph(canvas, look.glyph, look.box, look.argb);
+  }
+  return image;
+}
+
+// A glyph copied from its kept picture is, pixel for pixel, the glyph drawn
+// afresh over whatever ground lies under it, for every glyph, on boxes on
+// and between whole pixels; and a change of the glyph, its colour or its
+// box (by a fraction of a pixel) shows at once.
+TEST(StatusChips, AKeptGlyphIsThePixelsOfTheGlyphDrawnAfresh) {
+  engine::installQtEngineServices(testsupport::dataFolder());
+  const engine::Rect whole = engine::Rect::fromLTWH(6, 5, 14, 14);
+  const engine::Rect between = engine::Rect::fromLTWH(6.37, 4.81, 13.6, 13.6);
+  for (const StatusGlyph glyph : kAllStatusGlyphs) {
+    SCOPED_TRACE(static_cast<int>(glyph));
+    const StatusGlyph other = glyph == StatusGlyph::ring ? StatusGlyph::shield : StatusGlyph::ring;
+    // Each look held three frames: drawn straight, then put in the picture,
+    // then copied from it.
+    const std::vector<GlyphLook> looks = {{glyph, whole, 0xFF80DEEA},
+                                          {glyph, between, 0xFF80DEEA},
+                                          {glyph, between.shift(0.25, 0), 0xFF80DEEA},
+                                          {glyph, between.shift(0.25, 0), 0xFFC45A4A},
+                                          {other, between.shift(0.25, 0), 0xFFC45A4A},
+                                          {glyph, whole, 0xFF80DEEA}};
+    KeptStatusGlyph kept;
+    int frame = 0;
+    for (std::size_t i = 0; i < looks.size(); ++i) {
+      for (int k = 0; k < 3; ++k, ++frame) {
+        ASSERT_EQ(glyphOver(frame, looks[i], &kept), glyphOver(frame, looks[i], nullptr))
+            << "look " << i << ", frame " << k << " of it";
+      }
+    }
+    EXPECT_EQ(kept.reuses(), looks.size()) << "each look is copied from its picture once it stands";
+  }
+}
+
+// A tile the ground shows through is no picture to copy: drawn every time,
+// over each ground as drawn afresh.
+TEST(StatusChips, AGlyphOnASeeThroughTileIsDrawnEveryTime) {
+  engine::installQtEngineServices(testsupport::dataFolder());
+  const GlyphLook look{StatusGlyph::stunStar, engine::Rect::fromLTWH(6.37, 4.81, 13.6, 13.6), 0xC080DEEA};
+  KeptStatusGlyph kept;
+  for (int frame = 0; frame < 4; ++frame) {
+    ASSERT_EQ(glyphOver(frame, look, &kept), glyphOver(frame, look, nullptr)) << frame;
+  }
+  EXPECT_EQ(kept.reuses(), 0u);
 }
 
 TEST(StatusChips, TheSoloWorldRootDrawsThemUnderTheTopBar) {

@@ -551,6 +551,7 @@ void StatusChipsView::render(Canvas& canvas) {
   _boxes.clear();
   _tooltips.clear();
   if (_texts.size() < chips.size()) _texts.resize(chips.size(), HudText(11, true, true, HudTextFace::panel));
+  if (_glyphs.size() < chips.size()) _glyphs.resize(chips.size());
   // Under the top bar, the chips stand at the right in rows that end
   // against the minimap (and the dungeon timer) and wrap before the column
   // of buttons under the bar's left end.
@@ -628,7 +629,7 @@ void StatusChipsView::render(Canvas& canvas) {
         plain.isAntiAlias = false;
         canvas.drawImageRect(*picture, picture->getBoundingRect(), mark, plain);
       } else {
-        paintStatusGlyph(canvas, chips[i].glyph, mark, chips[i].markArgb);
+        _glyphs[i].paint(canvas, chips[i].glyph, mark, chips[i].markArgb);
       }
       textLeft = mark.right + 3;
     }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "components/game/hud/hud_state.h"
+#include "components/game/hud/status_glyphs.h"
 #include "components/game/hud/top_bar_geometry.h"
 #include "engine/components/core/component.h"
 #include "engine/qt/device_picture.h"
@@ -240,6 +241,8 @@ class StatusChipsView final : public engine::Component {
   std::function<double()> _barBottom;
   std::function<void(CrowdControlReading&)> _heroStatuses;
   std::vector<HudText> _texts;
+  // Each chip's glyph, kept while it stands still.
+  std::vector<KeptStatusGlyph> _glyphs;
   std::vector<std::string> _shown;
   std::vector<engine::Rect> _boxes;
   std::vector<std::string> _tooltips;

@@ -1,11 +1,14 @@
 #include "components/game/hud/status_glyphs.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <initializer_list>
 #include <numbers>
 #include <utility>
 #include <vector>
+
+#include "engine/game/quarry.h"
 
 namespace quill::client {
 namespace {
@@ -246,6 +249,28 @@ void paintStatusGlyph(Canvas& canvas, StatusGlyph glyph, const Rect& box, std::u
   const double inset = std::min(box.width(), box.height()) * 0.14;
   const Rect room = Rect::fromLTRB(box.left + inset, box.top + inset, box.right - inset, box.bottom - inset);
   draw(Pen(canvas, room, kInkArgb), glyph, argb);
+}
+
+void KeptStatusGlyph::paint(Canvas& canvas, StatusGlyph glyph, const Rect& box, std::uint32_t argb) {
+  if (glyph == StatusGlyph::none || box.isEmpty()) return;
+  if ((argb >> 24) != 0xFF) {
+    _picture.reset();
+    paintStatusGlyph(canvas, glyph, box, argb);
+    return;
+  }
+  // What the picture shows: the glyph, its colour and the box to the last
+  // bit, so a box moved by a fraction of a pixel is drawn anew.
+  std::uint64_t signature = 0xCBF29CE484222325ull;
+  const auto mix = [&signature](std::uint64_t v) {
+    signature ^= v;
+    signature *= 0x100000001B3ull;
+    signature ^= signature >> 29;
+  };
+  mix(static_cast<std::uint64_t>(glyph));
+  mix(argb);
+  for (const double edge : {box.left, box.top, box.right, box.bottom}) mix(std::bit_cast<std::uint64_t>(edge));
+  _picture.draw(canvas, engine::Quarry::raster(), box, signature,
+                [&](Canvas& c) { paintStatusGlyph(c, glyph, box, argb); });
 }
 
 }  // namespace quill::client

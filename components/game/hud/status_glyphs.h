@@ -1,8 +1,10 @@
 #pragma once
 // The small pictures on the status chips, drawn from lines, rings and
 // polygons so that they read the same in every language and at any scale.
+#include <cstddef>
 #include <cstdint>
 
+#include "engine/qt/device_picture.h"
 #include "engine/rendering/canvas.h"
 
 namespace quill::client {
@@ -52,5 +54,22 @@ inline constexpr StatusGlyph kAllStatusGlyphs[] = {
 // A tile of the chip's colour with the glyph on it in dark ink; nothing for
 // `none` or an empty box. Everything drawn stays inside `box`.
 void paintStatusGlyph(engine::Canvas& canvas, StatusGlyph glyph, const engine::Rect& box, std::uint32_t argb);
+
+// A chip's glyph, kept as a picture in the device's pixels while its glyph,
+// colour and box stay as they were, and copied instead of drawn: a row of
+// chips is a few dozen smoothed strokes and polygons a frame, each worked
+// out from its outline anew. The tile is hard-edged and opaque and the ink
+// lies on it, so each pixel of the picture is one the ground below never
+// shows through: copied over any ground, it is the pixel drawing the glyph
+// there would make. A tile that lets the ground through is drawn every time.
+class KeptStatusGlyph {
+ public:
+  void paint(engine::Canvas& canvas, StatusGlyph glyph, const engine::Rect& box, std::uint32_t argb);
+  // How often the glyph was copied from its picture.
+  [[nodiscard]] std::size_t reuses() const { return _picture.reuses(); }
+
+ private:
+  engine::DevicePicture _picture;
+};
 
 }  // namespace quill::client
