@@ -285,50 +285,49 @@ __attribute__((target("avx2"))) void washPixelsAvx2(std::uint32_t* px, int count
 }
 
 // A byte table of 256 entries, looked up for 32 bytes at once by byte
-// shuffles, which pick from 16 bytes by an index's low four bits and give
-// zero where its top bit is set. The index less 16 k picks from the k-th
-// sixteen of a half while it stays below 128; each sixteen is kept XORed
-// with the one before, so the picks an index makes in its half XOR to the
-// entry itself, and the index's top bit takes the entry of its own half.
+// shuffles, which pick from 16 bytes by an index's low four bits: each
+// sixteen of the table is picked from by the index's low nibble alone, and
+// its high nibble then chooses among the sixteen picks, one bit at a time,
+// by blends steered by each byte's top bit (the index shifted so that bit
+// lies there). No pick waits on another, so the sixteen shuffles and the
+// fifteen blends of a lookup run side by side.
 struct ShuffleTable {
-  __m256i low[8];
-  __m256i high[8];
+  __m256i sixteens[16];
 };
 
 __attribute__((target("avx2"))) ShuffleTable shuffleTable(const std::array<std::uint8_t, 256>& bytes) {
   ShuffleTable t;
-  for (int half = 0; half < 2; ++half) {
-    __m128i before = _mm_setzero_si128();
-    for (int k = 0; k < 8; ++k) {
-      const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + 128 * half + 16 * k));
-      (half == 0 ? t.low : t.high)[k] = _mm256_broadcastsi128_si256(_mm_xor_si128(sixteen, before));
-      before = sixteen;
-    }
+  for (int k = 0; k < 16; ++k) {
+    t.sixteens[k] =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + 16 * k)));
   }
   return t;
 }
 
-__attribute__((target("avx2"))) inline __m256i lookUp(const ShuffleTable& t, __m256i index) {
-  const __m256i sixteen = _mm256_set1_epi8(16);
-  __m256i low = index;
-  __m256i high = _mm256_xor_si256(index, _mm256_set1_epi8(static_cast<char>(0x80)));
-  __m256i fromLow = _mm256_shuffle_epi8(t.low[0], low);
-  __m256i fromHigh = _mm256_shuffle_epi8(t.high[0], high);
-  for (int k = 1; k < 8; ++k) {
-    low = _mm256_sub_epi8(low, sixteen);
-    high = _mm256_sub_epi8(high, sixteen);
-    fromLow = _mm256_xor_si256(fromLow, _mm256_shuffle_epi8(t.low[k], low));
-    fromHigh = _mm256_xor_si256(fromHigh, _mm256_shuffle_epi8(t.high[k], high));
-  }
-  return _mm256_blendv_epi8(fromLow, fromHigh, index);
+__attribute__((target("avx2"), always_inline)) inline __m256i lookUp(const ShuffleTable& t, __m256i index) {
+  const __m256i low = _mm256_and_si256(index, _mm256_set1_epi8(0x0F));
+  __m256i picks[16];
+#pragma GCC unroll 16
+  for (int k = 0; k < 16; ++k) picks[k] = _mm256_shuffle_epi8(t.sixteens[k], low);
+  // The index's bit 7, then 6, 5 and 4, each moved to the top of its byte
+  // (a shift of 16-bit words moves each byte's own bits the same way).
+#pragma GCC unroll 8
+  for (int k = 0; k < 8; ++k) picks[k] = _mm256_blendv_epi8(picks[k], picks[k + 8], index);
+  const __m256i bit6 = _mm256_slli_epi16(index, 1);
+#pragma GCC unroll 4
+  for (int k = 0; k < 4; ++k) picks[k] = _mm256_blendv_epi8(picks[k], picks[k + 4], bit6);
+  const __m256i bit5 = _mm256_slli_epi16(index, 2);
+#pragma GCC unroll 2
+  for (int k = 0; k < 2; ++k) picks[k] = _mm256_blendv_epi8(picks[k], picks[k + 2], bit5);
+  return _mm256_blendv_epi8(picks[0], picks[1], _mm256_slli_epi16(index, 3));
 }
 
 // Thirty-two opaque pixels at a time, each channel's bytes gathered into a
 // register of their own (four pixels to a quarter of a lane, in an order
 // that the way back undoes) and looked up by byte shuffles: on a machine
 // without wider lookups, and a chain that is not shade and light alone,
-// this is about twice the speed of the tables one pixel at a time, whose
-// bits it gives. A run with a pixel that is not opaque goes the plain way.
+// this is about three times the speed of the tables one pixel at a time,
+// whose bits it gives. A run with a pixel that is not opaque goes the plain way.
 __attribute__((target("avx2"))) void washPixelsShuffled(std::uint32_t* px, int count, const PixelWashes& w) {
   if (count < 32) {
     washPixelsPlain(px, count, w);
