@@ -1295,6 +1295,118 @@ TEST(OnlineGame, APlayerMetLaterIsDrawnInHisArmourAndFacingAtOnce) {
   cara->session.disconnect();
 }
 
+// Another player is drawn in what he wears, never in what he carries: caps
+// in his bag stay off his head on everyone's screen until he puts one on,
+// and the one he takes off again leaves his head.
+TEST(OnlineGame, APieceInAnotherPlayersBagIsNotDrawnOnHimAndOnceWornItIs) {
+  engine::installQtEngineServices(dataFolder());
+  const auto dir = testing::freshDir("online-bag-not-worn");
+  std::unique_ptr<Player> ada, cara;
+  {
+    LiveServer first(server::ServerConfig{.dataDir = dir.string()});
+    ada = std::make_unique<Player>(first, "ada_bag", "Ada");
+    cara = std::make_unique<Player>(first, "cara_bag", "Cara");
+  }
+  LiveServer server(server::ServerConfig{.dataDir = dir.string(), .admins = {"cara_bag"}});
+  signInAgain(*ada, server, "ada_bag");
+  signInAgain(*cara, server, "cara_bag");
+
+  std::vector<sim::SimEvent> caraHeard;
+  cara->session.onEvents = [&caraHeard](const std::vector<sim::SimEvent>& batch) {
+    caraHeard.insert(caraHeard.end(), batch.begin(), batch.end());
+  };
+  ASSERT_TRUE(cara->connect());
+  ASSERT_TRUE(waitFor([&] { return cara->session.lastSnapshot.has_value(); }));
+  cara->session.markGameplayReady();
+  // A riveted cap (which her class cannot wear) and a light one she can.
+  constexpr std::int64_t kRivetedCap = 604;
+  constexpr std::int64_t kLightCap = 600;
+  constexpr std::int64_t kHeadSlot = 8;
+  const auto lastBag = [&]() -> const sim::EquipmentChangedEvent* {
+    const sim::EquipmentChangedEvent* last = nullptr;
+    for (const sim::SimEvent& e : caraHeard) {
+      if (const auto* bag = e.as<sim::EquipmentChangedEvent>()) last = bag;
+    }
+    return last;
+  };
+  const auto rowOf = [&](std::int64_t item) -> std::optional<std::int64_t> {
+    const sim::EquipmentChangedEvent* bag = lastBag();
+    if (bag == nullptr) return std::nullopt;
+    for (std::size_t i = 0; i < bag->inventory.size(); ++i) {
+      if (bag->inventory[i].itemClassId == item) return static_cast<std::int64_t>(i);
+    }
+    return std::nullopt;
+  };
+  const auto onHead = [&]() -> std::int64_t {
+    const sim::EquipmentChangedEvent* bag = lastBag();
+    const auto* head = bag != nullptr ? bag->equipment.get(kHeadSlot) : nullptr;
+    return head != nullptr ? head->itemClassId : 0;
+  };
+  cara->session.sendIntent(sim::ChatIntent{.text = "/item " + std::to_string(kRivetedCap)});
+  ASSERT_TRUE(waitFor([&] { return rowOf(kRivetedCap).has_value(); }));
+  cara->session.sendIntent(sim::ChatIntent{.text = "/item " + std::to_string(kLightCap)});
+  ASSERT_TRUE(waitFor([&] { return rowOf(kLightCap).has_value(); }));
+  // Her client says how she stands after each change of her gear, as the
+  // game's own does.
+  const sim::TileXY caraAt = cara->tile();
+  int facing = -1;
+  const auto standAgain = [&] {
+    facing = -facing;
+    cara->session.publishPose(testing::Json{{"floorId", cara->floor()},
+                                            {"x", static_cast<double>(caraAt.x) * kTilePixels},
+                                            {"y", static_cast<double>(caraAt.y) * kTilePixels},
+                                            {"facingX", facing},
+                                            {"facingY", 0}});
+  };
+  standAgain();
+  const std::size_t heardBefore = caraHeard.size();
+  cara->session.sendIntent(sim::ChatIntent{.text = "/where"});
+  ASSERT_TRUE(waitFor([&] {
+    return std::any_of(caraHeard.begin() + static_cast<std::ptrdiff_t>(heardBefore), caraHeard.end(),
+                       [](const sim::SimEvent& e) { return e.is<sim::AdminCommandAppliedEvent>(); });
+  }));
+
+  ASSERT_TRUE(ada->connect());
+  auto game = enterGame(*ada);
+  GameWorldRoot& root = *game->worldRoot();
+  const auto drawnOnHer = [&]() -> std::optional<std::vector<std::int64_t>> {
+    const Creature* c = remotePlayerNamed(root.population().creatures(), "Cara");
+    if (c == nullptr) return std::nullopt;
+    std::vector<std::int64_t> worn;
+    for (const sim::WornLook& w : c->gearAuras().worn) worn.push_back(w.itemClassId);
+    return worn;
+  };
+  const auto turnedTo = [&](int x) {
+    const Creature* c = remotePlayerNamed(root.population().creatures(), "Cara");
+    return c != nullptr && c->directionX() == x;
+  };
+  // Met turned as her pose has it: the pose has come, and with it no cap.
+  ASSERT_TRUE(waitFor([&] { return turnedTo(facing); }));
+  (void)waitFor([] { return false; }, 300);
+  EXPECT_EQ(drawnOnHer(), std::optional(std::vector<std::int64_t>{})) << "caps in the bag drawn on her head";
+
+  // She puts the light cap on: now it is drawn, the riveted one still not.
+  const std::optional<std::int64_t> lightRow = rowOf(kLightCap);
+  ASSERT_TRUE(lightRow.has_value());
+  cara->session.sendIntent(sim::EquipItemIntent{.inventoryIndex = *lightRow, .slotIndex = kHeadSlot});
+  ASSERT_TRUE(waitFor([&] { return onHead() == kLightCap; }));
+  standAgain();
+  EXPECT_TRUE(waitFor([&] { return drawnOnHer() == std::optional(std::vector<std::int64_t>{kLightCap}); }))
+      << "the worn cap is not drawn";
+
+  // She takes it off into the bag: her head is bare again on Ada's screen.
+  cara->session.sendIntent(sim::UnequipItemIntent{.slotIndex = kHeadSlot});
+  ASSERT_TRUE(waitFor([&] { return onHead() == 0 && rowOf(kLightCap).has_value(); }));
+  standAgain();
+  ASSERT_TRUE(waitFor([&] { return turnedTo(facing); }));
+  EXPECT_TRUE(waitFor([&] { return drawnOnHer() == std::optional(std::vector<std::int64_t>{}); }))
+      << "a cap taken off is still drawn on her";
+
+  game.reset();
+  ada->session.disconnect();
+  cara->session.disconnect();
+}
+
 }  // namespace
 }  // namespace quill::client
 
