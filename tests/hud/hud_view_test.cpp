@@ -40,6 +40,7 @@
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character_panel/character_panel_state.h"
 #include "components/game/character_panel/skill_tree_state.h"
+#include "components/game/panels/npc_proxies.h"
 #include "components/game/hud/death_overlay.h"
 #include "components/game/hud/game_ui_text.h"
 #include "components/game/hud/hotbar_view.h"
@@ -1959,6 +1960,34 @@ TEST_F(HudViewFixture, AMessageOverTheDungeonsRewardCardLetsAClickReachClaim) {
     EXPECT_TRUE(under == claim || claim->isAncestorOf(under));
   }
   dungeonCompletionState().claim();
+}
+
+// Arriving in the grotto beside Maelis, the floor's name lay over her
+// dialogue's last choices and hid "Farewell.".
+TEST_F(HudViewFixture, AMessageToldWhileADialogueIsOpenWaitsBehindItAndShowsWhenItCloses) {
+  enter({1280, 720});
+  auto* banner = view->findChild<QLabel*>(QStringLiteral("game-message"));
+  ASSERT_NE(banner, nullptr);
+  NpcInteraction& npcs = view->worldRoot()->npcs();
+  ASSERT_TRUE(npcs.dialogue().openNpc("Maelis", "maelis_of_the_tide", nullptr));
+  ASSERT_TRUE(testsupport::waitFor([&] { return view->topOverlay()->manager().isOpen(TopPanel::dialogue); }));
+  view->showMessage(QStringLiteral("Tidewater Grotto"));
+  QTest::qWait(100);
+  EXPECT_FALSE(banner->isVisible()) << "the name is not laid over the open dialogue";
+  npcs.dialogue().close();
+  EXPECT_TRUE(testsupport::waitFor([&] { return banner->isVisible(); }))
+      << "the name is told once the dialogue is gone, within its time";
+  EXPECT_EQ(banner->text(), QStringLiteral("Tidewater Grotto"));
+  // A dialogue opened over a message already shown puts it behind as well.
+  ASSERT_TRUE(npcs.dialogue().openNpc("Maelis", "maelis_of_the_tide", nullptr));
+  EXPECT_TRUE(testsupport::waitFor([&] { return !banner->isVisible(); }));
+  // A message whose time ran out behind the dialogue does not come back.
+  view->showMessage(QStringLiteral("Upper Ward"), 50);
+  QTest::qWait(150);
+  npcs.dialogue().close();
+  ASSERT_TRUE(testsupport::waitFor([&] { return !view->topOverlay()->manager().isOpen(TopPanel::dialogue); }));
+  QTest::qWait(100);
+  EXPECT_FALSE(banner->isVisible());
 }
 
 TEST(ConnectionLostLines, SayWhatTheLinkDoesItsLastWordAndTheAttemptOnlyWhileTrying) {

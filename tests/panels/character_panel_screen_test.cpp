@@ -21,6 +21,7 @@
 #include "components/game/character_panel/character_panel_state.h"
 #include "components/game/character_panel/character_panel_view.h"
 #include "components/game/character_panel/character_sheet_model.h"
+#include "components/game/character_panel/skill_tree_model.h"
 #include "components/game/character_panel/skill_tree_state.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/items/item.h"
@@ -572,6 +573,51 @@ TEST_F(CharacterPanelScreen, TheSkillsTabGlowsPastItsEdgeAndKeepsTheLookOfATabNo
     SCOPED_TRACE(x);
     EXPECT_EQ(at(glowing, x, skills.top + 8).rgb() & 0xFFFFFF, 0x2A211Bu);
     EXPECT_EQ(at(plain, x, skills.top + 8).rgb() & 0xFFFFFF, 0x2A211Bu);
+  }
+}
+
+// The tree scrolled under the "Unlearn skills at ..." line along its foot,
+// and its nodes and labels were drawn through the words.
+TEST_F(CharacterPanelScreen, TheResetHintKeepsAStripNoNodeOfTheScrolledTreeIsDrawnOver) {
+  (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
+  (void)root->onKeyEvent(press(engine::LogicalKey::digit2), {});
+  ASSERT_EQ(root->characterPanel().tab(), CharacterPanelTab::skills);
+  const std::string hint = skillResetHint();
+  ASSERT_FALSE(hint.empty());
+  // Where the hint's lines are drawn.
+  const auto hintBox = [&] {
+    root->updateTree(1.0 / 60);
+    engine::RecordingCanvas canvas;
+    root->renderTree(canvas);
+    std::optional<engine::Rect> box;
+    for (const auto& c : canvas.commands()) {
+      if (c.op != engine::RecordingCanvas::Op::drawText || c.text.size() < 8 || hint.find(c.text) == std::string::npos) {
+        continue;
+      }
+      const engine::Rect r = c.deviceRect();
+      box = box ? engine::Rect::fromLTRB(std::min(box->left, r.left), std::min(box->top, r.top),
+                                         std::max(box->right, r.right), std::max(box->bottom, r.bottom))
+                : r;
+    }
+    return box;
+  };
+  const std::optional<engine::Rect> box = hintBox();
+  ASSERT_TRUE(box.has_value()) << "the hint is drawn";
+  CharacterPanelState& panel = root->characterPanel();
+  ASSERT_GT(panel.maxScroll(), 40) << "the tree is taller than its window here";
+  const QRect strip(static_cast<int>(box->left), static_cast<int>(box->top), static_cast<int>(box->width()),
+                    static_cast<int>(box->height()));
+  // Whatever part of the tree is scrolled into view, the hint's strip shows
+  // the same pixels: nothing of the tree reaches it.
+  const QImage first = picture("skills-hint-bottom").copy(strip);
+  for (double offset = 20; offset <= panel.maxScroll(); offset += 20) {
+    SCOPED_TRACE(offset);
+    panel.scrollBy(20);
+    const std::optional<engine::Rect> moved = hintBox();
+    ASSERT_TRUE(moved.has_value());
+    EXPECT_EQ(moved->top, box->top);
+    const QImage shown = engine::testing::paintedFrame(*root, QSize(1280, 720), Qt::black).copy(strip);
+    EXPECT_TRUE(shown == first) << "the tree drew over the hint";
   }
 }
 

@@ -144,14 +144,21 @@ void CharacterPanelView::paintSkills(Canvas& canvas, const Rect& area) {
   paintTree(canvas, Rect::fromLTRB(area.left, top, area.right, area.bottom));
 }
 
-void CharacterPanelView::paintTree(Canvas& canvas, const Rect& area) {
+void CharacterPanelView::paintTree(Canvas& canvas, const Rect& whole) {
   const sim::HeadlessActor& hero = *_state.hero();
   const sim::SkillTree& tree = *_state.tree();
   const sim::SkillPointMap& points = hero.skillPoints.points();
   const std::int64_t available = sim::SkillTreeRules::availablePoints(hero.level(), points);
-  const double w = area.width();
+  const double w = whole.width();
+  if (w <= 0 || whole.height() <= 0) return;
+  // The reset hint keeps a strip of its own along the foot: the tree scrolls
+  // and is clipped above it, so no node or label is ever drawn over its words.
+  const std::string hint = skillResetHint();
+  const std::vector<std::string> hintLines = hint.empty() ? std::vector<std::string>{} : wrap(hint, 10, false, w - 20);
+  const double hintTop = whole.bottom - 6 - 13.0 * static_cast<double>(hintLines.size());
+  const Rect area = hint.empty() ? whole : Rect::fromLTRB(whole.left, whole.top, whole.right, hintTop - 4);
   const double h = area.height();
-  if (w <= 0 || h <= 0) return;
+  if (h <= 0) return;
   const SkillTreeLayout layout(tree, w, h);
   const double H = layout.height();
   _state.setScrollExtent(H > h + 1 ? H - h : 0);
@@ -252,9 +259,6 @@ void CharacterPanelView::paintTree(Canvas& canvas, const Rect& area) {
       }
     }
   }
-  const std::string hint = skillResetHint();
-  const std::vector<std::string> hintLines = hint.empty() ? std::vector<std::string>{} : wrap(hint, 10, false, w - 20);
-  const double hintTop = area.bottom - 6 - 13.0 * static_cast<double>(hintLines.size());
   // Branch labels at each branch's far end.
   for (const sim::SkillBranch& branch : tree.branches) {
     const sim::SkillNode* first = nullptr;
@@ -365,12 +369,23 @@ void CharacterPanelView::paintTree(Canvas& canvas, const Rect& area) {
                         cc + Vector2(0, 0), cc + Vector2(-5, 6)},
                        characterPanelFill(0xFF9A7A3A));
   }
-  if (!hint.empty()) {
-    double y = hintTop;
-    drawWrapped(canvas, "skills-reset-hint", hint, 10, false, kPanelMuted, Vector2(area.left + 10, y), w - 20, y);
-  }
-  if (selected && tree.node(*selected) != nullptr && selectedY) paintCard(canvas, area, *selectedY);
   canvas.restore();
+  if (!hint.empty()) {
+    canvas.save();
+    canvas.clipRect(whole);
+    canvas.drawRect(Rect::fromLTRB(whole.left, area.bottom, whole.right, whole.bottom), characterPanelFill(0xFF0B0807));
+    canvas.drawRect(Rect::fromLTWH(whole.left, area.bottom, w, 1), characterPanelFill(0xFF6B5340, 0.5));
+    double y = hintTop;
+    drawWrapped(canvas, "skills-reset-hint", hint, 10, false, kPanelMuted, Vector2(whole.left + 10, y), w - 20, y);
+    canvas.restore();
+  }
+  // The open node's card lies over everything, the hint's strip too.
+  if (selected && tree.node(*selected) != nullptr && selectedY) {
+    canvas.save();
+    canvas.clipRect(whole);
+    paintCard(canvas, whole, *selectedY);
+    canvas.restore();
+  }
 }
 
 void CharacterPanelView::paintCard(Canvas& canvas, const Rect& area, double nodeScreenY) {

@@ -319,6 +319,8 @@ class GameView final : public QWidget {
   void blockChatSender(const std::string& name);
   void makeTopBar();
   [[nodiscard]] bool topPanelInFront() const;
+  // Shows the message while its time runs and no screen is in front of it.
+  void followMessageBehindPanels();
   // The view's own buttons over the world (Leave, co-op, the minimap's
   // column, the party list) give way to a screen in front, as the top bar
   // does, and those that stood come back when it closes.

@@ -68,10 +68,10 @@ void GameView::placeBootPieces() {
 
 void GameView::showMessage(const QString& text, int milliseconds) {
   _message->setSource(text);
-  _message->show();
+  _messageTimer->start(milliseconds);
+  _message->setVisible(!topPanelInFront());
   _layers->restack();
   resizeEvent(nullptr);
-  _messageTimer->start(milliseconds);
 }
 
 void GameView::acknowledgeShown(bool all) {

@@ -371,6 +371,7 @@ void GameView::mirrorWorldPanels() {
   }
   // A screen or panel in front takes the top bar's place until it closes.
   _topBar->setVisible(_root != nullptr && !_failed && !topPanelInFront());
+  followMessageBehindPanels();
   _topBar->refresh();
   setWorldButtonsAside(_root != nullptr && topPanelInFront());
   // Another language chosen in play: the buttons under the bar say it too,
@@ -557,6 +558,16 @@ QRegion GameView::warpListHudRegion() const {
 bool GameView::hotkeysSuppressed() const {
   return (_chatEntry != nullptr && keyboardHolder(this) == _chatEntry) ||
          (_overlay != nullptr && _overlay->manager().hasOverlayOpen());
+}
+
+void GameView::followMessageBehindPanels() {
+  // A screen or dialogue in front is being read: a floor's name or a refusal
+  // told meanwhile waits behind it for what is left of its time, instead of
+  // lying over its lines (a dialogue's last choices, where it stood).
+  const bool wanted = _messageTimer->isActive() && !topPanelInFront();
+  if (wanted == _message->isVisible()) return;
+  _message->setVisible(wanted);
+  if (wanted) _layers->restack();
 }
 
 bool GameView::topPanelInFront() const {
