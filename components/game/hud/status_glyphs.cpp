@@ -156,15 +156,7 @@ void draw(const Pen& pen, StatusGlyph glyph, std::uint32_t tile) {
       pen.disc(0.5, 0.5, 0.1);
       return;
     case StatusGlyph::flame:
-      pen.polygon({{0.5, 0.04},
-                   {0.72, 0.34},
-                   {0.82, 0.62},
-                   {0.72, 0.86},
-                   {0.5, 0.96},
-                   {0.28, 0.86},
-                   {0.18, 0.62},
-                   {0.3, 0.4},
-                   {0.4, 0.52}});
+      pen.polygon(std::vector<std::pair<double, double>>(kFlameOutline.begin(), kFlameOutline.end()));
       pen.disc(0.5, 0.72, 0.13, tile);
       return;
     case StatusGlyph::snowflake:

@@ -1,13 +1,27 @@
 #pragma once
 // The small pictures on the status chips, drawn from lines, rings and
 // polygons so that they read the same in every language and at any scale.
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "engine/qt/device_picture.h"
 #include "engine/rendering/canvas.h"
 
 namespace quill::client {
+
+// The flame's outline in fractions of a unit square: the burning chip and
+// the chronicle's forge hints show the same flame.
+inline constexpr std::array<std::pair<double, double>, 9> kFlameOutline{{{0.5, 0.04},
+                                                                         {0.72, 0.34},
+                                                                         {0.82, 0.62},
+                                                                         {0.72, 0.86},
+                                                                         {0.5, 0.96},
+                                                                         {0.28, 0.86},
+                                                                         {0.18, 0.62},
+                                                                         {0.3, 0.4},
+                                                                         {0.4, 0.52}}};
 
 enum class StatusGlyph {
   none,

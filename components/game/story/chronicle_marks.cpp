@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <span>
 #include <utility>
 #include <vector>
 
+#include "components/game/hud/status_glyphs.h"
 #include "engine/rendering/paints.h"
 
 namespace quill::client {
@@ -24,6 +26,9 @@ class Square {
 
   [[nodiscard]] Vector2 at(double u, double v) const { return {_left + u * _side, _top + v * _side}; }
   [[nodiscard]] std::vector<Vector2> shape(std::initializer_list<std::pair<double, double>> points) const {
+    return shape(std::span<const std::pair<double, double>>(points.begin(), points.size()));
+  }
+  [[nodiscard]] std::vector<Vector2> shape(std::span<const std::pair<double, double>> points) const {
     std::vector<Vector2> out;
     out.reserve(points.size());
     for (const auto& [u, v] : points) out.push_back(at(u, v));
@@ -60,16 +65,7 @@ void paintChronicleMark(Canvas& canvas, ChronicleMark mark, const Rect& box, std
       return;
     }
     case ChronicleMark::flame:
-      canvas.drawPolygon(sq.shape({{0.5, 0.04},
-                                   {0.72, 0.34},
-                                   {0.82, 0.62},
-                                   {0.72, 0.86},
-                                   {0.5, 0.96},
-                                   {0.28, 0.86},
-                                   {0.18, 0.62},
-                                   {0.3, 0.4},
-                                   {0.4, 0.52}}),
-                         engine::fillOf(argb));
+      canvas.drawPolygon(sq.shape(kFlameOutline), engine::fillOf(argb));
       canvas.drawPolygon(sq.shape({{0.5, 0.5}, {0.62, 0.7}, {0.58, 0.86}, {0.5, 0.9}, {0.42, 0.86}, {0.38, 0.7}}),
                          engine::fillOf(kInkArgb));
       return;
