@@ -742,43 +742,6 @@ TEST(ScreenFx, TheWideGradePathsGiveThePlainLoopsBits) {
   }
 }
 
-// Rows written past the cache (the window's) give the plain loop's bits
-// wherever they start against the 32-byte boundary, the pixels before it
-// included, and however short they are.
-TEST(ScreenFx, TheStreamedGradeGivesThePlainLoopsBitsWhereverTheRowStarts) {
-  std::uint32_t seed = 24681357;
-  const auto next = [&seed] {
-    seed = seed * 1664525u + 1013904223u;
-    return seed >> 8;
-  };
-  int coefficients[12];
-  for (int i = 0; i < 12; ++i) {
-    coefficients[i] = i % 4 == 3 ? static_cast<int>(next() % 201) - 100 : static_cast<int>(next() % 641) - 160;
-  }
-  constexpr int kRoom = 160;
-  alignas(32) std::array<std::uint32_t, kRoom + 8> source{};
-  std::array<std::uint16_t, kRoom + 8> vignette{};
-  for (std::size_t x = 0; x < source.size(); ++x) {
-    const std::uint32_t a = x % 7 == 0 ? 255 : next() % 256;
-    const auto c = [&] { return next() % (a + 1); };
-    source[x] = a << 24 | c() << 16 | c() << 8 | c();
-    vignette[x] = static_cast<std::uint16_t>(x % 4 == 0 ? 256 : next() % 257);
-  }
-  for (int start = 0; start < 8; ++start) {
-    for (const int w : {1, 5, 8, 9, 17, 64, 131, kRoom}) {
-      alignas(32) std::array<std::uint32_t, kRoom + 8> plain = source;
-      alignas(32) std::array<std::uint32_t, kRoom + 8> streamed = source;
-      const std::uint32_t plainAlphas =
-          gradeRowAtMost(plain.data() + start, w, coefficients, vignette.data() + start, 1);
-      EXPECT_EQ(gradeRowAtMost(streamed.data() + start, w, coefficients, vignette.data() + start, 8, true),
-                plainAlphas)
-          << "start " << start << ", width " << w;
-      EXPECT_EQ(streamed, plain) << "start " << start << ", width " << w;
-      EXPECT_NE(plain, source) << "start " << start << ", width " << w;
-    }
-  }
-}
-
 TEST(ScreenFx, AFlashBrightensTheViewAndAFreezeHoldsThePicture) {
   bool enabled = true;
   int detail = 3;

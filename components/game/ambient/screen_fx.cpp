@@ -142,11 +142,6 @@ std::uint32_t gradeRestScalar(const std::uint32_t* src, std::uint32_t* dst, int 
 // Read from `src` and written to `dst` (the same row, or another one as
 // long); the caller checks that the processor has the instructions and
 // that the coefficients fit 16 bits.
-// Streamed, each block of eight goes to memory past the cache: a row of
-// the window's pixels is written whole and read by nobody in this frame,
-// so fetching its old bytes first would only double the traffic; `dst`
-// must then lie on 32 bytes.
-template <bool Streamed>
 __attribute__((target("avx2"))) std::uint32_t gradeRowWide(const std::uint32_t* src, std::uint32_t* dst, int w,
                                                            const int* __restrict c,
                                                            const std::uint16_t* __restrict vig) {
@@ -183,11 +178,7 @@ __attribute__((target("avx2"))) std::uint32_t gradeRowWide(const std::uint32_t* 
     out = _mm256_or_si256(out, _mm256_slli_epi32(r, 16));
     out = _mm256_or_si256(out, _mm256_slli_epi32(g, 8));
     out = _mm256_or_si256(out, b);
-    if constexpr (Streamed) {
-      _mm256_stream_si256(reinterpret_cast<__m256i*>(dst + x), out);
-    } else {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), out);
-    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), out);
   }
   alignas(32) std::uint32_t lanes[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), alphas);
@@ -198,31 +189,6 @@ __attribute__((target("avx2"))) std::uint32_t gradeRowWide(const std::uint32_t* 
 }
 #undef QUILL_FX_CHANNEL
 #undef QUILL_FX_PAIR
-
-// The row streamed into `dst`: the pixels before its first 32-byte boundary
-// one by one, the rest eight at a time past the cache. The writes reach
-// others only after a store fence.
-__attribute__((target("avx2"))) std::uint32_t gradeRowStreamed(const std::uint32_t* src, std::uint32_t* dst, int w,
-                                                               const int* c, const std::uint16_t* vig) {
-  const auto misaligned = reinterpret_cast<std::uintptr_t>(dst) % 32;
-  const int head = std::min(w, misaligned == 0 ? 0 : static_cast<int>((32 - misaligned) / sizeof(std::uint32_t)));
-  std::uint32_t all = 0xFF;
-  if (head > 0) all &= gradeRestScalar(src, dst, head, c, vig);
-  if (head < w) all &= gradeRowWide<true>(src + head, dst + head, w - head, c, vig + head);
-  return all;
-}
-
-// A row copied into `dst` past the cache, as gradeRowStreamed writes one.
-__attribute__((target("avx2"))) void copyRowStreamed(const std::uint32_t* src, std::uint32_t* dst, int w) {
-  const auto misaligned = reinterpret_cast<std::uintptr_t>(dst) % 32;
-  int x = std::min(w, misaligned == 0 ? 0 : static_cast<int>((32 - misaligned) / sizeof(std::uint32_t)));
-  std::memcpy(dst, src, static_cast<std::size_t>(x) * sizeof(std::uint32_t));
-  for (; x + 8 <= w; x += 8) {
-    _mm256_stream_si256(reinterpret_cast<__m256i*>(dst + x),
-                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x)));
-  }
-  std::memcpy(dst + x, src + x, static_cast<std::size_t>(w - x) * sizeof(std::uint32_t));
-}
 
 // g++ 12 takes the intrinsics' undefined pass-through operands for
 // uninitialised reads.
@@ -289,7 +255,7 @@ __attribute__((target("avx512f,avx512bw"))) std::uint32_t gradeRowWide512(const 
   std::uint32_t all = 0xFF;
   for (const std::uint32_t lane : lanes) all &= lane >> 24;
   // The rest in eights, then one by one, as the narrower path grades them.
-  if (x < w) all &= gradeRowWide<false>(src + x, dst + x, w - x, c, vig + x);
+  if (x < w) all &= gradeRowWide(src + x, dst + x, w - x, c, vig + x);
   return all;
 }
 #undef QUILL_FX_PAIR
@@ -321,34 +287,16 @@ bool hasAvx512() {
 #endif
 }
 
-// `src` graded into `dst`, which may be the same row; `streamed`, past the
-// cache where the processor's eight-wide way is taken (a store fence then
-// follows before the pixels are shown).
+// `src` graded into `dst`, which may be the same row.
 std::uint32_t gradeRow(const std::uint32_t* src, std::uint32_t* dst, int w, const int* coefficients,
-                       const std::uint16_t* vig, bool wide, bool streamed = false) {
+                       const std::uint16_t* vig, bool wide) {
 #ifdef QUILL_SCREEN_FX_AVX2
   if (wide && hasAvx512()) return gradeRowWide512(src, dst, w, coefficients, vig);
-  if (wide && streamed) return gradeRowStreamed(src, dst, w, coefficients, vig);
-  if (wide) return gradeRowWide<false>(src, dst, w, coefficients, vig);
+  if (wide) return gradeRowWide(src, dst, w, coefficients, vig);
 #else
   (void)wide;
-  (void)streamed;
 #endif
   return gradeRestScalar(src, dst, w, coefficients, vig);
-}
-
-// A graded row copied into `dst`: streamed as gradeRow streams one where
-// the grade is `wide`.
-void copyRow(const std::uint32_t* src, std::uint32_t* dst, int w, bool wide) {
-#ifdef QUILL_SCREEN_FX_AVX2
-  if (wide) {
-    copyRowStreamed(src, dst, w);
-    return;
-  }
-#else
-  (void)wide;
-#endif
-  std::memcpy(dst, src, static_cast<std::size_t>(w) * sizeof(std::uint32_t));
 }
 
 // The alphas of a row ANDed together: 255 when every pixel is opaque. Asked
@@ -393,20 +341,14 @@ constexpr double kGradeSeconds = 0.26666666666666666;
 }  // namespace
 
 std::uint32_t gradeRowAtMost(std::uint32_t* px, int w, const int* coefficients, const std::uint16_t* vignette,
-                             int widest, bool streamed) {
+                             int widest) {
 #ifdef QUILL_SCREEN_FX_AVX2
   if (widest >= 8 && wideGradeFits(coefficients)) {
     if (widest >= 16 && hasAvx512()) return gradeRowWide512(px, px, w, coefficients, vignette);
-    if (streamed) {
-      const std::uint32_t all = gradeRowStreamed(px, px, w, coefficients, vignette);
-      _mm_sfence();
-      return all;
-    }
-    return gradeRowWide<false>(px, px, w, coefficients, vignette);
+    return gradeRowWide(px, px, w, coefficients, vignette);
   }
 #else
   (void)widest;
-  (void)streamed;
 #endif
   return gradeRowScalar(px, w, coefficients, vignette);
 }
@@ -701,7 +643,6 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, bool bloom, const
     if (glow) _bloom.addTo(at, y, opaque);
     if (glowAfter) _glowRows[static_cast<std::size_t>(y)] = GlowRow{at, opaque};
   };
-  bool anyStreamed = false;
   for (int y = 0; y < h; ++y) {
     auto* px = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
     const std::uint16_t* factors = factorsOf(y);
@@ -725,28 +666,7 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, bool bloom, const
       _blendRows.push_back(y);
       continue;
     }
-    int glowFrom = 0;
-    int glowTo = 0;
-    if (glow && _bloom.reaches(y, glowFrom, glowTo)) {
-      // The glow goes onto the row at once: it is graded and glows in place,
-      // in the cache, and only then is written whole into the window's row.
-      const std::uint32_t row = gradeRow(px, px, w, coefficients, factors, wide);
-      alphas &= row;
-      if (row != 0xFF) {
-        graded(y, px, false);
-        std::fill(out, out + w, qPremultiply(into->under->rgba()));
-        _blendRows.push_back(y);
-      } else {
-        graded(y, px, true);
-        copyRow(px, out, w, wide);
-        anyStreamed = anyStreamed || wide;
-      }
-      continue;
-    }
-    // The window's row is written past the cache: nothing reads it again
-    // in this frame but a glow laid afterwards, over the few rows it reaches.
-    const std::uint32_t row = gradeRow(px, out, w, coefficients, factors, wide, true);
-    anyStreamed = anyStreamed || wide;
+    const std::uint32_t row = gradeRow(px, out, w, coefficients, factors, wide);
     alphas &= row;
     if (row != 0xFF) {
       (void)gradeRow(px, px, w, coefficients, factors, wide);
@@ -757,13 +677,6 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, bool bloom, const
       graded(y, out, true);
     }
   }
-#ifdef QUILL_SCREEN_FX_AVX2
-  // The streamed rows are in memory before anything else is written or the
-  // window's pixels are shown.
-  if (anyStreamed) _mm_sfence();
-#else
-  (void)anyStreamed;
-#endif
   if (glowAfter) {
     glow = _bloom.finish(vignette ? _vignette.data() : nullptr, _vignetteRevision);
     if (glow) {

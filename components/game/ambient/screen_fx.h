@@ -68,10 +68,10 @@ struct ScreenGrade {
 // One row of premultiplied pixels through the grade's fixed-point matrix
 // (12 coefficients, 8 fraction bits) and the vignette's factors (256 leaves
 // a pixel), no wider than `widest` pixels at a time (1, 8 or 16; a width the
-// processor lacks falls back to the next), `streamed` past the cache as
-// the window's rows are written; returns the row's alphas ANDed together.
+// processor lacks falls back to the next); returns the row's alphas ANDed
+// together.
 [[nodiscard]] std::uint32_t gradeRowAtMost(std::uint32_t* px, int w, const int* coefficients,
-                                           const std::uint16_t* vignette, int widest, bool streamed = false);
+                                           const std::uint16_t* vignette, int widest);
 
 class ScreenFx final : public engine::PostProcess {
  public:
