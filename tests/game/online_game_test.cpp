@@ -1188,6 +1188,115 @@ TEST(OnlineGame, AStunTheServerGivesTheHeroDrawsItsRimOnHerScreen) {
   ada->session.disconnect();
 }
 
+// An Ember Tyrant struck below 60 % of its life throws Magma Burst, which
+// snares the hero on the server for 1.5 s: Ada's screen shows the green rim
+// along the world window's edges while she is held, and the rim fades once
+// the snare is over.
+TEST(OnlineGame, ATyrantsMagmaBurstSnaresTheHeroAndDrawsTheGreenRimOnHerScreen) {
+  engine::installQtEngineServices(dataFolder());
+  const auto dir = testing::freshDir("online-snare-rim");
+  std::unique_ptr<Player> ada;
+  {
+    LiveServer first(server::ServerConfig{.dataDir = dir.string()});
+    ada = std::make_unique<Player>(first, "ada_snared", "Ada");
+  }
+  LiveServer server(server::ServerConfig{.dataDir = dir.string(), .admins = {"ada_snared"}});
+  signInAgain(*ada, server, "ada_snared");
+  ASSERT_TRUE(ada->connect());
+  auto game = enterGame(*ada);
+  GameWorldRoot& root = *game->worldRoot();
+  CrowdControlVignetteOverlay* rim = nullptr;
+  engine::ComponentSet* children = root.world().childrenOrNull();
+  ASSERT_NE(children, nullptr);
+  for (std::size_t i = 0; i < children->size() && rim == nullptr; ++i) {
+    rim = dynamic_cast<CrowdControlVignetteOverlay*>(children->at(i).get());
+  }
+  ASSERT_NE(rim, nullptr);
+  // Blows of some hundreds against its 4,200: a few take it under 60 %
+  // without killing it, and its own blows never fell her.
+  typeChat(*game, "/levelup 2999");
+  ASSERT_TRUE(waitFor([&] { return logHasStart(root, "Ada is now level 3000"); }));
+  QPushButton* carryOn = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    for (QPushButton* b : game->findChildren<QPushButton*>()) {
+      if (b->isVisible() && b->text() == QStringLiteral("Continue")) carryOn = b;
+    }
+    return carryOn != nullptr;
+  }));
+  carryOn->click();
+  // Open snow by Kaldvik's shore, outside the town's peace: white under the rim.
+  typeChat(*game, "/tp 83 74 300");
+  const sim::HeadlessActor* hero = root.solo().hero();
+  ASSERT_TRUE(waitFor([&] { return root.floorId() == 300 && hero->tileX() == 83 && hero->tileY() == 74; }));
+  hero = root.solo().hero();
+  typeChat(*game, "/monster 1704");
+  std::string spawned;
+  ASSERT_TRUE(waitFor([&] { return logHasStart(root, "Spawned Ember Tyrant", &spawned); }));
+  const auto open = spawned.find("(entity ");
+  ASSERT_NE(open, std::string::npos) << spawned;
+  const std::int64_t tyrant = std::stoll(spawned.substr(open + 8));
+  ASSERT_TRUE(waitFor([&] { return root.population().creatures().find(tyrant) != nullptr; }));
+
+  // Space picks the monsters in view in turn, as the player does, until the Tyrant.
+  Character& her = root.population().hero();
+  const auto press = [&](engine::LogicalKey key) {
+    (void)root.onKeyEvent(engine::KeyEvent{engine::KeyEventType::down, key, {}}, {});
+    (void)root.onKeyEvent(engine::KeyEvent{engine::KeyEventType::up, key, {}}, {});
+  };
+  for (int i = 0; i < 8 && (her.target() == nullptr || her.target()->netId() != tyrant); ++i) {
+    press(engine::LogicalKey::space);
+  }
+  ASSERT_NE(her.target(), nullptr);
+  ASSERT_EQ(her.target()->netId(), tyrant);
+  const auto tyrantLife = [&]() -> double {
+    const Creature* c = root.population().creatures().find(tyrant);
+    return c != nullptr && c->maxHp() > 0 ? static_cast<double>(c->hp()) / static_cast<double>(c->maxHp()) : 0.0;
+  };
+  ASSERT_TRUE(waitFor([&] { return tyrantLife() < 0.55; }, 30000)) << "her blows left it at " << tyrantLife();
+  // Escape lets it go, so it lives to throw its burst.
+  press(engine::LogicalKey::escape);
+  ASSERT_EQ(her.target(), nullptr);
+  ASSERT_GT(tyrantLife(), 0.0) << "the Tyrant fell before it could snare";
+
+  const Creature& body = root.population().hero().creature();
+  bool held = false;
+  bool snared = false;
+  const bool shown = waitFor(
+      [&] {
+        held = held || hero->snareSeconds > 0;
+        snared = snared || body.statuses().isSnared();
+        return rim->state().level(CrowdControlVignetteKind::snare) > 0.9;
+      },
+      40000);
+  ASSERT_TRUE(shown) << "the copy held a snare: " << held << ", the hero's body was snared: " << snared;
+  EXPECT_EQ(rim->state().level(CrowdControlVignetteKind::stun), 0.0);
+  EXPECT_EQ(rim->state().level(CrowdControlVignetteKind::freeze), 0.0);
+  // The middle of the world window's left and right edges, as the player sees them.
+  const engine::Rect window = root.worldWindow();
+  // How much greener than red they are, on the average of a span of rows
+  // (a falling flake is one pixel): snow, by day or by night, about as much
+  // one as the other; the snare's green rim lifts it, the stun's gold lowers it.
+  const auto greenAtEdges = [&](const QImage& shot) {
+    const int middle = static_cast<int>((window.top + window.bottom) / 2);
+    double green = 0;
+    int n = 0;
+    for (int y = middle - 20; y <= middle + 20; ++y) {
+      for (const int x : {static_cast<int>(window.left) + 3, static_cast<int>(window.right) - 4}) {
+        const QRgb p = shot.pixel(x, y);
+        green += qGreen(p) - qRed(p);
+        ++n;
+      }
+    }
+    return green / n;
+  };
+  const double snaredGreen = greenAtEdges(game->grab().toImage());
+  ASSERT_TRUE(waitFor([&] { return !rim->state().isVisible(); }, 8000)) << "the rim fades after the snare";
+  const double clearGreen = greenAtEdges(game->grab().toImage());
+  EXPECT_GT(snaredGreen, clearGreen + 10) << "green along the window's edges while snared";
+  game.reset();
+  ada->session.disconnect();
+}
+
 // The worn pieces and the facing of another player come with its pose, and
 // its client sends none again while nothing of it changes: a player met
 // later, whether the viewer signs in beside it or it walks (here: jumps)
