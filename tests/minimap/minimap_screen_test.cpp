@@ -4,6 +4,8 @@
 // leaves the window or covers the buttons and bars in the top-left corner.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -13,6 +15,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -505,6 +508,17 @@ TEST(WorldMapInTheGame, FloorButtonsPastTheScreensEdgeScrollIntoView) {
   EXPECT_GT(screen->floorButtonScroll(), 0);
   EXPECT_TRUE(row.contains(screen->floorButton(floors.size() - 1)));
   EXPECT_FALSE(row.contains(screen->floorButton(0)));
+  {
+    // The buttons go by their floors' ids, each where the row shows it.
+    std::map<std::string, QRectF> named;
+    for (const ShownControl& c : screen->shownControls()) named[c.name] = c.rect;
+    const std::string last = "world-map-floor-" + std::to_string(floors.back());
+    ASSERT_TRUE(named.contains(last));
+    EXPECT_EQ(named[last], screen->floorButton(floors.size() - 1));
+    const QRectF first = screen->floorButton(0).intersected(row);
+    EXPECT_EQ(named.contains("world-map-floor-" + std::to_string(floors.front())), !first.isEmpty())
+        << "a button scrolled out of the row is not offered";
+  }
   // The wheel over the row runs it back to its start.
   for (int i = 0; i < 40 && screen->floorButtonScroll() > 0; ++i) {
     const QPointF at = row.center();
