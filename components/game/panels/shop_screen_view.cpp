@@ -814,8 +814,14 @@ void ShopScreenView::paintWandPicker(QPainter& p) {
 std::vector<ShownControl> ShopScreenView::shownControls() const {
   // Named by what they hold: an offer's card by its item, a bag tile by its slot.
   std::vector<ShownControl> out;
-  if (_quantity || _picker) {
+  if (_quantity) {
     for (const auto& [name, r] : dialogControls()) out.push_back({"shop-dialog-" + name, r});
+    return out;
+  }
+  if (_picker) {
+    // The element picker goes by the wand's own names: its card, each element's pill, its Cancel.
+    out.push_back({"wand-element-picker", dialogCard()});
+    for (const auto& [name, r] : dialogControls()) out.push_back({"wand-element-" + name, r});
     return out;
   }
   const Layout l = layout();
