@@ -346,7 +346,8 @@ TEST_F(HudWindow, OnATallTouchScreenTheArcCastsAndOnAWideOneTheBarStandsBetweenT
       const bool health = potion.kind == sim::PotionCarryKind::health;
       const std::string name = std::string("potion-hotkey-") + (health ? "health" : "mana");
       ASSERT_TRUE(named.contains(name)) << name;
-      EXPECT_EQ(arc->hitAt(named[name].center()), (TouchActionArc::Hit{TouchActionArc::Hit::Kind::potion, health ? 0 : 1}));
+      EXPECT_EQ(arc->hitAt(named[name].center()),
+                (TouchActionArc::Hit{TouchActionArc::Hit::Kind::potion, health ? 0 : 1}));
     }
   }
 

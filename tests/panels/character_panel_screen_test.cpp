@@ -471,10 +471,12 @@ TEST_F(CharacterPanelScreen, EachTabNamesThePiecesItShows) {
   (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
   ASSERT_GT(root->characterPanel().unspentPoints(), 0);
   const Case cases[] = {
-      {"the stats tab with points to spend", [&] { (void)root->onKeyEvent(press(engine::LogicalKey::digit1), {}); },
+      {"the stats tab with points to spend",
+       [&] { (void)root->onKeyEvent(press(engine::LogicalKey::digit1), {}); },
        {"character-tab-skills-glow", "skill-points-glow"},
        {"skills-scroll"}},
-      {"the skill tree", [&] { (void)root->onKeyEvent(press(engine::LogicalKey::digit2), {}); },
+      {"the skill tree",
+       [&] { (void)root->onKeyEvent(press(engine::LogicalKey::digit2), {}); },
        {"skills-scroll", "skill-node-" + rootId},
        {"skill-detail-card"}},
       {"a node's card",
@@ -488,17 +490,22 @@ TEST_F(CharacterPanelScreen, EachTabNamesThePiecesItShows) {
        },
        {"skill-detail-card", "skill-detail-close"},
        {}},
-      {"the rites", [&] { (void)root->onKeyEvent(press(engine::LogicalKey::digit3), {}); },
+      {"the rites",
+       [&] { (void)root->onKeyEvent(press(engine::LogicalKey::digit3), {}); },
        {"character-rites-list"},
        {"character-rites-filter-clear", "skills-scroll"}},
       {"the rites filtered",
-       [&] { (void)root->onKeyEvent(engine::KeyEvent{engine::KeyEventType::down, engine::LogicalKey::digit2, "2"}, {}); },
+       [&] {
+         (void)root->onKeyEvent(engine::KeyEvent{engine::KeyEventType::down, engine::LogicalKey::digit2, "2"}, {});
+       },
        {"character-rites-list", "character-rites-filter-clear"},
        {}},
-      {"the skins", [&] { (void)root->onKeyEvent(press(engine::LogicalKey::digit4), {}); },
+      {"the skins",
+       [&] { (void)root->onKeyEvent(press(engine::LogicalKey::digit4), {}); },
        {"character-skins-list"},
        {"character-rites-list"}},
-      {"the appearance", [&] { (void)root->onKeyEvent(press(engine::LogicalKey::digit5), {}); },
+      {"the appearance",
+       [&] { (void)root->onKeyEvent(press(engine::LogicalKey::digit5), {}); },
        {"appearance-preview"},
        {"character-skins-list"}},
   };

@@ -17,9 +17,9 @@
 
 #include "components/game/bridge/solo_world.h"
 #include "components/game/forge/forge_craft_draft.h"
-#include "components/game/forge/forge_station_state.h"
 #include "components/game/forge/forge_effects_paint.h"
 #include "components/game/forge/forge_infuse_state.h"
+#include "components/game/forge/forge_station_state.h"
 #include "components/game/forge/forge_tweens.h"
 #include "components/game/forge/forge_view_blocks.h"
 #include "components/game/forge/holy_forge_panel_state.h"

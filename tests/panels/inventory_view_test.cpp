@@ -354,8 +354,8 @@ TEST(BagScreen, EachLayerOfTheScreenNamesThePiecesItShows) {
   const Layer layers[] = {
       {"the bag",
        [] {},
-       {"item-category-tab-all", "item-category-tab-weapons", "item-category-tab-armor", "item-category-tab-consumables",
-        "item-category-tab-materials", "bag-scrollbar", "gear-gold-cell"},
+       {"item-category-tab-all", "item-category-tab-weapons", "item-category-tab-armor",
+        "item-category-tab-consumables", "item-category-tab-materials", "bag-scrollbar", "gear-gold-cell"},
        {"item-details-card", "amount-slider-dialog", "stash-deposit-all"}},
       {"the card of a blade bound with a rite",
        [&] {

@@ -104,9 +104,10 @@ TEST_F(ShopPlay, UlfsCounterBuysByClickAndByCountAndBuysBackFromTheBag) {
       });
       if (!shown[i].countLabel || !whole) continue;
       ++badged;
-      EXPECT_TRUE(std::any_of(controls.begin(), controls.end(), [&](const ShownControl& c) {
-        return c.name == "shop_offer_count_badge" && card.contains(c.rect);
-      })) << "the badge of " << shown[i].itemId;
+      EXPECT_TRUE(std::any_of(
+          controls.begin(), controls.end(),
+          [&](const ShownControl& c) { return c.name == "shop_offer_count_badge" && card.contains(c.rect); }))
+          << "the badge of " << shown[i].itemId;
     }
     EXPECT_GT(badged, 0) << "Ulf's arrows come in packs";
   }

@@ -21,19 +21,19 @@
 
 #include "client/core/preferences.h"
 #include "client/settings/global_event_mutes.h"
-#include "components/game/hud/chat_state.h"
-#include "components/game/party/party_state.h"
-#include "sim/protocol/messages_instance.h"
-#include "sim/protocol/messages_party.h"
-#include "components/ui/characters/leaderboard_model.h"
-#include "components/ui/social/global_events_view.h"
-#include "components/ui/characters/leaderboard_view.h"
-#include "components/ui/social/social_panel.h"
 #include "client/ui/theme.h"
 #include "client/ui/ui_text.h"
+#include "components/game/hud/chat_state.h"
+#include "components/game/party/party_state.h"
+#include "components/ui/characters/leaderboard_model.h"
+#include "components/ui/characters/leaderboard_view.h"
+#include "components/ui/social/global_events_view.h"
+#include "components/ui/social/social_panel.h"
 #include "net/friend_social_service.h"
 #include "net/friends_repository.h"
 #include "sim/core/clock.h"
+#include "sim/protocol/messages_instance.h"
+#include "sim/protocol/messages_party.h"
 
 namespace quill {
 namespace {

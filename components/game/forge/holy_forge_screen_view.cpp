@@ -375,9 +375,8 @@ void HolyForgeScreenView::buildCodex(Frame& f, const QRectF& area) {
   const double gridTop = y;
   const double first = 130;
   const double cell = std::min(60.0, (area.width() - first) / 8);
-  f.keys["forge-codex-grid-scroll"] =
-      QRectF(area.left(), gridTop, first + 8 * cell,
-             22 + 22 * static_cast<double>(sim::ForgeCraftClass::values().size()));
+  f.keys["forge-codex-grid-scroll"] = QRectF(area.left(), gridTop, first + 8 * cell,
+                                             22 + 22 * static_cast<double>(sim::ForgeCraftClass::values().size()));
   for (int g = 1; g <= 8; ++g) {
     f.keys["forge-codex-grid-group-" + std::to_string(g)] = QRectF(area.left() + first + (g - 1) * cell, y, cell, 18);
   }

@@ -737,7 +737,8 @@ void InventoryOverlay::layoutDetailsBody(const ItemDetailsViewData& data, bool s
   }
   if (chips > 0) y += chipH + 10;
   for (const std::string& text : data.abilityLines) {
-    const double cardH = abilityCardHeight(abilityCardLines(uiText(text), l.card.width() - 28 - 44, small).size(), small);
+    const double cardH =
+        abilityCardHeight(abilityCardLines(uiText(text), l.card.width() - 28 - 44, small).size(), small);
     l.abilityCards.emplace_back(text, QRectF(l.card.left() + 14, y, l.card.width() - 28, cardH));
     y += cardH + 8;
   }

@@ -422,7 +422,8 @@ std::vector<ShownControl> DockedHotbarGrid::shownControls() const {
   HotbarView* b = bar ? bar() : nullptr;
   if (b == nullptr) return out;
   // The bar lays its cells out in this widget's coordinates, as its presses come.
-  for (const auto& [name, box] : b->namedBoxes()) out.push_back({name, QRectF(box.left, box.top, box.width(), box.height())});
+  for (const auto& [name, box] : b->namedBoxes())
+    out.push_back({name, QRectF(box.left, box.top, box.width(), box.height())});
   return out;
 }
 
