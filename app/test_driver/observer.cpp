@@ -23,9 +23,12 @@
 #include "audio/game_audio.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
+#include "components/game/character_panel/character_panel_state.h"
+#include "components/game/character_panel/character_panel_view.h"
 #include "components/game/creatures/creature.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/world_population.h"
+#include "components/game/hud/hotbar_view.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/hud/quest_complete_state.h"
@@ -250,6 +253,30 @@ json gameShown(GameView& view, const std::string& base, std::set<std::int64_t>& 
                                         std::ceil(seen.right / kTilePixels), std::ceil(seen.bottom / kTilePixels)})}};
   }
   g["focus"] = widget->hasFocus();
+  // The character panel is drawn inside the game's widget: its named pieces
+  // are offered as the painted screens offer theirs, by name and where they stand.
+  if (world->characterPanel().isOpen()) {
+    json panel = json::array();
+    for (const auto& [key, box] : world->characterPanelView().namedBoxes()) {
+      panel.push_back({{"name", key},
+                       {"rect", json::array({origin.x() + box.left, origin.y() + box.top, box.width(), box.height()})},
+                       {"owner", "character-panel"}});
+    }
+    g["character_panel"] = std::move(panel);
+  }
+  // The hotbar under the world is drawn there too; docked in the right pane
+  // its grid offers its cells among the painted controls instead.
+  for (const auto& child : world->hud().children().toList()) {
+    const auto* bar = dynamic_cast<const HotbarView*>(child.get());
+    if (bar == nullptr || bar->dockGrid()) continue;
+    json cells = json::array();
+    for (const auto& [key, box] : bar->namedBoxes()) {
+      cells.push_back({{"name", key},
+                       {"rect", json::array({origin.x() + box.left, origin.y() + box.top, box.width(), box.height()})},
+                       {"owner", "hotbar"}});
+    }
+    g["hotbar_controls"] = std::move(cells);
+  }
 
   Character& hero = world->population().hero();
   const HeroVitals v = heroVitalsOf(*a);

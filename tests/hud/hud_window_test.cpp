@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QToolTip>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -330,6 +331,25 @@ TEST_F(HudWindow, OnATallTouchScreenTheArcCastsAndOnAWideOneTheBarStandsBetweenT
   QTest::touchEvent(arc, screen.get()).release(0, second);
   EXPECT_EQ(arc->page(), 1);
   EXPECT_EQ(arc->hitAt(at), (TouchActionArc::Hit{TouchActionArc::Hit::Kind::slot, 5}));
+  {
+    // The buttons go by the hotbar slots they show; a finger on a button's name lands on that slot.
+    std::map<std::string, QRectF> named;
+    for (const ShownControl& c : arc->shownControls()) named[c.name] = c.rect;
+    for (int i = 0; i < 5; ++i) {
+      const std::string name = "mobile-arc-slot-" + std::to_string(5 + i);
+      ASSERT_TRUE(named.contains(name)) << name;
+      EXPECT_EQ(arc->hitAt(named[name].center()), (TouchActionArc::Hit{TouchActionArc::Hit::Kind::slot, 5 + i}))
+          << name;
+    }
+    EXPECT_FALSE(named.contains("mobile-arc-slot-0")) << "page 2 shows slots 6 to 0 only";
+    for (const MobilePotionArcSlot& potion : arc->arcLayout().potionSlots) {
+      const bool health = potion.kind == sim::PotionCarryKind::health;
+      const std::string name = std::string("potion-hotkey-") + (health ? "health" : "mana");
+      ASSERT_TRUE(named.contains(name)) << name;
+      EXPECT_EQ(arc->hitAt(named[name].center()),
+                (TouchActionArc::Hit{TouchActionArc::Hit::Kind::potion, health ? 0 : 1}));
+    }
+  }
 
   // Wide: the bar between the walk pad and the attack buttons, clear of both.
   view->resize(static_cast<int>(1280 / displayScale()), static_cast<int>(720 / displayScale()));
@@ -475,6 +495,16 @@ TEST_F(HudWindow, ArrangedTouchControlsStayWhereTheyWereDroppedAfterARestart) {
   ASSERT_TRUE(runUntil([&] { return editor->isVisible(); }, 1000));
   EXPECT_EQ(editor->geometry(), view->rect()) << "the editor does not cover the screen";
   EXPECT_EQ(editor->handleRect(HudControl::walk).topLeft(), home);
+  {
+    // Each handle goes by its control's name, where it stands.
+    std::map<std::string, QRectF> handles;
+    for (const ShownControl& c : editor->shownControls()) handles[c.name] = c.rect;
+    for (const auto& [name, control] : {std::pair{"hud-layout-handle-walk", HudControl::walk},
+                                        std::pair{"hud-layout-handle-actions", HudControl::actions}}) {
+      ASSERT_TRUE(handles.contains(name)) << name;
+      EXPECT_EQ(handles[name].toAlignedRect(), editor->handleRect(control)) << name;
+    }
+  }
   keepShot(widget, "hud_layout_editor.png");
   // Cancel forgets a drag.
   dragOn(editor, editor->handleRect(HudControl::walk).center(), QPoint(40, -40));

@@ -4,15 +4,18 @@
 // leaves the window or covers the buttons and bars in the top-left corner.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QWheelEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -308,6 +311,20 @@ TEST(MinimapInTheGame, ATallRightPaneHoldsTheHotbarsCellsAndAClickOnOneActsAsUnd
   EXPECT_DOUBLE_EQ(layout->slots[static_cast<std::size_t>(m.columns())].top,
                    layout->slots[0].top + m.slotSize() + DockSlots::kGap)
       << "a new row after " << m.columns() << " columns";
+  {
+    // The grid's cells go by the grid's names; the potion keys keep theirs.
+    std::map<std::string, QRectF> named;
+    for (const ShownControl& c : grid->shownControls()) named[c.name] = c.rect;
+    for (std::size_t i = 0; i < layout->slots.size(); ++i) {
+      const std::string name = "action-grid-slot-" + std::to_string(i);
+      const engine::Rect& cell = layout->slots[i];
+      ASSERT_TRUE(named.contains(name)) << name;
+      EXPECT_EQ(named[name], QRectF(cell.left, cell.top, cell.width(), cell.height())) << name;
+    }
+    EXPECT_FALSE(named.contains("action-bar-slot-0")) << "docked, the cells are the grid's";
+    EXPECT_TRUE(named.contains("potion-hotkey-health"));
+    EXPECT_TRUE(named.contains("potion-hotkey-mana"));
+  }
 
   // A click on an empty cell picks it for the next bind, as under the world.
   int empty = -1;
@@ -324,6 +341,22 @@ TEST(MinimapInTheGame, ATallRightPaneHoldsTheHotbarsCellsAndAClickOnOneActsAsUnd
   game.view.resize(1920, 560);
   ASSERT_TRUE(game.play([&] { return !bar->dockGrid().has_value(); }));
   EXPECT_TRUE(kept.isNull() || !kept->isVisible());
+  // Under the world again, the bar's slots go by the bar's names, and the bar
+  // is drawn where they say once its next frames have come.
+  std::map<std::string, engine::Rect> under;
+  const auto drawnWhereNamed = [&] {
+    under.clear();
+    for (const auto& [name, box] : bar->namedBoxes()) under.emplace(name, box);
+    const std::optional<ActionBarLayout>& drawn = bar->shownLayout();
+    if (!drawn) return false;
+    for (std::size_t i = 0; i < drawn->slots.size(); ++i) {
+      const auto it = under.find("action-bar-slot-" + std::to_string(i));
+      if (it == under.end() || !(it->second == drawn->slots[i])) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(game.play(drawnWhereNamed)) << "the bar's slots are not where their names say";
+  EXPECT_FALSE(under.contains("action-grid-slot-0"));
 }
 
 TEST(RightPaneCombatRefresh, TheFirstViewAndEachGearChangeAskAtMostOnceEveryTwoSeconds) {
@@ -505,6 +538,17 @@ TEST(WorldMapInTheGame, FloorButtonsPastTheScreensEdgeScrollIntoView) {
   EXPECT_GT(screen->floorButtonScroll(), 0);
   EXPECT_TRUE(row.contains(screen->floorButton(floors.size() - 1)));
   EXPECT_FALSE(row.contains(screen->floorButton(0)));
+  {
+    // The buttons go by their floors' ids, each where the row shows it.
+    std::map<std::string, QRectF> named;
+    for (const ShownControl& c : screen->shownControls()) named[c.name] = c.rect;
+    const std::string last = "world-map-floor-" + std::to_string(floors.back());
+    ASSERT_TRUE(named.contains(last));
+    EXPECT_EQ(named[last], screen->floorButton(floors.size() - 1));
+    const QRectF first = screen->floorButton(0).intersected(row);
+    EXPECT_EQ(named.contains("world-map-floor-" + std::to_string(floors.front())), !first.isEmpty())
+        << "a button scrolled out of the row is not offered";
+  }
   // The wheel over the row runs it back to its start.
   for (int i = 0; i < 40 && screen->floorButtonScroll() > 0; ++i) {
     const QPointF at = row.center();

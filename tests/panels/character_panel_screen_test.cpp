@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "client/core/preferences.h"
@@ -439,6 +440,109 @@ TEST_F(CharacterPanelScreen, ASkinTileIsItsLookOnItsTiersSheetAndThePointerOverI
 
 // Typed into, the rites filter shows its clear cross, which says what it does;
 // a digit typed there is a letter of the filter, not another tab.
+// Each tab names the pieces a tool looks for, each where it is drawn.
+TEST_F(CharacterPanelScreen, EachTabNamesThePiecesItShows) {
+  sim::HeadlessActor* hero = solo->world().actorState(kLocalActorId);
+  const std::vector<std::int64_t> rites = sim::ForgeCrafting::passiveRecipeIds();
+  for (const std::int64_t id : rites) hero->forgeCodex.insert(id);
+  const std::string rootId = std::find_if(tree->nodes.begin(), tree->nodes.end(), [](const sim::SkillNode& n) {
+                               return n.hangsFrom.empty();
+                             })->id;
+  const auto named = [&] {
+    root->updateTree(1.0 / 60);
+    engine::RecordingCanvas canvas;
+    root->renderTree(canvas);
+    std::map<std::string, engine::Rect> out;
+    for (const auto& [key, box] : root->characterPanelView().namedBoxes()) out.emplace(key, box);
+    return out;
+  };
+  const auto hitOf = [&](PanelHit::Kind kind, const std::string& id) -> std::optional<engine::Rect> {
+    for (const PanelHit& h : root->characterPanelView().hits()) {
+      if (h.kind == kind && (id.empty() || h.id == id)) return h.box;
+    }
+    return std::nullopt;
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    std::vector<std::string> names;
+    std::vector<std::string> absent;
+  };
+  (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
+  ASSERT_GT(root->characterPanel().unspentPoints(), 0);
+  const Case cases[] = {
+      {"the stats tab with points to spend",
+       [&] { (void)root->onKeyEvent(press(engine::LogicalKey::digit1), {}); },
+       {"character-tab-skills-glow", "skill-points-glow"},
+       {"skills-scroll"}},
+      {"the skill tree",
+       [&] { (void)root->onKeyEvent(press(engine::LogicalKey::digit2), {}); },
+       {"skills-scroll", "skill-node-" + rootId},
+       {"skill-detail-card"}},
+      {"a node's card",
+       [&] {
+         (void)named();
+         const auto node = hitOf(PanelHit::Kind::node, rootId);
+         ASSERT_TRUE(node.has_value());
+         root->characterPanelView().tapAt({(node->left + node->right) / 2, node->top + 32});
+         // A lone tap is told from a double tap once the double-tap time has passed.
+         root->update(0.5);
+       },
+       {"skill-detail-card", "skill-detail-close"},
+       {}},
+      {"the rites",
+       [&] { (void)root->onKeyEvent(press(engine::LogicalKey::digit3), {}); },
+       {"character-rites-list"},
+       {"character-rites-filter-clear", "skills-scroll"}},
+      {"the rites filtered",
+       [&] {
+         (void)root->onKeyEvent(engine::KeyEvent{engine::KeyEventType::down, engine::LogicalKey::digit2, "2"}, {});
+       },
+       {"character-rites-list", "character-rites-filter-clear"},
+       {}},
+      {"the skins",
+       [&] { (void)root->onKeyEvent(press(engine::LogicalKey::digit4), {}); },
+       {"character-skins-list"},
+       {"character-rites-list"}},
+      {"the appearance",
+       [&] { (void)root->onKeyEvent(press(engine::LogicalKey::digit5), {}); },
+       {"appearance-preview"},
+       {"character-skins-list"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.act();
+    const std::map<std::string, engine::Rect> shown = named();
+    for (const std::string& name : c.names) EXPECT_TRUE(shown.contains(name)) << name;
+    for (const std::string& name : c.absent) EXPECT_FALSE(shown.contains(name)) << name;
+  }
+  // Pieces named by what they hold: the filter's clear cross where its tap
+  // empties the filter, a rite by its id, a skin tile by its line and rank.
+  (void)root->onKeyEvent(press(engine::LogicalKey::digit3), {});
+  (void)root->onKeyEvent(engine::KeyEvent{engine::KeyEventType::down, engine::LogicalKey::digit2, "2"}, {});
+  ASSERT_EQ(root->characterPanel().riteFilter(), "2");
+  std::map<std::string, engine::Rect> shown = named();
+  ASSERT_TRUE(shown.contains("character-rites-filter-clear"));
+  const engine::Rect cross = shown.at("character-rites-filter-clear");
+  root->characterPanelView().tapAt({(cross.left + cross.right) / 2, (cross.top + cross.bottom) / 2});
+  EXPECT_EQ(root->characterPanel().riteFilter(), "");
+  shown = named();
+  EXPECT_FALSE(shown.contains("character-rites-filter-clear"));
+  EXPECT_TRUE(std::any_of(rites.begin(), rites.end(),
+                          [&](std::int64_t id) { return shown.contains("character-rite-" + std::to_string(id)); }));
+  (void)root->onKeyEvent(press(engine::LogicalKey::digit4), {});
+  shown = named();
+  bool anyTile = false;
+  for (const PanelHit& h : root->characterPanelView().hits()) {
+    if (h.kind != PanelHit::Kind::skinTile) continue;
+    anyTile = true;
+    const std::string key = "character-skin-" + h.id + "-" + std::to_string(h.index);
+    ASSERT_TRUE(shown.contains(key)) << key;
+    EXPECT_EQ(shown.at(key), h.box);
+  }
+  EXPECT_TRUE(anyTile);
+}
+
 TEST_F(CharacterPanelScreen, TheRiteFiltersClearCrossSaysWhatItDoes) {
   sim::HeadlessActor* hero = solo->world().actorState(kLocalActorId);
   for (const std::int64_t id : sim::ForgeCrafting::passiveRecipeIds()) hero->forgeCodex.insert(id);

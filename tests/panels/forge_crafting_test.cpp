@@ -9,7 +9,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QToolButton>
 #include <QWheelEvent>
 #include <QtTest/QTest>
 
@@ -17,6 +19,7 @@
 #include "components/game/forge/forge_craft_draft.h"
 #include "components/game/forge/forge_effects_paint.h"
 #include "components/game/forge/forge_infuse_state.h"
+#include "components/game/forge/forge_station_state.h"
 #include "components/game/forge/forge_tweens.h"
 #include "components/game/forge/forge_view_blocks.h"
 #include "components/game/forge/holy_forge_panel_state.h"
@@ -373,6 +376,26 @@ class RiteInfusionRules : public ::testing::Test {
   std::vector<sim::SimIntent> sent;
   std::vector<std::string> banners;
 };
+
+// The filter's clear button is a widget of its own, found by its name, that empties the filter.
+TEST_F(RiteInfusionRules, TheRiteFiltersClearButtonGoesByItsNameAndEmptiesTheFilter) {
+  ForgeInfuseState::Ports ports;
+  ports.hero = [this] { return &hero; };
+  ports.actorId = [] { return std::string(); };
+  OccultistOverlayStateManager occultist;
+  TopOverlayStateManager manager;
+  OccultistScreenView view(std::move(ports), board, occultist, manager, nullptr);
+  auto* field = view.findChild<QLineEdit*>(QStringLiteral("forge-infuse-rite-filter"));
+  ASSERT_NE(field, nullptr);
+  auto* clear = view.findChild<QToolButton*>(QStringLiteral("forge-infuse-rite-filter-clear"));
+  ASSERT_NE(clear, nullptr);
+  EXPECT_EQ(clear->parentWidget(), field) << "the button lies in the field";
+  field->setText(QStringLiteral("burn"));
+  EXPECT_EQ(view.state().filter(), "burn");
+  clear->click();
+  EXPECT_TRUE(field->text().isEmpty());
+  EXPECT_EQ(view.state().filter(), "");
+}
 
 // A rite the forged first-tier sword can take.
 std::optional<std::int64_t> swordRite(std::int64_t swordClass) {

@@ -9,17 +9,20 @@
 #include <QDir>
 #include <QPixmap>
 #include <QtTest/QTest>
+#include <set>
 
 #include "components/game/bridge/solo_world.h"
 #include "components/game/forge/holy_forge_panel_state.h"
 #include "components/game/forge/holy_forge_screen_view.h"
 #include "components/game/forge/upgrade_success.h"
 #include "components/game/forge/upgrade_success_overlay.h"
+#include "components/game/hud/top_overlay_state.h"
 #include "components/game/world/game_view.h"
 #include "components/game/world/top_overlay_view.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/game_widget.h"
 #include "imports/catalog_bootstrap.h"
+#include "sim/forge/forge_costs.h"
 #include "sim/items/item_instance_ids.h"
 #include "sim/protocol/messages_forge.h"
 #include "sim/world/headless_actor.h"
@@ -35,6 +38,8 @@ using testsupport::waitFor;
 
 constexpr std::int64_t kHolyForgePaddedVest = 601;
 constexpr std::int64_t kSoulGem = 8504;
+constexpr std::int64_t kHolyForgeIronShortsword = 8700;
+constexpr std::int64_t kHolyForgeFireShard = 9603;
 
 void holyForgeKeepPicture(const QPixmap& picture, const char* name) {
   ASSERT_FALSE(picture.isNull()) << name;
@@ -169,6 +174,71 @@ TEST_F(HolyForgeRules, AKindleSendsTheOfferingByIdAndAnUnansweredOneEndsAfterIts
   EXPECT_FALSE(far.kindle(0));
   EXPECT_EQ(far.toast(), std::optional<std::string>("The forge cannot be reached right now"));
   EXPECT_TRUE(sent.empty());
+}
+
+// The pieces a tool finds by name, for each state of the screen that shows them.
+TEST_F(HolyForgeRules, EachStateOfTheScreenNamesThePiecesItShows) {
+  struct Case {
+    const char* what;
+    std::vector<sim::HeadlessInventoryEntry> bag;
+    std::int64_t gold;
+    std::function<void(HolyForgeScreenView&)> act;
+    std::vector<std::string> keys;
+  };
+  const Case cases[] = {
+      {"an empty crucible",
+       {holyForgeRow(kSoulGem, 3)},
+       0,
+       [](HolyForgeScreenView&) {},
+       {"holy-forge-crucible", "holy-forge-satchel-scrollbar", "holy-forge-omen-cold"}},
+      {"gems alone are hinted at the three rites that take them",
+       {holyForgeRow(kSoulGem, 3)},
+       0,
+       [](HolyForgeScreenView& v) { v.state().offerStack(0); },
+       {"holy-forge-omen-dormant", "holy-forge-hints", "hints-tempering-reforge-elementalAttunement",
+        "holy-forge-hint-tempering", "holy-forge-hint-reforge", "holy-forge-hint-elementalAttunement"}},
+      {"a tempering the purse pays for",
+       {holyForgeRow(kHolyForgePaddedVest, 1, 9), holyForgeRow(kSoulGem, 9)},
+       100000,
+       [](HolyForgeScreenView& v) {
+         v.state().toggleBagItem(0);
+         v.state().offerStack(1);
+       },
+       {"holy-forge-revelation", "holy-forge-result-name", "holy-forge-cost", "holy-forge-chance",
+        "holy-forge-consumption", "holy-forge-failure-line"}},
+      {"a socketing the purse cannot pay for",
+       {holyForgeRow(kHolyForgeIronShortsword, 1), holyForgeRow(kHolyForgeFireShard, 1)},
+       0,
+       [](HolyForgeScreenView& v) {
+         v.state().toggleBagItem(0);
+         v.state().toggleBagItem(1);
+       },
+       {"holy-forge-revelation", "holy-forge-cost", "holy-forge-blocker"}},
+      {"the codex",
+       {},
+       0,
+       [](HolyForgeScreenView& v) { v.chooseTab(ForgeTab::codex); },
+       {"forge-codex-scroll", "forge-codex-grid-scroll", "forge-codex-grid-group-1", "forge-codex-grid-group-8",
+        "forge-codex-class-icon-" + std::string(sim::ForgeCraftClass::values().front().key),
+        "forge-codex-class-icon-" + std::string(sim::ForgeCraftClass::values().back().key)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    hero.inventory = c.bag;
+    hero.gold = c.gold;
+    HolyForgePanelState::Ports ports;
+    ports.hero = [this] { return &hero; };
+    ports.actorId = [] { return std::string("local"); };
+    ports.submit = [this](const sim::SimIntent& i) { sent.push_back(i); };
+    TopOverlayStateManager manager;
+    HolyForgeScreenView view(std::move(ports), board, manager, nullptr);
+    view.resize(1280, 720);
+    c.act(view);
+    for (const std::string& key : c.keys) EXPECT_FALSE(view.keyRect(key).isEmpty()) << key;
+    std::set<std::string> shown;
+    for (const ShownControl& control : view.shownControls()) shown.insert(control.name);
+    for (const std::string& key : c.keys) EXPECT_TRUE(shown.contains(key)) << key << " among the shown controls";
+  }
 }
 
 class HolyForgePlay : public ::testing::Test {

@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -314,6 +315,85 @@ sim::HeadlessActor bagScreenHero() {
 }
 
 // How many bag cells stand in the grid's first row.
+// The names a tool finds the bag screen's painted pieces by: the screen's own,
+// then only the card's while an item's card is up, then only the amount
+// dialog's while it asks.
+TEST(BagScreen, EachLayerOfTheScreenNamesThePiecesItShows) {
+  sim::CatalogBootstrap::ensureLoaded();
+  const std::int64_t blade = inventoryFirstItem([](const sim::ItemData& d) { return d.kind == sim::ItemKind::weapon; });
+  ASSERT_GT(blade, 0);
+  std::vector<std::int64_t> rites = sim::ForgeCrafting::passiveRecipeIds();
+  std::erase_if(rites, [](std::int64_t id) { return sim::ForgeCrafting::passiveAbility(id) == nullptr; });
+  ASSERT_FALSE(rites.empty());
+  sim::HeadlessActor hero{"local", 0, 0, 0};
+  sim::HeadlessInventoryEntry item;
+  item.itemClassId = blade;
+  item.itemInstanceId = "blade-1";
+  item.craft = sim::CraftedItemData{.name = "Dawnreaver", .passives = {rites.front()}};
+  hero.inventory.push_back(item);
+  const std::vector<std::string> abilities = ForgeCraftingUi::craftedAbilityLines(*item.craft);
+  ASSERT_FALSE(abilities.empty());
+  InventoryOverlay::Ports ports;
+  ports.screen.hero = [&] { return &hero; };
+  ports.dataFolder = dataFolder();
+  InventoryOverlay overlay(std::move(ports), nullptr);
+  overlay.resize(1280, 900);
+  overlay.openBag();
+  overlay.relayout();
+  const auto names = [&] {
+    std::map<std::string, QRectF> out;
+    for (const ShownControl& c : overlay.shownControls()) out[c.name] = c.rect;
+    return out;
+  };
+  struct Layer {
+    const char* what;
+    std::function<void()> open;
+    std::vector<std::string> shown;
+    std::vector<std::string> hidden;
+  };
+  const Layer layers[] = {
+      {"the bag",
+       [] {},
+       {"item-category-tab-all", "item-category-tab-weapons", "item-category-tab-armor",
+        "item-category-tab-consumables", "item-category-tab-materials", "bag-scrollbar", "gear-gold-cell"},
+       {"item-details-card", "amount-slider-dialog", "stash-deposit-all"}},
+      {"the card of a blade bound with a rite",
+       [&] {
+         QTest::mouseDClick(&overlay, Qt::LeftButton, {},
+                            overlay.cellRect(InventorySource::inventory, 0).center().toPoint());
+         ASSERT_TRUE(waitFor([&] { return !overlay.detailsCardRect().isEmpty(); }, 3000));
+       },
+       {"item-details-barrier", "item-details-popup-card", "item-details-card", "item-details-icon",
+        "item-details-unique-label", "unique-ability-card-" + abilities.front()},
+       {"item-details-bound-name", "bag-scrollbar"}},
+      {"the amount dialog over it",
+       [&] {
+         ASSERT_TRUE(overlay.amountDialog().open("Withdraw", "Arrows", 50, 10, "Withdraw").shown);
+         overlay.relayout();
+       },
+       {"amount-slider-dialog", "amount-slider-value", "amount-slider-minus", "amount-slider", "amount-slider-plus",
+        "amount-slider-cancel", "amount-slider-confirm"},
+       {"item-details-card"}},
+  };
+  for (const Layer& layer : layers) {
+    SCOPED_TRACE(layer.what);
+    layer.open();
+    overlay.relayout();
+    const std::map<std::string, QRectF> shown = names();
+    for (const std::string& name : layer.shown) {
+      ASSERT_TRUE(shown.contains(name)) << name;
+      EXPECT_FALSE(shown.at(name).isEmpty()) << name;
+      EXPECT_TRUE(QRectF(overlay.rect()).contains(shown.at(name))) << name << " lies in the window";
+    }
+    for (const std::string& name : layer.hidden) EXPECT_FALSE(shown.contains(name)) << name;
+  }
+  // The pieces stand where a press works them: the plus steps the amount.
+  const std::map<std::string, QRectF> dialog = names();
+  ASSERT_TRUE(dialog.contains("amount-slider-plus"));
+  QTest::mouseClick(&overlay, Qt::LeftButton, {}, dialog.at("amount-slider-plus").center().toPoint());
+  EXPECT_EQ(overlay.amountDialog().amount(), 11);
+}
+
 int bagColumnsShown(const InventoryOverlay& overlay) {
   const QRectF first = overlay.cellRect(InventorySource::inventory, 0);
   int n = 0;
@@ -746,6 +826,15 @@ TEST_F(InventoryPlay, IOpensTheBagAnItemGoesOnItsSlotAndBackAndAStashStackSplits
   EXPECT_EQ(overlay->headerTitle(), QStringLiteral("Account Stash"));
   EXPECT_EQ(overlay->headerSubtitle(), QStringLiteral("Shared storage"));
   keepPicture(view->grab(), "stash-open.png");
+  {
+    std::set<std::string> shown;
+    for (const ShownControl& c : overlay->shownControls()) shown.insert(c.name);
+    for (const char* name : {"stash-deposit-all", "stash-withdraw-all", "stash-grid-scrollbar", "stash-bag-scrollbar",
+                             "item-category-tab-all"}) {
+      EXPECT_TRUE(shown.contains(name)) << name << " among the stash's pieces";
+    }
+    EXPECT_FALSE(shown.contains("bag-scrollbar")) << "the stash's bag goes by its own name";
+  }
   std::int64_t freeSlot = 0;
   while (stash.entryAt(freeSlot) != nullptr) ++freeSlot;
   drag(overlay, centre(InventorySource::inventory, bagIndexOf(potion)), centre(InventorySource::stash, freeSlot));
@@ -758,6 +847,13 @@ TEST_F(InventoryPlay, IOpensTheBagAnItemGoesOnItsSlotAndBackAndAStashStackSplits
   const std::int64_t bagCell = static_cast<std::int64_t>(hero().inventory.size()) + 1;
   drag(overlay, centre(InventorySource::stash, freeSlot), centre(InventorySource::inventory, bagCell));
   ASSERT_TRUE(overlay->amountDialog().isOpen()) << "a stack asks how many";
+  {
+    std::set<std::string> shown;
+    for (const ShownControl& c : overlay->shownControls()) shown.insert(c.name);
+    EXPECT_TRUE(shown.contains("amount-slider-dialog"));
+    EXPECT_TRUE(shown.contains("amount-slider-confirm"));
+    EXPECT_FALSE(shown.contains("stash-deposit-all")) << "the dialog stands over the stash";
+  }
   QTest::keyClick(overlay, Qt::Key_2);
   EXPECT_EQ(overlay->amountDialog().amount(), 2);
   keepPicture(view->grab(), "stash-split.png");

@@ -91,6 +91,26 @@ TEST_F(ShopPlay, UlfsCounterBuysByClickAndByCountAndBuysBackFromTheBag) {
   EXPECT_TRUE(npcs.shop().shownOnScreen()) << "the world's numbered panel does not draw under it";
   EXPECT_TRUE(world->hasFocus()) << "the counter's keys stay the world's";
   keepPicture(view->grab(), "shop-buy.png");
+  {
+    // Each shown card with a pack count carries its badge, by the badge's own name, inside it.
+    const std::vector<ShopLine> shown = npcs.shop().offers();
+    const std::vector<ShownControl> controls = counter->shownControls();
+    int badged = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      const QRectF card = counter->cardRect(i);
+      // Only cards the grid shows whole: a clipped one may hide its corner.
+      const bool whole = std::any_of(controls.begin(), controls.end(), [&](const ShownControl& c) {
+        return c.name == "shop-card-" + std::to_string(shown[i].itemId) && c.rect == card;
+      });
+      if (!shown[i].countLabel || !whole) continue;
+      ++badged;
+      EXPECT_TRUE(std::any_of(
+          controls.begin(), controls.end(),
+          [&](const ShownControl& c) { return c.name == "shop_offer_count_badge" && card.contains(c.rect); }))
+          << "the badge of " << shown[i].itemId;
+    }
+    EXPECT_GT(badged, 0) << "Ulf's arrows come in packs";
+  }
 
   // A click on the first card buys one.
   ShopPanelState& state = npcs.shop();

@@ -21,18 +21,19 @@
 
 #include "client/core/preferences.h"
 #include "client/settings/global_event_mutes.h"
-#include "components/game/hud/chat_state.h"
-#include "components/game/party/party_state.h"
-#include "sim/protocol/messages_instance.h"
-#include "sim/protocol/messages_party.h"
-#include "components/ui/characters/leaderboard_model.h"
-#include "components/ui/social/global_events_view.h"
-#include "components/ui/social/social_panel.h"
 #include "client/ui/theme.h"
 #include "client/ui/ui_text.h"
+#include "components/game/hud/chat_state.h"
+#include "components/game/party/party_state.h"
+#include "components/ui/characters/leaderboard_model.h"
+#include "components/ui/characters/leaderboard_view.h"
+#include "components/ui/social/global_events_view.h"
+#include "components/ui/social/social_panel.h"
 #include "net/friend_social_service.h"
 #include "net/friends_repository.h"
 #include "sim/core/clock.h"
+#include "sim/protocol/messages_instance.h"
+#include "sim/protocol/messages_party.h"
 
 namespace quill {
 namespace {
@@ -534,6 +535,17 @@ TEST(PartyState, RequestsLeaveAsIntentsAndNoneBeforeTheWorld) {
   EXPECT_EQ(client::PartyState::rejectMessage("party_full"), "The party is full.");
   EXPECT_EQ(client::PartyState::rejectMessage("not_leader"), "Only the party leader can do that.");
   EXPECT_EQ(client::PartyState::rejectMessage("what"), "Party request failed.");
+}
+
+TEST(SocialPanel, TheLeaderboardTabShowsTheLeaderboardByItsPanelsName) {
+  (void)widgets();
+  client::SocialPanel panel(client::SocialPanelPorts{});
+  panel.resize(800, 600);
+  panel.show();
+  panel.findChild<QPushButton*>("social-tab-leaderboard")->click();
+  auto* board = panel.findChild<client::LeaderboardView*>("social-leaderboard");
+  ASSERT_NE(board, nullptr);
+  EXPECT_TRUE(board->isVisible()) << "the tab shows it";
 }
 
 TEST(SocialPanel, ThePartyCardAnswersAnInviteListsTheMembersAndInvitesByName) {

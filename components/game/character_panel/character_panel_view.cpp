@@ -126,6 +126,15 @@ void CharacterPanelView::hit(Rect box, PanelHit::Kind kind, std::string id, int 
   _hits.push_back(PanelHit{box, kind, std::move(id), index, std::move(tooltip)});
 }
 
+void CharacterPanelView::name(std::string key, Rect box) {
+  if (_clip) {
+    box = Rect::fromLTRB(std::max(box.left, _clip->left), std::max(box.top, _clip->top),
+                         std::min(box.right, _clip->right), std::min(box.bottom, _clip->bottom));
+  }
+  if (box.isEmpty()) return;
+  _named.emplace_back(std::move(key), box);
+}
+
 std::string CharacterPanelView::tooltipAt(Vector2 point) const {
   if (!_state.isOpen()) return {};
   const PanelHit* h = hitAt(point);
@@ -308,6 +317,7 @@ void CharacterPanelView::update(double dt) {
 
 void CharacterPanelView::render(Canvas& canvas) {
   _hits.clear();
+  _named.clear();
   _frame = Rect{};
   _view = _viewRect ? _viewRect() : Rect{};
   if (!_state.isOpen() || _view.isEmpty()) return;
@@ -362,6 +372,8 @@ void CharacterPanelView::paintFrame(Canvas& canvas) {
   }
   // The other tabs are one page, moved up by its scroll and cut to the area.
   hit(area, PanelHit::Kind::page);
+  if (_state.tab() == CharacterPanelTab::rites) this->name("character-rites-list", area);
+  if (_state.tab() == CharacterPanelTab::skins) this->name("character-skins-list", area);
   _clip = area;
   const Rect page = area.shift(0, -_state.pageScroll());
   _contentBottom = page.top;
@@ -433,6 +445,11 @@ void CharacterPanelView::paintTabs(Canvas& canvas, const Rect& strip) {
                          characterPanelStroke(SkillPointsGlow::borderArgb(g), 1.5));
     }
     hit(box, PanelHit::Kind::tab, characterTabName(tab), static_cast<int>(i));
+    if (glows) {
+      // The glow wraps the tab: its own name outside, the glow's inside.
+      this->name("character-tab-skills-glow", box);
+      this->name("skill-points-glow", box);
+    }
   }
   canvas.drawRect(Rect::fromLTWH(strip.left, strip.bottom, strip.width(), 1),
                   characterPanelFill(kCharacterPanelFrameRim));

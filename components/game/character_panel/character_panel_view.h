@@ -85,6 +85,9 @@ class CharacterPanelView final : public engine::Component, public engine::TapCal
 
   // The boxes of the last frame, topmost last.
   [[nodiscard]] const std::vector<PanelHit>& hits() const { return _hits; }
+  // The pieces of the last frame a tool finds by name ("skill-node-" and the
+  // node id, "skills-scroll", ...), each cut to what shows of it.
+  [[nodiscard]] const std::vector<std::pair<std::string, engine::Rect>>& namedBoxes() const { return _named; }
   [[nodiscard]] const engine::Rect& frameBox() const { return _frame; }
   // Taps a point as the pointer would (tests and the touch path share it).
   void tapAt(engine::Vector2 point);
@@ -104,6 +107,8 @@ class CharacterPanelView final : public engine::Component, public engine::TapCal
   // The tooltip goes with the box it names: a box cut away by the page's clip
   // takes its tooltip with it rather than leaving it on the box before.
   void hit(engine::Rect box, PanelHit::Kind kind, std::string id = {}, int index = 0, std::string tooltip = {});
+  // Names a piece for `namedBoxes`, cut as a hit box is.
+  void name(std::string key, engine::Rect box);
   [[nodiscard]] const PanelHit* hitAt(engine::Vector2 point) const;
   void slide(const PanelHit& slider, engine::Vector2 point);
   // The doll's lesson round the offense card: glow, rim, arrow and caption under it.
@@ -128,6 +133,7 @@ class CharacterPanelView final : public engine::Component, public engine::TapCal
   std::unordered_map<std::string, std::unique_ptr<Text>> _texts;
   std::unordered_map<std::string, std::vector<std::string>> _wrapped;
   std::vector<PanelHit> _hits;
+  std::vector<std::pair<std::string, engine::Rect>> _named;
   engine::Rect _frame;
   engine::Rect _view;
   std::optional<PanelHit> _pressed;

@@ -84,6 +84,7 @@ void CharacterPanelView::paintSkins(Canvas& canvas, const Rect& area) {
       const Rect box = Rect::fromLTWH(tx, ty, kTile, kTile);
       paintSkinTile(canvas, box, tile);
       hit(box, PanelHit::Kind::skinTile, row.lineKey, static_cast<int>(tile.index), tile.tooltip);
+      this->name("character-skin-" + row.lineKey + "-" + std::to_string(tile.index), box);
       tx += kTile + 6;
     }
     y = std::max(ty + kTile, y + tier.height() * 2 + 8) + 10;
@@ -199,6 +200,7 @@ void CharacterPanelView::paintAppearance(Canvas& canvas, const Rect& area) {
   };
   const bool twoColumns = area.width() >= 460;
   const Rect preview = Rect::fromLTWH(left, y, 80, 160);
+  this->name("appearance-preview", preview);
   canvas.drawRect(preview, characterPanelFill(kCharacterPanelCardFill));
   characterPanelFrame(canvas, preview, kCharacterPanelFrameRim);
   // The figure the world draws: the hero's layered sheets in its colours,

@@ -128,6 +128,7 @@ void CharacterPanelView::paintSkills(Canvas& canvas, const Rect& area) {
     const std::vector<std::string> lines = wrap(offer.text, 12, false, area.width() - 3 * kCharacterPanelPad - buttonW);
     const double barH = std::max(40.0, 12 + 16.0 * static_cast<double>(lines.size()));
     const Rect bar = Rect::fromLTWH(area.left, top, area.width(), barH);
+    this->name("skill-reset-offer", bar);
     canvas.drawRect(bar, characterPanelFill(0xFF2B1614));
     canvas.drawRect(Rect::fromLTWH(bar.left, bar.bottom - 1, bar.width(), 1), characterPanelFill(0xFFC45C5C));
     double ty = bar.top + 6;
@@ -173,6 +174,7 @@ void CharacterPanelView::paintTree(Canvas& canvas, const Rect& whole) {
   canvas.save();
   canvas.clipRect(area);
   hit(area, PanelHit::Kind::tree);
+  this->name("skills-scroll", area);
   // Background: darker away from the root.
   const Vector2 root = at(tree.root());
   canvas.drawRect(area, characterPanelFill(0xFF0B0807));
@@ -354,9 +356,10 @@ void CharacterPanelView::paintTree(Canvas& canvas, const Rect& whole) {
     // the header must not take the header's.
     const Rect box = Rect::fromLTWH(c.x - 32, c.y - 32, 64, 80);
     if (box.overlaps(area)) {
-      hit(Rect::fromLTRB(std::max(box.left, area.left), std::max(box.top, area.top), std::min(box.right, area.right),
-                         std::min(box.bottom, area.bottom)),
-          PanelHit::Kind::node, node.id);
+      const Rect shown = Rect::fromLTRB(std::max(box.left, area.left), std::max(box.top, area.top),
+                                        std::min(box.right, area.right), std::min(box.bottom, area.bottom));
+      hit(shown, PanelHit::Kind::node, node.id);
+      this->name("skill-node-" + node.id, shown);
     }
   }
   // The shade while more of the tree lies above.
@@ -428,6 +431,7 @@ void CharacterPanelView::paintCard(Canvas& canvas, const Rect& area, double node
   canvas.drawRect(card, characterPanelFill(0xF4140F0C));
   characterPanelFrame(canvas, card, colour, 1, 0.7);
   hit(card, PanelHit::Kind::card);
+  this->name("skill-detail-card", card);
   Text& name = text("skill-detail-name", 16, true, node.title, lightenArgb(colour, 0.35), false);
   name.paint(canvas, Vector2(card.left + 12, card.top + 6));
   double y = card.top + 8 + name.height();
@@ -444,6 +448,7 @@ void CharacterPanelView::paintCard(Canvas& canvas, const Rect& area, double node
   canvas.drawLine(Vector2(close.right - 6, close.top + 6), Vector2(close.left + 6, close.bottom - 6),
                   characterPanelStroke(kPanelMuted, 1.6));
   hit(close, PanelHit::Kind::cardClose);
+  this->name("skill-detail-close", close);
   if (!block) {
     Text& label = text("skill-learn-button", 12, true, skillLearnLabel(points), 0xFFFFFFFF);
     const double bw = std::max(120.0, label.width() + 16);
@@ -495,6 +500,7 @@ void CharacterPanelView::paintRites(Canvas& canvas, const Rect& area) {
       canvas.drawLine(Vector2(clear.right - 7, clear.top + 7), Vector2(clear.left + 7, clear.bottom - 7),
                       characterPanelStroke(kCharacterPanelSoft, 1.5));
       hit(clear, PanelHit::Kind::riteFilterClear, {}, 0, "Clear filter");
+      this->name("character-rites-filter-clear", clear);
     }
     y += 34;
   }
@@ -514,6 +520,7 @@ void CharacterPanelView::paintRites(Canvas& canvas, const Rect& area) {
     smooth.filterQuality = engine::FilterQuality::high;
     canvas.drawImageRect(*picture, picture->getBoundingRect(),
                          Rect::fromLTWH(left, y, w, ForgeKnownRiteTile::kHeight), smooth);
+    this->name("character-rite-" + std::to_string(r.id), Rect::fromLTWH(left, y, w, ForgeKnownRiteTile::kHeight));
     y += ForgeKnownRiteTile::kHeight + 6;
   };
   for (const RiteGroup& g : view.groups) {

@@ -258,6 +258,7 @@ void HolyForgeScreenView::buildCrucible(Frame& f, const QRectF& column) {
   }
   f.crucibleContent = y + _scroll - view.top();
   _crucibleContent = f.crucibleContent;
+  f.keys["holy-forge-crucible"] = QRectF(x, view.top() - _scroll, w, f.crucibleContent);
   // Parts scrolled out of the column take no clicks.
   for (std::size_t i = hitsBefore; i < f.hits.size(); ++i) {
     f.hits[i].rect = f.hits[i].rect.intersected(view);
@@ -317,9 +318,10 @@ double HolyForgeScreenView::buildForgingFire(Frame& f, double x, double y, doubl
   const QRectF card(x, y, w, 196);
   f.keys["holy-forge-pending"] = card;
   f.keys["holy-forge-forging-stage"] = QRectF(x, y + 166, w, 20);
+  const QRectF fire(x + 8, y + 8, w - 16, 150);
+  f.keys["holy-forge-forging-effect"] = fire;
   if (p == nullptr) return card.height();
   frameBox(*p, card, kCellFill, kHolyForgeAmber, 8, 1.5);
-  const QRectF fire(x + 8, y + 8, w - 16, 150);
   paintForgingFire(*p, fire, progress, HolyForgePanelState::kForgingMs / 1000.0);
   p->setOpacity(0.55 + 0.45 * progress);
   ItemSprites::paint(*p, QRectF(fire.center().x() - 26, fire.center().y() - 26, 52, 52),
@@ -375,7 +377,12 @@ double HolyForgeScreenView::buildOmen(Frame& f, double x, double y, double w) {
       double h = 34;
       std::vector<std::pair<QString, QColor>> lines;
       std::vector<std::pair<std::size_t, QString>> titles;
+      // Each hint's first and one-past-last line, so its box can be found by its recipe.
+      std::vector<std::pair<std::size_t, std::size_t>> spans;
+      std::string switchKey = "hints";
       for (const sim::RiteHint& hint : preview.hints) {
+        switchKey += "-" + std::string(sim::holyForgeRecipeName(hint.recipe));
+        const std::size_t first = lines.size();
         QString title = uiText(holyForgeRecipeTitle(hint.recipe));
         if (hint.resultClassId > 0)
           title += QStringLiteral(" \u2192 ") + holyForgeText(sim::ItemDisplay::nameForId(hint.resultClassId));
@@ -410,10 +417,18 @@ double HolyForgeScreenView::buildOmen(Frame& f, double x, double y, double w) {
           lines.emplace_back(holyForgeText(phrase("Does not belong: {items}", {{"items", names.toStdString()}})),
                              kHolyForgeOrange);
         }
+        spans.emplace_back(first, lines.size());
       }
       h += 18 * static_cast<double>(lines.size()) + 10;
       const QRectF card(x, y, w, h);
       f.keys["holy-forge-hints"] = card;
+      f.keys["holy-forge-omen-dormant"] = card;
+      f.keys[switchKey] = card;
+      for (std::size_t i = 0; i < spans.size(); ++i) {
+        const auto [first, last] = spans[i];
+        f.keys["holy-forge-hint-" + std::string(sim::holyForgeRecipeName(preview.hints[i].recipe))] =
+            QRectF(x + 12, y + 34 + 18 * static_cast<double>(first), w - 24, 18 * static_cast<double>(last - first));
+      }
       if (p != nullptr) {
         p->setPen(Qt::NoPen);
         p->setBrush(withAlpha(kHolyForgeAmber, 0.22));
@@ -459,6 +474,19 @@ double HolyForgeScreenView::buildOmen(Frame& f, double x, double y, double w) {
   const QRectF card(x, y, w, h);
   f.keys["holy-forge-revelation"] = card;
   f.keys["holy-forge-chance"] = QRectF(x + w / 2 + 4, y + 96 + (pips ? 28 : 0), w / 2 - 16, 50);
+  f.keys["holy-forge-result-name"] = QRectF(x + 100, y + 48, w - 112, 18);
+  f.keys["holy-forge-cost"] = QRectF(x + 12, y + 96 + (pips ? 28 : 0), w / 2 - 16, 50);
+  {
+    // The closing lines stack under the stat tiles in the order they are drawn below.
+    double lineY = y + 96 + (pips ? 28 : 0) + 60;
+    for (const auto& [shown, key] : {std::pair{consumed.has_value(), "holy-forge-consumption"},
+                                     std::pair{failure.has_value(), "holy-forge-failure-line"},
+                                     std::pair{preview.blockedReason.has_value(), "holy-forge-blocker"}}) {
+      if (!shown) continue;
+      f.keys[key] = QRectF(x + 12, lineY, w - 24, 18);
+      lineY += 20;
+    }
+  }
   if (p == nullptr) return h;
   p->setPen(Qt::NoPen);
   p->setBrush(withAlpha(kHolyForgeGold, 0.22));

@@ -117,9 +117,17 @@ double HolyForgeScreenView::buildOmenCard(Frame& f, double x, double y, double w
   Frame probe = f;
   probe.p = nullptr;
   (void)buildOmen(probe, x, y, w);
+  // The names of a card's inner lines stay out of it, so a line that comes or
+  // goes (a blocker cleared, a hint met) changes the card without a new entrance.
+  const auto innerLine = [](const std::string& name) {
+    static const std::set<std::string> kLines = {"holy-forge-omen-dormant", "holy-forge-result-name",
+                                                 "holy-forge-cost",         "holy-forge-consumption",
+                                                 "holy-forge-failure-line", "holy-forge-blocker"};
+    return kLines.contains(name) || name.starts_with("holy-forge-hint-") || name.starts_with("hints-");
+  };
   std::string key;
   for (const auto& [name, rect] : probe.keys) {
-    if (!f.keys.count(name)) key += name + ";";
+    if (!f.keys.count(name) && !innerLine(name)) key += name + ";";
   }
   const std::int64_t now = holyForgeNowMs();
   const double enter = forgeEaseOutCubic(_omenEntrance.show(key, now));
@@ -260,6 +268,8 @@ void HolyForgeScreenView::buildSatchel(Frame& f, const QRectF& column) {
   f.satchel = column;
   f.keys["holy-forge-satchel"] = column;
   const QRectF box = column.adjusted(0, 26, 0, 0);
+  // The satchel's grid shows what fits its box; the box is where its scrollbar's frame stands.
+  f.keys["holy-forge-satchel-scrollbar"] = box;
   if (p != nullptr) {
     p->setPen(Qt::NoPen);
     p->setBrush(kGold);
@@ -352,6 +362,9 @@ void HolyForgeScreenView::buildCodex(Frame& f, const QRectF& area) {
   const auto known = std::count_if(all.begin(), all.end(),
                                    [&](std::int64_t id) { return sim::ForgeCrafting::knowsRecipe(*codex, id); });
   double y = area.top();
+  // The codex fits its page, so its column and its grid stand still; they
+  // keep the names a scrolling page would go by.
+  f.keys["forge-codex-scroll"] = area;
   if (p != nullptr) {
     drawLine(*p, QRectF(area.left(), y, area.width(), 20),
              holyForgeText(phrase("PATTERNS  {known} / {total}",
@@ -362,6 +375,11 @@ void HolyForgeScreenView::buildCodex(Frame& f, const QRectF& area) {
   const double gridTop = y;
   const double first = 130;
   const double cell = std::min(60.0, (area.width() - first) / 8);
+  f.keys["forge-codex-grid-scroll"] = QRectF(area.left(), gridTop, first + 8 * cell,
+                                             22 + 22 * static_cast<double>(sim::ForgeCraftClass::values().size()));
+  for (int g = 1; g <= 8; ++g) {
+    f.keys["forge-codex-grid-group-" + std::to_string(g)] = QRectF(area.left() + first + (g - 1) * cell, y, cell, 18);
+  }
   if (p != nullptr) {
     drawLine(*p, QRectF(area.left(), y, first, 18), uiText("Class / tier"), 11, kMuted);
     for (int g = 1; g <= 8; ++g) {
@@ -371,6 +389,7 @@ void HolyForgeScreenView::buildCodex(Frame& f, const QRectF& area) {
   }
   y += 22;
   for (const sim::ForgeCraftClass& c : sim::ForgeCraftClass::values()) {
+    f.keys["forge-codex-class-icon-" + std::string(c.key)] = QRectF(area.left(), y + 1, 18, 18);
     if (p != nullptr) {
       drawLine(*p, QRectF(area.left() + 22, y, first - 24, 20), uiText(std::string(c.label)), 12, kLight);
       const std::int64_t iconId = ForgeCraftingUi::classIconItemId(c);

@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolButton>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cctype>
@@ -80,6 +81,12 @@ OccultistScreenView::OccultistScreenView(ForgeInfuseState::Ports ports, const Hi
   _filter->setPlaceholderText(uiText("Filter rites by name or effect"));
   _filter->setClearButtonEnabled(true);
   _filter->setToolTip(uiText("Clear filter"));
+  // The cross Qt lays in the field is the clear button a player presses; it
+  // goes by its own name so it can be found apart from the field.
+  for (QToolButton* clear : _filter->findChildren<QToolButton*>()) {
+    clear->setObjectName(QStringLiteral("forge-infuse-rite-filter-clear"));
+    clear->setToolTip(uiText("Clear filter"));
+  }
   _filter->setStyleSheet(QStringLiteral("QLineEdit { background: #181310; color: #EDE3D0; border: 1px solid #6B5340;"
                                         " border-radius: 4px; padding: 2px 6px; font-size: 12px; }"));
   _filter->hide();

@@ -384,6 +384,23 @@ std::optional<ActionBarLayout> HotbarView::currentLayout() const {
                                   _showPullLoot && _sources.pullLootDown != nullptr);
 }
 
+std::vector<std::pair<std::string, Rect>> HotbarView::namedBoxes() const {
+  std::vector<std::pair<std::string, Rect>> out;
+  const auto layout = currentLayout();
+  if (!layout) return out;
+  const std::string slotName = _dockGrid ? "action-grid-slot-" : "action-bar-slot-";
+  for (std::size_t i = 0; i < layout->slots.size(); ++i) {
+    if (!layout->slots[i].isEmpty()) out.emplace_back(slotName + std::to_string(i), layout->slots[i]);
+  }
+  const ConsumableCooldown* wait = _sources.potionCooldown ? _sources.potionCooldown() : nullptr;
+  for (const auto& [kind, box] : {std::pair{"health", layout->healthPotion}, std::pair{"mana", layout->manaPotion}}) {
+    if (box.isEmpty()) continue;
+    out.emplace_back(std::string("potion-hotkey-") + kind, box);
+    if (wait != nullptr && wait->running()) out.emplace_back(std::string("potion-hotkey-cooldown-") + kind, box);
+  }
+  return out;
+}
+
 HotbarView::Press HotbarView::targetAt(Vector2 point) const {
   const auto layout = currentLayout();
   if (!layout) return {};

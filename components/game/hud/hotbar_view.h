@@ -233,6 +233,11 @@ class HotbarView final : public engine::Component, public engine::TapCallbacks {
     bool operator==(const DockGrid&) const = default;
   };
   void setDockGrid(std::optional<DockGrid> grid) { _dockGrid = grid; }
+  // The bar's pieces by the names a tool finds them by, where they stand now:
+  // each slot ("action-bar-slot-" and its index, "action-grid-slot-" in the
+  // pane's grid), the potion keys ("potion-hotkey-" and the kind) and, while
+  // the potion wait runs, their sweeps ("potion-hotkey-cooldown-" and the kind).
+  [[nodiscard]] std::vector<std::pair<std::string, engine::Rect>> namedBoxes() const;
   void renderDocked(engine::Canvas& canvas);
   // A press, a long press, a release and a lost press at a point of the
   // bar's own coordinates, as the world's taps give them.

@@ -110,6 +110,13 @@ void HudLayoutEditorOverlay::setHandles(const engine::Rect& walk, const engine::
   update();
 }
 
+std::vector<ShownControl> HudLayoutEditorOverlay::shownControls() const {
+  std::vector<ShownControl> out;
+  if (!_walk.isEmpty()) out.push_back({"hud-layout-handle-walk", _walk});
+  if (!_actionsRect.isEmpty()) out.push_back({"hud-layout-handle-actions", _actionsRect});
+  return out;
+}
+
 QRect HudLayoutEditorOverlay::handleRect(HudControl control) const {
   return (control == HudControl::walk ? _walk : _actionsRect).toAlignedRect();
 }

@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 
+#include "components/game/hud/shown_controls.h"
 #include "components/game/hud/touch_hud_layout.h"
 
 namespace quill::client {
@@ -51,8 +52,10 @@ class HudLayoutEditSession {
 
 // The dimmed screen over the touch controls while they are arranged: a gold
 // handle over each control and a panel with Reset, Cancel and Done.
-class HudLayoutEditorOverlay final : public QWidget {
+class HudLayoutEditorOverlay final : public QWidget, public ShownControls {
  public:
+  // The two drag handles, "hud-layout-handle-" and the control's name.
+  [[nodiscard]] std::vector<ShownControl> shownControls() const override;
   struct Actions {
     std::function<void(HudControl control, HudOffset delta)> drag;
     std::function<void()> reset;

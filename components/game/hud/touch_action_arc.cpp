@@ -173,6 +173,26 @@ void TouchActionArc::configure(bool portrait, double scale, int spacing) {
   update();
 }
 
+std::vector<ShownControl> TouchActionArc::shownControls() const {
+  std::vector<ShownControl> out;
+  if (!_portrait) return out;
+  const auto box = [](engine::Vector2 centre, double size) {
+    return QRectF(centre.x - size / 2, centre.y - size / 2, size, size);
+  };
+  for (const MobileActionArcSlot& slot : _layout.arcSlots) {
+    out.push_back({"mobile-arc-slot-" + std::to_string(_page * 5 + slot.index), box(slot.centre, slot.size)});
+  }
+  const ConsumableCooldown* potionWait = _ports.potionCooldown ? _ports.potionCooldown() : nullptr;
+  for (const MobilePotionArcSlot& potion : _layout.potionSlots) {
+    const std::string kind = potion.kind == sim::PotionCarryKind::health ? "health" : "mana";
+    out.push_back({"potion-hotkey-" + kind, box(potion.centre, potion.size)});
+    if (potionWait != nullptr && potionWait->running()) {
+      out.push_back({"potion-hotkey-cooldown-" + kind, box(potion.centre, potion.size)});
+    }
+  }
+  return out;
+}
+
 TouchActionArc::Hit TouchActionArc::hitAt(QPointF p) const {
   using K = Hit::Kind;
   if (within(p, _layout.attackCenter, _layout.attackSize)) return {K::attack, -1};

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+#include "components/game/hud/shown_controls.h"
 #include "components/game/hud/target_portrait.h"
 #include "components/game/hud/touch_hud_layout.h"
 #include "components/game/spells/hero_action_keys.h"
@@ -29,8 +30,12 @@ class HotbarAutoCast;
 class ClientSpellClock;
 class ConsumableCooldown;
 
-class TouchActionArc final : public QWidget {
+class TouchActionArc final : public QWidget, public ShownControls {
  public:
+  // In portrait: each ability button, "mobile-arc-slot-" and the hotbar slot
+  // it shows, and each potion slot, "potion-hotkey-" and its kind, with its
+  // cooldown sweep "potion-hotkey-cooldown-" and the kind while it runs.
+  [[nodiscard]] std::vector<ShownControl> shownControls() const override;
   // What a finger can land on.
   struct Hit {
     enum class Kind { none, slot, potion, page, pickup, attack };

@@ -323,6 +323,16 @@ QRectF WorldMapScreen::closeButton() const {
   return {_header.right() - 32 * s, _header.top() + 6 * s, 32 * s, 32 * s};
 }
 
+std::vector<ShownControl> WorldMapScreen::shownControls() const {
+  std::vector<ShownControl> out;
+  for (std::size_t i = 0; i < _floors.size(); ++i) {
+    // A button scrolled past the row's edge is out of reach.
+    const QRectF shown = floorButton(i).intersected(_buttons);
+    if (!shown.isEmpty()) out.push_back({"world-map-floor-" + std::to_string(_floors[i]), shown});
+  }
+  return out;
+}
+
 QRectF WorldMapScreen::floorButton(std::size_t index) const {
   const QRectF r = unscrolledFloorButton(index);
   return r.isNull() ? r : r.translated(-_buttonScroll, 0);

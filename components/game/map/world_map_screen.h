@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "components/game/hud/shown_controls.h"
 #include "components/game/map/minimap_canvas.h"
 #include "components/game/map/minimap_queries.h"
 #include "engine/core/change_notifier.h"
@@ -76,8 +77,10 @@ class WorldMapViewState {
 // The largest box of the snapshot's aspect that fits the area, centred in it.
 [[nodiscard]] QRectF worldMapBox(QRectF area, int snapshotWidth, int snapshotHeight);
 
-class WorldMapScreen final : public QWidget {
+class WorldMapScreen final : public QWidget, public ShownControls {
  public:
+  // The floor buttons the row shows, "world-map-floor-" and the floor id.
+  [[nodiscard]] std::vector<ShownControl> shownControls() const override;
   static constexpr int kSampleMs = 100;
   // A press that moves no further than this is a click, not a drag.
   static constexpr double kClickSlop = 5;

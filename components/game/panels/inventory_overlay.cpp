@@ -534,6 +534,7 @@ void InventoryOverlay::layoutStashMode(const QRectF& body) {
   if (tab == nullptr) return;
   const QRectF area(l.stashCard.left() + s, tabRow + tabH + s, l.stashCard.width() - 2 * s,
                     bulkTop - s - (tabRow + tabH + s));
+  l.stashGrid = area;
   const std::vector<std::int64_t> shown = itemCategorySlots(
       _screen.category(),
       [tab](std::int64_t i) -> std::optional<sim::ItemCategory> {
@@ -690,6 +691,7 @@ void InventoryOverlay::layoutDetails() {
                                w - 28, kNoStatsHeight)
                       : QRectF();
   l.cardClose = QRectF(l.card.right() - 34, l.card.top() + 2, 32, 32);
+  layoutDetailsBody(*data, small, icon, footnote, chipW, chipH, chips);
   double x = l.card.right() - 10;
   const double bh = small ? 34 : 42;
   for (auto it = actions.rbegin(); it != actions.rend(); ++it) {
@@ -707,6 +709,93 @@ void InventoryOverlay::layoutDetails() {
       l.actions[i] = QRectF(l.card.left() + 10 + static_cast<double>(i) * (bw + 8), l.card.bottom() - 8 - bh, bw, bh);
     }
   }
+}
+
+void InventoryOverlay::layoutDetailsBody(const ItemDetailsViewData& data, bool small, double icon, double footnote,
+                                         double chipW, double chipH, std::size_t chips) {
+  Layout& l = _layout;
+  double y = l.card.top() + 36 + 14 - _detailsScroll;
+  l.cardIcon = QRectF(l.card.left() + 14, y, icon, icon);
+  const double nameLeft = l.cardIcon.right() + 14;
+  const double nameW = l.card.right() - 14 - nameLeft;
+  double ny = y + (small ? 26 : 36);
+  if (data.unique) {
+    l.cardUniqueLabel = QRectF(nameLeft, ny, nameW, 18);
+    ny += 20;
+  }
+  if (data.boundAccountName && !data.boundAccountName->empty()) l.cardBoundName = QRectF(nameLeft, ny, nameW, 18);
+  y += icon + 10 + footnote;
+  y += static_cast<double>(data.passiveLines.size()) * ((small ? 52 : 62) + 8);
+  // The chips wrap as the paint lays them, one row after another.
+  double x = l.card.left() + 14;
+  for (std::size_t i = 0; i < chips; ++i) {
+    if (x + chipW > l.card.right() - 14 + 0.5) {
+      x = l.card.left() + 14;
+      y += chipH + 8;
+    }
+    x += chipW + 10;
+  }
+  if (chips > 0) y += chipH + 10;
+  for (const std::string& text : data.abilityLines) {
+    const double cardH =
+        abilityCardHeight(abilityCardLines(uiText(text), l.card.width() - 28 - 44, small).size(), small);
+    l.abilityCards.emplace_back(text, QRectF(l.card.left() + 14, y, l.card.width() - 28, cardH));
+    y += cardH + 8;
+  }
+}
+
+std::vector<ShownControl> InventoryOverlay::shownControls() const {
+  const Layout& l = _layout;
+  std::vector<ShownControl> out;
+  if (_slider.isOpen()) {
+    out.push_back({"amount-slider-dialog", l.slider});
+    out.push_back({"amount-slider-value", amountReadoutRect()});
+    out.push_back({"amount-slider-minus", l.sliderMinus, _slider.amount() > 1});
+    out.push_back({"amount-slider", l.sliderTrack});
+    out.push_back({"amount-slider-plus", l.sliderPlus, _slider.amount() < _slider.maximum()});
+    out.push_back({"amount-slider-cancel", l.sliderCancel});
+    out.push_back({"amount-slider-confirm", l.sliderConfirm});
+    return out;
+  }
+  if (!l.card.isEmpty()) {
+    // The body scrolls under the header and above the action strip: what it
+    // has moved out of sight cannot be reached.
+    const double actionsTop = l.actions.empty() ? l.card.bottom() : l.actions.front().top() - 8;
+    const QRectF body(l.card.left(), l.card.top() + 36, l.card.width(), actionsTop - l.card.top() - 36);
+    const auto inBody = [&](const char* name, const QRectF& r) {
+      if (const QRectF shown = r.intersected(body); !shown.isEmpty()) out.push_back({name, shown});
+    };
+    out.push_back({"item-details-barrier", QRectF(rect())});
+    out.push_back({"item-details-popup-card", l.card});
+    out.push_back({"item-details-card", l.card});
+    inBody("item-details-icon", l.cardIcon);
+    inBody("item-details-unique-label", l.cardUniqueLabel);
+    inBody("item-details-bound-name", l.cardBoundName);
+    for (const auto& [text, r] : l.abilityCards) {
+      if (const QRectF shown = r.intersected(body); !shown.isEmpty()) {
+        out.push_back({"unique-ability-card-" + text, shown});
+      }
+    }
+    return out;
+  }
+  for (std::size_t i = 0; i < l.categoryTabs.size() && i < sim::kItemCategoryNames.size(); ++i) {
+    out.push_back({"item-category-tab-" + std::string(sim::kItemCategoryNames[i]), l.categoryTabs[i]});
+  }
+  if (!l.bagGrid.isEmpty()) {
+    out.push_back({_mode == Mode::stash ? "stash-bag-scrollbar" : "bag-scrollbar", l.bagGrid});
+  }
+  if (_mode == Mode::bag && !l.gold.isEmpty()) out.push_back({"gear-gold-cell", l.gold});
+  if (_mode == Mode::stash) {
+    if (!l.stashGrid.isEmpty()) out.push_back({"stash-grid-scrollbar", l.stashGrid});
+    out.push_back({"stash-deposit-all", l.depositAll});
+    out.push_back({"stash-withdraw-all", l.withdrawAll});
+  }
+  return out;
+}
+
+QRectF InventoryOverlay::amountReadoutRect() const {
+  const Layout& l = _layout;
+  return {l.slider.left() + 14, l.sliderMinus.top() - 30, l.slider.width() - 28, 26};
 }
 
 void InventoryOverlay::layoutSlider() {

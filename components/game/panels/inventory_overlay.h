@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "components/game/hud/inventory_notifier.h"
+#include "components/game/hud/shown_controls.h"
 #include "components/game/panels/amount_slider.h"
 #include "components/game/panels/inventory_screen.h"
 
@@ -26,9 +27,13 @@ namespace quill::client {
 class StashScreenState;
 class ChestScreenState;
 
-class InventoryOverlay final : public QWidget {
+class InventoryOverlay final : public QWidget, public ShownControls {
  public:
   enum class Mode { bag, stash, chest };
+
+  // The pieces the screen paints, by the names a tool finds them by: while
+  // the amount dialog or the details card is up, only theirs.
+  [[nodiscard]] std::vector<ShownControl> shownControls() const override;
 
   struct Ports {
     InventoryScreenState::Ports screen;
@@ -177,9 +182,17 @@ class InventoryOverlay final : public QWidget {
     int bagRowsShown = 1;
     int bagRows = 0;
     QRectF bagBar;
+    // The active stash tab's grid.
+    QRectF stashGrid;
     // The details card and its parts.
     QRectF card;
     QRectF cardClose;
+    QRectF cardIcon;
+    // Under the name, when the item has them: "Unique item" and whose account binds it.
+    QRectF cardUniqueLabel;
+    QRectF cardBoundName;
+    // Each unique ability's card, by its text, in the body's order.
+    std::vector<std::pair<std::string, QRectF>> abilityCards;
     // "No combat stats", on a card that has none to list.
     QRectF noStats;
     std::vector<QRectF> actions;
@@ -220,7 +233,12 @@ class InventoryOverlay final : public QWidget {
   // 76, with the combat summary in the spare top-right cell) or filling the card.
   void layoutGearGrid(const QRectF& area, bool fitted);
   void layoutDetails();
+  // The named pieces of the details card's body, placed as the paint places them.
+  void layoutDetailsBody(const ItemDetailsViewData& data, bool small, double icon, double footnote, double chipW,
+                         double chipH, std::size_t chips);
   void layoutSlider();
+  // The amount dialog's read-out, "n / max".
+  [[nodiscard]] QRectF amountReadoutRect() const;
 
   void tap(const Hit& hit);
   void doubleTap(const Hit& hit);

@@ -592,7 +592,7 @@ void InventoryOverlay::paintDetails(QPainter& p) {
   p.setClipRect(QRectF(l.card.left(), l.card.top() + 36, l.card.width(), actionsTop - l.card.top() - 36),
                 Qt::IntersectClip);
   double y = l.card.top() + 36 + 14 - _detailsScroll;
-  const QRectF plaque(l.card.left() + 14, y, icon, icon);
+  const QRectF plaque = l.cardIcon;
   frameBox(p, plaque, kCellFill, data->unique ? kUniqueBorder : kCellBorder, 6);
   sim::HeadlessInventoryEntry probe;
   probe.itemClassId = data->artClassId;
@@ -601,14 +601,12 @@ void InventoryOverlay::paintDetails(QPainter& p) {
   const double nameW = l.card.right() - 14 - nameLeft;
   drawLine(p, QRectF(nameLeft, y, nameW, small ? 24 : 32), QString::fromStdString(data->name), small ? 18 : 26,
            data->unique ? QColor(0x6A, 0xF2, 0xB0) : kText, Qt::AlignLeft | Qt::AlignVCenter, QFont::DemiBold, 11);
-  double ny = y + (small ? 26 : 36);
   if (data->unique) {
-    drawLine(p, QRectF(nameLeft, ny, nameW, 18), uiText("Unique item"), 14, QColor(0xE4, 0x7A, 0xA8),
+    drawLine(p, l.cardUniqueLabel, uiText("Unique item"), 14, QColor(0xE4, 0x7A, 0xA8),
              Qt::AlignLeft | Qt::AlignVCenter, QFont::DemiBold);
-    ny += 20;
   }
   if (data->boundAccountName && !data->boundAccountName->empty()) {
-    drawLine(p, QRectF(nameLeft, ny, nameW, 18),
+    drawLine(p, l.cardBoundName,
              uiText("Bound to account") + QStringLiteral(" ") + QString::fromStdString(*data->boundAccountName), 13,
              kLight);
   }
@@ -669,11 +667,9 @@ void InventoryOverlay::paintDetails(QPainter& p) {
   const double abilityH = small ? 40 : 50;
   const QFont italic = abilityCardFont(small);
   const double lineGap = QFontMetricsF(italic).lineSpacing();
-  for (const std::string& text : data->abilityLines) {
+  for (const auto& [text, r] : l.abilityCards) {
     const double textW = l.card.width() - 28 - 44;
     const std::vector<QString> lines = abilityCardLines(uiText(text), textW, small);
-    const double cardH = abilityCardHeight(lines.size(), small);
-    const QRectF r(l.card.left() + 14, y, l.card.width() - 28, cardH);
     frameBox(p, r, QColor(0x28, 0x15, 0x22, 0x33), withAlpha(kUniqueBorder, 0.85), 6);
     const QColor pink(0xF2, 0xA0, 0xBA);
     sparkle(p, QPointF(r.left() + 19, r.center().y()), small ? 7 : 9, pink);
@@ -685,7 +681,6 @@ void InventoryOverlay::paintDetails(QPainter& p) {
                         abilityH * 0.62),
                  Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, lines[i]);
     }
-    y += cardH + 8;
   }
   p.restore();
   if (!l.actions.empty()) {
@@ -712,8 +707,8 @@ void InventoryOverlay::paintSlider(QPainter& p) {
            kText, Qt::AlignLeft | Qt::AlignVCenter, QFont::DemiBold);
   drawLine(p, QRectF(l.slider.left() + 14, l.slider.top() + 34, l.slider.width() - 28, 18),
            QString::fromStdString(_slider.itemName()), 12, kLight);
-  drawLine(p, QRectF(l.slider.left() + 14, l.sliderMinus.top() - 30, l.slider.width() - 28, 26),
-           QString::fromStdString(_slider.readout()), 18, kGold, Qt::AlignCenter, QFont::DemiBold);
+  drawLine(p, amountReadoutRect(), QString::fromStdString(_slider.readout()), 18, kGold, Qt::AlignCenter,
+           QFont::DemiBold);
   button(p, l.sliderMinus, QStringLiteral("−"), false, _slider.amount() > 1);
   button(p, l.sliderPlus, QStringLiteral("+"), false, _slider.amount() < _slider.maximum());
   const QRectF track = l.sliderTrack;

@@ -49,6 +49,19 @@ void drawElided(QPainter& p, const QRectF& box, const QString& text, double px, 
              QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width()));
 }
 
+// Where an offer's count badge sits: the bottom-right corner of the card's
+// icon frame. Empty when the offer has no count to show.
+QRectF shopCountBadgeRect(const QRectF& card, const ShopLine& line, bool anyDescription) {
+  const std::string badge = line.countLabel.value_or(std::string());
+  if (badge.empty()) return {};
+  // Every card keeps the description's line when any card has one, so names and prices line up.
+  const double textH = anyDescription ? 52 : 38;
+  const QRectF frame(card.left(), card.top(), card.width(), std::max(24.0, card.height() - textH));
+  const double bw =
+      QFontMetricsF(theme::interfaceFont(10, QFont::DemiBold)).horizontalAdvance(QString::fromStdString(badge)) + 10;
+  return {frame.right() - bw - 4, frame.bottom() - 20, bw, 16};
+}
+
 }  // namespace
 
 ShopScreenView::ShopScreenView(ShopPanelState& state, TopOverlayStateManager& manager, QWidget* parent)
@@ -654,13 +667,10 @@ void ShopScreenView::paintBuy(QPainter& p, const Layout& l) {
     frameBox(p, frame, kCellFill, kCellBorder, 6);
     const QRectF iconBox(frame.center().x() - 24, frame.center().y() - 24, 48, 48);
     ItemSprites::paint(p, iconBox, line.itemId, ItemIconMarks{.materialTier = std::nullopt});
-    const std::string badge = line.countLabel.value_or(std::string());
-    if (!badge.empty()) {
-      QFont font = theme::interfaceFont(10, QFont::DemiBold);
-      const double bw = QFontMetricsF(font).horizontalAdvance(q(badge)) + 10;
-      const QRectF b(frame.right() - bw - 4, frame.bottom() - 20, bw, 16);
+    const QRectF b = shopCountBadgeRect(card, line, anyDescription);
+    if (!b.isEmpty()) {
       frameBox(p, b, QColor(0x0C, 0x09, 0x08, 0xD8), kCellBorder, 6);
-      drawLine(p, b, uiText(badge), 10, kText, Qt::AlignCenter, QFont::DemiBold);
+      drawLine(p, b, uiText(*line.countLabel), 10, kText, Qt::AlignCenter, QFont::DemiBold);
     }
     drawLine(p, QRectF(card.left() + 2, frame.bottom() + 2, card.width() - 4, 17), uiText(line.name), 12, kText,
              Qt::AlignCenter, QFont::DemiBold);
@@ -804,8 +814,14 @@ void ShopScreenView::paintWandPicker(QPainter& p) {
 std::vector<ShownControl> ShopScreenView::shownControls() const {
   // Named by what they hold: an offer's card by its item, a bag tile by its slot.
   std::vector<ShownControl> out;
-  if (_quantity || _picker) {
+  if (_quantity) {
     for (const auto& [name, r] : dialogControls()) out.push_back({"shop-dialog-" + name, r});
+    return out;
+  }
+  if (_picker) {
+    // The element picker goes by the wand's own names: its card, each element's pill, its Cancel.
+    out.push_back({"wand-element-picker", dialogCard()});
+    for (const auto& [name, r] : dialogControls()) out.push_back({"wand-element-" + name, r});
     return out;
   }
   const Layout l = layout();
@@ -821,6 +837,13 @@ std::vector<ShownControl> ShopScreenView::shownControls() const {
   for (std::size_t i = 0; i < l.cards.size() && i < offers.size(); ++i) {
     const QRectF shown = l.cards[i].intersected(l.grid);
     if (!shown.isEmpty()) out.push_back({"shop-card-" + std::to_string(offers[i].itemId), shown});
+  }
+  // Every card's badge goes by the one name; the card it lies in tells them apart.
+  const bool anyDescription =
+      std::any_of(offers.begin(), offers.end(), [](const ShopLine& o) { return o.description.has_value(); });
+  for (std::size_t i = 0; i < l.cards.size() && i < offers.size(); ++i) {
+    const QRectF badge = shopCountBadgeRect(l.cards[i], offers[i], anyDescription).intersected(l.grid);
+    if (!badge.isEmpty()) out.push_back({"shop_offer_count_badge", badge});
   }
   for (const ShopSellRow& row : _state.sellRows()) {
     const QRectF tile = sellTileRect(row.inventoryIndex).intersected(l.grid);

@@ -417,6 +417,16 @@ DockedHotbarGrid::DockedHotbarGrid(QWidget* parent) : QWidget(parent) {
   });
 }
 
+std::vector<ShownControl> DockedHotbarGrid::shownControls() const {
+  std::vector<ShownControl> out;
+  HotbarView* b = bar ? bar() : nullptr;
+  if (b == nullptr) return out;
+  // The bar lays its cells out in this widget's coordinates, as its presses come.
+  for (const auto& [name, box] : b->namedBoxes())
+    out.push_back({name, QRectF(box.left, box.top, box.width(), box.height())});
+  return out;
+}
+
 void DockedHotbarGrid::paintEvent(QPaintEvent*) {
   HotbarView* b = bar ? bar() : nullptr;
   if (b == nullptr) return;

@@ -17,6 +17,7 @@
 
 #include "components/game/character_panel/character_sheet_model.h"
 #include "components/game/hud/right_pane_metrics.h"
+#include "components/game/hud/shown_controls.h"
 #include "components/game/panels/inventory_rules.h"
 
 class QImage;
@@ -97,8 +98,10 @@ class HotbarView;
 // The hotbar's twelve cells in the pane's spell card: the world's own bar,
 // drawn here and given the presses made here, so the cells act, sweep and
 // explain themselves as they do under the world.
-class DockedHotbarGrid final : public QWidget {
+class DockedHotbarGrid final : public QWidget, public ShownControls {
  public:
+  // The bar's cells and potion keys as the grid draws them.
+  [[nodiscard]] std::vector<ShownControl> shownControls() const override;
   static constexpr int kRepaintMs = 50;
   static constexpr int kLongPressMs = 500;
   // How far the card reaches beyond the cells' room on every side.

@@ -339,6 +339,7 @@ SocialPanel::SocialPanel(SocialPanelPorts ports, QWidget* parent) : QWidget(pare
   _pages->addWidget(friendsScroll);
 
   _leaderboard = new LeaderboardView(_ports.leaderboardSource, _ports.leaderboard, {}, _pages);
+  _leaderboard->setObjectName(QStringLiteral("social-leaderboard"));
   _pages->addWidget(_leaderboard);
   _events = new GlobalEventsView(_ports.events, mobile(), _pages);
   _pages->addWidget(_events);
