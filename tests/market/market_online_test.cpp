@@ -17,6 +17,7 @@
 #include "app/online_flow.h"
 #include "client/core/preferences.h"
 #include "components/game/bridge/solo_world.h"
+#include "components/game/panels/market_controls.h"
 #include "components/game/panels/marketplace_overlay.h"
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/hud/action_bar_state.h"
@@ -234,6 +235,13 @@ TEST(MarketOnline, OnePlayerListsGemsByHandAnotherBuysThemAndBothCollect) {
   EXPECT_EQ(rows[gemRow].lowestSellPrice, 100);
   ASSERT_TRUE(click(bramMarket, "market-row-" + std::to_string(gemRow)));
   keepPicture(bramMarket.grabPanel(), "market-item-detail.png");
+  // The offer's Buy button is sized to its label, at the row's right end.
+  const QRectF buy = bramMarket.controlRect("market-book-sell-0");
+  const MarketButton buyButton{.label = "Buy", .compact = true};
+  EXPECT_GE(buy.width(), buyButton.naturalWidth());
+  EXPECT_LT(buy.width(), buyButton.naturalWidth() + 1);
+  EXPECT_FALSE(buyButton.shownLabel(buy.width()).endsWith(QChar(0x2026))) << "the whole word shows";
+  EXPECT_DOUBLE_EQ(buy.height(), 30);
   ASSERT_TRUE(click(bramMarket, "market-book-sell-0"));
   const auto* fill = std::get_if<MarketFillOfferDialog>(&bramMarket.state().dialog());
   ASSERT_NE(fill, nullptr) << "the buy dialog";
