@@ -39,15 +39,6 @@ std::map<const AudioEngine*, StartAttempt>& attempts() {
 
 }  // namespace
 
-AudioTasks AudioTasks::inline_() {
-  AudioTasks tasks;
-  tasks.background = [](std::function<void()> work) { work(); };
-  tasks.post = [](std::function<void()> work) { work(); };
-  tasks.after = [](double, std::function<void()> work) { work(); };
-  tasks.report = [](const std::string&) {};
-  return tasks;
-}
-
 void AudioEngineHost::ensureInitialized(AudioEngine& engine, const AudioTasks& tasks, std::function<void(bool)> done) {
   if (engine.initialized()) {
     if (done) done(true);

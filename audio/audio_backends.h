@@ -25,10 +25,6 @@ struct AudioTasks {
   std::function<void(std::function<void()>)> post;
   std::function<void(double seconds, std::function<void()>)> after;
   std::function<void(const std::string&)> report;
-
-  // Tests look inside through these.
-  // For tests: everything at once, on the caller's thread.
-  [[nodiscard]] static AudioTasks inline_();
 };
 
 struct SfxVoice {

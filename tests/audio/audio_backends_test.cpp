@@ -42,7 +42,11 @@ class BackendFixture : public ::testing::Test {
   quill::testing::TempDir dir{"backends"};
   std::shared_ptr<OpenAlEngine> engine = std::make_shared<OpenAlEngine>(
       OpenAlEngine::Options{.loopback = true, .sampleRate = 48000, .serviceThread = false});
-  AudioTasks tasks = AudioTasks::inline_();
+  // Everything at once, on the test's thread.
+  AudioTasks tasks{.background = [](std::function<void()> work) { work(); },
+                   .post = [](std::function<void()> work) { work(); },
+                   .after = [](double, std::function<void()> work) { work(); },
+                   .report = [](const std::string&) {}};
   std::vector<std::string> reports;
 };
 

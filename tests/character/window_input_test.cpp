@@ -155,7 +155,9 @@ TEST_F(WindowInput, TheHotbarIsDrawnWithTheNewCharactersSpellsAndOneHealsTheHero
 
   // The heal's icon is painted in its slot at the foot of the window.
   const engine::Rect viewRect = engine::Rect::fromLTWH(0, 0, widget->width(), widget->height());
-  const auto slots = HotbarView::slotRects(viewRect);
+  const auto barLayout = HotbarView::layoutIn(viewRect);
+  ASSERT_TRUE(barLayout.has_value());
+  const auto& slots = barLayout->slots;
   const QImage shot = widget->grab().toImage();
   // The share of a slot's pixels that are plainly green: the heal's picture
   // is a green figure, and an empty slot has none.

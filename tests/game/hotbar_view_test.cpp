@@ -144,7 +144,9 @@ TEST(HotbarGlyph, TheFirstLettersOfTheFirstTwoWords) {
 TEST(HotbarSlots, TenSlotsInARowAtTheFootShrinkingInANarrowView) {
   for (const double width : {1280.0, 700.0, 400.0}) {
     const engine::Rect view = engine::Rect::fromLTWH(0, 0, width, 400);
-    const auto rects = HotbarView::slotRects(view);
+    const auto layout = HotbarView::layoutIn(view);
+    ASSERT_TRUE(layout.has_value()) << width;
+    const auto& rects = layout->slots;
     for (std::size_t i = 0; i < rects.size(); ++i) {
       EXPECT_GE(rects[i].left, view.left) << width;
       EXPECT_LE(rects[i].right, view.right) << width;
@@ -164,10 +166,11 @@ TEST(HotbarSlots, TenSlotsInARowAtTheFootShrinkingInANarrowView) {
   EXPECT_FALSE(HotbarView::layoutIn(engine::Rect{}).has_value());
   EXPECT_EQ(HotbarView::slotAt(engine::Rect::fromLTWH(0, 0, 320, 180), engine::Vector2(160, 170)), std::nullopt);
   // Wide windows share the panel's row evenly; narrow ones shrink the slots.
-  const auto wide = HotbarView::slotRects(engine::Rect::fromLTWH(0, 0, 1280, 720));
-  EXPECT_DOUBLE_EQ(wide[0].width(), (640 - 20 - 54) / 10.0);
-  const auto narrow = HotbarView::slotRects(engine::Rect::fromLTWH(0, 0, 420, 400));
-  EXPECT_LT(narrow[0].width(), wide[0].width());
+  const auto wide = HotbarView::layoutIn(engine::Rect::fromLTWH(0, 0, 1280, 720));
+  const auto narrow = HotbarView::layoutIn(engine::Rect::fromLTWH(0, 0, 420, 400));
+  ASSERT_TRUE(wide.has_value() && narrow.has_value());
+  EXPECT_DOUBLE_EQ(wide->slots[0].width(), (640 - 20 - 54) / 10.0);
+  EXPECT_LT(narrow->slots[0].width(), wide->slots[0].width());
 }
 
 TEST(StarterHotbar, ANewCharacterHasItsSpellsThenThePotionsOfItsBag) {

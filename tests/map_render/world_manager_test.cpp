@@ -29,8 +29,6 @@ engine::Vector2 at(std::int32_t x, std::int32_t y) {
 
 struct Ground {
   sim::CachedFloorMap map;
-  sim::TileMatrix obstacles = blank(12, 12);
-  MapLayer layer{&obstacles};
   std::shared_ptr<Sfx> sfx = std::make_shared<Sfx>();
   std::optional<std::int64_t> viewed = 100;
   ClientDynamicCollisionIndex claims;
@@ -41,10 +39,9 @@ struct Ground {
   Ground() {
     map.width = map.height = 12;
     map.layers["ground"] = blank(12, 12, 3922);
-    map.layers["obstacles"] = obstacles;
+    map.layers["obstacles"] = blank(12, 12);
     map.layers["items"] = blank(12, 12);
     map.layers["overlay"] = blank(12, 12);
-    manager.boundObstaclesLayer = &layer;
     manager.dynamicCollisionIndex = &claims;
     manager.localActorId = [] { return std::optional<std::string>("me"); };
   }
@@ -151,8 +148,7 @@ TEST(WorldManager, InTheGameItHoldsTheShownFloorsLootAndItsWalkingGrid) {
   GameWorldRoot root(solo, {});
   const std::int64_t floor = root.floorId();
   WorldManager& wm = root.worldManager();
-  ASSERT_NE(wm.getObstaclesLayer(), nullptr);
-  EXPECT_EQ(wm.getObstaclesLayer(), root.pathFinder().layer());
+  ASSERT_NE(root.pathFinder().layer(), nullptr);
   sim::GroundLootSpawnedEvent here;
   here.lootKey = "loot-1";
   here.floorId = floor;
@@ -179,8 +175,8 @@ TEST(WorldManager, InTheGameItHoldsTheShownFloorsLootAndItsWalkingGrid) {
   root.placeHero(other, ward->x, ward->y);
   ASSERT_EQ(root.floorId(), other);
   EXPECT_EQ(wm.getItem(3, 4), nullptr);
-  ASSERT_NE(wm.getObstaclesLayer(), nullptr);
-  EXPECT_TRUE(wm.getObstaclesLayer()->isWalkable(ward->x, ward->y));
+  ASSERT_NE(root.pathFinder().layer(), nullptr);
+  EXPECT_TRUE(root.pathFinder().layer()->isWalkable(ward->x, ward->y));
 }
 
 TEST(WorldManager, TheShownFloorsSearchGridFollowsItsDoors) {

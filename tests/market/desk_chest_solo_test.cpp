@@ -42,7 +42,7 @@ void keepPicture(const QImage& picture, const char* name) {
 }
 
 bool click(ExchangeOverlay& desk, const std::string& name) {
-  (void)desk.grabPanel();
+  (void)desk.grab().toImage();
   const QRectF at = desk.controlRect(name);
   if (at.isEmpty()) return false;
   const QPointF p = at.center();
@@ -96,7 +96,7 @@ TEST_F(SoloPlay, TheRuneDeskWindowExchangesTheChosenRunesAsManyTimesAsAsked) {
   ASSERT_TRUE(click(*window, "exchange-get-8602"));
   ASSERT_TRUE(click(*window, "exchange-more"));
   ASSERT_TRUE(click(*window, "exchange-more"));
-  (void)window->grabPanel();
+  (void)window->grab().toImage();
   EXPECT_FALSE(window->controlRect("exchange-submit").isEmpty());
   ASSERT_TRUE(click(*window, "exchange-max")) << "seven runes pay for two";
   keepPicture(view->grab().toImage(), "exchange-desk.png");

@@ -17,6 +17,7 @@
 #include "app/online_flow.h"
 #include "client/core/preferences.h"
 #include "components/game/bridge/solo_world.h"
+#include "components/game/panels/market_controls.h"
 #include "components/game/panels/marketplace_overlay.h"
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/hud/action_bar_state.h"
@@ -107,12 +108,12 @@ bool clickOn(View& view, const QRectF& at) {
 }
 
 bool click(MarketplaceOverlay& market, const std::string& name) {
-  (void)market.grabPanel();
+  (void)market.grab().toImage();
   return clickOn(market, market.controlRect(name));
 }
 
 bool click(PlayerTradeView& view, const std::string& name) {
-  (void)view.grabView();
+  (void)view.grab().toImage();
   return clickOn(view, view.controlRect(name));
 }
 
@@ -189,13 +190,13 @@ TEST(MarketOnline, OnePlayerListsGemsByHandAnotherBuysThemAndBothCollect) {
   // Ada: the Auction House, its ledger empty but for the coins.
   ASSERT_TRUE(openAuctionHouse(*adaGame));
   MarketplaceOverlay& adaMarket = *marketOf(*adaGame);
-  keepPicture(adaMarket.grabPanel(), "market-browse-empty.png");
+  keepPicture(adaMarket.grab().toImage(), "market-browse-empty.png");
   EXPECT_TRUE(adaMarket.state().browseRows().size() == 1) << "only Quill Coins before anyone trades";
 
   // My Offers, "List from bag", the gems, five of them at 100 each.
   ASSERT_TRUE(click(adaMarket, "market-tab-mine"));
   ASSERT_TRUE(click(adaMarket, "market-list-from-bag"));
-  keepPicture(adaMarket.grabPanel(), "market-list-from-bag.png");
+  keepPicture(adaMarket.grab().toImage(), "market-list-from-bag.png");
   const auto& bag = adaRoot.solo().hero()->inventory;
   std::size_t gemSlot = 0;
   while (gemSlot < bag.size() && bag[gemSlot].itemClassId != kGem) ++gemSlot;
@@ -214,13 +215,13 @@ TEST(MarketOnline, OnePlayerListsGemsByHandAnotherBuysThemAndBothCollect) {
   ASSERT_TRUE(click(adaMarket, "market-create-quantity-more"));
   EXPECT_EQ(draft->quantity, 5);
   EXPECT_EQ(draft->quote().fee(), 15);
-  keepPicture(adaMarket.grabPanel(), "market-post-sell-offer.png");
+  keepPicture(adaMarket.grab().toImage(), "market-post-sell-offer.png");
   ASSERT_TRUE(click(adaMarket, "market-create-confirm"));
   ASSERT_TRUE(waitFor([&] { return noticeSays(adaMarket, "Sell offer posted for " + MarketItemVisuals::name(
                                                                                      sim::MarketplaceItemKey::item(kGem))); }));
   ASSERT_TRUE(waitFor([&] { return gemsIn(adaRoot.solo().hero()) == 5; })) << "five went into escrow";
   EXPECT_EQ(adaMarket.state().ownOfferCount(), 1);
-  keepPicture(adaMarket.grabPanel(), "market-my-offers.png");
+  keepPicture(adaMarket.grab().toImage(), "market-my-offers.png");
 
   // Bram: the gems are in the ledger; their order book; buy all five.
   ASSERT_TRUE(openAuctionHouse(*bramGame));
@@ -233,12 +234,19 @@ TEST(MarketOnline, OnePlayerListsGemsByHandAnotherBuysThemAndBothCollect) {
   ASSERT_LT(gemRow, rows.size()) << "the ledger lists the gems";
   EXPECT_EQ(rows[gemRow].lowestSellPrice, 100);
   ASSERT_TRUE(click(bramMarket, "market-row-" + std::to_string(gemRow)));
-  keepPicture(bramMarket.grabPanel(), "market-item-detail.png");
+  keepPicture(bramMarket.grab().toImage(), "market-item-detail.png");
+  // The offer's Buy button is sized to its label, at the row's right end.
+  const QRectF buy = bramMarket.controlRect("market-book-sell-0");
+  const MarketButton buyButton{.label = "Buy", .compact = true};
+  EXPECT_GE(buy.width(), buyButton.naturalWidth());
+  EXPECT_LT(buy.width(), buyButton.naturalWidth() + 1);
+  EXPECT_FALSE(buyButton.shownLabel(buy.width()).endsWith(QChar(0x2026))) << "the whole word shows";
+  EXPECT_DOUBLE_EQ(buy.height(), 30);
   ASSERT_TRUE(click(bramMarket, "market-book-sell-0"));
   const auto* fill = std::get_if<MarketFillOfferDialog>(&bramMarket.state().dialog());
   ASSERT_NE(fill, nullptr) << "the buy dialog";
   EXPECT_EQ(fill->quantity, 5);
-  keepPicture(bramMarket.grabPanel(), "market-buy-from-offer.png");
+  keepPicture(bramMarket.grab().toImage(), "market-buy-from-offer.png");
   ASSERT_TRUE(click(bramMarket, "market-fill-confirm"));
   ASSERT_TRUE(waitFor([&] { return noticeSays(bramMarket, "Purchase complete - collect it from your Mailbox"); }));
   ASSERT_TRUE(waitFor([&] { return bramRoot.solo().hero()->gold == 5500; }));
@@ -246,7 +254,7 @@ TEST(MarketOnline, OnePlayerListsGemsByHandAnotherBuysThemAndBothCollect) {
   // Bram's Mailbox holds the gems; Collect All brings them to the bag.
   ASSERT_TRUE(click(bramMarket, "market-tab-mailbox"));
   ASSERT_TRUE(waitFor([&] { return bramMarket.state().snapshot()->inbox.size() == 1; }));
-  keepPicture(bramMarket.grabPanel(), "market-mailbox.png");
+  keepPicture(bramMarket.grab().toImage(), "market-mailbox.png");
   ASSERT_TRUE(click(bramMarket, "market-collect-all"));
   ASSERT_TRUE(waitFor([&] { return gemsIn(bramRoot.solo().hero()) == 5; }));
   EXPECT_TRUE(waitFor([&] { return noticeSays(bramMarket, "All parcels collected"); }));

@@ -354,11 +354,6 @@ std::optional<ActionBarLayout> HotbarView::layoutIn(const Rect& view, double sca
   return ActionBarLayout::compute(view, scale, 0, 0, 0, false);
 }
 
-std::array<Rect, kHotbarSlots> HotbarView::slotRects(const Rect& view) {
-  const auto layout = layoutIn(view);
-  return layout ? layout->slots : std::array<Rect, kHotbarSlots>{};
-}
-
 std::optional<int> HotbarView::slotAt(const Rect& view, Vector2 point) {
   const auto layout = layoutIn(view);
   return layout ? layout->slotAt(point) : std::nullopt;

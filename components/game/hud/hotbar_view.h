@@ -211,8 +211,6 @@ class HotbarView final : public engine::Component, public engine::TapCallbacks {
   [[nodiscard]] static std::optional<ActionBarLayout> layoutIn(const engine::Rect& view, double scale = 1);
 
   // Tests look inside through these.
-  // The slot boxes in a view at scale 1 (all empty when the view has no bar).
-  [[nodiscard]] static std::array<engine::Rect, kHotbarSlots> slotRects(const engine::Rect& view);
   // What the bar showed at its last frame, and where.
   [[nodiscard]] const HotbarRow& shownRow() const { return _row; }
   [[nodiscard]] const std::optional<ActionBarLayout>& shownLayout() const { return _layout; }

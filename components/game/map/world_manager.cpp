@@ -168,10 +168,6 @@ void WorldManager::reloadItemsFromMap() {
   }
 }
 
-const MapLayer* WorldManager::getObstaclesLayer() const {
-  return boundObstaclesLayer;
-}
-
 const sim::TileMatrix* WorldManager::getOverlayMapLayer() const {
   const sim::CachedFloorMap* map = shownMap();
   return map != nullptr ? map->layer("overlay") : nullptr;

@@ -90,8 +90,6 @@ class WorldManager final : public engine::Component {
   // The game map whose items layer the ground items live in; none draws
   // the floor without tile art, and then the layers are left as they are.
   GameMap* gameMap = nullptr;
-  // The obstacles layer of the shown floor as the client searches it.
-  const MapLayer* boundObstaclesLayer = nullptr;
   // The floor the creature manager is bound to while a floor is simulated
   // off view; the viewed floor otherwise.
   std::optional<std::int64_t> boundFloorId;
@@ -111,9 +109,6 @@ class WorldManager final : public engine::Component {
   std::function<bool()> simInputBlocked;
 
   // Tests look inside through these.
-  // The obstacles layer bound for the floor the world steps: the one the
-  // path finder searches.
-  [[nodiscard]] const MapLayer* getObstaclesLayer() const;
   [[nodiscard]] std::size_t groundItemCount() const { return _groundItems.size(); }
 
  private:

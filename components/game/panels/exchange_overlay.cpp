@@ -172,14 +172,6 @@ QRectF ExchangeOverlay::controlRect(const std::string& name) const {
   return {};
 }
 
-QImage ExchangeOverlay::grabPanel() {
-  QImage image(size(), QImage::Format_ARGB32_Premultiplied);
-  image.fill(QColor(0x20, 0x30, 0x28));
-  QPainter p(&image);
-  paintAll(p);
-  return image;
-}
-
 void ExchangeOverlay::paintEvent(QPaintEvent* /*event*/) {
   QPainter p(this);
   paintAll(p);

@@ -81,9 +81,6 @@ class ExchangeOverlay final : public QWidget {
   [[nodiscard]] bool isDeskOpen() const { return isVisible(); }
   [[nodiscard]] QRectF controlRect(const std::string& name) const;
 
-  // Tests look inside through these.
-  [[nodiscard]] QImage grabPanel();
-
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;

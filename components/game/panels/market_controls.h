@@ -75,9 +75,8 @@ struct MarketButton {
   // The label's size in a button of that width (an expanding button shrinks it).
   [[nodiscard]] double shownLabelPx(double width) const;
   void paint(QPainter& p, const QRectF& r, bool pressed = false) const;
-
-  // Tests look inside through these.
-  // The width that holds the icon, the whole label and the insets.
+  // The width that holds the icon, the whole label and the insets: what a
+  // button sized to its label takes.
   [[nodiscard]] double naturalWidth() const;
 };
 

@@ -81,14 +81,6 @@ QRectF MarketplaceOverlay::controlRect(const std::string& name) const {
   return {};
 }
 
-QImage MarketplaceOverlay::grabPanel() {
-  QImage image(size(), QImage::Format_ARGB32_Premultiplied);
-  image.fill(QColor(0x20, 0x30, 0x28));
-  QPainter p(&image);
-  paintAll(p);
-  return image;
-}
-
 const QImage* MarketplaceOverlay::itemImage(std::int64_t classId) {
   // Only catalog classes are looked up, so the cache is bounded by the catalog.
   if (sim::ItemImport::byId(classId) == nullptr) return nullptr;

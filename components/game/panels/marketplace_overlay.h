@@ -47,8 +47,6 @@ class MarketplaceOverlay final : public QWidget, public ShownControls {
 
   // Where a named control stood at the last paint; empty when it was not drawn.
   [[nodiscard]] QRectF controlRect(const std::string& name) const;
-  // Paints into an image of the widget's size (laying everything out).
-  [[nodiscard]] QImage grabPanel();
 
   // Tests look inside through these.
   [[nodiscard]] Field focusedField() const { return _field; }

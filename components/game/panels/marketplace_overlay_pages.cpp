@@ -3,6 +3,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 #include "client/core/game_sfx.h"
 #include "client/ui/theme.h"
@@ -358,8 +359,11 @@ void MarketplaceOverlay::paintDetail(QPainter& p, const QRectF& area, bool withB
       frameBox(p, tag, withAlpha(kGold, 0.12), withAlpha(kGold, 0.45), 3);
       drawLine(p, tag, uiText("Yours"), 10, kGold, Qt::AlignCenter, QFont::Medium);
     } else {
-      const QRectF button(box.right() - 78, box.center().y() - 15, 70, 30);
-      paintMarketButton(p, button, selling ? "Buy" : "Sell", selling ? buyTone : sellTone, mayAct, 0, true);
+      // Sized to its label, so a longer word of another language is not cut.
+      const std::string label = selling ? "Buy" : "Sell";
+      const double width = std::ceil(MarketButton{.label = label, .compact = true}.naturalWidth());
+      const QRectF button(box.right() - 8 - width, box.center().y() - 15, width, 30);
+      paintMarketButton(p, button, label, selling ? buyTone : sellTone, mayAct, 0, true);
       const sim::MarketplaceOffer offer = o;
       addControl({.rect = button, .name = name, .tap = [this, offer] {
                     _ports.state->beginFill(offer);

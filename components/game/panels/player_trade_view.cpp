@@ -98,14 +98,6 @@ QRectF PlayerTradeView::controlRect(const std::string& name) const {
   return {};
 }
 
-QImage PlayerTradeView::grabView() {
-  QImage image(size(), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QPainter p(&image);
-  paintAll(p);
-  return image;
-}
-
 void PlayerTradeView::paintEvent(QPaintEvent* /*event*/) {
   QPainter p(this);
   paintAll(p);

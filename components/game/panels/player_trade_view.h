@@ -50,7 +50,6 @@ class PlayerTradeView final : public QWidget, public ShownControls {
 
   // Tests look inside through these.
   [[nodiscard]] const std::string& goldText() const { return _goldText; }
-  [[nodiscard]] QImage grabView();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -265,7 +265,6 @@ void GameWorldRoot::activateFloorNav() {
   const std::int64_t floor = a != nullptr ? a->floorId : floorId();
   if (_shownObstaclesFloor == floor && _shownObstacles != nullptr) return;
   _pathFinder.setLayer(nullptr);
-  _worldManager->boundObstaclesLayer = nullptr;
   _shownObstacles.reset();
   _shownObstaclesFloor = floor;
   const sim::CachedFloorMap* map = _solo->floorMap(floor);
@@ -276,7 +275,6 @@ void GameWorldRoot::activateFloorNav() {
   DoorLayers layers{.obstacles = &_shownObstacles->cells, .items = nullptr, .overlay = nullptr};
   _bridge->applyLiveDoorsToMap(floor, layers);
   _pathFinder.setLayer(&_shownObstacles->layer);
-  _worldManager->boundObstaclesLayer = &_shownObstacles->layer;
   const sim::FloorRuntimeKey key =
       FloorNav::keyOf(floor).value_or(sim::FloorRuntimeKey{floor, "proc://floor/" + std::to_string(floor) + ".json"});
   _floorNav->bindFromRuntime(key, _shownObstacles);

@@ -441,7 +441,6 @@ void GameWorldRoot::wireHandlers() {
       _floorNav->evict(f);
       if (_shownObstaclesFloor == f) {
         _pathFinder.setLayer(nullptr);
-        _worldManager->boundObstaclesLayer = nullptr;
         _shownObstacles.reset();
         _shownObstaclesFloor.reset();
       }
