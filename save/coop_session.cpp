@@ -452,7 +452,7 @@ std::shared_ptr<sim::CoopClientLink> CoopSession::guestLink(const std::string& p
         peerId,
         Json{{"c", "s"},
              {"k", key},
-             {"m", {{"t", "sim_error"}, {"message", "no registered character for this connection"}, {"fatal", true}}}});
+             {"m", {{"t", "sim_error"}, {"message", "Register with the host first"}, {"fatal", true}}}});
   }
   return nullptr;
 }
