@@ -882,14 +882,23 @@ TEST_F(InventoryPlay, AtTheStashTheBulkButtonsSayWhatTheyMoveAndABagGemSaysToWit
   ASSERT_TRUE(waitFor([&] { return overlay->isScreenOpen() && stash.activeTab() != nullptr; }, 5000));
   ASSERT_EQ(overlay->mode(), InventoryOverlay::Mode::stash);
 
-  EXPECT_EQ(overlay->tooltipAt(overlay->depositAllRect().center()), QStringLiteral("Deposit all items into the stash"));
-  EXPECT_EQ(overlay->tooltipAt(overlay->withdrawAllRect().center()),
-            QStringLiteral("Withdraw all items into the backpack"));
+  // Each bulk button is found where its label is painted.
+  const auto labelled = [&](const QString& label) {
+    for (const quill::testing::PaintedText& t : quill::testing::paintedTexts(*overlay)) {
+      if (t.text == label) return QPointF(t.at.x() + t.width / 2, t.at.y() - 3);
+    }
+    return QPointF(-1, -1);
+  };
+  const QPointF depositAll = labelled(QStringLiteral("Deposit all"));
+  const QPointF withdrawAll = labelled(QStringLiteral("Withdraw all"));
+  ASSERT_GE(depositAll.x(), 0);
+  ASSERT_GE(withdrawAll.x(), 0);
+  EXPECT_EQ(overlay->tooltipAt(depositAll), QStringLiteral("Deposit all items into the stash"));
+  EXPECT_EQ(overlay->tooltipAt(withdrawAll), QStringLiteral("Withdraw all items into the backpack"));
   overlay->screen().setCategory(sim::ItemCategory::weapons);
   overlay->relayout();
-  EXPECT_EQ(overlay->tooltipAt(overlay->depositAllRect().center()), QStringLiteral("Deposit all weapons into the stash"));
-  EXPECT_EQ(overlay->tooltipAt(overlay->withdrawAllRect().center()),
-            QStringLiteral("Withdraw all weapons into the backpack"));
+  EXPECT_EQ(overlay->tooltipAt(depositAll), QStringLiteral("Deposit all weapons into the stash"));
+  EXPECT_EQ(overlay->tooltipAt(withdrawAll), QStringLiteral("Withdraw all weapons into the backpack"));
   overlay->screen().setCategory(sim::ItemCategory::all);
   overlay->relayout();
 

@@ -70,8 +70,6 @@ class InventoryOverlay final : public QWidget {
   [[nodiscard]] QRectF cellRect(InventorySource source, std::int64_t index) const;
   [[nodiscard]] std::vector<QRectF> actionRects() const { return _layout.actions; }
   [[nodiscard]] QRectF takeAllRect() const { return _layout.takeAll; }
-  [[nodiscard]] QRectF depositAllRect() const { return _layout.depositAll; }
-  [[nodiscard]] QRectF withdrawAllRect() const { return _layout.withdrawAll; }
   [[nodiscard]] QRectF bagBarRect() const { return _layout.bagBar; }
   [[nodiscard]] QRectF detailsCardRect() const { return _layout.card; }
   [[nodiscard]] QRectF noStatsLineRect() const { return _layout.noStats; }
