@@ -959,12 +959,14 @@ TEST(CharacterPages, TheSoloPageSignsInAndOutAndRanksTheDevicesCharacters) {
 // The sign-in says what it is for under its heading; "Forgot password?" turns
 // it into a recovery form that first says what proves the account.
 TEST(CharacterPages, TheRecoveryFormSaysWhatProvesTheAccountBeforeItsFields) {
-  MultiplayerAuthPage auth(AuthPageServices{}, [] {}, [] {});
+  MultiplayerAuthPage auth(
+      AuthPageServices{}, [] {}, [] {});
   auth.resize(1280, 720);
   auth.show();
   QApplication::processEvents();
   const auto label = [&](const char* name) { return auth.findChild<QLabel*>(QString::fromUtf8(name)); };
-  for (const char* name : {"auth-lede", "auth-recovery-caption", "auth-recovery-line"}) ASSERT_NE(label(name), nullptr) << name;
+  for (const char* name : {"auth-lede", "auth-recovery-caption", "auth-recovery-line"})
+    ASSERT_NE(label(name), nullptr) << name;
   EXPECT_EQ(label("auth-lede")->text(), QStringLiteral("Sign in to manage server-bound characters."));
   EXPECT_FALSE(label("auth-recovery-caption")->isVisibleTo(&auth));
   EXPECT_FALSE(label("auth-recovery-line")->isVisibleTo(&auth));

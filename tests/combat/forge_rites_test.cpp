@@ -113,8 +113,7 @@ TEST(ForgePvpRite, AFamilyShowsItsFirstRitesLinesWithItsOwnNumbers) {
   const Case cases[] = {
       {"shieldwall", {"Block: every 7th hit you take deals no damage", "Only the strongest Block counts"}},
       {"hollowShieldwall", {"Block: every 5th hit you take deals no damage", "Only the strongest Block counts"}},
-      {"flameSiphon",
-       {"Mana leech: restores mana equal to 7.5% of damage dealt", "Healing received bonuses raise it"}},
+      {"flameSiphon", {"Mana leech: restores mana equal to 7.5% of damage dealt", "Healing received bonuses raise it"}},
       {"gravenThirst", {"+19% life steal"}},
       {"hollowAegis", {"-13% damage received"}},
       {"hollowWard",

@@ -9,9 +9,9 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
-#include <nlohmann/json.hpp>
 
 #include "client/core/preferences.h"
 #include "net/login_queue_waiter.h"

@@ -317,7 +317,8 @@ TEST(ItemDetails, AGemScrollRuneOrShardSaysWhatItDoes) {
     {"id": 8607, "name": "Wall Rune", "kind": "rune"},
     {"id": 8536, "name": "Soul Shard", "kind": "generic"},
     {"id": 936, "name": "Plain Stone", "kind": "generic"}
-  ]})", "test-items", false);
+  ]})",
+                                  "test-items", false);
   struct Case {
     std::int64_t classId;
     std::int64_t count;
@@ -326,7 +327,9 @@ TEST(ItemDetails, AGemScrollRuneOrShardSaysWhatItDoes) {
   const std::vector<Case> cases = {
       {927, 2, {{"Effect", "Guaranteed +1 up to +20"}, {"Count", "x2", false}}},
       {928, 1, {{"Effect", "Upgrades items +0\u2026+9: 70% below +6, 65% from +6. Failure loses 1 level"}}},
-      {929, 3, {{"Effect", "75% chance to upgrade items +0\u2026+6. Failure keeps the item level"}, {"Count", "x3", false}}},
+      {929,
+       3,
+       {{"Effect", "75% chance to upgrade items +0\u2026+6. Failure keeps the item level"}, {"Count", "x3", false}}},
       {930, 1, {{"Effect", "Reveals your hunter rank"}}},
       {931, 2, {{"Opens", "no_such_cave"}, {"Count", "x2", false}}},
       {935, 1, {{"Teleports to", "no_such_cave boss"}}},

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "components/game/bridge/solo_world.h"
 #include "components/game/forge/salvage_panel_state.h"
 #include "components/game/forge/salvage_screen_view.h"
 #include "components/game/forge/salvage_texts.h"
@@ -20,7 +21,6 @@
 #include "components/game/world/game_view.h"
 #include "components/game/world/top_overlay_view.h"
 #include "components/game/world/world_root.h"
-#include "components/game/bridge/solo_world.h"
 #include "engine/qt/game_widget.h"
 #include "imports/catalog_bootstrap.h"
 #include "sim/items/item_instance_ids.h"
@@ -228,7 +228,9 @@ TEST_F(SalvagePlay, TheGoblinsMachineSalvagesMarkedGearAndShowsItsLedger) {
   // The gold row names what it counts and gives the amount with its plus.
   std::vector<QString> painted;
   for (const quill::testing::PaintedText& t : quill::testing::paintedTexts(*panel)) painted.push_back(t.text);
-  const auto shows = [&](const QString& text) { return std::find(painted.begin(), painted.end(), text) != painted.end(); };
+  const auto shows = [&](const QString& text) {
+    return std::find(painted.begin(), painted.end(), text) != painted.end();
+  };
   EXPECT_TRUE(shows(QStringLiteral("Gold earned")));
   EXPECT_TRUE(shows(QStringLiteral("+") + QString::fromStdString(formatExactCurrency(panel->state().ledger()->gold))));
   click(panel, panel->collectRect());

@@ -178,8 +178,7 @@ TEST_F(ShopRules, APurchaseIsCheckedAgainstThePurseAndWordedFromTheWorldsAnswer)
   const std::int64_t total3 = line.price * 3;
   const Case cases[] = {
       {"a world here takes the cart", true, total3 * 2, 3, std::nullopt, true, ShopBuySubmitStatus::accepted, true},
-      {"a purse exactly the price is enough", true, total3, 3, std::nullopt, true, ShopBuySubmitStatus::accepted,
-       true},
+      {"a purse exactly the price is enough", true, total3, 3, std::nullopt, true, ShopBuySubmitStatus::accepted, true},
       {"a world here refuses with its reason", true, total3, 3, "potion_cap", true, ShopBuySubmitStatus::rejected,
        true},
       {"a server answers later", false, total3, 3, std::nullopt, false, ShopBuySubmitStatus::pending, true},

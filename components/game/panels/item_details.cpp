@@ -4,9 +4,9 @@
 #include <cctype>
 #include <cmath>
 
-#include "components/game/panels/forge_texts.h"
 #include "components/game/effects/floating_texts.h"
 #include "components/game/items/item.h"
+#include "components/game/panels/forge_texts.h"
 #include "components/game/panels/inventory_rules.h"
 #include "components/game/spells/hero_action_keys.h"
 #include "dungeon/dungeon_class.h"

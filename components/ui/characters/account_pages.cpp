@@ -215,7 +215,8 @@ void MultiplayerAuthPage::refresh() {
   _lede->setText(displayText(reset ? QStringLiteral("Recover access to a server-bound account.")
                                    : QStringLiteral("Sign in to manage server-bound characters.")));
   _recoveryCaption->setText(displayText(QStringLiteral("ACCOUNT RECOVERY")));
-  _recoveryLine->setText(displayText(QStringLiteral("Use the username and email on the account to choose a new password.")));
+  _recoveryLine->setText(
+      displayText(QStringLiteral("Use the username and email on the account to choose a new password.")));
   _recoveryCaption->setVisible(reset);
   _recoveryLine->setVisible(reset);
   const QString origin = _serverOrigin ? QString::fromStdString(_serverOrigin()) : QString();
