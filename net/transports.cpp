@@ -51,10 +51,7 @@ WebSocketTransport::WebSocketTransport() : _socket(std::make_unique<QWebSocket>(
   _socket->setMaxAllowedIncomingMessageSize(sim::wire::kMaxWireFrameBytes);
   _socket->setMaxAllowedIncomingFrameSize(sim::wire::kMaxWireFrameBytes);
   _timeout.setSingleShot(true);
-  QObject::connect(&_timeout, &QTimer::timeout, this, [this] {
-    _socket->abort();
-    finishConnect(QStringLiteral("timed out"));
-  });
+  QObject::connect(&_timeout, &QTimer::timeout, this, [this] { failConnect(QString::fromUtf8(kTimedOut)); });
   QObject::connect(_socket.get(), &QWebSocket::connected, this, [this] { finishConnect(std::nullopt); });
   QObject::connect(_socket.get(), &QWebSocket::textMessageReceived, this, [this](const QString& text) {
     if (onMessage) onMessage(text.toStdString());
@@ -90,6 +87,8 @@ WebSocketTransport::~WebSocketTransport() {
 }
 
 void WebSocketTransport::connectTo(const QUrl& uri, int timeoutMs, Done done) {
+  // One transport holds one socket: a connect still waiting is given up.
+  if (_done) failConnect(QString::fromUtf8(kCancelled));
   _done = std::move(done);
   _closedReported = false;
   _timeout.start(timeoutMs);
@@ -104,11 +103,26 @@ void WebSocketTransport::finishConnect(std::optional<QString> error) {
   done(std::move(error));
 }
 
+void WebSocketTransport::failConnect(const QString& error) {
+  _timeout.stop();
+  auto done = std::move(_done);
+  _done = nullptr;
+  // Taken first: the abort's own closing must neither answer the connect
+  // with the socket's words nor report a close of a link that never was.
+  _closedReported = true;
+  _socket->abort();
+  if (done) done(error);
+}
+
 void WebSocketTransport::send(const std::string& text) {
   if (isConnected()) _socket->sendTextMessage(QString::fromStdString(text));
 }
 
 void WebSocketTransport::disconnect() {
+  if (_done) {
+    failConnect(QString::fromUtf8(kCancelled));
+    return;
+  }
   _closedReported = true;
   // What was sent last (a logout) goes out before the close.
   _socket->flush();

@@ -62,8 +62,15 @@ class WebSocketTransport final : public QObject, public RelayTransport {
   void disconnect() override;
   [[nodiscard]] bool isConnected() const override;
 
+  // The failures of a connect that the socket does not word itself.
+  static constexpr const char* kTimedOut = "WebSocket connect timed out";
+  static constexpr const char* kCancelled = "Connection cancelled";
+
  private:
   void finishConnect(std::optional<QString> error);
+  // Ends a waiting connect with the error and drops the half-open socket
+  // without a word of its closing.
+  void failConnect(const QString& error);
   std::unique_ptr<QWebSocket> _socket;
   QTimer _timeout;
   Done _done;

@@ -156,7 +156,7 @@ void CoopRoomLink::open(std::unique_ptr<RelayTransport> transport, const CoopRoo
     if (t == "error") {
       if (isRelayUnauthorizedMessage(message)) return finish(std::string("The relay refused this account: sign in again"));
       const std::string why = textOf(message, "message");
-      return finish(why.empty() ? std::string("The co-op relay refused the room") : why);
+      return finish(why.empty() ? std::string("Connection failed") : why);
     }
   };
   link->_transport->onClosed = [link, finish] {

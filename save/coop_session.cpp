@@ -448,11 +448,10 @@ std::shared_ptr<sim::CoopClientLink> CoopSession::guestLink(const std::string& p
     return link;
   }
   if (_room) {
-    _room->send(
-        peerId,
-        Json{{"c", "s"},
-             {"k", key},
-             {"m", {{"t", "sim_error"}, {"message", "no registered character for this connection"}, {"fatal", true}}}});
+    _room->send(peerId,
+                Json{{"c", "s"},
+                     {"k", key},
+                     {"m", {{"t", "sim_error"}, {"message", "Register with the host first"}, {"fatal", true}}}});
   }
   return nullptr;
 }

@@ -23,18 +23,19 @@
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/creatures/status_effect_painter.h"
 #include "components/game/creatures/world_population.h"
-#include "components/game/panels/item_details.h"
 #include "components/game/effects/unique_auras.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/items/ground_loot_projection.h"
 #include "components/game/lighting/darkness_compositor.h"
 #include "components/game/map/actor_stage.h"
+#include "components/game/panels/item_details.h"
 #include "components/game/world/bridge_hud_handlers.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/qpainter_canvas.h"
 #include "engine/qt/qt_engine_services.h"
 #include "engine/rendering/recording_canvas.h"
 #include "imports/item_balance.h"
+#include "imports/item_catalog.h"
 #include "sim/combat/combat_sheet_rules.h"
 #include "sim/combat/weapon_handedness.h"
 #include "sim/items/hotbar_authority.h"
@@ -538,6 +539,50 @@ TEST_F(SoloPlay, ASpellKeyPressedWhileTheSpellCoolsDownSoundsNotReady) {
   EXPECT_EQ(notReady(), 1);
   EXPECT_TRUE(h.creature().banner());
   audio::GameSfx::director().useBackend(nullptr);
+}
+
+// A soul gem or blessed gem on the bar is not put on: its key says where a gem
+// is used and changes nothing. The Jewel of God is not such a gem.
+TEST_F(SoloPlay, AGemOnTheBarSaysItIsLaidOnAWeaponFromTheBag) {
+  makeRoot();
+  frames(5);
+  sim::ItemImport::load();
+  const auto first = [](auto pick) {
+    for (const auto& [id, item] : sim::ItemImport::importedItems()) {
+      if (!item.unused && !item.retired && pick(item)) return id;
+    }
+    return std::int64_t{0};
+  };
+  struct Case {
+    const char* what;
+    std::int64_t classId;
+    bool told;
+  };
+  // The jewel first: a gem's line, once shown, would stand over its press.
+  const std::vector<Case> cases = {
+      {"jewel of god", first([](const sim::ItemData& d) { return d.godEnhance; }), false},
+      {"soul gem", first([](const sim::ItemData& d) { return d.enhancesWeapon && !d.blessedEnhance && !d.godEnhance; }),
+       true},
+      {"blessed gem", first([](const sim::ItemData& d) { return d.blessedEnhance && !d.godEnhance; }), true},
+  };
+  sim::HeadlessActor* hero = solo->world().actorState(solo->hero()->id);
+  ASSERT_NE(hero, nullptr);
+  Character& h = root->population().hero();
+  for (const Case& c : cases) {
+    ASSERT_GT(c.classId, 0) << c.what;
+    hero->inventory.clear();
+    sim::HeadlessInventoryEntry gem;
+    gem.itemClassId = c.classId;
+    gem.count = 2;
+    hero->inventory.push_back(gem);
+    hero->hotbarItemIds.assign(10, std::nullopt);
+    hero->hotbarItemIds[2] = c.classId;
+    EXPECT_FALSE(h.activateHotbarSlot(2)) << c.what;
+    const auto& banner = h.creature().banner();
+    EXPECT_EQ(banner.has_value() && banner->text == kGemFromTheBagBanner, c.told) << c.what;
+    ASSERT_EQ(hero->inventory.size(), 1U) << c.what;
+    EXPECT_EQ(hero->inventory.front().count, 2) << c.what << ": nothing is spent";
+  }
 }
 
 // Light Healing mends only the hero: at full health its key does nothing and

@@ -956,6 +956,37 @@ TEST(CharacterPages, TheSoloPageSignsInAndOutAndRanksTheDevicesCharacters) {
       [&] { return program.root->findChild<QWidget*>(QStringLiteral("leaderboard-page")) == nullptr; }));
 }
 
+// The sign-in says what it is for under its heading; "Forgot password?" turns
+// it into a recovery form that first says what proves the account.
+TEST(CharacterPages, TheRecoveryFormSaysWhatProvesTheAccountBeforeItsFields) {
+  MultiplayerAuthPage auth(
+      AuthPageServices{}, [] {}, [] {});
+  auth.resize(1280, 720);
+  auth.show();
+  QApplication::processEvents();
+  const auto label = [&](const char* name) { return auth.findChild<QLabel*>(QString::fromUtf8(name)); };
+  for (const char* name : {"auth-lede", "auth-recovery-caption", "auth-recovery-line"})
+    ASSERT_NE(label(name), nullptr) << name;
+  EXPECT_EQ(label("auth-lede")->text(), QStringLiteral("Sign in to manage server-bound characters."));
+  EXPECT_FALSE(label("auth-recovery-caption")->isVisibleTo(&auth));
+  EXPECT_FALSE(label("auth-recovery-line")->isVisibleTo(&auth));
+  auto* toReset = auth.findChild<UiButton*>(QStringLiteral("auth-to-reset"));
+  ASSERT_NE(toReset, nullptr);
+  toReset->click();
+  QApplication::processEvents();
+  EXPECT_EQ(label("auth-lede")->text(), QStringLiteral("Recover access to a server-bound account."));
+  ASSERT_TRUE(label("auth-recovery-caption")->isVisibleTo(&auth));
+  ASSERT_TRUE(label("auth-recovery-line")->isVisibleTo(&auth));
+  EXPECT_EQ(label("auth-recovery-caption")->text(), QStringLiteral("ACCOUNT RECOVERY"));
+  EXPECT_EQ(label("auth-recovery-line")->text(),
+            QStringLiteral("Use the username and email on the account to choose a new password."));
+  // Both stand above the first field of the form.
+  EXPECT_LT(label("auth-recovery-line")->geometry().bottom(), auth.field("auth-username")->geometry().top());
+  auth.findChild<UiButton*>(QStringLiteral("auth-to-login"))->click();
+  QApplication::processEvents();
+  EXPECT_FALSE(label("auth-recovery-caption")->isVisibleTo(&auth)) << "back at the sign-in";
+}
+
 // The game's name stands at each screen's own size: large on the welcome
 // and character pages, smaller on the sign-in and the lists, largest over
 // the loading world. The size and the letter spacing both set the title's

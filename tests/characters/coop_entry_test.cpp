@@ -491,7 +491,7 @@ TEST(CoopSession, TheHostAnswersOnlyRegisteredGuestsAndOnlyTheirNewestTunnel) {
   ASSERT_TRUE(waitForWithDeletes([&] { return framesOn(1, "sim_error") == 1; }));
   for (const auto& f : got) {
     if (f["m"].value("t", "") == "sim_error") {
-      EXPECT_EQ(f["m"]["message"], "no registered character for this connection");
+      EXPECT_EQ(f["m"]["message"], "Register with the host first");
       EXPECT_EQ(f["m"]["fatal"], true);
     }
   }

@@ -254,6 +254,46 @@ TEST(CoopRoomLinkHandshake, ASilentRelayTimesOutAndOneThatHangsUpIsADisconnect) 
   }
 }
 
+// A relay that answers the hello with an error: its message is the player's
+// reason, and an error without one reads as a failed connection.
+TEST(CoopRoomLinkHandshake, ARelaysErrorIsTheReasonAndOneWithoutWordsAFailedConnection) {
+  struct Case {
+    std::string reply;
+    std::string error;
+  };
+  const Case cases[] = {
+      {R"({"t":"error"})", "Connection failed"},
+      {R"({"t":"error","message":""})", "Connection failed"},
+      {R"({"t":"error","message":"Room closed"})", "Room closed"},
+  };
+  for (const Case& c : cases) {
+    QTcpServer relay;
+    ASSERT_TRUE(relay.listen(QHostAddress::LocalHost));
+    std::vector<std::unique_ptr<QTcpSocket>> held;
+    QObject::connect(&relay, &QTcpServer::newConnection, [&] {
+      while (QTcpSocket* socket = relay.nextPendingConnection()) {
+        held.emplace_back(socket);
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, &c] {
+          (void)socket->readAll();
+          socket->write(QByteArray::fromStdString(c.reply + "\n"));
+        });
+      }
+    });
+    const RelayAddress at{.host = QStringLiteral("127.0.0.1"), .tcpPort = relay.serverPort(), .wsPort = 1};
+    Opened opened;
+    relayCoopRoomOpener([at] { return at; }, [] { return std::optional<std::string>("token"); },
+                        CoopRoomLinkOptions{.handshakeMs = 5000})(
+        true, "Ada", "relay", "", [&](std::unique_ptr<CoopRoom> room, std::optional<std::string> error) {
+          opened.room = std::move(room);
+          opened.error = std::move(error);
+          opened.answered = true;
+        });
+    ASSERT_TRUE(waitForWithDeletes([&] { return opened.answered; })) << c.reply;
+    EXPECT_FALSE(opened.room) << c.reply;
+    EXPECT_EQ(opened.error.value_or(""), c.error) << c.reply;
+  }
+}
+
 // A host writes chunks straight to the relay; the guest's link bounds what
 // it holds of frames that never complete, and lets them go in time.
 TEST_F(CoopRoomLinkOnRelay, AGuestHoldsBoundedChunkBuffersAndLetsStaleOnesGo) {

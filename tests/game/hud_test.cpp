@@ -887,9 +887,13 @@ TEST(GameWorldRoot, TheAnnouncedInstanceIsDrawnOnTheClientWithItsLevelNames) {
   EXPECT_FALSE(mine->exitRevealed);
   root->bridge().applyEvents({sim::InstanceBossKilledEvent{std::optional<std::int64_t>(1703), "inst_a"}});
   EXPECT_TRUE(root->instanceService().activeInstance()->exitRevealed);
+  // Word of an instance this client never held closes nothing it shows.
+  root->bridge().applyEvents({sim::InstanceClosedEvent{"inst_other", {-2000}}});
+  EXPECT_FALSE(root->hudState().banner.text().has_value());
   root->bridge().applyEvents({sim::InstanceClosedEvent{"inst_a", {-1000, -1001, -1002}}});
   EXPECT_EQ(root->instanceService().activeInstance(), nullptr);
   EXPECT_NE(root->floorNameOf(-1001), "Mossy Crypt II");
+  EXPECT_EQ(root->hudState().banner.text(), "Dungeon has been closed");
 }
 
 sim::FriendTeleportRequestedEvent requestFrom(const std::string& id, const std::string& name, std::int64_t seconds,

@@ -407,6 +407,11 @@ TEST(TradeOnline, AnInvitationIsAcceptedGemsAndGoldAreOfferedByHandAndBothConfir
   ASSERT_TRUE(click(adaPanel, "trade-own-0"));
   ASSERT_TRUE(waitFor([&] { return bramRoot.playerTrade().partnerItems().size() == 1; }));
   EXPECT_EQ(bramRoot.playerTrade().partnerItems().front().quantity, 10);
+  // Resting on the plus beside his gold, Bram is told what it opens.
+  const QRectF plus = bramPanel.controlRect("trade-gold-plus");
+  ASSERT_FALSE(plus.isEmpty());
+  EXPECT_EQ(bramPanel.tooltipAt(plus.center()), QStringLiteral("Set gold offer"));
+  EXPECT_EQ(bramPanel.tooltipAt(QPointF(plus.left() - 40, plus.center().y())), QString()) << "beside it nothing speaks";
   ASSERT_TRUE(click(bramPanel, "trade-gold-plus"));
   ASSERT_TRUE(bramPanel.goldDialogOpen());
   typeKeys(bramPanel, QStringLiteral("1a000"));

@@ -10,10 +10,13 @@
 #include <QWebSocketServer>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <vector>
 
 #include "client/core/preferences.h"
 #include "net/login_queue_waiter.h"
 #include "net/sim_session.h"
+#include "net/transports.h"
 #include "sim/protocol/codec.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/protocol/wire_parse.h"
@@ -261,6 +264,50 @@ TEST(SimLink, AnotherRunOfTheServerForgetsWhatTheLinkAcknowledged) {
   EXPECT_EQ(link.session.lastAckedBatchSeq(), 0);
   EXPECT_EQ(link.session.lastAckedTick(), 0);
   link.session.disconnect();
+}
+
+// A WebSocket connect that a listener takes but never answers fails with
+// its own words: on its time-out, or at once when it is given up by a
+// disconnect or by a second connect; neither says the link closed.
+TEST(SimLink, AWebSocketConnectThatIsNeverAnsweredSaysWhyItFailed) {
+  qtApp();
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+  std::vector<std::unique_ptr<QTcpSocket>> held;
+  QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+    while (QTcpSocket* s = silent.nextPendingConnection()) held.emplace_back(s);
+  });
+  const QUrl uri(QStringLiteral("ws://127.0.0.1:%1/").arg(silent.serverPort()));
+  enum class Then { wait, disconnect, connectAgain };
+  struct Case {
+    const char* what;
+    int timeoutMs;
+    Then then;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"the time-out runs out", 300, Then::wait, "WebSocket connect timed out"},
+      {"a disconnect gives it up", 20000, Then::disconnect, "Connection cancelled"},
+      {"another connect gives it up", 20000, Then::connectAgain, "Connection cancelled"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WebSocketTransport transport;
+    bool closed = false;
+    transport.onClosed = [&] { closed = true; };
+    std::optional<std::optional<QString>> first;
+    transport.connectTo(uri, c.timeoutMs, [&](std::optional<QString> error) { first = error; });
+    ASSERT_TRUE(waitFor([&] { return !held.empty(); }));
+    if (c.then == Then::disconnect) transport.disconnect();
+    if (c.then == Then::connectAgain) transport.connectTo(uri, 300, [](std::optional<QString>) {});
+    ASSERT_TRUE(waitFor([&] { return first.has_value(); }, 5000));
+    ASSERT_TRUE(first->has_value()) << "a connect never answered is not a link";
+    EXPECT_EQ(**first, QString::fromUtf8(c.error));
+    EXPECT_FALSE(transport.isConnected());
+    EXPECT_FALSE(closed);
+    transport.disconnect();
+    held.clear();
+  }
 }
 
 TEST(SimLink, FallsBackFromTcpToWebSocketOnLoopback) {

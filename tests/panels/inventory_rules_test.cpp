@@ -300,6 +300,53 @@ TEST(ItemDetails, TheCardsLinesAndActionsFollowTheItem) {
 // A crafting crystal's card offered "Bind": its class id lies in the spells'
 // range, so the bar took it for a spell nobody learned (an unknown icon,
 // "You have not learned that"). Only what the bar keeps as an item offers it.
+// A gem, scroll, rune or shard says on its card what it is for: without the
+// line the card of a Blessed Gem showed only its name and count. The gems are
+// told by their flags whatever kind their record names (the game's own are
+// "generic").
+TEST(ItemDetails, AGemScrollRuneOrShardSaysWhatItDoes) {
+  sim::ItemImport::reset();
+  sim::ItemImport::ingestDocument(R"({"items": [
+    {"id": 927, "name": "Godly Jewel", "kind": "scroll", "godEnhance": true, "stackSize": 100},
+    {"id": 928, "name": "Bright Gem", "kind": "generic", "enhancesWeapon": true, "blessedEnhance": true},
+    {"id": 929, "name": "Soul Stone", "kind": "generic", "enhancesWeapon": true},
+    {"id": 930, "name": "Rank Scroll", "kind": "scroll", "revealsHunterRank": true},
+    {"id": 931, "name": "Cave Map", "kind": "scroll", "opensInstance": "no_such_cave"},
+    {"id": 935, "name": "Boss Map", "kind": "scroll", "opensInstance": "no_such_cave", "opensAtBoss": true},
+    {"id": 932, "name": "Storm Rune", "kind": "rune", "attackElement": "lightning"},
+    {"id": 8607, "name": "Wall Rune", "kind": "rune"},
+    {"id": 8536, "name": "Soul Shard", "kind": "generic"},
+    {"id": 936, "name": "Plain Stone", "kind": "generic"}
+  ]})",
+                                  "test-items", false);
+  struct Case {
+    std::int64_t classId;
+    std::int64_t count;
+    std::vector<ItemStatLine> lines;
+  };
+  const std::vector<Case> cases = {
+      {927, 2, {{"Effect", "Guaranteed +1 up to +20"}, {"Count", "x2", false}}},
+      {928, 1, {{"Effect", "Upgrades items +0\u2026+9: 70% below +6, 65% from +6. Failure loses 1 level"}}},
+      {929,
+       3,
+       {{"Effect", "75% chance to upgrade items +0\u2026+6. Failure keeps the item level"}, {"Count", "x3", false}}},
+      {930, 1, {{"Effect", "Reveals your hunter rank"}}},
+      {931, 2, {{"Opens", "no_such_cave"}, {"Count", "x2", false}}},
+      {935, 1, {{"Teleports to", "no_such_cave boss"}}},
+      {932, 5, {{"Effect", "Heavy missile"}, {"Mana", "None", false}, {"Count", "x5", false}}},
+      {8607, 1, {{"Effect", "Magic Wall"}, {"Mana", "None", false}, {"Charges", "1", false}}},
+      {8607, 4, {{"Effect", "Magic Wall"}, {"Mana", "None", false}, {"Charges", "4", false}, {"Count", "x4", false}}},
+      {8536, 4, {{"Description", "Crafting material obtained from unique items"}, {"Count", "x4", false}}},
+      {8536, 1, {{"Description", "Crafting material obtained from unique items"}}},
+      {936, 3, {{"Count", "x3", false}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ItemDetailsViewData::fromItem(entry(c.classId, c.count), nullptr, {}).statLines, c.lines)
+        << c.classId << " x" << c.count;
+  }
+  sim::ItemImport::reset();
+}
+
 TEST(ItemDetails, BindIsOfferedOnlyForWhatTheHotbarKeepsAsAnItem) {
   Kit kit;
   const auto noop = [] {};

@@ -196,6 +196,43 @@ std::vector<quill::testing::PaintedText> paintingLines(const std::vector<quill::
   return out;
 }
 
+// A gem's card says what the gem does on a chip as wide as the card's body;
+// its count stays on a chip of its own width beside nothing else's.
+TEST(ItemCard, ALongStatValueTakesTheCardsWholeWidth) {
+  sim::CatalogBootstrap::ensureLoaded();
+  const std::int64_t gem = inventoryFirstItem([](const sim::ItemData& d) { return d.blessedEnhance && !d.godEnhance; });
+  ASSERT_GT(gem, 0);
+  sim::HeadlessActor hero{"local", 0, 0, 0};
+  sim::HeadlessInventoryEntry item;
+  item.itemClassId = gem;
+  item.count = 3;
+  hero.inventory.push_back(item);
+  InventoryOverlay::Ports ports;
+  ports.screen.hero = [&] { return &hero; };
+  ports.dataFolder = dataFolder();
+  InventoryOverlay overlay(std::move(ports), nullptr);
+  overlay.resize(1280, 900);
+  overlay.openBag();
+  overlay.relayout();
+  QTest::mouseDClick(&overlay, Qt::LeftButton, {}, overlay.cellRect(InventorySource::inventory, 0).center().toPoint());
+  ASSERT_TRUE(waitFor([&] { return !overlay.detailsCardRect().isEmpty(); }, 3000));
+  const QRectF card = overlay.detailsCardRect();
+  std::optional<quill::testing::PaintedText> effect;
+  std::optional<quill::testing::PaintedText> count;
+  for (const quill::testing::PaintedText& t : quill::testing::paintedTexts(overlay)) {
+    if (t.text.startsWith(QStringLiteral("Upgrades items"))) effect = t;
+    if (t.text == QStringLiteral("x3")) count = t;
+  }
+  ASSERT_TRUE(effect.has_value()) << "the effect is on the card";
+  ASSERT_TRUE(count.has_value());
+  // A chip of its own width (156) holds some 17 letters of it; the card's body holds far more.
+  EXPECT_GT(effect->width, 300) << effect->text.toStdString();
+  EXPECT_LE(effect->at.x() + effect->width, card.right() - 14 + 0.5);
+  EXPECT_GT(count->at.y(), effect->at.y()) << "the count stands on the next row";
+  keepPicture(overlay.grab(), "gem-card.png");
+  overlay.closeScreen();
+}
+
 // A crafted blade bound with the pack's longest rites: each rite's card is
 // drawn whole, wrapped inside its box in the item's order, every word of it
 // painted; on a low window the card's body scrolls to its last line.
@@ -575,6 +612,11 @@ TEST(BagScreen, ASingleClickWaitsForTheDoubleClickTimeAndADoubleClickOnlyShowsTh
   ASSERT_TRUE(waitFor([&] { return !overlay.detailsCardRect().isEmpty(); }, 3000));
   QTest::qWait(QApplication::doubleClickInterval() + 200);
   EXPECT_EQ(sent.size(), 1U) << "a double click uses nothing";
+  // The card's close button in its top right corner says what it closes; the
+  // rest of the card lets nothing under it speak.
+  const QRectF card = overlay.detailsCardRect();
+  EXPECT_EQ(overlay.tooltipAt(QPointF(card.right() - 18, card.top() + 18)), QStringLiteral("Close item details"));
+  EXPECT_EQ(overlay.tooltipAt(card.center()), QString());
   overlay.closeScreen();
 }
 
@@ -915,6 +957,56 @@ TEST_F(InventoryPlay, IOpensTheBagAnItemGoesOnItsSlotAndBackAndAStashStackSplits
   EXPECT_EQ(bagIndexOf(helmet), -1);
   EXPECT_EQ(heldInBag(potion), 2) << "the split-off potions survive the save";
   EXPECT_EQ(hero().lootFilter.minGroup, 3) << "the loot filter survives the save";
+}
+
+// At the city stash the bulk buttons say what they move, and a gem of the bag
+// says it is taken out of the stash's reach before it is laid on anything.
+TEST_F(InventoryPlay, AtTheStashTheBulkButtonsSayWhatTheyMoveAndABagGemSaysToWithdrawItFirst) {
+  boot();
+  const auto tile = stashTileOn(view->worldRoot()->solo().floorMap(sim::kCityFloorId));
+  ASSERT_TRUE(tile.has_value()) << "the city has a stash";
+  view->worldRoot()->placeHero(sim::kCityFloorId, tile->first, tile->second + 1);
+  sim::HeadlessInventoryEntry gem;
+  gem.itemClassId = inventoryFirstItem([](const sim::ItemData& d) { return d.enhancesWeapon && !d.blessedEnhance; });
+  ASSERT_GT(gem.itemClassId, 0);
+  gem.count = 2;
+  hero().inventory.push_back(gem);
+  const auto& panels = view->worldRoot()->population().hero().interactionPanels();
+  ASSERT_TRUE(panels.openStash);
+  panels.openStash(sim::kCityFloorId, tile->first, tile->second);
+  StashScreenState& stash = view->worldRoot()->stashScreen();
+  ASSERT_TRUE(waitFor([&] { return overlay->isScreenOpen() && stash.activeTab() != nullptr; }, 5000));
+  ASSERT_EQ(overlay->mode(), InventoryOverlay::Mode::stash);
+
+  // Each bulk button is found where its label is painted.
+  const auto labelled = [&](const QString& label) {
+    for (const quill::testing::PaintedText& t : quill::testing::paintedTexts(*overlay)) {
+      if (t.text == label) return QPointF(t.at.x() + t.width / 2, t.at.y() - 3);
+    }
+    return QPointF(-1, -1);
+  };
+  const QPointF depositAll = labelled(QStringLiteral("Deposit all"));
+  const QPointF withdrawAll = labelled(QStringLiteral("Withdraw all"));
+  ASSERT_GE(depositAll.x(), 0);
+  ASSERT_GE(withdrawAll.x(), 0);
+  EXPECT_EQ(overlay->tooltipAt(depositAll), QStringLiteral("Deposit all items into the stash"));
+  EXPECT_EQ(overlay->tooltipAt(withdrawAll), QStringLiteral("Withdraw all items into the backpack"));
+  overlay->screen().setCategory(sim::ItemCategory::weapons);
+  overlay->relayout();
+  EXPECT_EQ(overlay->tooltipAt(depositAll), QStringLiteral("Deposit all weapons into the stash"));
+  EXPECT_EQ(overlay->tooltipAt(withdrawAll), QStringLiteral("Withdraw all weapons into the backpack"));
+  overlay->screen().setCategory(sim::ItemCategory::all);
+  overlay->relayout();
+
+  const std::int64_t at = bagIndexOf(gem.itemClassId);
+  ASSERT_GE(at, 0);
+  QTest::mouseClick(overlay, Qt::LeftButton, {}, centre(InventorySource::inventory, at).toPoint());
+  ASSERT_TRUE(waitFor([&] { return !overlay->detailsCardRect().isEmpty(); }, 3000)) << "a tap inspects at the stash";
+  ASSERT_FALSE(overlay->actionRects().empty());
+  QTest::mouseClick(overlay, Qt::LeftButton, {}, overlay->actionRects().front().center().toPoint());
+  EXPECT_EQ(view->worldRoot()->hudState().banner.text(),
+            "Withdraw the gem, then drag it onto a weapon, armor or unique necklace");
+  EXPECT_EQ(bagIndexOf(gem.itemClassId), at) << "the hint moves nothing";
 }
 
 TEST_F(InventoryPlay, BesideAWideWorldTheBagStandsDockedWithoutItsChromeAndItsCardWearsWhatItEquips) {

@@ -9,15 +9,18 @@
 #include <QDir>
 #include <QPixmap>
 #include <QtTest/QTest>
+#include <algorithm>
+#include <vector>
 
+#include "components/game/bridge/solo_world.h"
 #include "components/game/forge/salvage_panel_state.h"
 #include "components/game/forge/salvage_screen_view.h"
 #include "components/game/forge/salvage_texts.h"
+#include "components/game/panels/inventory_rules.h"
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/world/game_view.h"
 #include "components/game/world/top_overlay_view.h"
 #include "components/game/world/world_root.h"
-#include "components/game/bridge/solo_world.h"
 #include "engine/qt/game_widget.h"
 #include "imports/catalog_bootstrap.h"
 #include "sim/items/item_instance_ids.h"
@@ -26,6 +29,7 @@
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/headless_inventory_entry.h"
 #include "tests/net/qt_test_support.h"
+#include "tests/support/painted_text.h"
 
 namespace quill::client {
 namespace {
@@ -221,6 +225,14 @@ TEST_F(SalvagePlay, TheGoblinsMachineSalvagesMarkedGearAndShowsItsLedger) {
                            [](const auto& e) { return e.itemClassId == kBlessedGem; }));
   QTest::qWait(100);
   salvageKeepPicture(view->grab(), "salvage-ledger.png");
+  // The gold row names what it counts and gives the amount with its plus.
+  std::vector<QString> painted;
+  for (const quill::testing::PaintedText& t : quill::testing::paintedTexts(*panel)) painted.push_back(t.text);
+  const auto shows = [&](const QString& text) {
+    return std::find(painted.begin(), painted.end(), text) != painted.end();
+  };
+  EXPECT_TRUE(shows(QStringLiteral("Gold earned")));
+  EXPECT_TRUE(shows(QStringLiteral("+") + QString::fromStdString(formatExactCurrency(panel->state().ledger()->gold))));
   click(panel, panel->collectRect());
   EXPECT_FALSE(panel->state().ledger().has_value());
   click(panel, panel->closeRect());

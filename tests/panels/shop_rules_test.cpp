@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,8 @@ TEST_F(ShopRules, APurchaseIsCheckedAgainstThePurseAndWordedFromTheWorldsAnswer)
     bool answers;
     std::optional<ShopBuySubmitStatus> status;
     bool sends;
+    // The send itself breaks (the link, the world).
+    bool throws = false;
   };
   ShopPanelState probe = counter(true);
   probe.open("Ulf", std::nullopt);
@@ -175,13 +178,14 @@ TEST_F(ShopRules, APurchaseIsCheckedAgainstThePurseAndWordedFromTheWorldsAnswer)
   const std::int64_t total3 = line.price * 3;
   const Case cases[] = {
       {"a world here takes the cart", true, total3 * 2, 3, std::nullopt, true, ShopBuySubmitStatus::accepted, true},
-      {"a purse exactly the price is enough", true, total3, 3, std::nullopt, true, ShopBuySubmitStatus::accepted,
-       true},
+      {"a purse exactly the price is enough", true, total3, 3, std::nullopt, true, ShopBuySubmitStatus::accepted, true},
       {"a world here refuses with its reason", true, total3, 3, "potion_cap", true, ShopBuySubmitStatus::rejected,
        true},
       {"a server answers later", false, total3, 3, std::nullopt, false, ShopBuySubmitStatus::pending, true},
       {"a purse short of the total sends nothing", true, total3 - 1, 3, std::nullopt, false, std::nullopt, false},
       {"a quantity of 0 does nothing", true, total3, 0, std::nullopt, false, std::nullopt, false},
+      {"a send that breaks is one sentence", true, total3, 3, std::nullopt, true, ShopBuySubmitStatus::rejected, true,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -192,6 +196,7 @@ TEST_F(ShopRules, APurchaseIsCheckedAgainstThePurseAndWordedFromTheWorldsAnswer)
     shop.open("Ulf", std::nullopt);
     if (c.answers) {
       answer = [&](const sim::SimIntent& intent) {
+        if (c.throws) throw std::runtime_error("link lost");
         const auto* cart = cartOf(intent);
         ASSERT_NE(cart, nullptr);
         if (c.refusal) {
@@ -214,6 +219,9 @@ TEST_F(ShopRules, APurchaseIsCheckedAgainstThePurseAndWordedFromTheWorldsAnswer)
     if (c.status == ShopBuySubmitStatus::accepted) {
       EXPECT_EQ(shop.message(), "Bought " + units + " items for " + shopCurrencyText(total3, false));
       EXPECT_TRUE(shop.pendingRequests().empty()) << "one answer, one line";
+    } else if (c.status == ShopBuySubmitStatus::rejected && c.throws) {
+      EXPECT_EQ(shop.message(), "Could not buy items");
+      EXPECT_EQ(hero.gold, c.gold) << "nothing else changes";
     } else if (c.status == ShopBuySubmitStatus::rejected) {
       EXPECT_EQ(shop.message(), "Purchase rejected: carried potion limit reached");
     } else if (c.status == ShopBuySubmitStatus::pending) {

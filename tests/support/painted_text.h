@@ -34,6 +34,10 @@ class PaintedTextEngine final : public QPaintEngine {
   void updateState(const QPaintEngineState&) override {}
   void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
   void drawPath(const QPainterPath&) override {}
+  // The base engine draws a polygon of one kind of point through the other;
+  // with neither overridden the two call each other until the stack runs out.
+  void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+  void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
   void drawTextItem(const QPointF& p, const QTextItem& item) override {
     const QPainter* painter = this->painter();
     PaintedText t{item.text(), p, item.width(), item.font().italic(), true};

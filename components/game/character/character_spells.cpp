@@ -364,9 +364,16 @@ bool Character::activateHotbarSlot(int slot) {
     return std::any_of(events.begin(), events.end(),
                        [](const sim::SimEvent& e) { return e.is<sim::ActorHealedEvent>(); });
   }
-  if (const sim::ItemData* def = sim::ItemImport::byId(*entry); def != nullptr && def->kind == sim::ItemKind::rune) {
+  const sim::ItemData* def = sim::ItemImport::byId(*entry);
+  if (def != nullptr && def->kind == sim::ItemKind::rune) {
     if (sim::RuneSpells::isMagicWallRune(*entry)) return useMagicWallRune(*entry);
     return useRuneOnTarget(*entry);
+  }
+  // Put on, a gem was refused without a word. The Jewel of God is not among
+  // them: its flag is read first, as the bag reads it.
+  if (def != nullptr && !def->godEnhance && (def->blessedEnhance || def->enhancesWeapon)) {
+    showBanner(kGemFromTheBagBanner);
+    return false;
   }
   sim::EquipItemIntent equip;
   equip.actorId = kLocalActorId;

@@ -37,6 +37,9 @@ inline constexpr const char* kDroppedForAnotherBanner = "This dropped for anothe
 inline constexpr const char* kInventoryFullBanner = "Inventory full";
 // A potion the hero tries to drink where the arena forbids it.
 inline constexpr const char* kNoPotionsInTheArenaBanner = "Potions cannot be used in the arena";
+// A soul gem or blessed gem on the bar: a gem is laid on a weapon in the
+// bag, never used from the bar.
+inline constexpr const char* kGemFromTheBagBanner = "Open inventory, select gem, tap a weapon";
 
 // Fights the client can tell the world refuses without a word: a blow
 // struck from or at peaceful ground (the world answers such a blow with

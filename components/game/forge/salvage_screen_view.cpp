@@ -249,10 +249,13 @@ void SalvageScreenView::paintLedger(QPainter& p) {
   };
   section("Items processed", ledger.processed, "No items salvaged");
   section("Materials recovered", ledger.materials, "No materials recovered");
+  // The gold row: its coin and name on a gold tint, what the goblin paid at the right.
+  const QRectF goldRow(card.left() + 20, y - 3, card.width() - 40, 28);
+  p.fillRect(goldRow, withAlpha(kGold, 0.12));
   ItemSprites::paintGoldCoin(p, QRectF(card.left() + 28, y, 22, 22));
-  drawLine(p, QRectF(card.left() + 60, y, card.width() - 80, 22),
-           salvageQ(formatExactCurrency(ledger.gold)) + QStringLiteral(" ") + uiText("gold"), 14, kGold,
-           Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
+  drawLine(p, QRectF(card.left() + 60, y, card.width() - 160, 22), uiText("Gold earned"), 13, kText);
+  drawLine(p, QRectF(card.right() - 120, y, 96, 22), QStringLiteral("+") + salvageQ(formatExactCurrency(ledger.gold)),
+           14, kGold, Qt::AlignRight | Qt::AlignVCenter, QFont::Bold);
   y += 30;
   for (const std::string& warning : ledger.warnings) {
     if (y + 18 > collectRect().top() - 6) break;

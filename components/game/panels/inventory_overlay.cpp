@@ -19,6 +19,7 @@
 #include "components/game/panels/stash_screen.h"
 #include "imports/item_catalog.h"
 #include "imports/item_display.h"
+#include "sim/core/text.h"
 #include "sim/economy/stash_authority.h"
 #include "sim/items/gear_rules.h"
 #include "sim/world/headless_actor.h"
@@ -28,6 +29,24 @@ namespace quill::client {
 namespace inventory_overlay_parts {
 
 // The bag's scrollbar thumb over the rows in view, at least 24 pixels long.
+std::vector<QRectF> cardChipRects(const std::vector<QString>& values, double bodyWidth, double chipWidth,
+                                  double chipHeight) {
+  constexpr qsizetype kNarrowValueChars = 28;
+  std::vector<QRectF> out;
+  double x = 0;
+  double y = 0;
+  for (const QString& value : values) {
+    const double w = value.size() > kNarrowValueChars ? bodyWidth : chipWidth;
+    if (x > 0 && x + w > bodyWidth + 0.5) {
+      x = 0;
+      y += chipHeight + 8;
+    }
+    out.emplace_back(x, y, w, chipHeight);
+    x += w + 10;
+  }
+  return out;
+}
+
 QRectF thumbRect(const QRectF& bar, int rows, int rowsShown, double scroll) {
   const double shown = rows > 0 ? std::min(1.0, static_cast<double>(rowsShown) / rows) : 1.0;
   const double thumbH = std::min(bar.height(), std::max(24.0, bar.height() * shown));
@@ -267,8 +286,12 @@ QString InventoryOverlay::tooltipAt(QPointF point) const {
   const sim::HeadlessActor* hero = _screen.hero();
   if (hero == nullptr || !isVisible()) return {};
   const Layout& l = _layout;
-  // Over the details card or the amount dialog nothing under them speaks.
-  if (l.card.contains(point) || l.slider.contains(point)) return {};
+  // Over the details card or the amount dialog nothing under them speaks;
+  // the card's own close button says what it closes.
+  if (l.card.contains(point)) {
+    return l.cardClose.contains(point) ? L10n::tr(QStringLiteral("Close item details")) : QString();
+  }
+  if (l.slider.contains(point)) return {};
   for (const Cell& c : l.cells) {
     if (c.source != InventorySource::equipment || !c.rect.contains(point)) continue;
     const QString label = L10n::tr(QString::fromStdString(gearSlotLabel(c.index)));
@@ -293,6 +316,15 @@ QString InventoryOverlay::tooltipAt(QPointF point) const {
   }
   for (const auto& [rect, tip] : l.chipTips) {
     if (rect.contains(point)) return tip;
+  }
+  // The stash's bulk buttons say what they move, by the category chosen.
+  if (_mode == Mode::stash && (l.depositAll.contains(point) || l.withdrawAll.contains(point))) {
+    const sim::ItemCategory category = _screen.category();
+    const std::string items = category == sim::ItemCategory::all
+                                  ? std::string("all items")
+                                  : "all " + sim::toLowerAscii(itemCategoryLabel(category));
+    return L10n::tr(QString::fromStdString(l.depositAll.contains(point) ? "Deposit " + items + " into the stash"
+                                                                        : "Withdraw " + items + " into the backpack"));
   }
   // The gear card's hint says what a tap and a double tap on the gear do.
   if (!l.compact && _mode == Mode::bag && !l.gearCard.isEmpty()) {
@@ -644,6 +676,10 @@ std::vector<ItemDetailsAction> InventoryOverlay::shownActions() {
     h.onWithdraw = [this, index] { withdrawStash(index); };
   } else {
     h.onDeposit = [this, index] { depositBag(index); };
+    // Beside the stash no weapon is in reach: the gem is taken out of it first.
+    h.onGemHint = [this] {
+      if (_ports.screen.banner) _ports.screen.banner(kStashGemHint);
+    };
   }
   if (_ports.screen.bind) h.onBind = [this, entry = *e] { _ports.screen.bind(entry); };
   return itemDetailsActions(*e, h);
@@ -666,9 +702,13 @@ void InventoryOverlay::layoutDetails() {
   const double icon = small ? 56 : 104;
   const double chipW = small ? 120 : 156;
   const double chipH = small ? 34 : 40;
-  const int perRow = std::max(1, static_cast<int>((w - 28 + 10) / (chipW + 10)));
-  const std::size_t chips = data->statLines.size() + data->comparisonLines.size();
-  const int chipRows = static_cast<int>((chips + static_cast<std::size_t>(perRow) - 1) / perRow);
+  std::vector<QString> chipValues;
+  for (const auto* lines : {&data->statLines, &data->comparisonLines}) {
+    for (const ItemStatLine& line : *lines) chipValues.push_back(uiText(line.value));
+  }
+  const std::size_t chips = chipValues.size();
+  const std::vector<QRectF> chipRects = cardChipRects(chipValues, w - 28, chipW, chipH);
+  const int chipRows = chipRects.empty() ? 0 : static_cast<int>(std::lround(chipRects.back().top() / (chipH + 8))) + 1;
   const std::vector<ItemDetailsAction> actions = shownActions();
   // The shard banners and the ability cards stand below the chips, each with its gap.
   const double banners = static_cast<double>(data->passiveLines.size()) * ((small ? 52 : 62) + 8);

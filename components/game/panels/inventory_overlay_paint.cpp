@@ -645,23 +645,21 @@ void InventoryOverlay::paintDetails(QPainter& p) {
   }
   const double chipW = small ? 120 : 156;
   const double chipH = small ? 34 : 40;
-  double x = l.card.left() + 14;
   std::vector<ItemStatLine> chips = data->statLines;
   chips.insert(chips.end(), data->comparisonLines.begin(), data->comparisonLines.end());
   if (const QRectF line = noStatsLineRect(); !line.isEmpty()) drawLine(p, line, uiText("No combat stats"), 13, kMuted);
-  for (const ItemStatLine& line : chips) {
-    if (x + chipW > l.card.right() - 14 + 0.5) {
-      x = l.card.left() + 14;
-      y += chipH + 8;
-    }
-    const QRectF r(x, y, chipW, chipH);
+  std::vector<QString> values;
+  for (const ItemStatLine& line : chips) values.push_back(uiText(line.value));
+  const std::vector<QRectF> places = cardChipRects(values, l.card.width() - 28, chipW, chipH);
+  for (std::size_t i = 0; i < chips.size(); ++i) {
+    const ItemStatLine& line = chips[i];
+    const QRectF r = places[i].translated(l.card.left() + 14, y);
     frameBox(p, r, withAlpha(kCellFill, 0.7), line.accent ? withAlpha(kGold, 0.6) : withAlpha(kCellBorder, 0.6), 5);
     drawLine(p, QRectF(r.left() + 7, r.top() + 2, r.width() - 14, chipH * 0.35), uiText(line.label), 10, kMuted);
     drawLine(p, QRectF(r.left() + 7, r.top() + chipH * 0.38, r.width() - 14, chipH * 0.58), uiText(line.value),
              small ? 13 : 16, line.accent ? kGold : kText, Qt::AlignLeft | Qt::AlignVCenter, QFont::Medium);
-    x += chipW + 10;
   }
-  if (!chips.empty()) y += chipH + 10;
+  if (!chips.empty()) y += places.back().top() + chipH + 10;
   // Each ability on a plum card of its own, as wide as the card's body, its
   // text wrapped over as many lines as it takes.
   const double abilityH = small ? 40 : 50;

@@ -7,6 +7,13 @@
 
 namespace quill::client::inventory_overlay_parts {
 
+// Where a card's stat chips stand, from the top left of its body: a flow that
+// wraps, 10 pixels apart across and 8 between rows; a chip whose value runs
+// past 28 characters takes the body's whole width, so a gem's effect is not cut
+// to a stub.
+[[nodiscard]] std::vector<QRectF> cardChipRects(const std::vector<QString>& values, double bodyWidth, double chipWidth,
+                                                double chipHeight);
+
 // The bag's scrollbar thumb over the rows in view, at least 24 pixels long.
 [[nodiscard]] QRectF thumbRect(const QRectF& bar, int rows, int rowsShown, double scroll);
 // A card's footnote in lines that fit its width (forge notes run to a few sentences).

@@ -168,5 +168,7 @@ inline constexpr const char* kGemFailed = "Could not enhance item";
 inline constexpr const char* kGemFootnote =
     "Tap outside this card, then tap a weapon, armor or unique necklace. You can also drag the gem onto it.";
 inline constexpr const char* kGemDragHint = "Drag onto a weapon, armor or unique necklace in Gear or Backpack";
+// The same hint at the stash, where a bag gem is not laid on anything.
+inline constexpr const char* kStashGemHint = "Withdraw the gem, then drag it onto a weapon, armor or unique necklace";
 
 }  // namespace quill::client

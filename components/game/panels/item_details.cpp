@@ -4,11 +4,12 @@
 #include <cctype>
 #include <cmath>
 
-#include "components/game/panels/forge_texts.h"
 #include "components/game/effects/floating_texts.h"
 #include "components/game/items/item.h"
+#include "components/game/panels/forge_texts.h"
 #include "components/game/panels/inventory_rules.h"
 #include "components/game/spells/hero_action_keys.h"
+#include "dungeon/dungeon_class.h"
 #include "imports/damage_element.h"
 #include "imports/item_catalog.h"
 #include "imports/item_display.h"
@@ -16,6 +17,7 @@
 #include "sim/combat/attack_rules.h"
 #include "sim/combat/combat_sheet_rules.h"
 #include "sim/combat/regen_rules.h"
+#include "sim/forge/forge_cost.h"
 #include "sim/forge/forge_crafting.h"
 #include "sim/items/gear_speed.h"
 #include "sim/items/hotbar_authority.h"
@@ -23,6 +25,7 @@
 #include "sim/items/unique_item_rules.h"
 #include "sim/items/unique_weapon_ability.h"
 #include "sim/progression/wearable_enhance.h"
+#include "sim/spells/spell_access.h"
 #include "sim/spells/spell_cast_gate.h"
 #include "sim/spells/spell_rule_ports.h"
 #include "sim/world/headless_actor.h"
@@ -85,6 +88,42 @@ void pushCount(std::vector<ItemStatLine>& lines, std::int64_t count) {
     if (l.label == "Count") return;
   }
   lines.push_back({"Count", "x" + std::to_string(count), false});
+}
+
+// The one line a gem, scroll, rune or shard has for what it does, read from
+// the record's flags in the order the client item reads them (a record with
+// several is the first), whatever kind the record names; the count line
+// follows where it stacks.
+void pushUseLines(std::vector<ItemStatLine>& lines, const sim::HeadlessInventoryEntry& e, const sim::ItemData& def) {
+  if (def.godEnhance) {
+    lines.push_back({"Effect", "Guaranteed +1 up to +20"});
+  } else if (def.blessedEnhance) {
+    lines.push_back({"Effect", "Upgrades items +0\u2026+9: 70% below +6, 65% from +6. Failure loses 1 level"});
+  } else if (def.enhancesWeapon) {
+    lines.push_back({"Effect", "75% chance to upgrade items +0\u2026+6. Failure keeps the item level"});
+  } else if (def.revealsHunterRank) {
+    lines.push_back({"Effect", "Reveals your hunter rank"});
+  } else if (e.itemClassId == sim::ForgeCost::kSoulShardItemClassId) {
+    // A shard's count is said with every other item's, after its stats.
+    lines.push_back({"Description", "Crafting material obtained from unique items"});
+    return;
+  } else if (def.kind == sim::ItemKind::rune) {
+    const bool wall = sim::RuneSpells::isMagicWallRune(e.itemClassId);
+    lines.push_back({"Effect", wall ? "Magic Wall" : "Heavy missile"});
+    lines.push_back({"Mana", "None", false});
+    if (wall) lines.push_back({"Charges", std::to_string(e.count), false});
+  } else if (def.kind == sim::ItemKind::scroll && def.opensInstance && !def.opensInstance->empty()) {
+    const auto cls = sim::DungeonClasses::byId(*def.opensInstance);
+    const std::string place = cls != nullptr ? cls->name : *def.opensInstance;
+    if (def.opensAtBoss) {
+      lines.push_back({"Teleports to", place + " boss"});
+    } else {
+      lines.push_back({"Opens", place});
+    }
+  } else {
+    return;
+  }
+  pushCount(lines, e.count);
 }
 
 std::string elementLabel(sim::DamageElement element) {
@@ -150,6 +189,8 @@ std::vector<ItemStatLine> statLinesOf(const sim::HeadlessInventoryEntry& e, cons
   } else if (def->kind == sim::ItemKind::ammo) {
     lines.push_back({"Atk", std::to_string(def->damage)});
     lines.push_back({"Count", std::to_string(e.count), false});
+  } else {
+    pushUseLines(lines, e, *def);
   }
   const std::optional<sim::ArmorSubclass> subclass = isBodyPiece(*def) ? def->armorSubclass : std::nullopt;
   if (isBodyPiece(*def)) {

@@ -8,6 +8,7 @@
 
 #include "client/core/game_sfx.h"
 #include "client/ui/theme.h"
+#include "client/ui/tooltip_event.h"
 #include "components/game/items/currency_labels.h"
 #include "components/game/panels/inventory_rules.h"
 #include "components/game/panels/panel_paint.h"
@@ -47,6 +48,17 @@ PlayerTradeView::~PlayerTradeView() {
 bool PlayerTradeView::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parentWidget() && event->type() == QEvent::Resize) follow();
   return QWidget::eventFilter(watched, event);
+}
+
+bool PlayerTradeView::event(QEvent* event) {
+  if (answerTooltipEvent(this, event, [this](QPointF point) { return tooltipAt(point); })) return true;
+  return QWidget::event(event);
+}
+
+QString PlayerTradeView::tooltipAt(QPointF point) const {
+  // The plus beside the hero's gold says what it opens, also while there is no gold to offer.
+  if (_part == Part::panel && controlRect("trade-gold-plus").contains(point)) return uiText("Set gold offer");
+  return {};
 }
 
 QRect PlayerTradeView::boxFor(const QSize& parent) const {

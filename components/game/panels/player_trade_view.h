@@ -33,6 +33,8 @@ class PlayerTradeView final : public QWidget, public ShownControls {
   [[nodiscard]] bool goldDialogOpen() const { return _goldDialog; }
 
   [[nodiscard]] QRectF controlRect(const std::string& name) const;
+  // What the pointer resting there is told; empty where nothing speaks.
+  [[nodiscard]] QString tooltipAt(QPointF point) const;
   // The box the part stands in for a parent of that size; empty while it shows nothing.
   [[nodiscard]] QRect boxFor(const QSize& parent) const;
 
@@ -56,6 +58,7 @@ class PlayerTradeView final : public QWidget, public ShownControls {
   void mousePressEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   struct Control {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <exception>
 #include <utility>
 
 #include "components/game/panels/inventory_rules.h"
@@ -366,7 +367,14 @@ ShopBuySubmitStatus ShopPanelState::sendCart(sim::OrderedMap<std::int64_t, std::
   for (const auto& [itemId, element] : wandElements) intent.wandElements.insert_or_assign(itemId, element);
   const std::string id = intent.requestId;
   _purchases.registerRequest(id);
-  _ports.submit(sim::SimIntent(std::move(intent)));
+  // The send is the counter's edge to the world or the link: whatever breaks
+  // there is one sentence, and the counter stays as it was.
+  try {
+    _ports.submit(sim::SimIntent(std::move(intent)));
+  } catch (const std::exception&) {
+    setMessage("Could not buy items");
+    return ShopBuySubmitStatus::rejected;
+  }
   ShopPurchaseRequestCorrelator::Finished done = _purchases.finishSubmitWithResult(id);
   if (done.status == ShopBuySubmitStatus::pending) {
     setMessage("Purchase submitted");

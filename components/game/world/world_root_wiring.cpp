@@ -94,6 +94,7 @@ using engine::Vector2;
 namespace {
 
 constexpr std::size_t kMaxTeleportBursts = 4;
+constexpr const char* kDungeonClosedBanner = "Dungeon has been closed";
 
 // The figure a player is drawn as: the hero for the local player, else the
 // other player's figure; empty when it has none on the shown floor.
@@ -446,11 +447,14 @@ void GameWorldRoot::wireHandlers() {
       }
     }
     _solo->forgetFloors(closed.floorIds);
+    // Only an instance this client held is news to the player.
+    const bool held = _instances->byInstanceId(closed.instanceId) != nullptr;
     _instances->closeInstance(closed.instanceId);
     if (_activeInstance && _activeInstance->instanceId == closed.instanceId) _activeInstance.reset();
     if (_exitAnnouncedFor == closed.instanceId) _exitAnnouncedFor.reset();
     // The city's entry pad shows the cooldown a completed run just started.
     syncTeleportProps();
+    if (held) _hudState.banner.show(kDungeonClosedBanner);
   });
   b.on<sim::SignReadEvent>([this](const sim::SignReadEvent& sign) {
     if (!_bridge->isLocalActor(sign.actorId)) return;

@@ -94,6 +94,10 @@ MultiplayerAuthPage::MultiplayerAuthPage(AuthPageServices services, std::functio
   _heading = accountPagesPlainLabel(column, "color: #EDE3D0; font-size: 26px;");
   _heading->setAlignment(Qt::AlignCenter);
   layout->addWidget(_heading);
+  _lede = accountPagesPlainLabel(column, "color: #C4B49A; font-size: 15px;");
+  _lede->setObjectName(QStringLiteral("auth-lede"));
+  _lede->setAlignment(Qt::AlignCenter);
+  layout->addWidget(_lede);
   // Which server an account is made on and signed in to, so nobody types a
   // password without knowing where it goes.
   _server = accountPagesPlainLabel(column, "color: #C4B49A; font-size: 14px;");
@@ -109,6 +113,13 @@ MultiplayerAuthPage::MultiplayerAuthPage(AuthPageServices services, std::functio
     layout->addWidget(f);
     return f;
   };
+  // A reset asks for what proves the account is the player's before any field.
+  _recoveryCaption = accountPagesPlainLabel(column, "color: #D9B45A; font-size: 13px; letter-spacing: 2px;");
+  _recoveryCaption->setObjectName(QStringLiteral("auth-recovery-caption"));
+  layout->addWidget(_recoveryCaption);
+  _recoveryLine = accountPagesPlainLabel(column, "color: #C4B49A;");
+  _recoveryLine->setObjectName(QStringLiteral("auth-recovery-line"));
+  layout->addWidget(_recoveryLine);
   _username = addField("Username", "auth-username", false);
   _password = addField("Password", "auth-password", true);
   _email = addField("Email", "auth-email", false);
@@ -137,6 +148,7 @@ MultiplayerAuthPage::MultiplayerAuthPage(AuthPageServices services, std::functio
   accountPagesOnClick(_toRegister, [this] { _state->setMode(AuthFormMode::registerAccount); });
   layout->addWidget(_toRegister);
   _toReset = new UiButton(QStringLiteral("Forgot password?"), column);
+  _toReset->setObjectName(QStringLiteral("auth-to-reset"));
   _toReset->setKind("flat");
   accountPagesOnClick(_toReset, [this] { _state->setMode(AuthFormMode::reset); });
   layout->addWidget(_toReset);
@@ -200,6 +212,13 @@ void MultiplayerAuthPage::refresh() {
   const bool reset = mode == AuthFormMode::reset;
   const bool registering = mode == AuthFormMode::registerAccount;
   _heading->setText(displayText(reset ? QStringLiteral("Reset password") : QStringLiteral("Multiplayer")));
+  _lede->setText(displayText(reset ? QStringLiteral("Recover access to a server-bound account.")
+                                   : QStringLiteral("Sign in to manage server-bound characters.")));
+  _recoveryCaption->setText(displayText(QStringLiteral("ACCOUNT RECOVERY")));
+  _recoveryLine->setText(
+      displayText(QStringLiteral("Use the username and email on the account to choose a new password.")));
+  _recoveryCaption->setVisible(reset);
+  _recoveryLine->setVisible(reset);
   const QString origin = _serverOrigin ? QString::fromStdString(_serverOrigin()) : QString();
   const QUrl server(origin);
   _server->setText(displayText(isLoopbackHost(server.host()) ? QStringLiteral("Server on this computer: {origin}")

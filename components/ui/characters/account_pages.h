@@ -49,6 +49,9 @@ class MultiplayerAuthPage final : public QWidget {
   Subscription _subscription;
   std::function<void()> _signedIn;
   QLabel* _heading = nullptr;
+  QLabel* _lede = nullptr;
+  QLabel* _recoveryCaption = nullptr;
+  QLabel* _recoveryLine = nullptr;
   QLabel* _server = nullptr;
   std::function<std::string()> _serverOrigin;
   QLineEdit* _username = nullptr;
