@@ -17,7 +17,7 @@
 
 #include "components/game/forge/forge_infuse_state.h"
 #include "components/game/forge/forge_view_blocks.h"
-#include "components/game/hud/shown_controls.h"
+#include "client/ui/shown_controls.h"
 #include "components/game/hud/top_overlay_state.h"
 
 namespace quill::client {

@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "components/game/forge/salvage_panel_state.h"
-#include "components/game/hud/shown_controls.h"
+#include "client/ui/shown_controls.h"
 #include "components/game/hud/top_overlay_state.h"
 
 namespace quill::client {

@@ -11,7 +11,7 @@
 #include <map>
 #include <optional>
 
-#include "components/game/hud/shown_controls.h"
+#include "client/ui/shown_controls.h"
 #include "components/game/hud/touch_hud_layout.h"
 
 namespace quill::client {

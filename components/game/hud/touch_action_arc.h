@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-#include "components/game/hud/shown_controls.h"
+#include "client/ui/shown_controls.h"
 #include "components/game/hud/target_portrait.h"
 #include "components/game/hud/touch_hud_layout.h"
 #include "components/game/spells/hero_action_keys.h"

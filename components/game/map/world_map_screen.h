@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "components/game/hud/shown_controls.h"
+#include "client/ui/shown_controls.h"
 #include "components/game/map/minimap_canvas.h"
 #include "components/game/map/minimap_queries.h"
 #include "engine/core/change_notifier.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "components/game/hud/inventory_notifier.h"
-#include "components/game/hud/shown_controls.h"
+#include "client/ui/shown_controls.h"
 #include "components/game/panels/amount_slider.h"
 #include "components/game/panels/inventory_screen.h"
 

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "components/game/hud/shown_controls.h"
+#include "client/ui/shown_controls.h"
 #include "components/game/panels/marketplace_panel_state.h"
 
 namespace quill::client {

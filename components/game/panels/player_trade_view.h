@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "components/game/hud/shown_controls.h"
+#include "client/ui/shown_controls.h"
 #include "components/game/panels/player_trade_state.h"
 
 namespace quill::client {

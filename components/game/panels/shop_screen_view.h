@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "components/game/hud/shown_controls.h"
+#include "client/ui/shown_controls.h"
 #include "components/game/hud/top_overlay_state.h"
 #include "components/game/panels/shop_panel.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "client/core/notifier.h"
-#include "components/game/hud/shown_controls.h"
+#include "client/ui/shown_controls.h"
 #include "components/game/party/player_action_menu.h"
 
 namespace quill::client {

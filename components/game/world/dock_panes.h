@@ -17,7 +17,7 @@
 
 #include "components/game/character_panel/character_sheet_model.h"
 #include "components/game/hud/right_pane_metrics.h"
-#include "components/game/hud/shown_controls.h"
+#include "client/ui/shown_controls.h"
 #include "components/game/panels/inventory_rules.h"
 
 class QImage;
