@@ -58,7 +58,7 @@ inline constexpr const char* kFightStatus = "fight_status";
 inline constexpr const char* kStunned = "stunned";
 inline constexpr const char* kFrozen = "frozen";
 inline constexpr const char* kImmobile = "immobile";
-inline constexpr const char* kTooFast = "too_fast";
+inline constexpr const char* kStepCooldown = "step_cooldown";
 inline constexpr const char* kOutOfOrder = "out_of_order";
 // A travel request that no stair, pad or neighbouring tile backs.
 inline constexpr const char* kInvalidLink = "invalid_link";

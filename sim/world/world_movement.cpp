@@ -130,7 +130,7 @@ std::vector<SimEvent> HeadlessDungeonState::applyMoveStart(const MoveStartIntent
   if (!(speed > 0)) return reject(MoveReasons::kImmobile);
   // No step starts before the previous one could have ended at this speed.
   const double now = elapsedSeconds;
-  if (now + kMoveLatencyToleranceSeconds < a.moveReadyAtSeconds) return reject(MoveReasons::kTooFast);
+  if (now + kMoveLatencyToleranceSeconds < a.moveReadyAtSeconds) return reject(MoveReasons::kStepCooldown);
 
   std::vector<SimEvent> carried;
   std::optional<MoveStartValidation> last;

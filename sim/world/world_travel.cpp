@@ -79,7 +79,7 @@ std::vector<SimEvent> HeadlessDungeonState::applyTravel(const TravelIntent& inte
     if (a.isFrozen()) return reject(MoveReasons::kFrozen);
     hopSpeed = stepPxPerSec(a);
     if (!(hopSpeed > 0)) return reject(MoveReasons::kImmobile);
-    if (elapsedSeconds + kMoveLatencyToleranceSeconds < a.moveReadyAtSeconds) return reject(MoveReasons::kTooFast);
+    if (elapsedSeconds + kMoveLatencyToleranceSeconds < a.moveReadyAtSeconds) return reject(MoveReasons::kStepCooldown);
     if (safeChebyshev(a.tileX(), a.tileY(), intent.toX, intent.toY) > 1) return reject(MoveReasons::kDesync);
     if (_ports->arenaBlocksMoveDestination(*this, a.id, a.floorId, intent.toX, intent.toY)) {
       return reject(MoveReasons::kArenaLocked);

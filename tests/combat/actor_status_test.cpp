@@ -202,7 +202,7 @@ TEST(ActorStatus, AnActorWalksAgainOnceItsControlEffectEnds) {
 
 // The client paces its steps by the speed the started event publishes; below
 // the display clamp that is faster than the real speed, and an honest slowed
-// client used to be refused "too_fast".
+// client used to be refused "step_cooldown".
 TEST(ActorStatus, AClientUnderTheStrongestSlowWalksAtThePublishedSpeed) {
   TestWorld t;
   t.addFloor(1, kActorStatusField);
@@ -227,7 +227,7 @@ TEST(ActorStatus, AClientUnderTheStrongestSlowWalksAtThePublishedSpeed) {
   }
   // Faster than the published speed is still refused.
   t.world->elapsedSeconds += 0.5;
-  EXPECT_EQ(firstReason(sim.submitIntent(MoveStartIntent{"p", 1, x, 1, 1, 0, 0, 9})), "too_fast");
+  EXPECT_EQ(firstReason(sim.submitIntent(MoveStartIntent{"p", 1, x, 1, 1, 0, 0, 9})), "step_cooldown");
 }
 
 }  // namespace

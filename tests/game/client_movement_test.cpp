@@ -67,7 +67,7 @@ TEST(ClickMoveRoute, RepathsTwentyFourTimesAndForgetsRefusedTilesAfterASecond) {
 
 TEST(ClientMovementRules, StepStartsAndRejectionDestinations) {
   for (auto reason : {"blocked", "desync", "not_adjacent"}) EXPECT_TRUE(isRepathableMoveRejectReason(reason));
-  for (auto reason : {"too_fast", "stunned", ""}) EXPECT_FALSE(isRepathableMoveRejectReason(reason));
+  for (auto reason : {"step_cooldown", "stunned", ""}) EXPECT_FALSE(isRepathableMoveRejectReason(reason));
   const std::vector<PendingStep> pending = {{1, 1, 2, 1}, {2, 1, 3, 1}, {2, 1, 3, 2}};
   EXPECT_EQ(rejectedStepDestination(pending, 2, 1), (sim::TileXY{3, 2}));
   EXPECT_EQ(rejectedStepDestination(pending, 9, 9), std::nullopt);
@@ -75,6 +75,37 @@ TEST(ClientMovementRules, StepStartsAndRejectionDestinations) {
   EXPECT_FALSE(GridStepStart::canAttemptClosedDoorStep(true, 1, 1, true));
   EXPECT_FALSE(GridStepStart::canAttemptClosedDoorStep(true, 1, 0, false));
   EXPECT_FALSE(GridStepStart::canAttemptClosedDoorStep(false, 1, 0, true));
+}
+
+TEST(ClientMovementRules, WhichRefusalsTheLocalHeroTakes) {
+  struct Case {
+    const char* label;
+    std::int64_t hp;
+    std::int64_t eventFloor;
+    bool dead;
+    const char* reason;
+    bool applies;
+  };
+  constexpr std::int64_t kViewed = 7;
+  const std::vector<Case> cases{
+      {"blocked here", 40, kViewed, false, "blocked", true},
+      {"desync here", 40, kViewed, false, "desync", true},
+      {"a level gate here", 40, kViewed, false, "level_required:12", true},
+      {"an empty reason here", 40, kViewed, false, "", true},
+      {"blocked on another floor", 40, 8, false, "blocked", false},
+      {"dead on another floor, dead", 0, 8, true, "dead", false},
+      {"too early", 40, kViewed, false, "step_cooldown", false},
+      {"too early while dead", 0, kViewed, true, "step_cooldown", false},
+      {"dead while alive", 40, kViewed, false, "dead", false},
+      {"dead at one hit point", 1, kViewed, false, "dead", false},
+      {"dead at no hit points", 0, kViewed, false, "dead", true},
+      {"dead below no hit points", -5, kViewed, false, "dead", true},
+      {"dead while dying with hit points", 40, kViewed, true, "dead", true},
+      {"blocked while dead", 0, kViewed, true, "blocked", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(shouldApplyLocalMoveRejected(c.hp, c.eventFloor, c.dead, kViewed, c.reason), c.applies) << c.label;
+  }
 }
 
 TEST(ClientDynamicCollisionIndex, TheGoalIsNeverBlockedAndOwnClaimsAreIgnored) {

@@ -730,13 +730,39 @@ TEST(GameWorldRoot, ATapOnTheWorldStartsARouteToTheTappedTile) {
   EXPECT_EQ(s.root->routePath().back(), (sim::TileXY{hero->tileX() + 2, hero->tileY()}));
 }
 
-TEST(GameWorldRoot, ARefusedStepSnapsTheHeroBackToTheWorldsTile) {
+// A step the world refuses for coming before the last one could end never
+// moved the hero: the drawn hero glides on to the world's tile, not cut short.
+TEST(GameWorldRoot, AStepRefusedForComingEarlyLeavesTheHeroGlidingToTheWorldsTile) {
+  std::vector<std::string> reasons;
   SoloRoot s;
+  s.root->bridge().on<sim::MoveRejectedEvent>([&reasons](const sim::MoveRejectedEvent& e) {
+    reasons.push_back(e.reason);
+  });
   const sim::HeadlessActor* hero = s.solo->hero();
-  ASSERT_TRUE(s.root->step(1, 0) || s.root->step(-1, 0) || s.root->step(0, 1) || s.root->step(0, -1));
-  // At once again: too fast for the world, refused, and the hero is drawn
-  // where the world holds it.
-  EXPECT_FALSE(s.root->step(1, 0));
+  int dx = 0;
+  int dy = 0;
+  for (const auto& [x, y] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+    if (s.root->step(x, y)) {
+      dx = x;
+      dy = y;
+      break;
+    }
+  }
+  ASSERT_TRUE(dx != 0 || dy != 0);
+  reasons.clear();
+  const std::int64_t tileX = hero->tileX();
+  const std::int64_t tileY = hero->tileY();
+  s.frames(2);
+  const engine::Vector2 drawn = s.root->heroDrawnPosition();
+  ASSERT_GT(std::abs(drawn.x - hero->x) + std::abs(drawn.y - hero->y), 1.0);
+  // At once again, back the way it came: too early for the world, refused.
+  EXPECT_FALSE(s.root->step(-dx, -dy));
+  ASSERT_EQ(reasons, std::vector<std::string>{"step_cooldown"});
+  EXPECT_EQ(hero->tileX(), tileX);
+  EXPECT_EQ(hero->tileY(), tileY);
+  EXPECT_EQ(s.root->heroDrawnPosition().x, drawn.x);
+  EXPECT_EQ(s.root->heroDrawnPosition().y, drawn.y);
+  s.frames(30);
   EXPECT_EQ(s.root->heroDrawnPosition().x, hero->x);
   EXPECT_EQ(s.root->heroDrawnPosition().y, hero->y);
 }

@@ -244,6 +244,109 @@ TEST(NetWorldSync, ARefusalPutsTheHeroBackWhereTheServerHoldsIt) {
   EXPECT_EQ(s.root->heroDrawnPosition().x, s.start.x * 16.0);
 }
 
+// Where the root and the hero's sprite show the hero.
+engine::Vector2 spriteOf(const OnlineRoot& s) {
+  return s.root->population().hero().creature().position();
+}
+
+// A step sent before the server let the last one end is refused for coming
+// early: the hero never left its tile for it, so the walk glides on to the
+// tile of the step the server did take.
+TEST(NetWorldSync, AStepRefusedForComingEarlyLeavesTheWalkGlidingOn) {
+  OnlineRoot s;
+  const auto to = s.openBeside(s.start);
+  ASSERT_TRUE(to.has_value());
+  s.frames(1);
+  s.sync->applyEvents({moved(kOwnId, s.floor, s.start, *to)});
+  s.frames(3);
+  const engine::Vector2 drawn = s.root->heroDrawnPosition();
+  const engine::Vector2 sprite = spriteOf(s);
+  ASSERT_GT(std::abs(drawn.x - to->x * 16.0) + std::abs(drawn.y - to->y * 16.0), 1.0);
+  ASSERT_GT(std::abs(sprite.x - to->x * 16.0) + std::abs(sprite.y - to->y * 16.0), 1.0);
+  (void)s.root->step(static_cast<int>(to->x - s.start.x), static_cast<int>(to->y - s.start.y));
+  const auto* sent = s.link.sent.back().as<sim::MoveStartIntent>();
+  ASSERT_NE(sent, nullptr);
+  s.sync->applyEvents({sim::MoveRejectedEvent{kOwnId, s.floor, to->x, to->y, "step_cooldown", sent->moveSeq}});
+  EXPECT_EQ(s.heroTile().x, to->x);
+  EXPECT_EQ(s.heroTile().y, to->y);
+  EXPECT_EQ(s.root->heroDrawnPosition().x, drawn.x);
+  EXPECT_EQ(s.root->heroDrawnPosition().y, drawn.y);
+  EXPECT_EQ(spriteOf(s).x, sprite.x);
+  EXPECT_EQ(spriteOf(s).y, sprite.y);
+  // The held key may try again at once.
+  EXPECT_TRUE(s.copy->heroReadyToStep());
+  s.frames(20);
+  EXPECT_EQ(s.root->heroDrawnPosition().x, to->x * 16.0);
+  EXPECT_EQ(s.root->heroDrawnPosition().y, to->y * 16.0);
+}
+
+// The same refusal naming another tile than the client's says the two had
+// drifted apart: left alone, the hero would stand off the server's tile
+// until its next step, so it goes where the server holds it.
+TEST(NetWorldSync, AnEarlyStepsRefusalOnAnotherTileStillPutsTheHeroInStep) {
+  OnlineRoot s;
+  const auto to = s.openBeside(s.start);
+  ASSERT_TRUE(to.has_value());
+  s.sync->applyEvents({moved(kOwnId, s.floor, s.start, *to)});
+  s.frames(30);
+  ASSERT_EQ(s.root->heroDrawnPosition().x, to->x * 16.0);
+  s.sync->applyEvents({sim::MoveRejectedEvent{kOwnId, s.floor, s.start.x, s.start.y, "step_cooldown", 0}});
+  EXPECT_EQ(s.heroTile().x, s.start.x);
+  EXPECT_EQ(s.heroTile().y, s.start.y);
+  EXPECT_EQ(s.root->heroDrawnPosition().x, s.start.x * 16.0);
+  EXPECT_EQ(s.root->heroDrawnPosition().y, s.start.y * 16.0);
+  EXPECT_EQ(spriteOf(s).x, s.start.x * 16.0);
+  EXPECT_EQ(spriteOf(s).y, s.start.y * 16.0);
+}
+
+// A "dead" from the server that the client has not seen the death for moves
+// no living hero; once the client holds it at no life too, it does.
+TEST(NetWorldSync, ADeadRefusalMovesTheHeroOnlyOnceItHasNoLifeHere) {
+  OnlineRoot s;
+  const auto to = s.openBeside(s.start);
+  ASSERT_TRUE(to.has_value());
+  s.sync->applyEvents({moved(kOwnId, s.floor, s.start, *to)});
+  s.frames(30);
+  s.sync->applyEvents({sim::MoveRejectedEvent{kOwnId, s.floor, s.start.x, s.start.y, "dead", 0}});
+  s.frames(1);
+  EXPECT_EQ(s.heroTile().x, to->x);
+  EXPECT_EQ(s.heroTile().y, to->y);
+  EXPECT_EQ(s.root->heroDrawnPosition().x, to->x * 16.0);
+  EXPECT_EQ(s.root->heroDrawnPosition().y, to->y * 16.0);
+  EXPECT_EQ(spriteOf(s).x, to->x * 16.0);
+  EXPECT_EQ(spriteOf(s).y, to->y * 16.0);
+
+  Json fallen = pose(kOwnId, s.floor, to->x, to->y);
+  fallen["hp"] = 0;
+  s.sync->applySnapshot(RemoteWorldSnapshot{.actor = fallen, .reason = "recovery"});
+  s.frames(1);
+  ASSERT_TRUE(s.root->population().hero().dead());
+  s.sync->applyEvents({sim::MoveRejectedEvent{kOwnId, s.floor, s.start.x, s.start.y, "dead", 0}});
+  EXPECT_EQ(s.heroTile().x, s.start.x);
+  EXPECT_EQ(s.heroTile().y, s.start.y);
+  EXPECT_EQ(s.root->heroDrawnPosition().x, s.start.x * 16.0);
+  EXPECT_EQ(s.root->heroDrawnPosition().y, s.start.y * 16.0);
+}
+
+// A refusal from another floor than the one in view takes the hero and the
+// view to that floor's tile.
+TEST(NetWorldSync, ARefusalFromAnotherFloorTakesTheHeroThere) {
+  constexpr std::int64_t kCity = 100;
+  for (const char* reason : {"blocked", "step_cooldown"}) {
+    OnlineRoot s;
+    const sim::HeadlessFloorEntry* city = s.copy->floor(kCity);
+    ASSERT_NE(city, nullptr);
+    ASSERT_NE(s.floor, kCity);
+    s.frames(1);
+    s.sync->applyEvents({sim::MoveRejectedEvent{kOwnId, kCity, city->x, city->y, reason, 0}});
+    EXPECT_EQ(s.root->floorId(), kCity) << reason;
+    EXPECT_EQ(s.copy->hero()->floorId, kCity) << reason;
+    EXPECT_EQ(s.heroTile().x, city->x) << reason;
+    EXPECT_EQ(s.heroTile().y, city->y) << reason;
+    EXPECT_EQ(s.root->heroDrawnPosition().x, city->x * 16.0) << reason;
+  }
+}
+
 TEST(NetWorldSync, AnotherPlayerIsDrawnInItsLookWalksAndLeaves) {
   OnlineRoot s;
   const auto beside = s.openBeside(s.start);

@@ -94,7 +94,7 @@ TEST(WorldSim, AHugeClaimedSpeedDoesNotMakeTheActorFaster) {
   const auto first = sim.submitIntent(MoveStartIntent{"p", 1, 1, 1, 1, 0, 1e300, 1});
   ASSERT_EQ(reasonOf(first), "<started>");
   EXPECT_EQ(first.front().as<MoveStartedEvent>()->speed, 32.0);
-  EXPECT_EQ(reasonOf(sim.submitIntent(MoveStartIntent{"p", 1, 2, 1, 1, 0, 1e300, 2})), "too_fast");
+  EXPECT_EQ(reasonOf(sim.submitIntent(MoveStartIntent{"p", 1, 2, 1, 1, 0, 1e300, 2})), "step_cooldown");
 }
 
 TEST(WorldSim, ASameFloorHopPassesTheGatesOfAWalk) {
@@ -109,7 +109,7 @@ TEST(WorldSim, ASameFloorHopPassesTheGatesOfAWalk) {
       {"frozen", [](HeadlessActor& a) { a.freezeSeconds = 2; }, "frozen"},
       {"dead", [](HeadlessActor& a) { a.hp = 0; }, "dead"},
       {"cannot walk", [](HeadlessActor& a) { a.slowSeconds = 2, a.slowFactor = 0; }, "immobile"},
-      {"just stepped", [](HeadlessActor& a) { a.moveReadyAtSeconds = 5; }, "too_fast"},
+      {"just stepped", [](HeadlessActor& a) { a.moveReadyAtSeconds = 5; }, "step_cooldown"},
       {"below the door's level", [](HeadlessActor&) {}, "level_required:30"},
   };
   for (const Case& c : cases) {

@@ -106,7 +106,7 @@ TEST_F(MoveStartTest, StepsFasterThanTheActorsSpeedAreRefused) {
   HeadlessActor& a = t.addActor("p", 1, 1, 1);
   EXPECT_EQ(reasonOf(t.world->applyMoveStart(step("p", 1, 1, 1, 0))), "<started>");
   // A straight step at 32 px/s lasts 0.5 s; a second one at once is too early.
-  EXPECT_EQ(reasonOf(t.world->applyMoveStart(step("p", 2, 1, 1, 0))), "too_fast");
+  EXPECT_EQ(reasonOf(t.world->applyMoveStart(step("p", 2, 1, 1, 0))), "step_cooldown");
   EXPECT_EQ(a.tileX(), 2);
   t.world->elapsedSeconds += 0.5 - kMoveLatencyToleranceSeconds;
   EXPECT_EQ(reasonOf(t.world->applyMoveStart(step("p", 2, 1, 1, 0))), "<started>");

@@ -117,7 +117,9 @@ void Character::wire() {
   });
   b.on<sim::MoveRejectedEvent>([this](const sim::MoveRejectedEvent& e) {
     if (!_root.bridge().isLocalActor(e.actorId)) return;
-    syncFromWorld();
+    // A refusal the hero does not take leaves its walk gliding on, unless the
+    // world holds it elsewhere than the walk goes.
+    if (_root.heroTakesMoveRejected(e) || !followsWorld()) syncFromWorld();
     if (e.reason == sim::MoveReasons::kFightStatus) showBanner(kFightStatusZoneBanner);
   });
   b.on<sim::PartyUpdatedEvent>([this](const sim::PartyUpdatedEvent& e) {
@@ -443,6 +445,15 @@ std::optional<Character::Pickup> Character::pickupOf(const sim::LootGrantedEvent
     return Pickup{e.count, *colors};
   }
   return std::nullopt;
+}
+
+bool Character::followsWorld() const {
+  const sim::HeadlessActor* a = _root.solo().hero();
+  if (a == nullptr) return true;
+  const Vector2 to = _creature->target();
+  const double dx = to.x - a->x;
+  const double dy = to.y - a->y;
+  return _creature->floorId() == a->floorId && dx * dx + dy * dy <= 0.25;
 }
 
 void Character::syncFromWorld() {

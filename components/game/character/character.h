@@ -408,6 +408,8 @@ class Character {
   // The sprite stands where the world has the hero: after a travel, and
   // after a placement that sends no event (the root's placeHero).
   void syncFromWorld();
+  // Whether the sprite stands, or is gliding, where the world has the hero.
+  [[nodiscard]] bool followsWorld() const;
 
   // Tests look inside through these.
   // Whether the hero is still on its way to the target it was given. Once

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sim/map/move_rules.h"
+
 namespace quill::client {
 
 std::optional<WalkDirection> heldWalkVectorFromKeys(const HeldKeys& k) {
@@ -41,6 +43,13 @@ void ClickMoveRoute::tick(double dt) {
 
 bool isRepathableMoveRejectReason(std::string_view reason) {
   return reason == "blocked" || reason == "desync" || reason == "not_adjacent";
+}
+
+bool shouldApplyLocalMoveRejected(std::int64_t heroHp, std::int64_t eventFloorId, bool heroDead,
+                                  std::int64_t currentFloorId, std::string_view reason) {
+  if (eventFloorId != currentFloorId || reason == sim::MoveReasons::kStepCooldown) return false;
+  if (reason == sim::MoveReasons::kDead) return heroDead || heroHp < 1;
+  return true;
 }
 
 std::optional<sim::TileXY> rejectedStepDestination(const std::vector<PendingStep>& pendingSteps, std::int64_t x,

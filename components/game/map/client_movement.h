@@ -94,6 +94,14 @@ class ClickMoveRoute {
 // Reasons for which a click route plans again around the refused tile.
 [[nodiscard]] bool isRepathableMoveRejectReason(std::string_view reason);
 
+// Whether the local hero takes a refusal of its step where it stands. Not
+// one from another floor than the one in view (the hero goes to that floor
+// instead), not "step_cooldown" (a step that only came too early never moved
+// the hero), and "dead" only for a hero that is dead or out of hit points
+// here as well: a living hero keeps walking until its own death is heard.
+[[nodiscard]] bool shouldApplyLocalMoveRejected(std::int64_t heroHp, std::int64_t eventFloorId, bool heroDead,
+                                                std::int64_t currentFloorId, std::string_view reason);
+
 struct PendingStep {
   std::int64_t fromX = 0;
   std::int64_t fromY = 0;

@@ -453,9 +453,19 @@ void NetWorldSync::mirror(const sim::SimEvent& event) {
     (void)place(mirrorId(e->actorId), e->floorId, tilePixels(e->toX), tilePixels(e->toY));
     heardFrom(mirrorId(e->actorId));
   } else if (const auto* e = event.as<sim::MoveRejectedEvent>()) {
-    // The refusal says where the server holds the hero: the client goes back there.
+    // The refusal says where the server holds the hero: the client goes back
+    // there, or to that floor when it names another one. A "dead" the copy
+    // has not heard of yet leaves a living hero where it is. After a step
+    // that only came early the server holds the hero where the copy has it
+    // already (the copy moves only on a started step): the placement changes
+    // nothing then, and puts a copy that had drifted apart back in step.
     if (isHero(e->actorId)) {
-      placeHero(e->floorId, tilePixels(e->tileX), tilePixels(e->tileY));
+      const sim::HeadlessActor* hero = w.actorState(kLocalActorId);
+      const std::int64_t viewed = _root != nullptr ? _root->floorId() : (hero != nullptr ? hero->floorId : e->floorId);
+      if (hero == nullptr || e->floorId != viewed || e->reason == sim::MoveReasons::kStepCooldown ||
+          shouldApplyLocalMoveRejected(hero->hp, e->floorId, hero->hp <= 0, viewed, e->reason)) {
+        placeHero(e->floorId, tilePixels(e->tileX), tilePixels(e->tileY));
+      }
       heroReadyIn(0);
     }
   } else if (const auto* e = event.as<sim::TravelEvent>()) {

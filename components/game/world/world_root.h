@@ -435,6 +435,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   // The world put the hero somewhere of its own accord (a server's snapshot):
   // the view follows to its floor and tile, unless it is gliding there already.
   void followAuthoritativeHero();
+  // Whether a refusal of the hero's step moves it back where it was refused.
+  [[nodiscard]] bool heroTakesMoveRejected(const sim::MoveRejectedEvent& rejected) const;
   // The server's world, when the game plays against one.
   [[nodiscard]] NetWorldSync* net() const { return _net.get(); }
   // The relay session's peers shown in this world.

@@ -99,7 +99,22 @@ bool GameWorldRoot::step(int dirX, int dirY) {
   return moved;
 }
 
+bool GameWorldRoot::heroTakesMoveRejected(const sim::MoveRejectedEvent& rejected) const {
+  const sim::HeadlessActor* a = _solo->hero();
+  if (a == nullptr) return false;
+  return shouldApplyLocalMoveRejected(a->hp, rejected.floorId, !_population->hero().creature().alive(), floorId(),
+                                      rejected.reason);
+}
+
 void GameWorldRoot::onLocalMoveRejected(const sim::MoveRejectedEvent& rejected) {
+  if (!heroTakesMoveRejected(rejected)) {
+    // The hero stays on its way, but never apart from where the world holds
+    // it: a refusal from another floor takes it there, and one that only came
+    // early puts it back only when what is shown had gone elsewhere (a refusal
+    // ignored there would leave it out of step until its next step).
+    followAuthoritativeHero();
+    return;
+  }
   if (!_rejections.shouldApply(rejected.floorId, rejected.moveSeq, rejected.tileX, rejected.tileY)) return;
   // A level gate says what it asks for.
   const std::optional<std::int64_t> level = sim::LevelGateRules::requiredLevelFromRejection(rejected.reason);
