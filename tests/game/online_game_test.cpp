@@ -1437,8 +1437,9 @@ TEST(OnlineGame, GoldPutIntoTheStashOrTakenOutLeavesThePurseAtOnce) {
   // Beside the Quill Watch stash.
   typeChat(*adaGame, "/tp 110 73 100");
   ASSERT_TRUE(waitFor([&] { return adaRoot.floorId() == 100 && hero()->tileX() == 110 && hero()->tileY() == 73; }));
+  // Opened as the walk to the stash tile opens it: the bag beside the stash.
   StashScreenState& stash = adaRoot.stashScreen();
-  stash.openAt(100, 110, 72);
+  adaRoot.population().hero().interactionPanels().openStash(100, 110, 72);
   ASSERT_TRUE(waitFor([&] { return stash.snapshot().has_value() && !stash.busy(); }));
   ASSERT_FALSE(stash.error().has_value()) << *stash.error();
   ASSERT_EQ(stash.snapshot()->gold, 0);
