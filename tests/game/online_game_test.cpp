@@ -41,6 +41,7 @@
 #include "components/game/net_sync/net_world_sync.h"
 #include "components/game/overlays/event_overlay_states.h"
 #include "components/game/panels/player_trade_state.h"
+#include "components/game/panels/stash_screen.h"
 #include "components/game/party/player_action_menu.h"
 #include "components/game/party/player_action_menu_view.h"
 #include "components/game/world/game_view.h"
@@ -1514,6 +1515,68 @@ TEST(OnlineGame, APieceInAnotherPlayersBagIsNotDrawnOnHimAndOnceWornItIs) {
   game.reset();
   ada->session.disconnect();
   cara->session.disconnect();
+}
+
+// Online Ada with 1950 gold puts 500 into the Quill Watch stash and takes
+// 200 back: the stash's answer carries the purse the server left, and the
+// hero's gold (the HUD's, the bag's, the Deposit button's and the trader's
+// balance) follows it at once, not at the next gold event. A purchase the
+// shown purse allows is then allowed.
+TEST(OnlineGame, GoldPutIntoTheStashOrTakenOutLeavesThePurseAtOnce) {
+  engine::installQtEngineServices(dataFolder());
+  const auto dir = testing::freshDir("online-stash-gold");
+  std::unique_ptr<Player> player;
+  {
+    LiveServer first(server::ServerConfig{.dataDir = dir.string()});
+    player = std::make_unique<Player>(first, "ada_stash", "Ada");
+  }
+  LiveServer server(server::ServerConfig{.dataDir = dir.string(), .admins = {"ada_stash"}});
+  signInAgain(*player, server, "ada_stash");
+  Player& ada = *player;
+  ASSERT_TRUE(ada.connect());
+  auto adaGame = enterGame(ada);
+  GameWorldRoot& adaRoot = *adaGame->worldRoot();
+  const auto hero = [&] { return adaRoot.solo().hero(); };
+  ASSERT_TRUE(waitFor([&] { return hero() != nullptr; }));
+  const std::int64_t start = hero()->gold;
+  typeChat(*adaGame, "/item 2151 1950");
+  ASSERT_TRUE(waitFor([&] { return hero()->gold == start + 1950; }));
+  const std::int64_t purse = hero()->gold;
+
+  // Beside the Quill Watch stash.
+  typeChat(*adaGame, "/tp 110 73 100");
+  ASSERT_TRUE(waitFor([&] { return adaRoot.floorId() == 100 && hero()->tileX() == 110 && hero()->tileY() == 73; }));
+  // Opened as the walk to the stash tile opens it: the bag beside the stash.
+  StashScreenState& stash = adaRoot.stashScreen();
+  adaRoot.population().hero().interactionPanels().openStash(100, 110, 72);
+  ASSERT_TRUE(waitFor([&] { return stash.snapshot().has_value() && !stash.busy(); }));
+  ASSERT_FALSE(stash.error().has_value()) << *stash.error();
+  ASSERT_EQ(stash.snapshot()->gold, 0);
+
+  struct Step {
+    bool deposit;
+    std::int64_t amount;
+    std::int64_t stashGold;
+  };
+  for (const Step step : {Step{true, 500, 500}, Step{false, 200, 300}}) {
+    ASSERT_TRUE(step.deposit ? stash.depositGold(step.amount) : stash.withdrawGold(step.amount));
+    ASSERT_TRUE(waitFor([&] { return !stash.busy() && stash.snapshot()->gold == step.stashGold; }))
+        << (stash.error() ? *stash.error() : std::string("no answer"));
+    // Read the moment the answer is taken, before any later word of the server.
+    EXPECT_EQ(hero()->gold, purse - step.stashGold) << (step.deposit ? "after the deposit" : "after the withdrawal");
+  }
+
+  // All the purse shown, put in: the server holds the same figure, so it
+  // takes it; a figure the server no longer held would be refused.
+  const std::int64_t shown = hero()->gold;
+  ASSERT_TRUE(stash.depositGold(shown));
+  ASSERT_TRUE(waitFor([&] { return !stash.busy(); }));
+  EXPECT_FALSE(stash.error().has_value()) << *stash.error();
+  EXPECT_EQ(stash.snapshot()->gold, 300 + shown);
+  EXPECT_EQ(hero()->gold, 0);
+
+  adaGame.reset();
+  ada.session.disconnect();
 }
 
 }  // namespace

@@ -187,6 +187,17 @@ TEST_F(ScreenPlay, TheStashDepositsAndWithdrawsThroughTheWorldAndNamesARefusal) 
   ASSERT_TRUE(key(digit(1)));
   EXPECT_EQ(hero().inventory.size(), bagBefore) << "withdrawn back into the bag";
 
+  // Gold in and out: the purse and the stash's gold move together at once.
+  hero().gold = 100;
+  const std::int64_t stashGold = screen.snapshot()->gold;
+  ASSERT_TRUE(screen.depositGold(40));
+  EXPECT_FALSE(screen.error().has_value()) << *screen.error();
+  EXPECT_EQ(hero().gold, 60);
+  EXPECT_EQ(screen.snapshot()->gold, stashGold + 40);
+  ASSERT_TRUE(screen.withdrawGold(15));
+  EXPECT_EQ(hero().gold, 75);
+  EXPECT_EQ(screen.snapshot()->gold, stashGold + 25);
+
   // More gold than the stash holds: the refusal's reason is shown.
   ASSERT_TRUE(screen.withdrawGold(1'000'000));
   EXPECT_FALSE(screen.busy());

@@ -419,6 +419,25 @@ TEST(CharacterSheet, TheClassNameIsHunterWithoutAClassAndTheClassesNameWithOne) 
   EXPECT_EQ(characterSheetOf(hero, sim::Timestamp{}).className, "Fire Mage");
 }
 
+// The Gold chip writes the purse as every other gold figure does: in full
+// below ten thousand, shortened only above it; the tooltip keeps it exact.
+TEST(CharacterSheet, TheGoldChipIsWrittenInFullBelowTenThousand) {
+  sim::HeadlessActor hero("local", 101, 0, 0);
+  struct Case {
+    std::int64_t gold;
+    const char* value;
+    const char* tooltip;
+  };
+  for (const Case c : {Case{1'950, "1950", "1,950 gold"}, Case{9'999, "9999", "9,999 gold"},
+                       Case{12'345, "12.3k", "12,345 gold"}, Case{0, "0", "0 gold"}}) {
+    hero.gold = c.gold;
+    const SheetChip* chip = chipOf(characterSheetOf(hero, sim::Timestamp{}), "Gold");
+    ASSERT_NE(chip, nullptr) << c.gold;
+    EXPECT_EQ(chip->value, c.value) << c.gold;
+    EXPECT_EQ(chip->tooltip, c.tooltip) << c.gold;
+  }
+}
+
 TEST(CharacterSheet, TheCombatSheetsFourChipsShowOnlyOnceOneCameAndEveryFigureExplainsItself) {
   sim::HeadlessActor hero("local", 101, 0, 0);
   const CharacterSheet before = characterSheetOf(hero, sim::Timestamp{});

@@ -7,13 +7,16 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QPixmap>
 #include <QWheelEvent>
 #include <QtTest/QTest>
 #include <algorithm>
+#include <cstdlib>
 
 #include "components/game/bridge/solo_world.h"
 #include "components/game/panels/npc_proxies.h"
+#include "components/game/panels/panel_paint.h"
 #include "components/game/panels/shop_screen_view.h"
 #include "components/game/world/game_view.h"
 #include "components/game/world/top_overlay_view.h"
@@ -38,6 +41,24 @@ void keepPicture(const QPixmap& picture, const char* name) {
   if (dir.isEmpty()) return;
   QDir().mkpath(QString::fromUtf8(dir));
   EXPECT_TRUE(picture.save(QString::fromUtf8(dir) + QStringLiteral("/") + QString::fromLatin1(name)));
+}
+
+// How many pixels inside the box are drawn in the panel's gold, as a label
+// in that colour leaves its solid core.
+int goldPixelsIn(const QImage& image, const QRectF& box) {
+  const QColor gold = panel_paint::kGold;
+  int n = 0;
+  const QRect r = box.toRect().intersected(image.rect());
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    for (int x = r.left(); x <= r.right(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (std::abs(c.red() - gold.red()) < 20 && std::abs(c.green() - gold.green()) < 20 &&
+          std::abs(c.blue() - gold.blue()) < 20) {
+        ++n;
+      }
+    }
+  }
+  return n;
 }
 
 void click(QWidget* w, const QRectF& r, Qt::MouseButton button = Qt::LeftButton) {
@@ -135,12 +156,28 @@ TEST_F(ShopPlay, UlfsCounterBuysByClickAndByCountAndBuysBackFromTheBag) {
   EXPECT_GE(qty, 3) << "one on the press, more while held";
   EXPECT_LE(qty, counter->quantityDialog()->maxAffordable());
   keepPicture(view->grab(), "shop-quantity.png");
+  ASSERT_GE(counter->quantityDialog()->maxAffordable(), 1);
+  EXPECT_GE(goldPixelsIn(counter->grab().toImage(), counter->dialogRect("max")), 12)
+      << "an enabled Max is labelled in gold";
   const std::int64_t goldBefore = hero().gold;
   const std::int64_t heldBefore = held(first.itemId);
   click(counter, counter->dialogRect("buy"));
   EXPECT_FALSE(counter->quantityDialogOpen());
   ASSERT_TRUE(waitFor([&] { return held(first.itemId) == heldBefore + qty * first.count; }));
   EXPECT_EQ(hero().gold, goldBefore - qty * first.price);
+
+  // With an empty purse the dialog offers "Max (0)", greyed.
+  const std::int64_t purse = hero().gold;
+  hero().gold = 0;
+  QTest::qWait(100);
+  click(counter, counter->cardRect(0), Qt::RightButton);
+  ASSERT_TRUE(counter->quantityDialogOpen());
+  EXPECT_EQ(counter->quantityDialog()->maxLabel(), "Max (0)");
+  EXPECT_EQ(goldPixelsIn(counter->grab().toImage(), counter->dialogRect("max")), 0) << "a disabled Max is grey";
+  click(counter, counter->dialogRect("cancel"));
+  EXPECT_FALSE(counter->quantityDialogOpen());
+  hero().gold = purse;
+  QTest::qWait(100);
 
   // A chip with nothing of Ulf's says so.
   for (ShopCategory c : kShopCategories) {

@@ -8,10 +8,10 @@
 
 #include <QString>
 
-#include "client/core/compact_number.h"
 #include "components/game/character_panel/skill_tree_model.h"
 #include "components/game/creatures/reputation_nameplate.h"
 #include "components/game/panels/forge_texts.h"
+#include "components/game/panels/inventory_rules.h"
 #include "components/game/panels/panel_phrase.h"
 #include "imports/damage_element.h"
 #include "imports/item_balance.h"
@@ -271,7 +271,7 @@ CharacterSheet characterSheetOf(const sim::HeadlessActor& hero, sim::Timestamp n
   s.vitals.push_back({"Health", std::to_string(hero.hp) + "/" + std::to_string(hero.maxHp), "", true, false});
   s.vitals.push_back({"Mana", std::to_string(hero.mana) + "/" + std::to_string(hero.maxMana), "", true, false});
   s.vitals.push_back({"Level", std::to_string(s.level), "", false, true});
-  s.vitals.push_back({"Gold", formatCompactNumber(hero.gold), formatExactCurrency(hero.gold) + " gold", false, true});
+  s.vitals.push_back({"Gold", formatCompactCurrency(hero.gold), formatExactCurrency(hero.gold) + " gold", false, true});
   s.vitals.push_back({"Damage",
                       std::to_string(sim::saturatingAdd(sim::CombatSheetAuthority::equippedWeaponDamage(hero),
                                                         sim::CombatSheetAuthority::equippedDamageBonus(hero))),

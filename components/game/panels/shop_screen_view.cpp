@@ -771,7 +771,11 @@ void ShopScreenView::paintQuantityDialog(QPainter& p) {
       p.drawLine(circle.center() + QPointF(-7, 0), circle.center() + QPointF(7, 0));
       if (name == "plus") p.drawLine(circle.center() + QPointF(0, -7), circle.center() + QPointF(0, 7));
     } else if (name == "max") {
-      button(p, r, uiText(m.maxLabel()), false, m.canBuy());
+      // Max is the dialog's one shortcut to a count the purse allows, so its
+      // label carries the gold of an enabled choice rather than the plain
+      // light of a secondary button.
+      frameBox(p, r, withAlpha(kButtonDark, 0.8), kCellBorder, 5);
+      drawLine(p, r.adjusted(6, 0, -6, 0), uiText(m.maxLabel()), 12, m.canBuy() ? kGold : kMuted, Qt::AlignCenter);
     } else if (name == "cancel") {
       button(p, r, uiText("Cancel"), false, true);
     } else if (name == "buy") {

@@ -147,6 +147,14 @@ void GameWorldRoot::wireScreens() {
   };
   _bridge->on<sim::StashUpdatedEvent>([this, mine](const sim::StashUpdatedEvent& e) {
     if (!mine(e.actorId)) return;
+    // Gold moved into or out of the stash: the answer carries the purse the
+    // world left, and the copy of a server's world hears of it before its
+    // next snapshot, so the purse shown and the one the server judges agree.
+    if (e.gold) {
+      if (sim::HeadlessActor* hero = _solo->world().actorState(kLocalActorId)) {
+        hero->gold = std::max<std::int64_t>(0, *e.gold);
+      }
+    }
     _stashScreen->applyEvent(e);
     if (_inventoryChanged) _inventoryChanged();
   });
