@@ -32,7 +32,7 @@
 #include "components/game/hud/hud_state.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/hud/quest_complete_state.h"
-#include "components/game/hud/shown_controls.h"
+#include "client/ui/shown_controls.h"
 #include "components/game/items/boss_chest_state.h"
 #include "components/game/items/ground_loot_projection.h"
 #include "components/game/map/minimap_markers.h"
