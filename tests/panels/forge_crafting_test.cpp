@@ -796,6 +796,35 @@ TEST_F(ForgePlay, ACodexWandPatternShowsItsWholePriceInsideThePanel) {
   keepPicture(view->grab(), "holy-forge-codex-wand.png");
 }
 
+// The forging's card below the basin does not shrink the slots: their size
+// comes from the column's width alone.
+TEST_F(ForgePlay, TheBasinKeepsItsSlotSizeWhileTheForgingCardIsShown) {
+  const SwordForging s = swordForging();
+  view->worldRoot()->placeHero(100, 92, 97);
+  ASSERT_TRUE(waitFor([&] { return hero().floorId == 100; }));
+  QTest::qWait(300);
+  hero().forgeCodex.insert(s.pattern);
+  const std::size_t first = hero().inventory.size();
+  for (auto& r : rowsFor(s.cost, 1)) hero().inventory.push_back(r);
+  world->setFocus();
+  QTest::keyClick(world, Qt::Key_Space);
+  ASSERT_TRUE(waitFor([&] { return dynamic_cast<HolyForgeScreenView*>(shown()) != nullptr; }, 5000));
+  auto* forge = dynamic_cast<HolyForgeScreenView*>(shown());
+  const QRectF column = forge->keyRect("holy-forge-crucible");
+  ASSERT_FALSE(column.isEmpty());
+  const double expected = std::min(72.0, (column.width() - 24) / 4);
+  EXPECT_DOUBLE_EQ(forge->crucibleSlotRect(0).width(), expected) << "empty";
+  for (std::size_t i = first; i < hero().inventory.size(); ++i) {
+    QTest::mouseClick(forge, Qt::RightButton, {}, forge->satchelTileRect(static_cast<std::int64_t>(i)).center().toPoint());
+  }
+  ASSERT_TRUE(forge->state().forging().has_value()) << "forge materials make a forging";
+  ASSERT_FALSE(forge->keyRect("holy-forge-forging").isEmpty()) << "its card is shown";
+  EXPECT_DOUBLE_EQ(forge->crucibleSlotRect(0).width(), expected) << "with the forging card";
+  EXPECT_DOUBLE_EQ(forge->crucibleSlotRect(11).height(), expected);
+  QTest::qWait(150);
+  keepPicture(view->grab(), "holy-forge-basin-with-forging.png");
+}
+
 TEST_F(ForgePlay, ASwordIsForgedAtTheCrucibleAndARiteIsBoundIntoItAtTheOccultist) {
   const SwordForging s = swordForging();
   const auto rite = swordRite(s.templateId);
