@@ -268,7 +268,7 @@ QString InventoryOverlay::tooltipAt(QPointF point) const {
   if (hero == nullptr || !isVisible()) return {};
   const Layout& l = _layout;
   // Over the details card or the amount dialog nothing under them speaks.
-  if (l.card.contains(point) || l.slider.contains(point)) return {};
+  if (l.card.contains(point) || l.slider.box.contains(point)) return {};
   for (const Cell& c : l.cells) {
     if (c.source != InventorySource::equipment || !c.rect.contains(point)) continue;
     const QString label = L10n::tr(QString::fromStdString(gearSlotLabel(c.index)));
@@ -712,26 +712,28 @@ void InventoryOverlay::layoutDetails() {
 void InventoryOverlay::layoutSlider() {
   Layout& l = _layout;
   if (!_slider.isOpen()) return;
-  const double w = std::min(360.0, width() - 24.0);
-  const double h = std::min(196.0, height() - 24.0);
-  l.slider = QRectF((width() - w) / 2, (height() - h) / 2, w, h);
-  const double rowY = l.slider.top() + h - 96;
-  l.sliderMinus = QRectF(l.slider.left() + 14, rowY, 34, 34);
-  l.sliderPlus = QRectF(l.slider.right() - 48, rowY, 34, 34);
-  l.sliderTrack = QRectF(l.sliderMinus.right() + 10, rowY + 7, l.sliderPlus.left() - l.sliderMinus.right() - 20, 20);
-  l.sliderConfirm = QRectF(l.slider.right() - 14 - 110, l.slider.bottom() - 48, 110, 36);
-  l.sliderCancel = QRectF(l.sliderConfirm.left() - 10 - 100, l.slider.bottom() - 48, 100, 36);
+  l.slider = amountSliderLayout(QRectF(rect()), _slider);
 }
 
 InventoryOverlay::Hit InventoryOverlay::hitAt(QPointF pt) const {
   const Layout& l = _layout;
   if (_slider.isOpen()) {
-    if (l.sliderMinus.contains(pt)) return {HitKind::sliderMinus};
-    if (l.sliderPlus.contains(pt)) return {HitKind::sliderPlus};
-    if (l.sliderTrack.adjusted(0, -8, 0, 8).contains(pt)) return {HitKind::sliderTrack};
-    if (l.sliderCancel.contains(pt)) return {HitKind::sliderCancel};
-    if (l.sliderConfirm.contains(pt)) return {HitKind::sliderConfirm};
-    if (l.slider.contains(pt)) return {HitKind::sliderBox};
+    switch (amountSliderPartAt(l.slider, pt)) {
+      case AmountSliderPart::minus:
+        return {HitKind::sliderMinus};
+      case AmountSliderPart::plus:
+        return {HitKind::sliderPlus};
+      case AmountSliderPart::track:
+        return {HitKind::sliderTrack};
+      case AmountSliderPart::cancel:
+        return {HitKind::sliderCancel};
+      case AmountSliderPart::confirm:
+        return {HitKind::sliderConfirm};
+      case AmountSliderPart::box:
+        return {HitKind::sliderBox};
+      case AmountSliderPart::outside:
+        break;
+    }
     return {HitKind::sliderBarrier};
   }
   if (!l.card.isEmpty()) {

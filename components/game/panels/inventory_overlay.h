@@ -19,6 +19,7 @@
 
 #include "components/game/hud/inventory_notifier.h"
 #include "components/game/panels/amount_slider.h"
+#include "components/game/panels/amount_slider_view.h"
 #include "components/game/panels/inventory_screen.h"
 
 namespace quill::client {
@@ -186,12 +187,7 @@ class InventoryOverlay final : public QWidget {
     // How much of the card's body lies below its box, reached by the wheel.
     double cardMaxScroll = 0;
     // The amount dialog and its parts.
-    QRectF slider;
-    QRectF sliderMinus;
-    QRectF sliderPlus;
-    QRectF sliderTrack;
-    QRectF sliderCancel;
-    QRectF sliderConfirm;
+    AmountSliderLayout slider;
   };
   // What the amount dialog was opened for.
   enum class AmountPurpose { withdraw, depositGold, withdrawGold };
