@@ -855,7 +855,8 @@ TEST_F(ForgePlay, AStackDroppedOnTheCrucibleIsCountedByTheSliderAndTypedDigits) 
   ASSERT_EQ(forge->state().entries()[0].count, 8);
   dropOre();
   const QRectF track = forge->keyRect("amount-slider");
-  QTest::mouseClick(forge, Qt::LeftButton, {}, QPoint(static_cast<int>(track.left()) + 1, track.center().toPoint().y()));
+  const QPoint trackStart(static_cast<int>(track.left()) + 1, track.center().toPoint().y());
+  QTest::mouseClick(forge, Qt::LeftButton, {}, trackStart);
   click(forge, forge->keyRect("amount-slider-plus"));
   click(forge, forge->keyRect("amount-slider-confirm"));
   EXPECT_TRUE(forge->keyRect("amount-slider-dialog").isEmpty());
