@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -817,6 +818,111 @@ TEST_F(ForgePlay, ACodexWandPatternShowsItsWholePriceInsideThePanel) {
   EXPECT_TRUE(box.contains(element)) << "the element's price stands in the pattern's box";
   EXPECT_TRUE(panel.contains(box)) << "the box stands in the panel";
   keepPicture(view->grab(), "holy-forge-codex-wand.png");
+}
+
+// A drag as the mouse makes it: press, a few moves, release.
+void drag(QWidget* w, QPointF from, QPointF to) {
+  QTest::mousePress(w, Qt::LeftButton, {}, from.toPoint());
+  const QPointF step = (to - from) / 4;
+  for (int i = 1; i <= 4; ++i) {
+    QMouseEvent move(QEvent::MouseMove, from + step * i, w->mapToGlobal(from + step * i), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+  }
+  QTest::mouseRelease(w, Qt::LeftButton, {}, to.toPoint());
+}
+
+// A stack dragged onto the crucible asks how many through the amount dialog
+// the stash uses: digits typed, the slider, the step buttons and Enter all
+// set the amount that goes in, and there is no button of the forge's own.
+TEST_F(ForgePlay, AStackDroppedOnTheCrucibleIsCountedByTheSliderAndTypedDigits) {
+  const SwordForging s = swordForging();
+  view->worldRoot()->placeHero(100, 92, 97);
+  ASSERT_TRUE(waitFor([&] { return hero().floorId == 100; }));
+  QTest::qWait(300);
+  hero().inventory.push_back(row(s.mineral, 14));
+  const auto ore = static_cast<std::int64_t>(hero().inventory.size()) - 1;
+  world->setFocus();
+  QTest::keyClick(world, Qt::Key_Space);
+  ASSERT_TRUE(waitFor([&] { return dynamic_cast<HolyForgeScreenView*>(shown()) != nullptr; }, 5000));
+  auto* forge = dynamic_cast<HolyForgeScreenView*>(shown());
+  QTest::qWait(100);
+  const auto dropOre = [&] {
+    drag(forge, forge->satchelTileRect(ore).center(), forge->crucibleSlotRect(5).center());
+    QTest::qWait(50);
+    ASSERT_FALSE(forge->keyRect("amount-slider-dialog").isEmpty()) << "a stack dropped asks how many";
+  };
+
+  // Typed digits make one number: 1 then 0 is ten.
+  dropOre();
+  for (const char* key : {"amount-slider", "amount-slider-value", "amount-slider-minus", "amount-slider-plus",
+                          "amount-slider-cancel", "amount-slider-confirm"}) {
+    EXPECT_FALSE(forge->keyRect(key).isEmpty()) << key;
+  }
+  EXPECT_TRUE(forge->keyRect("holy-forge-amount-max").isEmpty()) << "no Max button beside the slider";
+  const QRectF dialog = forge->keyRect("amount-slider-dialog");
+  EXPECT_TRUE(dialog.contains(forge->keyRect("amount-slider")));
+  EXPECT_LT(forge->keyRect("amount-slider-minus").right(), forge->keyRect("amount-slider").left());
+  EXPECT_GT(forge->keyRect("amount-slider-plus").left(), forge->keyRect("amount-slider").right());
+  QTest::keyClick(forge, Qt::Key_1);
+  QTest::keyClick(forge, Qt::Key_0);
+  forge->repaint();
+  keepPicture(view->grab(), "holy-forge-amount-typed.png");
+  QTest::keyClick(forge, Qt::Key_Return);
+  ASSERT_EQ(forge->state().entries().size(), 1u);
+  EXPECT_EQ(forge->state().entries()[0].count, 10) << "typed 1 and 0";
+
+  // Six are left to add: a press at the slider's left end is one, the plus button makes it two.
+  click(forge, forge->crucibleSlotRect(0));
+  click(forge, forge->crucibleSlotRect(0));
+  ASSERT_EQ(forge->state().entries()[0].count, 8);
+  dropOre();
+  const QRectF track = forge->keyRect("amount-slider");
+  const QPoint trackStart(static_cast<int>(track.left()) + 1, track.center().toPoint().y());
+  QTest::mouseClick(forge, Qt::LeftButton, {}, trackStart);
+  click(forge, forge->keyRect("amount-slider-plus"));
+  click(forge, forge->keyRect("amount-slider-confirm"));
+  EXPECT_TRUE(forge->keyRect("amount-slider-dialog").isEmpty());
+  EXPECT_EQ(forge->state().entries()[0].count, 10) << "8 in, and the slider's 1 and one step more";
+
+  // Typed past the room left, the digits stand for all of it; Cancel adds nothing.
+  dropOre();
+  QTest::keyClick(forge, Qt::Key_9);
+  click(forge, forge->keyRect("amount-slider-cancel"));
+  EXPECT_EQ(forge->state().entries()[0].count, 10) << "cancelled";
+  dropOre();
+  QTest::keyClick(forge, Qt::Key_9);
+  QTest::keyClick(forge, Qt::Key_Enter);
+  EXPECT_EQ(forge->state().entries()[0].count, 14) << "9 of 4 left is the 4";
+}
+
+// The forging's card below the basin does not shrink the slots: their size
+// comes from the column's width alone.
+TEST_F(ForgePlay, TheBasinKeepsItsSlotSizeWhileTheForgingCardIsShown) {
+  const SwordForging s = swordForging();
+  view->worldRoot()->placeHero(100, 92, 97);
+  ASSERT_TRUE(waitFor([&] { return hero().floorId == 100; }));
+  QTest::qWait(300);
+  hero().forgeCodex.insert(s.pattern);
+  const std::size_t first = hero().inventory.size();
+  for (auto& r : rowsFor(s.cost, 1)) hero().inventory.push_back(r);
+  world->setFocus();
+  QTest::keyClick(world, Qt::Key_Space);
+  ASSERT_TRUE(waitFor([&] { return dynamic_cast<HolyForgeScreenView*>(shown()) != nullptr; }, 5000));
+  auto* forge = dynamic_cast<HolyForgeScreenView*>(shown());
+  const QRectF column = forge->keyRect("holy-forge-crucible");
+  ASSERT_FALSE(column.isEmpty());
+  const double expected = std::min(72.0, (column.width() - 24) / 4);
+  EXPECT_DOUBLE_EQ(forge->crucibleSlotRect(0).width(), expected) << "empty";
+  for (std::size_t i = first; i < hero().inventory.size(); ++i) {
+    QTest::mouseClick(forge, Qt::RightButton, {}, forge->satchelTileRect(static_cast<std::int64_t>(i)).center().toPoint());
+  }
+  ASSERT_TRUE(forge->state().forging().has_value()) << "forge materials make a forging";
+  ASSERT_FALSE(forge->keyRect("holy-forge-forging").isEmpty()) << "its card is shown";
+  EXPECT_DOUBLE_EQ(forge->crucibleSlotRect(0).width(), expected) << "with the forging card";
+  EXPECT_DOUBLE_EQ(forge->crucibleSlotRect(11).height(), expected);
+  QTest::qWait(150);
+  keepPicture(view->grab(), "holy-forge-basin-with-forging.png");
 }
 
 TEST_F(ForgePlay, ASwordIsForgedAtTheCrucibleAndARiteIsBoundIntoItAtTheOccultist) {

@@ -11,6 +11,7 @@
 
 #include "components/game/hud/inventory_notifier.h"
 #include "components/game/panels/amount_slider.h"
+#include "components/game/panels/amount_slider_view.h"
 #include "components/game/panels/chest_screen.h"
 #include "components/game/panels/inventory_rules.h"
 #include "components/game/panels/inventory_screen.h"
@@ -814,6 +815,49 @@ TEST(AmountSlider, TypedDigitsMakeOneNumberWithinASecondAndStayInRange) {
   EXPECT_EQ(typedAmount("", 50), std::nullopt);
   EXPECT_EQ(typedAmount("99999999999999999999999", 50), 50);
   EXPECT_EQ(typedAmount("12a", 50), std::nullopt);
+}
+
+// A hint (what the forge asks for) gets its own line between the item's
+// name and the read-out; without one the dialog keeps its height.
+TEST(AmountSlider, AHintTakesALineOfItsOwnAndKeysTheDialogsParts) {
+  const QRectF screen(0, 0, 1280, 720);
+  AmountSliderState plain;
+  ASSERT_TRUE(plain.open("Withdraw amount", "Rope", 14, 14, "Withdraw").shown);
+  const AmountSliderLayout a = amountSliderLayout(screen, plain);
+  EXPECT_EQ(a.keys().count("amount-slider-hint"), 0u);
+  AmountSliderState hinted;
+  ASSERT_TRUE(hinted.open("Add to the crucible", "Rope", 14, 4, "Offer", {}, "The forge asks for 4").shown);
+  EXPECT_EQ(hinted.hint(), std::optional<std::string>("The forge asks for 4"));
+  const AmountSliderLayout b = amountSliderLayout(screen, hinted);
+  const auto keys = b.keys();
+  ASSERT_EQ(keys.count("amount-slider-hint"), 1u);
+  const QRectF hint = keys.at("amount-slider-hint");
+  EXPECT_TRUE(b.box.contains(hint));
+  EXPECT_LT(hint.bottom(), b.value.top()) << "the hint stands above the read-out";
+  EXPECT_GT(b.box.height(), a.box.height());
+  for (const char* key : {"amount-slider-dialog", "amount-slider-value", "amount-slider-minus", "amount-slider",
+                          "amount-slider-plus", "amount-slider-cancel", "amount-slider-confirm"}) {
+    ASSERT_EQ(keys.count(key), 1u) << key;
+    EXPECT_TRUE(b.box.contains(keys.at(key))) << key;
+  }
+  // Minus, slider and plus in one row; the slider's ends are its first and last amount.
+  EXPECT_LT(b.minus.right(), b.track.left());
+  EXPECT_GT(b.plus.left(), b.track.right());
+  EXPECT_EQ(amountSliderPartAt(b, b.track.center()), AmountSliderPart::track);
+  EXPECT_EQ(amountSliderPartAt(b, QPointF(2, 2)), AmountSliderPart::outside);
+  slideAmountTo(hinted, b, b.track.right() + 40);
+  EXPECT_EQ(hinted.amount(), 14);
+  slideAmountTo(hinted, b, b.track.left() - 40);
+  EXPECT_EQ(hinted.amount(), 1);
+  // Digits make a number; Enter and Escape are the screen's to carry out.
+  EXPECT_EQ(amountSliderKey(hinted, Qt::Key_1), AmountSliderKey::handled);
+  EXPECT_EQ(amountSliderKey(hinted, Qt::Key_2), AmountSliderKey::handled);
+  EXPECT_EQ(hinted.amount(), 12);
+  EXPECT_EQ(amountSliderKey(hinted, Qt::Key_Backspace), AmountSliderKey::handled);
+  EXPECT_EQ(hinted.amount(), 1);
+  EXPECT_EQ(amountSliderKey(hinted, Qt::Key_Enter), AmountSliderKey::confirm);
+  EXPECT_EQ(amountSliderKey(hinted, Qt::Key_Escape), AmountSliderKey::cancel);
+  EXPECT_EQ(amountSliderKey(hinted, Qt::Key_F), AmountSliderKey::ignored);
 }
 
 TEST(InventoryNotifier, ManyNotifiesBeforeAFrameGiveOneCallAfterIt) {

@@ -111,6 +111,7 @@ void HolyForgeScreenView::buildCrucible(Frame& f, const QRectF& column) {
   const double footerH = column.width() >= 420 ? 48 : 92;
   const QRectF view(column.left(), column.top(), column.width(), column.height() - footerH - 4);
   f.view = view;
+  f.keys["holy-forge-crucible"] = view;
   const double maxScroll = std::max(0.0, _crucibleContent - view.height());
   _scroll = std::clamp(_scroll, 0.0, std::max(0.0, maxScroll));
   double y = view.top() - _scroll;
@@ -135,8 +136,9 @@ void HolyForgeScreenView::buildCrucible(Frame& f, const QRectF& column) {
   f.keys["holy-forge-capacity"] = QRectF(x + w - 120, y, 120, 20);
   y += 26;
   // The basin: three rows of four, glowing with what the forge sees.
-  // A forging's card needs the room: its basin is drawn smaller.
-  const double slot = std::min({72.0, (w - 24) / 4, forging && !busy ? 48.0 : 72.0});
+  // The slots follow the column's width alone: a card below the basin (a
+  // forging's, however tall) scrolls with the column rather than shrinking them.
+  const double slot = std::min(72.0, (w - 24) / 4);
   const double basinW = 4 * slot + 3 * 8;
   const double left = x + (w - basinW) / 2;
   const QRectF basin(left - 10, y, basinW + 20, 3 * slot + 2 * 8 + 20);

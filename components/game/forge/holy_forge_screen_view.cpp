@@ -196,12 +196,15 @@ QRectF HolyForgeScreenView::crucibleSlotRect(std::size_t slot) const {
   return keyRect("holy-forge-slot-" + std::to_string(slot));
 }
 
-void HolyForgeScreenView::build(Frame& f) {
-  QPainter* p = f.p;
+QRectF HolyForgeScreenView::panelGeometry() const {
   const QRectF area(rect());
   const QSizeF size = QSizeF(980, 680).boundedTo(area.size() - QSizeF(16, 16));
-  const QRectF panel(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2, size.width(),
-                     size.height());
+  return {area.center().x() - size.width() / 2, area.center().y() - size.height() / 2, size.width(), size.height()};
+}
+
+void HolyForgeScreenView::build(Frame& f) {
+  QPainter* p = f.p;
+  const QRectF panel = panelGeometry();
   f.keys["holy-forge-panel"] = panel;
   const QRectF close(panel.right() - 44, panel.top() + 12, 32, 32);
   f.keys["holy-forge-close"] = close;
@@ -461,60 +464,83 @@ void HolyForgeScreenView::buildCodex(Frame& f, const QRectF& area) {
   if (element) drawLine(*p, elementLine, holyForgeText(*element), 11, kMuted, Qt::AlignLeft | Qt::AlignVCenter);
 }
 
+void HolyForgeScreenView::syncAmountDialog() {
+  const auto& ask = _state->amountAsk();
+  if (!ask) {
+    _amount.cancel();
+    _amountPress.reset();
+    return;
+  }
+  if (_amount.isOpen()) return;
+  const auto opening = _amount.open(ask->title, ask->itemName, ask->max, ask->start, ask->confirm,
+                                    [] { return static_cast<double>(holyForgeNowMs()) / 1000.0; }, ask->hint);
+  // The panel asks only about two or more; a smaller ask needs no dialog.
+  if (!opening.shown) _state->answerAmount(opening.immediate);
+}
+
+AmountSliderLayout HolyForgeScreenView::amountLayout() const {
+  return amountSliderLayout(panelGeometry(), _amount);
+}
+
+void HolyForgeScreenView::closeAmountDialog(bool confirmed) {
+  std::optional<std::int64_t> amount;
+  if (confirmed) {
+    amount = _amount.confirm();
+  } else {
+    _amount.cancel();
+  }
+  _amountPress.reset();
+  _state->answerAmount(amount);
+  update();
+}
+
 void HolyForgeScreenView::buildAmountDialog(Frame& f) {
-  QPainter* p = f.p;
-  const HolyForgePanelState::AmountAsk& ask = *_state->amountAsk();
-  if (!_askShown) {
-    _askShown = true;
-    _askValue = ask.start;
-  }
-  _askValue = std::clamp<std::int64_t>(_askValue, 1, ask.max);
-  // The dialog is modal: nothing under it takes a click.
+  syncAmountDialog();
+  if (!_amount.isOpen()) return;
+  // The dialog is modal: nothing under it takes a click; its own parts are
+  // handled by amountPointer.
   f.hits.clear();
-  const QRectF panel = f.keys["holy-forge-panel"];
-  const QRectF box(panel.center().x() - 180, panel.center().y() - 110, 360, 220);
-  f.keys["holy-forge-amount"] = box;
-  const QRectF minus(box.left() + 40, box.top() + 104, 40, 34);
-  const QRectF value(minus.right() + 8, minus.top(), 100, 34);
-  const QRectF plus(value.right() + 8, minus.top(), 40, 34);
-  const QRectF max(plus.right() + 8, minus.top(), 60, 34);
-  const QRectF cancel(box.left() + 20, box.bottom() - 50, 150, 36);
-  const QRectF confirm(box.right() - 170, box.bottom() - 50, 150, 36);
-  f.keys["holy-forge-amount-minus"] = minus;
-  f.keys["holy-forge-amount-plus"] = plus;
-  f.keys["holy-forge-amount-max"] = max;
-  f.keys["holy-forge-amount-cancel"] = cancel;
-  f.keys["holy-forge-amount-confirm"] = confirm;
-  const auto close = [this](std::optional<std::int64_t> amount) {
-    _askShown = false;
-    _state->answerAmount(amount);
-    update();
-  };
-  f.hits.push_back({box, [] {}, {}, {}, {}});
-  f.hits.push_back({minus, [this] { GameSfx::ui("ui/slider_tick"); _askValue = std::max<std::int64_t>(1, _askValue - 1); update(); }, {}, {}, {}});
-  f.hits.push_back({plus, [this, m = ask.max] { GameSfx::ui("ui/slider_tick"); _askValue = std::min(m, _askValue + 1); update(); }, {}, {}, {}});
-  f.hits.push_back({max, GameSfx::withClick([this, m = ask.max] { _askValue = m; update(); }), {}, {}, {}});
-  f.hits.push_back({cancel, GameSfx::withClick([close] { close(std::nullopt); }), {}, {}, {}});
-  f.hits.push_back({confirm, GameSfx::withClick([this, close] { close(_askValue); }), {}, {}, {}});
-  if (p == nullptr) return;
-  p->fillRect(panel, withAlpha(kBackdrop, 0.6));
-  frameBox(*p, box, kSurface, kGold, 10, 2);
-  drawLine(*p, QRectF(box.left() + 16, box.top() + 12, box.width() - 32, 24), uiText(ask.title), 16, kGold,
-           Qt::AlignCenter, QFont::Bold);
-  drawLine(*p, QRectF(box.left() + 16, box.top() + 40, box.width() - 32, 20), holyForgeText(ask.itemName), 13, kText,
-           Qt::AlignCenter);
-  if (ask.hint) {
-    drawLine(*p, QRectF(box.left() + 16, box.top() + 66, box.width() - 32, 18), uiText(*ask.hint), 12, kHolyForgeAmber,
-             Qt::AlignCenter);
+  const AmountSliderLayout l = amountLayout();
+  for (const auto& [key, r] : l.keys()) f.keys[key] = r;
+  if (f.p != nullptr) paintAmountSlider(*f.p, panelGeometry(), l, _amount);
+}
+
+bool HolyForgeScreenView::amountPointer(QMouseEvent* event) {
+  syncAmountDialog();
+  if (!_amount.isOpen()) return false;
+  const AmountSliderLayout l = amountLayout();
+  const AmountSliderPart part = amountSliderPartAt(l, event->position());
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+      if (event->button() != Qt::LeftButton) return true;
+      _amountPress = part;
+      if (part == AmountSliderPart::track) slideAmountTo(_amount, l, event->position().x());
+      break;
+    case QEvent::MouseMove:
+      if (_amountPress == AmountSliderPart::track && (event->buttons() & Qt::LeftButton)) {
+        slideAmountTo(_amount, l, event->position().x());
+      }
+      break;
+    case QEvent::MouseButtonRelease: {
+      if (event->button() != Qt::LeftButton || !_amountPress) return true;
+      const AmountSliderPart pressed = *_amountPress;
+      _amountPress.reset();
+      // A button acts when the press and the release are both on it.
+      if (pressed != part) break;
+      if (part == AmountSliderPart::minus || part == AmountSliderPart::plus) {
+        GameSfx::withClick([this, part] { _amount.nudge(part == AmountSliderPart::minus ? -1 : 1); })();
+      } else if (part == AmountSliderPart::cancel || part == AmountSliderPart::outside) {
+        GameSfx::withClick([this] { closeAmountDialog(false); })();
+      } else if (part == AmountSliderPart::confirm) {
+        GameSfx::withClick([this] { closeAmountDialog(true); })();
+      }
+      break;
+    }
+    default:
+      break;
   }
-  button(*p, minus, QStringLiteral("\u2212"), false, _askValue > 1);
-  frameBox(*p, value, kCellFill, kCellBorder, 6);
-  drawLine(*p, value, QString::number(_askValue) + QStringLiteral(" / ") + QString::number(ask.max), 15, kText,
-           Qt::AlignCenter, QFont::Bold);
-  button(*p, plus, QStringLiteral("+"), false, _askValue < ask.max);
-  button(*p, max, uiText("Max"), false, _askValue < ask.max);
-  button(*p, cancel, uiText("Cancel"), false, true);
-  button(*p, confirm, uiText(ask.confirm), true, true);
+  update();
+  return true;
 }
 
 const HolyForgeScreenView::Hit* HolyForgeScreenView::hitAt(const Frame& f, QPointF at) const {
@@ -556,6 +582,7 @@ void HolyForgeScreenView::mousePressEvent(QMouseEvent* event) {
   _pressed.reset();
   _longFired = false;
   _dragging.reset();
+  if (amountPointer(event)) return;
   const Frame f = frame();
   if (const Hit* h = hitAt(f, event->position())) {
     if (event->button() == Qt::RightButton) {
@@ -568,12 +595,12 @@ void HolyForgeScreenView::mousePressEvent(QMouseEvent* event) {
     if (h->longPress) _longPress.start(kLongPressMs);
     return;
   }
-  if (_state->amountAsk()) return;
   // A click on the scrim outside the panel closes the forge.
   if (!f.keys.at("holy-forge-panel").contains(event->position())) _manager.close(TopPanel::highForge);
 }
 
 void HolyForgeScreenView::mouseMoveEvent(QMouseEvent* event) {
+  if (amountPointer(event)) return;
   if (!_pressed || !(event->buttons() & Qt::LeftButton)) return;
   if (!_dragging && _pressed->drag && (event->position() - _pressAt).manhattanLength() > 8) {
     _longPress.stop();
@@ -587,6 +614,7 @@ void HolyForgeScreenView::mouseMoveEvent(QMouseEvent* event) {
 
 void HolyForgeScreenView::mouseReleaseEvent(QMouseEvent* event) {
   _longPress.stop();
+  if (amountPointer(event)) return;
   if (!_pressed || event->button() != Qt::LeftButton) return;
   const Hit h = *_pressed;
   _pressed.reset();
@@ -615,18 +643,22 @@ void HolyForgeScreenView::wheelEvent(QWheelEvent* event) {
 }
 
 void HolyForgeScreenView::keyPressEvent(QKeyEvent* event) {
-  if (const auto& ask = _state->amountAsk()) {
-    if (event->key() == Qt::Key_Escape) {
-      _askShown = false;
-      _state->answerAmount(std::nullopt);
-    } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-      _askShown = false;
-      _state->answerAmount(_askValue);
-    } else if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Right) {
-      _askValue = std::min(ask->max, _askValue + 1);
-    } else if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Left) {
-      _askValue = std::max<std::int64_t>(1, _askValue - 1);
+  syncAmountDialog();
+  if (_amount.isOpen()) {
+    // Key repeats neither type nor step: a held key is one press.
+    if (event->isAutoRepeat()) return;
+    switch (amountSliderKey(_amount, event->key())) {
+      case AmountSliderKey::confirm:
+        closeAmountDialog(true);
+        break;
+      case AmountSliderKey::cancel:
+        closeAmountDialog(false);
+        break;
+      case AmountSliderKey::handled:
+      case AmountSliderKey::ignored:
+        break;
     }
+    // The dialog is modal: no key reaches the forge behind it.
     update();
     return;
   }

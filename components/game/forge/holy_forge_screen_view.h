@@ -26,6 +26,7 @@
 #include "components/game/forge/holy_forge_panel_state.h"
 #include "client/ui/shown_controls.h"
 #include "components/game/hud/top_overlay_state.h"
+#include "components/game/panels/amount_slider_view.h"
 
 namespace quill::client {
 
@@ -89,6 +90,8 @@ class HolyForgeScreenView final : public QWidget, public ShownControls {
     double crucibleContent = 0;
   };
   void build(Frame& f);
+  // The panel centred in the window, at most 980 by 680.
+  [[nodiscard]] QRectF panelGeometry() const;
   [[nodiscard]] Frame frame() const;
   void buildCrucible(Frame& f, const QRectF& column);
   double buildOmen(Frame& f, double x, double y, double w);
@@ -105,6 +108,12 @@ class HolyForgeScreenView final : public QWidget, public ShownControls {
   void buildSatchel(Frame& f, const QRectF& column);
   void buildCodex(Frame& f, const QRectF& area);
   void buildAmountDialog(Frame& f);
+  // Opens the dialog for the panel's ask (and closes one left without an ask).
+  void syncAmountDialog();
+  [[nodiscard]] AmountSliderLayout amountLayout() const;
+  void closeAmountDialog(bool confirmed);
+  // A press, move or release while the dialog is up; true when it took it.
+  bool amountPointer(QMouseEvent* event);
   [[nodiscard]] const Hit* hitAt(const Frame& f, QPointF at) const;
   [[nodiscard]] bool acceptsDrop(const Drag& drag, QPointF at, const Frame& f) const;
   [[nodiscard]] bool shardFits(std::int64_t classId) const;
@@ -125,8 +134,9 @@ class HolyForgeScreenView final : public QWidget, public ShownControls {
   double _scroll = 0;
   double _crucibleContent = 0;
   std::optional<std::int64_t> _codexSelected;
-  std::int64_t _askValue = 1;
-  bool _askShown = false;
+  // The panel's ask as the amount dialog shows it, and a press on its parts.
+  AmountSliderState _amount;
+  std::optional<AmountSliderPart> _amountPress;
   QPointer<QLineEdit> _name;
   std::int64_t _seenCraftSerial = 0;
   std::int64_t _flameStartMs = 0;

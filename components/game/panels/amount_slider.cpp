@@ -21,13 +21,15 @@ std::optional<std::int64_t> typedAmount(const std::string& text, std::int64_t ma
 }
 
 AmountSliderState::Opening AmountSliderState::open(std::string title, std::string itemName, std::int64_t maximum,
-                                                   std::int64_t initial, std::string confirmLabel, Clock clock) {
+                                                   std::int64_t initial, std::string confirmLabel, Clock clock,
+                                                   std::optional<std::string> hint) {
   if (maximum < 1) return {false, std::nullopt};
   if (maximum == 1) return {false, 1};
   _open = true;
   _title = std::move(title);
   _itemName = std::move(itemName);
   _confirmLabel = std::move(confirmLabel);
+  _hint = std::move(hint);
   _max = maximum;
   _amount = std::clamp<std::int64_t>(initial, 1, maximum);
   _typed.clear();

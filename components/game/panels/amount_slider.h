@@ -26,14 +26,16 @@ class AmountSliderState {
     bool shown = false;
     std::optional<std::int64_t> immediate;
   };
+  // `hint` is a short line under the item's name (what the forge asks for).
   Opening open(std::string title, std::string itemName, std::int64_t maximum, std::int64_t initial,
-               std::string confirmLabel, Clock clock = {});
+               std::string confirmLabel, Clock clock = {}, std::optional<std::string> hint = std::nullopt);
   [[nodiscard]] bool isOpen() const { return _open; }
   [[nodiscard]] std::int64_t amount() const { return _amount; }
   [[nodiscard]] std::int64_t maximum() const { return _max; }
   [[nodiscard]] const std::string& title() const { return _title; }
   [[nodiscard]] const std::string& itemName() const { return _itemName; }
   [[nodiscard]] const std::string& confirmLabel() const { return _confirmLabel; }
+  [[nodiscard]] const std::optional<std::string>& hint() const { return _hint; }
   // "37 / 50".
   [[nodiscard]] std::string readout() const;
 
@@ -54,6 +56,7 @@ class AmountSliderState {
   std::string _title;
   std::string _itemName;
   std::string _confirmLabel;
+  std::optional<std::string> _hint;
   std::int64_t _max = 1;
   std::int64_t _amount = 1;
   std::string _typed;

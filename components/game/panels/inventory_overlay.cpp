@@ -291,7 +291,7 @@ QString InventoryOverlay::tooltipAt(QPointF point) const {
   if (l.card.contains(point)) {
     return l.cardClose.contains(point) ? L10n::tr(QStringLiteral("Close item details")) : QString();
   }
-  if (l.slider.contains(point)) return {};
+  if (l.slider.box.contains(point)) return {};
   for (const Cell& c : l.cells) {
     if (c.source != InventorySource::equipment || !c.rect.contains(point)) continue;
     const QString label = L10n::tr(QString::fromStdString(gearSlotLabel(c.index)));
@@ -788,13 +788,12 @@ std::vector<ShownControl> InventoryOverlay::shownControls() const {
   const Layout& l = _layout;
   std::vector<ShownControl> out;
   if (_slider.isOpen()) {
-    out.push_back({"amount-slider-dialog", l.slider});
-    out.push_back({"amount-slider-value", amountReadoutRect()});
-    out.push_back({"amount-slider-minus", l.sliderMinus, _slider.amount() > 1});
-    out.push_back({"amount-slider", l.sliderTrack});
-    out.push_back({"amount-slider-plus", l.sliderPlus, _slider.amount() < _slider.maximum()});
-    out.push_back({"amount-slider-cancel", l.sliderCancel});
-    out.push_back({"amount-slider-confirm", l.sliderConfirm});
+    for (const auto& [name, r] : l.slider.keys()) {
+      const bool enabled = name == "amount-slider-minus"  ? _slider.amount() > 1
+                           : name == "amount-slider-plus" ? _slider.amount() < _slider.maximum()
+                                                          : true;
+      out.push_back({name, r, enabled});
+    }
     return out;
   }
   if (!l.card.isEmpty()) {
@@ -833,34 +832,31 @@ std::vector<ShownControl> InventoryOverlay::shownControls() const {
   return out;
 }
 
-QRectF InventoryOverlay::amountReadoutRect() const {
-  const Layout& l = _layout;
-  return {l.slider.left() + 14, l.sliderMinus.top() - 30, l.slider.width() - 28, 26};
-}
-
 void InventoryOverlay::layoutSlider() {
   Layout& l = _layout;
   if (!_slider.isOpen()) return;
-  const double w = std::min(360.0, width() - 24.0);
-  const double h = std::min(196.0, height() - 24.0);
-  l.slider = QRectF((width() - w) / 2, (height() - h) / 2, w, h);
-  const double rowY = l.slider.top() + h - 96;
-  l.sliderMinus = QRectF(l.slider.left() + 14, rowY, 34, 34);
-  l.sliderPlus = QRectF(l.slider.right() - 48, rowY, 34, 34);
-  l.sliderTrack = QRectF(l.sliderMinus.right() + 10, rowY + 7, l.sliderPlus.left() - l.sliderMinus.right() - 20, 20);
-  l.sliderConfirm = QRectF(l.slider.right() - 14 - 110, l.slider.bottom() - 48, 110, 36);
-  l.sliderCancel = QRectF(l.sliderConfirm.left() - 10 - 100, l.slider.bottom() - 48, 100, 36);
+  l.slider = amountSliderLayout(QRectF(rect()), _slider);
 }
 
 InventoryOverlay::Hit InventoryOverlay::hitAt(QPointF pt) const {
   const Layout& l = _layout;
   if (_slider.isOpen()) {
-    if (l.sliderMinus.contains(pt)) return {HitKind::sliderMinus};
-    if (l.sliderPlus.contains(pt)) return {HitKind::sliderPlus};
-    if (l.sliderTrack.adjusted(0, -8, 0, 8).contains(pt)) return {HitKind::sliderTrack};
-    if (l.sliderCancel.contains(pt)) return {HitKind::sliderCancel};
-    if (l.sliderConfirm.contains(pt)) return {HitKind::sliderConfirm};
-    if (l.slider.contains(pt)) return {HitKind::sliderBox};
+    switch (amountSliderPartAt(l.slider, pt)) {
+      case AmountSliderPart::minus:
+        return {HitKind::sliderMinus};
+      case AmountSliderPart::plus:
+        return {HitKind::sliderPlus};
+      case AmountSliderPart::track:
+        return {HitKind::sliderTrack};
+      case AmountSliderPart::cancel:
+        return {HitKind::sliderCancel};
+      case AmountSliderPart::confirm:
+        return {HitKind::sliderConfirm};
+      case AmountSliderPart::box:
+        return {HitKind::sliderBox};
+      case AmountSliderPart::outside:
+        break;
+    }
     return {HitKind::sliderBarrier};
   }
   if (!l.card.isEmpty()) {

@@ -20,6 +20,7 @@
 #include "components/game/hud/inventory_notifier.h"
 #include "client/ui/shown_controls.h"
 #include "components/game/panels/amount_slider.h"
+#include "components/game/panels/amount_slider_view.h"
 #include "components/game/panels/inventory_screen.h"
 
 namespace quill::client {
@@ -199,12 +200,7 @@ class InventoryOverlay final : public QWidget, public ShownControls {
     // How much of the card's body lies below its box, reached by the wheel.
     double cardMaxScroll = 0;
     // The amount dialog and its parts.
-    QRectF slider;
-    QRectF sliderMinus;
-    QRectF sliderPlus;
-    QRectF sliderTrack;
-    QRectF sliderCancel;
-    QRectF sliderConfirm;
+    AmountSliderLayout slider;
   };
   // What the amount dialog was opened for.
   enum class AmountPurpose { withdraw, depositGold, withdrawGold };
@@ -238,7 +234,6 @@ class InventoryOverlay final : public QWidget, public ShownControls {
                          double chipH, std::size_t chips);
   void layoutSlider();
   // The amount dialog's read-out, "n / max".
-  [[nodiscard]] QRectF amountReadoutRect() const;
 
   void tap(const Hit& hit);
   void doubleTap(const Hit& hit);

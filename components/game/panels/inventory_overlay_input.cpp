@@ -307,9 +307,8 @@ void InventoryOverlay::mousePressEvent(QMouseEvent* event) {
   const Hit hit = hitAt(_pointer);
   _pressed = hit;
   _pressConsumed = false;
-  if (hit.kind == HitKind::sliderTrack && !_layout.sliderTrack.isEmpty()) {
-    const double f = (_pointer.x() - _layout.sliderTrack.left()) / _layout.sliderTrack.width();
-    _slider.setSlider(1 + std::clamp(f, 0.0, 1.0) * static_cast<double>(_slider.maximum() - 1));
+  if (hit.kind == HitKind::sliderTrack && !_layout.slider.track.isEmpty()) {
+    slideAmountTo(_slider, _layout.slider, _pointer.x());
     _pressConsumed = true;
     update();
     return;
@@ -346,8 +345,7 @@ void InventoryOverlay::mouseMoveEvent(QMouseEvent* event) {
     return;
   }
   if (_pressed->kind == HitKind::sliderTrack && (event->buttons() & Qt::LeftButton)) {
-    const double f = (_pointer.x() - _layout.sliderTrack.left()) / _layout.sliderTrack.width();
-    _slider.setSlider(1 + std::clamp(f, 0.0, 1.0) * static_cast<double>(_slider.maximum() - 1));
+    slideAmountTo(_slider, _layout.slider, _pointer.x());
     update();
     return;
   }
@@ -472,18 +470,16 @@ void InventoryOverlay::moveCursor(int dx, int dy) {
 void InventoryOverlay::keyPressEvent(QKeyEvent* event) {
   const int key = event->key();
   if (_slider.isOpen()) {
-    if (key >= Qt::Key_0 && key <= Qt::Key_9) {
-      _slider.typeDigit(key - Qt::Key_0);
-    } else if (key == Qt::Key_Backspace) {
-      _slider.backspace();
-    } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      confirmAmount();
-    } else if (key == Qt::Key_Escape) {
-      _slider.cancel();
-    } else if (key == Qt::Key_Left || key == Qt::Key_Minus) {
-      _slider.nudge(-1);
-    } else if (key == Qt::Key_Right || key == Qt::Key_Plus) {
-      _slider.nudge(1);
+    switch (amountSliderKey(_slider, key)) {
+      case AmountSliderKey::confirm:
+        confirmAmount();
+        break;
+      case AmountSliderKey::cancel:
+        _slider.cancel();
+        break;
+      case AmountSliderKey::handled:
+      case AmountSliderKey::ignored:
+        break;
     }
     refresh();
     return;

@@ -697,28 +697,7 @@ void InventoryOverlay::paintDetails(QPainter& p) {
 }
 
 void InventoryOverlay::paintSlider(QPainter& p) {
-  if (!_slider.isOpen()) return;
-  const Layout& l = _layout;
-  p.fillRect(rect(), QColor(0x0C, 0x09, 0x08, 0xCC));
-  frameBox(p, l.slider, kSurface, withAlpha(kGold, 0.6), 8, 1.5);
-  drawLine(p, QRectF(l.slider.left() + 14, l.slider.top() + 8, l.slider.width() - 28, 24), uiText(_slider.title()), 16,
-           kText, Qt::AlignLeft | Qt::AlignVCenter, QFont::DemiBold);
-  drawLine(p, QRectF(l.slider.left() + 14, l.slider.top() + 34, l.slider.width() - 28, 18),
-           QString::fromStdString(_slider.itemName()), 12, kLight);
-  drawLine(p, amountReadoutRect(), QString::fromStdString(_slider.readout()), 18, kGold, Qt::AlignCenter,
-           QFont::DemiBold);
-  button(p, l.sliderMinus, QStringLiteral("−"), false, _slider.amount() > 1);
-  button(p, l.sliderPlus, QStringLiteral("+"), false, _slider.amount() < _slider.maximum());
-  const QRectF track = l.sliderTrack;
-  p.setPen(Qt::NoPen);
-  p.setBrush(kCellBorder);
-  p.drawRoundedRect(QRectF(track.left(), track.center().y() - 2, track.width(), 4), 2, 2);
-  const double f = _slider.maximum() > 1 ? static_cast<double>(_slider.amount() - 1) / (_slider.maximum() - 1) : 1.0;
-  p.setBrush(kGold);
-  p.drawRoundedRect(QRectF(track.left(), track.center().y() - 2, track.width() * f, 4), 2, 2);
-  p.drawEllipse(QPointF(track.left() + track.width() * f, track.center().y()), 8, 8);
-  button(p, l.sliderCancel, uiText("Cancel"), false, true);
-  button(p, l.sliderConfirm, uiText(_slider.confirmLabel()), true, true);
+  paintAmountSlider(p, QRectF(rect()), _layout.slider, _slider);
 }
 
 void InventoryOverlay::paintEvent(QPaintEvent*) {
