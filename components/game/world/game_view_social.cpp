@@ -92,10 +92,15 @@ void GameView::sayChatLine() {
   if (_askingChatTerms) return;
   if (!line.empty() && _root && _chatTermsGate) {
     _askingChatTerms = true;
+    // While the rules are asked (the service's answer, then their dialog) the
+    // line takes no keys: what was typed then would otherwise fill the line
+    // behind the dialog and go out with "I agree".
+    _chatEntry->setReadOnly(true);
     QPointer<GameView> self(this);
     _chatTermsGate(this, [self, typed](bool allowed, std::string systemLine) {
       if (!self) return;
       self->_askingChatTerms = false;
+      self->_chatEntry->setReadOnly(false);
       if (self->_root && !systemLine.empty()) self->_root->hudState().chat.addSystem(systemLine);
       if (allowed) {
         self->sendChatLine(typed.trimmed().toStdString());
