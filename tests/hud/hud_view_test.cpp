@@ -1400,6 +1400,46 @@ TEST_F(HudViewFixture, TheChatRulesDialogKeepsTypedKeysFromTheChatLineBehindIt) 
   }
 }
 
+// In a world of its own an administrator command is judged by the role the
+// account service holds, loaded before the line goes: the service's admin
+// has "/where" answered, its player is refused and told what the service says.
+TEST_F(HudViewFixture, AnAdminCommandInPlayOfOnesOwnIsJudgedByTheServicesRole) {
+  struct Case {
+    bool serviceSaysAdmin;
+    const char* expected;
+  };
+  for (const Case& c : {Case{true, "Floor "}, Case{false, "That command requires an admin account."}}) {
+    SCOPED_TRACE(c.serviceSaysAdmin ? "admin" : "player");
+    view.reset();
+    view = std::make_unique<GameView>(dataFolder(), [] {});
+    auto loaded = std::make_shared<bool>(false);
+    int explained = 0;
+    view->setAdminRolePorts(
+        [loaded, c](std::function<void()> done) {
+          *loaded = c.serviceSaysAdmin;
+          done();
+        },
+        [&explained](std::function<void(std::string)> done) {
+          ++explained;
+          done("The account service has this account as a player, not an admin.");
+        },
+        [loaded] { return *loaded; });
+    enter({1280, 720});
+    ChatState& chat = view->worldRoot()->hudState().chat;
+    ASSERT_FALSE(view->soloWorld()->hero()->isAdmin) << "no role before the service was asked";
+    press(Qt::Key_Return);
+    QTest::keyClicks(view->chatEntry(), QStringLiteral("/where"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitFor([&] {
+      for (const ChatState::Line& line : chat.lines())
+        if (line.text.starts_with(c.expected)) return true;
+      return false;
+    })) << "no line starting " << c.expected;
+    EXPECT_EQ(view->soloWorld()->hero()->isAdmin, c.serviceSaysAdmin);
+    EXPECT_EQ(explained, c.serviceSaysAdmin ? 0 : 1);
+  }
+}
+
 // The chat line holds what the server takes; what goes past it is cut where
 // it no longer fits, and the player is told, once while the line stays full.
 TEST_F(HudViewFixture, AFullChatLineSaysSoAndCutsWhatNoLongerFits) {
