@@ -524,6 +524,10 @@ void ClientShell::openSoloCharacters(RootView& view) {
       };
       auto* game = new GameView(_dataFolder, [close] { close(std::nullopt); });
       game->setSoloStart(start);
+      // A signed-in administrator's commands work in a world of one's own too.
+      if (accountAccess.ensureAdminRoleLoaded)
+        game->setAdminRolePorts(accountAccess.ensureAdminRoleLoaded, accountAccess.explainAdminRefusal,
+                                accountAccess.isAdministrator);
       lendBootScenery(*game, _dataFolder);
       game->setTargetPortraitFactory([folder = _dataFolder](const TargetPortraitSpec& spec, int side, QWidget* parent) {
         return makeTargetPortraitView(folder, spec, side, parent);

@@ -390,6 +390,11 @@ AccountAccess OnlineFlow::accountAccess() {
       done(error ? std::nullopt : at);
     });
   };
+  access.ensureAdminRoleLoaded = [this](std::function<void()> done) { _account->ensureAdminRoleLoaded(std::move(done)); };
+  access.isAdministrator = [this] { return _account->signedIn() && _account->isAdmin; };
+  access.explainAdminRefusal = [this](std::function<void(std::string)> done) {
+    _account->explainAdminRefusal(std::move(done));
+  };
   return access;
 }
 

@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QScreen>
 #include <QSet>
 #include <QTest>
@@ -35,6 +36,7 @@
 #include "client/l10n/game_locale.h"
 #include "client/l10n/l10n.h"
 #include "client/settings/game_ui_settings.h"
+#include "client/ui/legal_pages.h"
 #include "client/ui/settings_sheet.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
@@ -1352,6 +1354,90 @@ TEST_F(HudViewFixture, ALineSaidAfterTheChatRulesDialogGivesTheWorldItsKeysBack)
   press(Qt::Key_Return);
   EXPECT_TRUE(chat->isVisible());
   EXPECT_EQ(QApplication::focusWidget(), chat);
+}
+
+// The chat rules dialog holds the keyboard while it is up: keys typed then,
+// whether they come to the window behind it or to the widget that had the
+// focus, never reach the chat line, and "I agree" says the line as it stood.
+TEST_F(HudViewFixture, TheChatRulesDialogKeepsTypedKeysFromTheChatLineBehindIt) {
+  enter({1280, 720});
+  QLineEdit* chat = view->chatEntry();
+  for (const bool agree : {false, true}) {
+    SCOPED_TRACE(agree ? "I agree" : "Cancel");
+    std::optional<QString> whileAsked;
+    view->setChatTermsGate([&](QWidget* parent, std::function<void(bool, std::string)> done) {
+      QTimer::singleShot(0, [&, parent] {
+        auto* dialog = parent->window()->findChild<QDialog*>(QStringLiteral("chat-terms-dialog"));
+        ASSERT_NE(dialog, nullptr);
+        testsupport::waitFor([&] { return dialog->isVisible(); });
+        for (const char key : std::string("where")) QTest::keyClick(view->window()->windowHandle(), key);
+        QTest::keyClicks(chat, QStringLiteral("xyz"));
+        QTest::keyClick(chat, Qt::Key_Backspace);
+        whileAsked = chat->text();
+        dialog->findChild<QPushButton*>(agree ? QStringLiteral("chat-terms-agree") : QStringLiteral("chat-terms-cancel"))
+            ->click();
+      });
+      done(showChatTermsDialog(parent), {});
+    });
+    if (!chat->isVisible()) press(Qt::Key_Return);
+    ASSERT_EQ(keyboardHolder(view.get()), chat);
+    chat->clear();
+    QTest::keyClicks(chat, QStringLiteral("hello"));
+    const std::size_t before = view->worldRoot()->hudState().chat.lines().size();
+    QTest::keyClick(chat, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(whileAsked.value_or(QStringLiteral("(the dialog never opened)")), QStringLiteral("hello"));
+    const auto& lines = view->worldRoot()->hudState().chat.lines();
+    if (agree) {
+      ASSERT_GT(lines.size(), before);
+      EXPECT_EQ(lines.back().text, "hello") << "the line said is the one typed before the dialog";
+    } else {
+      EXPECT_EQ(lines.size(), before) << "nothing is said without agreeing";
+      EXPECT_EQ(chat->text(), QStringLiteral("hello"));
+      QTest::keyClicks(chat, QStringLiteral("!"));
+      EXPECT_EQ(chat->text(), QStringLiteral("hello!")) << "the line takes keys again once the dialog is gone";
+    }
+  }
+}
+
+// In a world of its own an administrator command is judged by the role the
+// account service holds, loaded before the line goes: the service's admin
+// has "/where" answered, its player is refused and told what the service says.
+TEST_F(HudViewFixture, AnAdminCommandInPlayOfOnesOwnIsJudgedByTheServicesRole) {
+  struct Case {
+    bool serviceSaysAdmin;
+    const char* expected;
+  };
+  for (const Case& c : {Case{true, "Floor "}, Case{false, "That command requires an admin account."}}) {
+    SCOPED_TRACE(c.serviceSaysAdmin ? "admin" : "player");
+    view.reset();
+    view = std::make_unique<GameView>(dataFolder(), [] {});
+    auto loaded = std::make_shared<bool>(false);
+    int explained = 0;
+    view->setAdminRolePorts(
+        [loaded, c](std::function<void()> done) {
+          *loaded = c.serviceSaysAdmin;
+          done();
+        },
+        [&explained](std::function<void(std::string)> done) {
+          ++explained;
+          done("The account service has this account as a player, not an admin.");
+        },
+        [loaded] { return *loaded; });
+    enter({1280, 720});
+    ChatState& chat = view->worldRoot()->hudState().chat;
+    ASSERT_FALSE(view->soloWorld()->hero()->isAdmin) << "no role before the service was asked";
+    press(Qt::Key_Return);
+    QTest::keyClicks(view->chatEntry(), QStringLiteral("/where"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitFor([&] {
+      for (const ChatState::Line& line : chat.lines())
+        if (line.text.starts_with(c.expected)) return true;
+      return false;
+    })) << "no line starting " << c.expected;
+    EXPECT_EQ(view->soloWorld()->hero()->isAdmin, c.serviceSaysAdmin);
+    EXPECT_EQ(explained, c.serviceSaysAdmin ? 0 : 1);
+  }
 }
 
 // The chat line holds what the server takes; what goes past it is cut where

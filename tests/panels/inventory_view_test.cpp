@@ -26,6 +26,7 @@
 #include "client/core/compact_number.h"
 #include "client/core/preferences.h"
 #include "client/settings/game_ui_settings.h"
+#include "components/game/hud/hotbar_view.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
 #include "components/game/creatures/world_population.h"
@@ -1093,6 +1094,27 @@ TEST_F(InventoryPlay, BesideAWideWorldTheBagStandsDockedWithoutItsChromeAndItsCa
   drag(docked, cellOf(bagIndexOf(potion)).center(), inDocked(view->rightDockPane()));
   QTest::qWait(300);
   EXPECT_EQ(heldInBag(potion), 3) << "the right pane is not the ground";
+  // In a narrower window the right pane has no room for the spells and the
+  // hotbar stands over the world, under the world's picture.
+  HotbarView* bar = hotbarIn(view->worldRoot()->hud());
+  ASSERT_NE(bar, nullptr);
+  const auto barOverWorld = [&] {
+    return view->dockedBag() == docked && docked->isVisible() && !bar->dockGrid().has_value();
+  };
+  view->resize(1280, 700);
+  ASSERT_TRUE(waitFor(barOverWorld, 5000)) << "the bag docked and the hotbar over the world";
+  QTest::qWait(200);
+  const auto slots = HotbarView::slotRects(engine::Rect::fromLTWH(0, 0, world->width(), world->height()));
+  ASSERT_GT(slots[3].right, slots[3].left);
+  const QPointF slotInWorld((slots[3].left + slots[3].right) / 2, (slots[3].top + slots[3].bottom) / 2);
+  drag(docked, cellOf(bagIndexOf(potion)).center(),
+       QPointF(docked->mapFromGlobal(world->mapToGlobal(slotInWorld.toPoint()))));
+  QTest::qWait(300);
+  EXPECT_EQ(heldInBag(potion), 3) << "the hotbar over the world is not the ground";
+  keepPicture(view->grab(), "bag-docked-hotbar-over-world.png");
+  view->resize(1920, 1080);
+  ASSERT_TRUE(waitFor([&] { return world->width() > 1000; }, 5000));
+  QTest::qWait(200);
   drag(docked, cellOf(bagIndexOf(potion)).center(), inDocked(world) + QPointF(96, 0));
   EXPECT_TRUE(waitFor([&] { return heldInBag(potion) == 0; }, 3000))
       << "over the world the stack is dropped: " << docked->screen().refusal().value_or("");

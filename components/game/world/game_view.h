@@ -137,11 +137,16 @@ class GameView final : public QWidget {
   void setChatTermsGate(ChatTermsGate gate) { _chatTermsGate = std::move(gate); }
   // The account service's answers an administrator command waits for (the
   // role loaded before this program's own world judges it, and why one was
-  // refused); unset in play without an account. Set before `boot`.
+  // refused); unset in play without an account. `isAdministrator` is the
+  // role the service holds, which this program's own world gives its hero
+  // before it judges a command; a server's world takes it from the service
+  // itself. Set before `boot`.
   void setAdminRolePorts(std::function<void(std::function<void()>)> ensureLoaded,
-                         std::function<void(std::function<void(std::string)>)> explainRefusal) {
+                         std::function<void(std::function<void(std::string)>)> explainRefusal,
+                         std::function<bool()> isAdministrator = {}) {
     _ensureAdminRoleLoaded = std::move(ensureLoaded);
     _explainAdminRefusal = std::move(explainRefusal);
+    _isAdministrator = std::move(isAdministrator);
   }
   [[nodiscard]] NightReignCountdownOverlay* nightReignCountdown() const { return _nightReignCountdown; }
 
@@ -402,6 +407,7 @@ class GameView final : public QWidget {
   bool _askingChatTerms = false;
   std::function<void(std::function<void()>)> _ensureAdminRoleLoaded;
   std::function<void(std::function<void(std::string)>)> _explainAdminRefusal;
+  std::function<bool()> _isAdministrator;
   std::function<bool()> _pendingFriendRequest;
   ChatPanel* _chatPanel = nullptr;
   HudLayoutStore _hudLayoutStore;

@@ -84,7 +84,13 @@ InventoryOverlay* GameView::makeBagScreen(QWidget* parent, bool docked) {
   ports.docked = docked;
   if (docked) {
     ports.overGround = [this](QPoint global) {
-      return _widget != nullptr && _widget->isVisible() && _widget->rect().contains(_widget->mapFromGlobal(global));
+      if (_widget == nullptr || !_widget->isVisible()) return false;
+      const QPoint local = _widget->mapFromGlobal(global);
+      if (!_widget->rect().contains(local)) return false;
+      // The hotbar stands over the world and takes the release itself: an
+      // item let go over it stays in the bag (it is bound through its card).
+      const HotbarView* bar = worldHotbar();
+      return bar == nullptr || !bar->containsLocalPoint(engine::Vector2(local.x(), local.y()));
     };
   } else {
     ports.stash = &_root->stashScreen();

@@ -92,10 +92,15 @@ void GameView::sayChatLine() {
   if (_askingChatTerms) return;
   if (!line.empty() && _root && _chatTermsGate) {
     _askingChatTerms = true;
+    // While the rules are asked (the service's answer, then their dialog) the
+    // line takes no keys: what was typed then would otherwise fill the line
+    // behind the dialog and go out with "I agree".
+    _chatEntry->setReadOnly(true);
     QPointer<GameView> self(this);
     _chatTermsGate(this, [self, typed](bool allowed, std::string systemLine) {
       if (!self) return;
       self->_askingChatTerms = false;
+      self->_chatEntry->setReadOnly(false);
       if (self->_root && !systemLine.empty()) self->_root->hudState().chat.addSystem(systemLine);
       if (allowed) {
         self->sendChatLine(typed.trimmed().toStdString());
@@ -168,7 +173,20 @@ void GameView::installChatSendPorts() {
   ports.partyLeave = [] { partyState().leave(); };
   ports.partyAccept = [] { partyState().acceptInvite(); };
   ports.partyDecline = [] { partyState().declineInvite(); };
-  ports.ensureAdminRoleLoaded = _ensureAdminRoleLoaded;
+  if (_ensureAdminRoleLoaded) {
+    // The role is the account service's, never the save's: the world of its
+    // own hands the hero what the service answered, then judges the line.
+    ports.ensureAdminRoleLoaded = [this, load = _ensureAdminRoleLoaded](std::function<void()> done) {
+      QPointer<GameView> self(this);
+      load([self, done] {
+        if (self && self->_root && self->_net == nullptr) {
+          if (sim::HeadlessActor* hero = self->_root->solo().world().actorState(kLocalActorId))
+            hero->isAdmin = self->_isAdministrator && self->_isAdministrator();
+        }
+        done();
+      });
+    };
+  }
   ports.explainAdminRefusal = _explainAdminRefusal;
   chat.setSendPorts(std::move(ports));
 }

@@ -56,6 +56,12 @@ struct AccountAccess {
   // Schedules the signed-in account's deletion; answers the scheduled time
   // (ISO 8601, UTC), or none on any failure. The session ends on success.
   std::function<void(const std::string& password, std::function<void(std::optional<std::string>)>)> deleteAccount;
+  // The administrator role the service holds for the account: loaded again
+  // before a command the program's own world judges (never fails), read
+  // then, and explained when a command was refused.
+  std::function<void(std::function<void()>)> ensureAdminRoleLoaded;
+  std::function<bool()> isAdministrator;
+  std::function<void(std::function<void(std::string)>)> explainAdminRefusal;
   [[nodiscard]] bool available() const { return ready && signedIn && logout && authServices; }
 };
 
