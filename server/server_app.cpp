@@ -21,6 +21,7 @@
 #include "server/account_service.h"
 #include "server/cluster_bus.h"
 #include "server/cluster_directory.h"
+#include "server/data_folder_lock.h"
 #include "server/descriptor_limits.h"
 #include "server/http_listener.h"
 #include "server/relay_service.h"
@@ -232,6 +233,8 @@ struct ServerApp::Impl {
   ServerConfig config;
   sim::SystemClock clock;
   sim::WorldSimLog& log = sim::WorldSimLog::shared();
+  // Held until after the store is closed: declared before it.
+  std::unique_ptr<DataFolderLock> folderLock;
   std::unique_ptr<ServerStore> store;
   std::unique_ptr<SessionTokenSigner> tokens;
   std::unique_ptr<AccountService> accounts;
@@ -571,6 +574,9 @@ ServerApp::ServerApp(ServerConfig config) : _impl(std::make_unique<Impl>()) {
   m.config = std::move(config);
   ServerConfig& c = m.config;
   std::filesystem::create_directories(c.dataDir);
+  // The SQLite store has one writer. PostgreSQL servers of a cluster keep no
+  // store here, only the token secret they may share and the reset outbox.
+  if (c.postgres.empty()) m.folderLock = std::make_unique<DataFolderLock>(c.dataDir);
   m.store = c.postgres.empty() ? openSqliteStore((std::filesystem::path(c.dataDir) / "quillmoor.sqlite").string())
                                : openPostgresStore(c.postgres);
   // A save refused, or a renewal that found the lease gone: the player is

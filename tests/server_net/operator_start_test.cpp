@@ -1,0 +1,130 @@
+// The real program as an operator starts it: a data folder another server
+// holds, a port another program holds, a store file that is damaged. Each
+// refusal stops the program with a non-zero code and one FATAL line that
+// names what failed.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace quill::testing {
+namespace {
+
+struct Refusal {
+  int exitCode = -1;  // -1: killed, still running after the wait
+  std::string log;
+};
+
+// Runs the program with `args` until it ends by itself; its log goes to
+// `logPath`.
+Refusal runToExit(const std::vector<std::string>& args, const std::filesystem::path& logPath) {
+  std::vector<std::string> full = {quill::build_paths::serverBinary};
+  full.insert(full.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : full) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = 0;
+  EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  Refusal r;
+  int status = 0;
+  bool ended = false;
+  for (int i = 0; i < 1200 && !ended; ++i) {
+    ended = ::waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (!ended) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  } else if (WIFEXITED(status)) {
+    r.exitCode = WEXITSTATUS(status);
+  }
+  std::ifstream in(logPath);
+  std::stringstream text;
+  text << in.rdbuf();
+  r.log = text.str();
+  return r;
+}
+
+std::vector<std::string> flagsFor(const std::filesystem::path& dir, std::uint16_t base) {
+  return {"--data-dir",          dir.string(),
+          "--content-dir",       sourceDir(),
+          "--tcp-port",          std::to_string(base),
+          "--ws-port",           std::to_string(base + 1),
+          "--http-port",         std::to_string(base + 2),
+          "--no-relay",          "--fast-password-hashing"};
+}
+
+// The one FATAL line of a log, or an empty text.
+std::string fatalLine(const std::string& log) {
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("[FATAL]") != std::string::npos) return line;
+  }
+  return {};
+}
+
+TEST(OperatorStart, SecondServerOnOneDataFolderIsRefusedAndTheFirstGoesOn) {
+  TempDir dir("op-shared-folder");
+  TempDir logs("op-shared-folder-logs");
+  ServerProcess first(dir.path(), freePortBase());
+  const Refusal second = runToExit(flagsFor(dir.path(), freePortBase()), logs / "second.log");
+  EXPECT_EQ(second.exitCode, 1) << second.log;
+  const std::string fatal = fatalLine(second.log);
+  EXPECT_NE(fatal.find("another server is using the data folder " + dir.string()), std::string::npos) << second.log;
+  // The holder is named, for the operator who looks for it.
+  EXPECT_NE(fatal.find("process " + std::to_string(first.pid())), std::string::npos) << fatal;
+  EXPECT_EQ(second.log.find("server started"), std::string::npos) << second.log;
+  // The first one still serves its one world.
+  const HttpAnswer worlds = httpCall(first.http(), "GET", "/clusters");
+  ASSERT_EQ(worlds.status, 200);
+  EXPECT_EQ(worlds.body.dump().find("world-1"), worlds.body.dump().rfind("world-1")) << worlds.body.dump();
+}
+
+TEST(OperatorStart, KilledServerLeavesNoLockBehind) {
+  TempDir dir("op-killed-holder");
+  {
+    ServerProcess first(dir.path(), freePortBase());
+    first.kill(SIGKILL);
+  }
+  // Its lock file stays; the lock on it went with the process.
+  EXPECT_TRUE(std::filesystem::exists(dir / "server.lock"));
+  ServerProcess again(dir.path(), freePortBase());
+  EXPECT_EQ(httpCall(again.http(), "GET", "/clusters").status, 200);
+}
+
+TEST(OperatorStart, ServerInProcessRefusesAFolderAnotherHoldsAndTakesItOnceFreed) {
+  TempDir dir("op-in-process");
+  {
+    LiveServer first({.dataDir = dir.string()});
+    try {
+      LiveServer second({.dataDir = dir.string()});
+      ADD_FAILURE() << "a second server opened the data folder the first holds";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("another server is using the data folder"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(httpCall(first.http(), "GET", "/clusters").status, 200);
+  }
+  // Stopped, the first lets the next one in.
+  LiveServer next({.dataDir = dir.string()});
+  EXPECT_EQ(httpCall(next.http(), "GET", "/clusters").status, 200);
+}
+
+}  // namespace
+}  // namespace quill::testing
