@@ -126,5 +126,87 @@ TEST(OperatorStart, ServerInProcessRefusesAFolderAnotherHoldsAndTakesItOnceFreed
   EXPECT_EQ(httpCall(next.http(), "GET", "/clusters").status, 200);
 }
 
+// Five free ports in a row, for a run with the relay.
+std::uint16_t fivePortBase() {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    const std::uint16_t low = freePortBase(), high = freePortBase();
+    if (low != 0 && high == low + 3) return low;
+    if (low != 0) {
+      boost::asio::io_context io;
+      boost::asio::ip::tcp::acceptor a(io), b(io);
+      boost::system::error_code e1, e2;
+      a.open(boost::asio::ip::tcp::v4());
+      a.bind({boost::asio::ip::make_address("127.0.0.1"), static_cast<std::uint16_t>(low + 3)}, e1);
+      b.open(boost::asio::ip::tcp::v4());
+      b.bind({boost::asio::ip::make_address("127.0.0.1"), static_cast<std::uint16_t>(low + 4)}, e2);
+      if (!e1 && !e2) return low;
+    }
+  }
+  return 0;
+}
+
+struct TakenPortCase {
+  int offset;  // from the run's first port
+  const char* sentence;
+};
+
+TEST(OperatorStart, PortAnotherProgramHoldsIsNamedWithItsListenerAndOption) {
+  const TakenPortCase cases[] = {
+      {0, "cannot listen on TCP port {port} (--tcp-port) at 127.0.0.1 (--bind): address already in use"},
+      {1, "cannot listen on WebSocket port {port} (--ws-port) at 127.0.0.1 (--bind): address already in use"},
+      {2, "cannot listen on HTTP port {port} (--http-port) at 127.0.0.1 (--bind): address already in use"},
+      {3, "cannot listen on relay TCP port {port} (--relay-tcp-port) at 127.0.0.1 (--bind): address already in use"},
+      {4, "cannot listen on relay WebSocket port {port} (--relay-ws-port) at 127.0.0.1 (--bind): address already in use"},
+  };
+  for (const TakenPortCase& c : cases) {
+    TempDir dir("op-taken-port");
+    const std::uint16_t base = fivePortBase();
+    ASSERT_NE(base, 0);
+    const auto taken = static_cast<std::uint16_t>(base + c.offset);
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor holder(io, {boost::asio::ip::make_address("127.0.0.1"), taken});
+    const Refusal r = runToExit({"--data-dir", dir.string(), "--content-dir", sourceDir(), "--tcp-port",
+                                 std::to_string(base), "--ws-port", std::to_string(base + 1), "--http-port",
+                                 std::to_string(base + 2), "--relay-tcp-port", std::to_string(base + 3),
+                                 "--relay-ws-port", std::to_string(base + 4), "--fast-password-hashing"},
+                                dir / "server.log");
+    std::string sentence = c.sentence;
+    sentence.replace(sentence.find("{port}"), 6, std::to_string(taken));
+    EXPECT_EQ(r.exitCode, 1) << r.log;
+    const std::string fatal = fatalLine(r.log);
+    EXPECT_NE(fatal.find(sentence), std::string::npos) << fatal;
+    // None of the library's insides: its error category, its source file.
+    EXPECT_EQ(fatal.find("system:"), std::string::npos) << fatal;
+    EXPECT_EQ(fatal.find("boost"), std::string::npos) << fatal;
+    // A refused start leaves the folder free for the next one.
+    holder.close();
+    const std::uint16_t next = freePortBase();
+    ServerProcess after(dir.path(), next);
+    EXPECT_EQ(httpCall(after.http(), "GET", "/clusters").status, 200);
+  }
+}
+
+TEST(OperatorStart, BindAddressThatCannotBeUsedIsNamed) {
+  const struct {
+    const char* bind;
+    const char* sentence;
+  } cases[] = {
+      {"not-an-address", "--bind not-an-address is not an IP address"},
+      {"localhost", "--bind localhost is not an IP address"},
+      // A documentation address, on no machine.
+      {"192.0.2.1", "at 192.0.2.1 (--bind): address not available"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir("op-bad-bind");
+    std::vector<std::string> args = flagsFor(dir.path(), freePortBase());
+    args.insert(args.end(), {"--bind", c.bind});
+    const Refusal r = runToExit(args, dir / "server.log");
+    EXPECT_EQ(r.exitCode, 1) << c.bind << "\n" << r.log;
+    const std::string fatal = fatalLine(r.log);
+    EXPECT_NE(fatal.find(c.sentence), std::string::npos) << fatal;
+    EXPECT_EQ(fatal.find("system:"), std::string::npos) << fatal;
+  }
+}
+
 }  // namespace
 }  // namespace quill::testing
