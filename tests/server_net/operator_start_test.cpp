@@ -208,5 +208,47 @@ TEST(OperatorStart, BindAddressThatCannotBeUsedIsNamed) {
   }
 }
 
+std::string bytesOf(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+TEST(OperatorStart, DamagedStoreFileIsNamedAndLeftAsItWas) {
+  const struct {
+    const char* name;
+    bool fromRealStore;  // a store the server made, then overwritten in its first page
+    const char* reason;
+  } cases[] = {
+      {"not a store", false, "(file is not a database)"},
+      {"damaged store", true, "(database disk image is malformed)"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir("op-damaged-store");
+    const std::filesystem::path store = dir / "quillmoor.sqlite";
+    if (c.fromRealStore) {
+      ServerProcess maker(dir.path(), freePortBase());
+      maker.kill(SIGTERM);
+      std::string bytes = bytesOf(store);
+      ASSERT_GT(bytes.size(), 400U) << c.name;
+      // The page header and cell pointers of the schema's page.
+      for (std::size_t i = 100; i < 400; ++i) bytes[i] = static_cast<char>(0xAB);
+      std::filesystem::remove(dir / "quillmoor.sqlite-wal");
+      std::filesystem::remove(dir / "quillmoor.sqlite-shm");
+      std::ofstream(store, std::ios::binary | std::ios::trunc) << bytes;
+    } else {
+      std::ofstream(store, std::ios::binary | std::ios::trunc) << "accounts: ada, corra\nnot a database at all\n";
+    }
+    const std::string before = bytesOf(store);
+    const Refusal r = runToExit(flagsFor(dir.path(), freePortBase()), dir / "server.log");
+    EXPECT_EQ(r.exitCode, 1) << c.name << "\n" << r.log;
+    const std::string fatal = fatalLine(r.log);
+    EXPECT_NE(fatal.find("the store file " + store.string() + " is damaged " + c.reason), std::string::npos)
+        << c.name << "\n" << fatal;
+    EXPECT_EQ(bytesOf(store), before) << c.name << ": the damaged file was written to";
+  }
+}
+
 }  // namespace
 }  // namespace quill::testing
