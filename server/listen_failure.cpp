@@ -1,7 +1,7 @@
 #include "server/listen_failure.h"
 
-#include <boost/system/errc.hpp>
 #include <boost/asio/ip/address.hpp>
+#include <boost/system/errc.hpp>
 #include <cctype>
 
 namespace quill::server {

@@ -63,12 +63,12 @@ Refusal runToExit(const std::vector<std::string>& args, const std::filesystem::p
 }
 
 std::vector<std::string> flagsFor(const std::filesystem::path& dir, std::uint16_t base) {
-  return {"--data-dir",          dir.string(),
-          "--content-dir",       sourceDir(),
-          "--tcp-port",          std::to_string(base),
-          "--ws-port",           std::to_string(base + 1),
-          "--http-port",         std::to_string(base + 2),
-          "--no-relay",          "--fast-password-hashing"};
+  return {"--data-dir",    dir.string(),
+          "--content-dir", sourceDir(),
+          "--tcp-port",    std::to_string(base),
+          "--ws-port",     std::to_string(base + 1),
+          "--http-port",   std::to_string(base + 2),
+          "--no-relay",    "--fast-password-hashing"};
 }
 
 // The one FATAL line of a log, or an empty text.
@@ -156,7 +156,8 @@ TEST(OperatorStart, PortAnotherProgramHoldsIsNamedWithItsListenerAndOption) {
       {1, "cannot listen on WebSocket port {port} (--ws-port) at 127.0.0.1 (--bind): address already in use"},
       {2, "cannot listen on HTTP port {port} (--http-port) at 127.0.0.1 (--bind): address already in use"},
       {3, "cannot listen on relay TCP port {port} (--relay-tcp-port) at 127.0.0.1 (--bind): address already in use"},
-      {4, "cannot listen on relay WebSocket port {port} (--relay-ws-port) at 127.0.0.1 (--bind): address already in use"},
+      {4,
+       "cannot listen on relay WebSocket port {port} (--relay-ws-port) at 127.0.0.1 (--bind): address already in use"},
   };
   for (const TakenPortCase& c : cases) {
     TempDir dir("op-taken-port");
@@ -165,11 +166,11 @@ TEST(OperatorStart, PortAnotherProgramHoldsIsNamedWithItsListenerAndOption) {
     const auto taken = static_cast<std::uint16_t>(base + c.offset);
     boost::asio::io_context io;
     boost::asio::ip::tcp::acceptor holder(io, {boost::asio::ip::make_address("127.0.0.1"), taken});
-    const Refusal r = runToExit({"--data-dir", dir.string(), "--content-dir", sourceDir(), "--tcp-port",
-                                 std::to_string(base), "--ws-port", std::to_string(base + 1), "--http-port",
-                                 std::to_string(base + 2), "--relay-tcp-port", std::to_string(base + 3),
-                                 "--relay-ws-port", std::to_string(base + 4), "--fast-password-hashing"},
-                                dir / "server.log");
+    const Refusal r =
+        runToExit({"--data-dir", dir.string(), "--content-dir", sourceDir(), "--tcp-port", std::to_string(base),
+                   "--ws-port", std::to_string(base + 1), "--http-port", std::to_string(base + 2), "--relay-tcp-port",
+                   std::to_string(base + 3), "--relay-ws-port", std::to_string(base + 4), "--fast-password-hashing"},
+                  dir / "server.log");
     std::string sentence = c.sentence;
     sentence.replace(sentence.find("{port}"), 6, std::to_string(taken));
     EXPECT_EQ(r.exitCode, 1) << r.log;
@@ -245,7 +246,8 @@ TEST(OperatorStart, DamagedStoreFileIsNamedAndLeftAsItWas) {
     EXPECT_EQ(r.exitCode, 1) << c.name << "\n" << r.log;
     const std::string fatal = fatalLine(r.log);
     EXPECT_NE(fatal.find("the store file " + store.string() + " is damaged " + c.reason), std::string::npos)
-        << c.name << "\n" << fatal;
+        << c.name << "\n"
+        << fatal;
     EXPECT_EQ(bytesOf(store), before) << c.name << ": the damaged file was written to";
   }
 }

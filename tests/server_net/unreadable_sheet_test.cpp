@@ -21,7 +21,8 @@ std::string storedSheet(const std::filesystem::path& store, const std::string& c
   EXPECT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
   sqlite3_busy_timeout(db, 5000);
   sqlite3_stmt* st = nullptr;
-  EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT sheet FROM characters WHERE character_id = ?1", -1, &st, nullptr), SQLITE_OK);
+  EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT sheet FROM characters WHERE character_id = ?1", -1, &st, nullptr),
+            SQLITE_OK);
   sqlite3_bind_text(st, 1, characterId.c_str(), -1, SQLITE_TRANSIENT);
   std::string text;
   if (sqlite3_step(st) == SQLITE_ROW) text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
@@ -58,9 +59,11 @@ TEST(UnreadableSheet, AccountListsItsGoodCharactersAndTheLogNamesTheDamagedOneOn
     LiveServer s({.dataDir = dir.string()});
     const std::uint16_t http = s.http();
     const Player ada = signUp(http, "ada_lovelace", "Ada");
-    const auto second = httpCall(http, "POST", "/characters", Json{{"name", "Corra"}, {"sheet", Json::object()}}, ada.token);
+    const auto second =
+        httpCall(http, "POST", "/characters", Json{{"name", "Corra"}, {"sheet", Json::object()}}, ada.token);
     ASSERT_EQ(second.status, 201) << second.body.dump();
-    const auto third = httpCall(http, "POST", "/characters", Json{{"name", "Bram"}, {"sheet", Json::object()}}, ada.token);
+    const auto third =
+        httpCall(http, "POST", "/characters", Json{{"name", "Bram"}, {"sheet", Json::object()}}, ada.token);
     ASSERT_EQ(third.status, 201) << third.body.dump();
     const std::string corra = second.body.value("id", ""), bram = third.body.value("id", "");
     // Another account's list and the boards are not the damaged one's to spoil.
