@@ -729,7 +729,18 @@ HttpReply AccountService::block(const Caller& who, const Json& body) {
 
 HttpReply AccountService::listCharacters(const Caller& who) {
   Json rows = Json::array();
-  for (const CharacterRecord& c : _store->charactersOf(who.accountId)) rows.push_back(characterJson(c));
+  for (const CharacterRecord& c : _store->charactersOf(who.accountId)) {
+    if (!c.sheetUnreadable) {
+      rows.push_back(characterJson(c));
+      continue;
+    }
+    // Told once a run, not at every list a client asks for.
+    const std::lock_guard lock(_unreadableMutex);
+    if (_unreadableSheetsTold.insert(c.characterId).second) {
+      _log->error("stored character sheet is not JSON; the character is left out of its account's list",
+                  {{"characterId", c.characterId}, {"accountId", c.accountId}});
+    }
+  }
   return reply(200, Json{{"characters", rows}});
 }
 

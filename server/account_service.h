@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -177,6 +178,9 @@ class AccountService {
   std::mutex _outboxMutex;
   std::mutex _purgeMutex;
   std::int64_t _lastPurgeMs = 0;
+  // The characters whose unreadable sheet the log was told of.
+  std::mutex _unreadableMutex;
+  std::set<std::string> _unreadableSheetsTold;
   std::mutex _boardMutex;
   std::shared_ptr<const std::vector<BoardCandidate>> _board;
   std::optional<std::int64_t> _boardReadAtMs;

@@ -8,6 +8,7 @@
 #include <future>
 #include <thread>
 
+#include "server/listen_failure.h"
 #include "server/session_tokens.h"
 #include "server/transports.h"
 #include "sim/server/sim_shard.h"
@@ -65,7 +66,7 @@ struct RelayService::Impl {
 
 RelayService::RelayService(RelayConfig config, RelayHub::TokenCheck check, sim::WorldSimLog& log)
     : _impl(std::make_unique<Impl>(config, std::move(check))) {
-  const auto address = asio::ip::make_address(config.bindAddress);
+  const auto address = bindAddressOf(config.bindAddress);
   TransportLimits limits;
   limits.maxMessageBytes = config.limits.maxMessageBytes;
   // A host sends a frame to each of up to 15 guests at once.
@@ -73,10 +74,13 @@ RelayService::RelayService(RelayConfig config, RelayHub::TokenCheck check, sim::
   // Rooms ping every 30 s and presence every 20 s, far apart for the
   // worlds' silence rule: the hub holds its own, with the relay's answer.
   limits.silenceLimit = std::chrono::milliseconds(0);
-  _impl->tcp = std::make_unique<SimListener>(SimListener::Kind::tcpLines, _impl->io,
-                                             asio::ip::tcp::endpoint(address, config.tcpPort), _impl->sink, log, limits);
-  _impl->ws = std::make_unique<SimListener>(SimListener::Kind::webSocket, _impl->io,
-                                            asio::ip::tcp::endpoint(address, config.wsPort), _impl->sink, log, limits);
+  const asio::ip::tcp::endpoint tcpAt(address, config.tcpPort), wsAt(address, config.wsPort);
+  _impl->tcp = listenOrExplain("relay TCP port", "--relay-tcp-port", tcpAt, [&] {
+    return std::make_unique<SimListener>(SimListener::Kind::tcpLines, _impl->io, tcpAt, _impl->sink, log, limits);
+  });
+  _impl->ws = listenOrExplain("relay WebSocket port", "--relay-ws-port", wsAt, [&] {
+    return std::make_unique<SimListener>(SimListener::Kind::webSocket, _impl->io, wsAt, _impl->sink, log, limits);
+  });
   _impl->scheduleSweep();
   _impl->thread = std::thread([this] { _impl->io.run(); });
   log.info("relay started", {{"tcp", std::to_string(tcpPort())}, {"ws", std::to_string(wsPort())}});

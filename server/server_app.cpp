@@ -21,8 +21,10 @@
 #include "server/account_service.h"
 #include "server/cluster_bus.h"
 #include "server/cluster_directory.h"
+#include "server/data_folder_lock.h"
 #include "server/descriptor_limits.h"
 #include "server/http_listener.h"
+#include "server/listen_failure.h"
 #include "server/relay_service.h"
 #include "server/session_tokens.h"
 #include "server/stores.h"
@@ -232,6 +234,8 @@ struct ServerApp::Impl {
   ServerConfig config;
   sim::SystemClock clock;
   sim::WorldSimLog& log = sim::WorldSimLog::shared();
+  // Held until after the store is closed: declared before it.
+  std::unique_ptr<DataFolderLock> folderLock;
   std::unique_ptr<ServerStore> store;
   std::unique_ptr<SessionTokenSigner> tokens;
   std::unique_ptr<AccountService> accounts;
@@ -571,6 +575,9 @@ ServerApp::ServerApp(ServerConfig config) : _impl(std::make_unique<Impl>()) {
   m.config = std::move(config);
   ServerConfig& c = m.config;
   std::filesystem::create_directories(c.dataDir);
+  // The SQLite store has one writer. PostgreSQL servers of a cluster keep no
+  // store here, only the token secret they may share and the reset outbox.
+  if (c.postgres.empty()) m.folderLock = std::make_unique<DataFolderLock>(c.dataDir);
   m.store = c.postgres.empty() ? openSqliteStore((std::filesystem::path(c.dataDir) / "quillmoor.sqlite").string())
                                : openPostgresStore(c.postgres);
   // A save refused, or a renewal that found the lease gone: the player is
@@ -599,7 +606,7 @@ ServerApp::ServerApp(ServerConfig config) : _impl(std::make_unique<Impl>()) {
   m.content = std::make_unique<sim::CoopWorldContent>(sim::loadCoopWorldContent(bundle.get()));
   if (!c.recordPath.empty()) m.recorder = std::make_unique<sim::FileIntentRecorder>(c.recordPath);
 
-  const auto address = boost::asio::ip::make_address(c.bindAddress);
+  const auto address = bindAddressOf(c.bindAddress);
   if (c.serverId.empty()) c.serverId = "quillmoor-" + c.bindAddress + "-" + std::to_string(c.wsPort);
   AccountServiceOptions accountOptions{.serverId = c.serverId,
                                        .passwordCost = c.passwordCost,
@@ -702,12 +709,16 @@ ServerApp::ServerApp(ServerConfig config) : _impl(std::make_unique<Impl>()) {
   constexpr std::uint64_t kReservedDescriptors = 64;
   (void)warnWhenCapsExceed(2 * limits.maxConnections + c.httpLimits.maxConnections + kReservedDescriptors,
                            raiseDescriptorLimit(), m.log);
-  m.tcp = std::make_unique<SimListener>(SimListener::Kind::tcpLines, m.game,
-                                        boost::asio::ip::tcp::endpoint(address, c.tcpPort), *m.registry, m.log, limits);
-  m.ws = std::make_unique<SimListener>(SimListener::Kind::webSocket, m.game,
-                                       boost::asio::ip::tcp::endpoint(address, c.wsPort), *m.registry, m.log, limits);
-  m.http = std::make_unique<HttpListener>(m.web, boost::asio::ip::tcp::endpoint(address, c.httpPort), *m.accounts,
-                                          m.log, c.httpLimits);
+  const boost::asio::ip::tcp::endpoint tcpAt(address, c.tcpPort), wsAt(address, c.wsPort), httpAt(address, c.httpPort);
+  m.tcp = listenOrExplain("TCP port", "--tcp-port", tcpAt, [&] {
+    return std::make_unique<SimListener>(SimListener::Kind::tcpLines, m.game, tcpAt, *m.registry, m.log, limits);
+  });
+  m.ws = listenOrExplain("WebSocket port", "--ws-port", wsAt, [&] {
+    return std::make_unique<SimListener>(SimListener::Kind::webSocket, m.game, wsAt, *m.registry, m.log, limits);
+  });
+  m.http = listenOrExplain("HTTP port", "--http-port", httpAt, [&] {
+    return std::make_unique<HttpListener>(m.web, httpAt, *m.accounts, m.log, c.httpLimits);
+  });
   if (c.relay) {
     RelayConfig relayConfig{.bindAddress = c.bindAddress, .tcpPort = c.relayTcpPort, .wsPort = c.relayWsPort};
     AccountService* accounts = m.accounts.get();

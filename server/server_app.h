@@ -73,8 +73,9 @@ struct ServerConfig {
 
 class ServerApp {
  public:
-  // Opens the stores and binds every port; throws std::runtime_error (or a
-  // boost system_error for a port) with the reason when it cannot.
+  // Opens the stores and binds every port; throws std::runtime_error with
+  // the reason, in an operator's words, when it cannot (a port names its
+  // listener, its option and the address).
   explicit ServerApp(ServerConfig config);
   ~ServerApp();
 

@@ -48,9 +48,7 @@ class SqliteConnection final : public SqlConnection {
     std::string text = sql;
     std::replace(text.begin(), text.end(), '$', '?');  // "$1" is "?1" here
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(_db, text.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-      throw StoreError(std::string("store statement failed: ") + sqlite3_errmsg(_db));
-    }
+    if (sqlite3_prepare_v2(_db, text.c_str(), -1, &st, nullptr) != SQLITE_OK) throw StoreError(failure());
     for (std::size_t i = 0; i < params.size(); ++i) {
       const int at = static_cast<int>(i + 1);
       if (params[i]) {
@@ -66,9 +64,10 @@ class SqliteConnection final : public SqlConnection {
       if (rc != SQLITE_ROW) {
         const int ext = sqlite3_extended_errcode(_db);
         const std::string why = sqlite3_errmsg(_db);
+        const std::string told = failure();
         sqlite3_finalize(st);
         if (ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY) throw UniqueViolation(why);
-        throw StoreError("store statement failed: " + why);
+        throw StoreError(told);
       }
       Row row;
       for (int c = 0; c < sqlite3_column_count(st); ++c) {
@@ -92,6 +91,18 @@ class SqliteConnection final : public SqlConnection {
   }
 
  private:
+  // The last statement's failure. A damaged file is named, with what the
+  // operator can do: every later statement would fail the same way.
+  [[nodiscard]] std::string failure() const {
+    const std::string why = sqlite3_errmsg(_db);
+    const int code = sqlite3_errcode(_db) & 0xff;
+    if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) {
+      return "the store file " + _path + " is damaged (" + why +
+             "): restore it from a backup, or move it aside to start with an empty store";
+    }
+    return "store statement failed: " + why;
+  }
+
   std::string _path;
   sqlite3* _db = nullptr;
 };

@@ -207,7 +207,7 @@ class SqlServerStore final : public ServerStore {
     std::vector<CharacterRecord> out;
     for (const Row& r : _db->run(std::string(kCharacterColumns) + " WHERE account_id = $1 ORDER BY created_at, character_id",
                                  {accountId}, nullptr)) {
-      out.push_back(characterOf(r));
+      out.push_back(listedCharacterOf(r));
     }
     return out;
   }
@@ -233,7 +233,7 @@ class SqlServerStore final : public ServerStore {
                                      " WHERE account_id NOT IN (SELECT account_id FROM accounts WHERE deletion_at IS NOT NULL)"
                                      " ORDER BY created_at, character_id",
                                  {}, nullptr)) {
-      out.push_back(characterOf(r));
+      if (CharacterRecord c = listedCharacterOf(r); !c.sheetUnreadable) out.push_back(std::move(c));
     }
     return out;
   }
@@ -823,6 +823,17 @@ class SqlServerStore final : public ServerStore {
     }
     if (!c.sheet.is_object()) c.sheet = sim::wire::Json::object();
     return c;
+  }
+
+  // The same for a list, where one damaged sheet must not hide the others.
+  static CharacterRecord listedCharacterOf(const Row& r) {
+    try {
+      return characterOf(r);
+    } catch (const StoreError&) {
+      CharacterRecord c{*r[0], *r[1], *r[2], *r[3], toInt(r[4]), sim::wire::Json::object()};
+      c.sheetUnreadable = true;
+      return c;
+    }
   }
 
   std::optional<AccountRecord> oneAccount(const char* column, const std::string& value) {

@@ -53,6 +53,10 @@ struct CharacterRecord {
   std::string worldId = "world-1";
   std::int64_t createdAtMs = 0;
   sim::wire::Json sheet;
+  // The stored sheet is not JSON: `sheet` is empty and the stored text stays
+  // as it is, for the operator to mend. Such a character is shown nowhere and
+  // never played, but still holds its name and its room in the account.
+  bool sheetUnreadable = false;
 };
 
 class AccountStore {
@@ -92,11 +96,14 @@ class CharacterStore {
   virtual ~CharacterStore() = default;
   // False when the name is taken in that world.
   [[nodiscard]] virtual bool createCharacter(const CharacterRecord& character) = 0;
+  // Every character of the account, those whose sheet cannot be read marked so.
   [[nodiscard]] virtual std::vector<CharacterRecord> charactersOf(const std::string& accountId) = 0;
+  // Throws StoreError when the sheet cannot be read: it is never played as an empty one.
   [[nodiscard]] virtual std::optional<CharacterRecord> characterById(const std::string& characterId) = 0;
   // False when the character is not the account's.
   [[nodiscard]] virtual bool deleteCharacter(const std::string& accountId, const std::string& characterId) = 0;
-  // Every character of an account not awaiting deletion, for the leaderboards.
+  // Every character of an account not awaiting deletion, for the leaderboards;
+  // one whose sheet cannot be read is left out.
   [[nodiscard]] virtual std::vector<CharacterRecord> allCharacters() = 0;
   // Moves the account's character to another world; false when it is not the
   // account's or its name is taken there.
