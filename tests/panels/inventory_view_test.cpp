@@ -1104,7 +1104,9 @@ TEST_F(InventoryPlay, BesideAWideWorldTheBagStandsDockedWithoutItsChromeAndItsCa
   view->resize(1280, 700);
   ASSERT_TRUE(waitFor(barOverWorld, 5000)) << "the bag docked and the hotbar over the world";
   QTest::qWait(200);
-  const auto slots = HotbarView::slotRects(engine::Rect::fromLTWH(0, 0, world->width(), world->height()));
+  const auto barLayout = HotbarView::layoutIn(engine::Rect::fromLTWH(0, 0, world->width(), world->height()));
+  ASSERT_TRUE(barLayout.has_value());
+  const auto& slots = barLayout->slots;
   ASSERT_GT(slots[3].right, slots[3].left);
   const QPointF slotInWorld((slots[3].left + slots[3].right) / 2, (slots[3].top + slots[3].bottom) / 2);
   drag(docked, cellOf(bagIndexOf(potion)).center(),
