@@ -50,4 +50,18 @@ boost::asio::awaitable<void> closeAfterAnswer(boost::beast::tcp_stream& stream) 
   }
 }
 
+void answerAndCloseNow(boost::asio::ip::tcp::socket& socket, std::string_view answer) {
+  namespace asio = boost::asio;
+  boost::system::error_code ec;
+  socket.non_blocking(true, ec);
+  std::size_t sent = 0;
+  while (!ec && sent < answer.size()) sent += socket.write_some(asio::buffer(answer.substr(sent)), ec);
+  socket.shutdown(asio::ip::tcp::socket::shutdown_send, ec);
+  // Bounded: a peer that keeps sending cannot hold the accept loop here.
+  char sink[4096];
+  ec = {};
+  for (int i = 0; i < 16 && !ec; ++i) (void)socket.read_some(asio::buffer(sink), ec);
+  socket.close(ec);
+}
+
 }  // namespace quill::server

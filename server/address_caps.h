@@ -6,10 +6,12 @@
 // ports count their connections with it.
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/address.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <cstddef>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace quill::server {
 
@@ -46,5 +48,12 @@ class AddressCaps {
 // passes): closing on unread bytes would reset the connection and could take
 // the answer with it.
 [[nodiscard]] boost::asio::awaitable<void> closeAfterAnswer(boost::beast::tcp_stream& stream);
+
+// Answers a refused connection and closes it now, waiting for nothing: for
+// when too many refusals are already lingering. A fresh socket's send buffer
+// takes the short answer whole; what the peer sent so far is read and
+// dropped first, so the close does not reset the connection and take the
+// answer with it.
+void answerAndCloseNow(boost::asio::ip::tcp::socket& socket, std::string_view answer);
 
 }  // namespace quill::server

@@ -124,6 +124,8 @@ struct SimListener::State : std::enable_shared_from_this<SimListener::State> {
   asio::awaitable<void> acceptLoop();
   // A connection past a cap.
   asio::awaitable<void> refuse(tcp::socket socket);
+  // What a connection past a cap is told.
+  [[nodiscard]] const std::string& refusal() const;
   static constexpr std::size_t kMaxRefusalsInFlight = 64;
 
   // A connection's output of many small messages, freed, stays with the
@@ -663,12 +665,13 @@ asio::awaitable<void> SimListener::State::acceptLoop() {
     std::string address = ec ? std::string("unknown") : AddressCaps::keyOf(remote.address());
     if (!caps.admit(address)) {
       // Told why and closed: a peer holding many idle connections cannot
-      // keep the others out. Past a few refusals at once, closed unanswered.
+      // keep the others out. Past a few refusals lingering at once, the
+      // answer goes without waiting for the peer to close.
       if (refusing < kMaxRefusalsInFlight) {
         ++refusing;
         asio::co_spawn(io, refuse(std::move(socket)), asio::detached);
       } else {
-        socket.close(ec);
+        answerAndCloseNow(socket, refusal());
       }
       continue;
     }
@@ -686,19 +689,22 @@ asio::awaitable<void> SimListener::State::acceptLoop() {
   }
 }
 
-asio::awaitable<void> SimListener::State::refuse(tcp::socket socket) {
-  auto self = shared_from_this();
+const std::string& SimListener::State::refusal() const {
   // A line client reads a fatal error; a WebSocket client, the answer to
   // its upgrade request, which it may not have finished sending.
   static const std::string line =
       sim::wire::dumpWireJson(sim::SimErrorMessage{.message = "server busy", .fatal = true}.toJson()) + "\n";
   static const std::string response =
       "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 5\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+  return kind == Kind::tcpLines ? line : response;
+}
+
+asio::awaitable<void> SimListener::State::refuse(tcp::socket socket) {
+  auto self = shared_from_this();
   beast::tcp_stream stream(std::move(socket));
   stream.expires_after(std::chrono::seconds(2));
   boost::system::error_code ec;
-  co_await asio::async_write(stream, asio::buffer(kind == Kind::tcpLines ? line : response),
-                             asio::redirect_error(asio::use_awaitable, ec));
+  co_await asio::async_write(stream, asio::buffer(refusal()), asio::redirect_error(asio::use_awaitable, ec));
   co_await closeAfterAnswer(stream);
   --refusing;
 }

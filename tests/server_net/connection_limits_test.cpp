@@ -254,6 +254,36 @@ TEST(ConnectionLimits, OneAddressCannotTakeTheGamePortsFromOtherPlayers) {
   EXPECT_TRUE(answered);
 }
 
+// A crowd from one address arriving at once, each sending its hello and
+// holding its socket open as a load tool does: every one past the cap is
+// told "server busy", also those that come while many refusals still
+// wait for their peers to close.
+TEST(ConnectionLimits, EveryConnectionPastTheCapIsToldEvenInABurst) {
+  server::ServerConfig config;
+  config.maxConnections = 1000;
+  config.maxConnectionsPerAddress = 16;
+  LiveServer s("conn-burst", config);
+  asio::io_context io;
+  std::vector<tcp::socket> held;
+  for (int i = 0; i < 16; ++i) held.push_back(connectFrom(io, "127.0.0.8", s.tcp()));
+  std::vector<tcp::socket> crowd;
+  for (int i = 0; i < 150; ++i) {
+    crowd.push_back(connectFrom(io, "127.0.0.8", s.tcp()));
+    sendLine(crowd.back(), Json{{"t", "sim_hello"}, {"clientSimVersion", 1}, {"token", "t"}, {"characterId", "c"}});
+  }
+  int told = 0;
+  std::string firstOther;
+  for (auto& c : crowd) {
+    const Heard h = hearUntilClosed(c, std::chrono::seconds(3));
+    if (h.text == busyLine() + "\n") {
+      ++told;
+    } else if (firstOther.empty()) {
+      firstOther = h.text.empty() ? "(nothing)" : h.text;
+    }
+  }
+  EXPECT_EQ(told, 150) << "one of the others heard: " << firstOther;
+}
+
 // A player in the world over TCP: welcomed and ready.
 struct InWorld {
   Player player;
