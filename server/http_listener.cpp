@@ -13,6 +13,7 @@
 #include <list>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -133,13 +134,12 @@ struct HttpListener::State : std::enable_shared_from_this<HttpListener::State> {
   void passHashTurn(int failures);
   bool closeForNewcomer(const std::string& address);
   asio::awaitable<void> serve(tcp::socket socket, std::string address);
+  [[nodiscard]] std::string busyAnswer() const;
   asio::awaitable<void> refuse(tcp::socket socket);
 };
 
 // The client reads the wait from the header; the body says why.
-asio::awaitable<void> HttpListener::State::refuse(tcp::socket socket) {
-  auto self = shared_from_this();
-  beast::tcp_stream stream(std::move(socket));
+std::string HttpListener::State::busyAnswer() const {
   http::response<http::string_body> res{http::status::service_unavailable, 11};
   res.set(http::field::server, "quillmoor-server");
   res.set(http::field::content_type, "application/json; charset=utf-8");
@@ -147,9 +147,18 @@ asio::awaitable<void> HttpListener::State::refuse(tcp::socket socket) {
   res.body() = R"({"error":"server busy","retryAfterSeconds":)" + std::to_string(limits.retryAfterSeconds) + "}";
   res.keep_alive(false);
   res.prepare_payload();
+  std::ostringstream text;
+  text << res;
+  return text.str();
+}
+
+asio::awaitable<void> HttpListener::State::refuse(tcp::socket socket) {
+  auto self = shared_from_this();
+  beast::tcp_stream stream(std::move(socket));
   stream.expires_after(std::chrono::seconds(2));
+  const std::string answer = busyAnswer();
   boost::system::error_code ec;
-  co_await http::async_write(stream, res, asio::redirect_error(asio::use_awaitable, ec));
+  co_await asio::async_write(stream, asio::buffer(answer), asio::redirect_error(asio::use_awaitable, ec));
   co_await closeAfterAnswer(stream);
   --refusing;
 }
@@ -244,7 +253,8 @@ asio::awaitable<void> HttpListener::State::acceptLoop() {
         ++refusing;
         asio::co_spawn(io, refuse(std::move(socket)), asio::detached);
       } else {
-        socket.close(ec);
+        // Past the refusals lingering at once the answer goes without waiting.
+        answerAndCloseNow(socket, busyAnswer());
       }
       continue;
     }

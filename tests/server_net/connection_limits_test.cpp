@@ -284,6 +284,35 @@ TEST(ConnectionLimits, EveryConnectionPastTheCapIsToldEvenInABurst) {
   EXPECT_EQ(told, 150) << "one of the others heard: " << firstOther;
 }
 
+// The account port the same: a burst past its cap per address is answered
+// "server busy", none closed bare.
+TEST(ConnectionLimits, EveryAccountRequestPastTheCapIsToldEvenInABurst) {
+  server::ServerConfig config;
+  config.httpLimits.maxPerAddress = 16;
+  config.httpLimits.crowdedPerAddress = 16;
+  LiveServer s("conn-burst-http", config);
+  asio::io_context io;
+  std::vector<tcp::socket> held;
+  for (int i = 0; i < 16; ++i) held.push_back(connectFrom(io, "127.0.0.9", s.http()));
+  std::vector<tcp::socket> crowd;
+  for (int i = 0; i < 150; ++i) {
+    crowd.push_back(connectFrom(io, "127.0.0.9", s.http()));
+    boost::system::error_code ec;
+    asio::write(crowd.back(), asio::buffer(std::string("GET /worlds HTTP/1.1\r\nHost: quillmoor\r\n\r\n")), ec);
+  }
+  int told = 0;
+  std::string firstOther;
+  for (auto& c : crowd) {
+    const Heard h = hearUntilClosed(c, std::chrono::seconds(3));
+    if (h.text.starts_with("HTTP/1.1 503") && h.text.find("server busy") != std::string::npos) {
+      ++told;
+    } else if (firstOther.empty()) {
+      firstOther = h.text.empty() ? "(nothing)" : h.text;
+    }
+  }
+  EXPECT_EQ(told, 150) << "one of the others heard: " << firstOther;
+}
+
 // A player in the world over TCP: welcomed and ready.
 struct InWorld {
   Player player;
