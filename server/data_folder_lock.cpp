@@ -43,11 +43,10 @@ DataFolderLock::DataFolderLock(const std::string& folder) {
     }
     throw std::runtime_error("cannot lock the data folder " + folder + " (" + path + "): " + std::strerror(why));
   }
-  // Who holds it, for the operator who finds the folder taken.
+  // Who holds it, for the operator who finds the folder taken. The lock holds
+  // without the note; only another server's refusal then names no process.
   const std::string pid = std::to_string(::getpid()) + "\n";
-  if (::ftruncate(_fd, 0) != 0 || ::pwrite(_fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
-    // The lock holds without the note; only the refusal of another server reads less.
-  }
+  if (::ftruncate(_fd, 0) == 0) (void)::pwrite(_fd, pid.data(), pid.size(), 0);
 }
 
 DataFolderLock::~DataFolderLock() {
