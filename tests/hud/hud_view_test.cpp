@@ -1387,12 +1387,19 @@ TEST_F(HudViewFixture, TheChatRulesDialogKeepsTypedKeysFromTheChatLineBehindIt) 
     QTest::keyClick(chat, Qt::Key_Return);
     settle();
     EXPECT_EQ(whileAsked.value_or(QStringLiteral("(the dialog never opened)")), QStringLiteral("hello"));
+    // The world may tell the log something of its own meanwhile (a slow
+    // machine's first frames do); only what the hero said counts here.
     const auto& lines = view->worldRoot()->hudState().chat.lines();
+    std::vector<std::string> said;
+    std::string added;
+    for (std::size_t i = std::min(before, lines.size()); i < lines.size(); ++i) {
+      added += " [" + lines[i].text + "]";
+      if (lines[i].channel != ChatChannelType::system) said.push_back(lines[i].text);
+    }
     if (agree) {
-      ASSERT_GT(lines.size(), before);
-      EXPECT_EQ(lines.back().text, "hello") << "the line said is the one typed before the dialog";
+      EXPECT_EQ(said, std::vector<std::string>{"hello"}) << "the line said is the one typed before the dialog;" << added;
     } else {
-      EXPECT_EQ(lines.size(), before) << "nothing is said without agreeing";
+      EXPECT_TRUE(said.empty()) << "nothing is said without agreeing;" << added;
       EXPECT_EQ(chat->text(), QStringLiteral("hello"));
       QTest::keyClicks(chat, QStringLiteral("!"));
       EXPECT_EQ(chat->text(), QStringLiteral("hello!")) << "the line takes keys again once the dialog is gone";
