@@ -685,13 +685,11 @@ TEST(OnlineGame, AnNpcsNameIsDrawnWholeInTheWorldWindowOrNotAtAll) {
     typeChat(*game, "/tp " + std::to_string(to.x) + " " + std::to_string(to.y) + " 101");
     return waitFor([&] {
       return root.floorId() == 101 && hero->tileX() == to.x && hero->tileY() == to.y &&
-             root.heroDrawnPosition() == engine::Vector2(static_cast<double>(to.x) * kTileSize,
-                                                          static_cast<double>(to.y) * kTileSize) &&
+             root.heroDrawnPosition() ==
+                 engine::Vector2(static_cast<double>(to.x) * kTileSize, static_cast<double>(to.y) * kTileSize) &&
              npc() != nullptr;
     });
   };
-  // Near the bagwright first, to learn where the window's right edge falls
-  // from the hero.
   // A free tile of the column near the row, for the hero to stand on.
   const auto walkableNear = [&](std::int64_t column, std::int64_t row) -> std::optional<sim::TileXY> {
     for (const std::int64_t dy : {0, 1, -1, 2, -2, 3, -3}) {
@@ -700,6 +698,8 @@ TEST(OnlineGame, AnNpcsNameIsDrawnWholeInTheWorldWindowOrNotAtAll) {
     }
     return std::nullopt;
   };
+  // Near the bagwright first, to learn where the window's right edge falls
+  // from the hero.
   const auto first = walkableNear(105, 105);
   ASSERT_TRUE(first.has_value());
   ASSERT_TRUE(goTo(*first));
