@@ -634,6 +634,38 @@ TEST(CreatureHud, ANameOverAFigureAtTheViewsEdgeIsShownWholeInsideTheView) {
   }
 }
 
+TEST(CreatureHud, AnNpcWhollyOffTheViewShowsNoNameWhileAMonsterThereShowsWhatReachesIn) {
+  struct Case {
+    const char* what;
+    CreatureKind kind;
+    double x, y;
+    bool shown;
+  };
+  // The online game's window: a view that does not start at the world's corner.
+  const engine::Rect view = engine::Rect::fromLTRB(96, 48, 416, 288);
+  const char* name = "Tobin the Bagwright";
+  const Case cases[] = {
+      {"an NPC just past the right edge", CreatureKind::npc, 416, 160, false},
+      {"an NPC just past the left edge", CreatureKind::npc, 80, 160, false},
+      {"an NPC a pixel into the view", CreatureKind::npc, 415, 160, true},
+      {"a monster just past the right edge", CreatureKind::monster, 416, 160, true},
+  };
+  for (const Case& c : cases) {
+    CreatureManager manager;
+    manager.upsert(CreatureSnapshot{
+        .netId = 1, .kind = c.kind, .creatureId = 1128, .name = name, .x = c.x, .y = c.y, .hp = 10, .maxHp = 10});
+    CreatureHudOverlay hud(manager, [view] { return view; });
+    RecordingCanvas canvas;
+    hud.render(canvas);
+    const auto boxes = nameBoxes(canvas);
+    ASSERT_EQ(boxes.contains(name), c.shown) << c.what;
+    if (!c.shown || c.kind != CreatureKind::npc) continue;
+    // Shown, it is whole inside the view.
+    EXPECT_GE(boxes.at(name).left + 0.55, view.left) << c.what;
+    EXPECT_LE(boxes.at(name).right - 0.55, view.right) << c.what;
+  }
+}
+
 TEST(CreatureHud, TheHerosRefusalStandsOverItsNameWhereverTheNameGoesAndCoversNoOtherWords) {
   struct Other {
     CreatureKind kind;

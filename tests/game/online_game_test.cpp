@@ -655,6 +655,107 @@ TEST(OnlineGame, AMonsterCalledUpStandsBesideTheAdministratorWhereHerFigureHides
   ada->session.disconnect();
 }
 
+// Online the world shows in a square window; an NPC's name is read whole
+// there or not shown at all. Ada stands on the NPC's row so that its figure
+// is just past the window's right edge, where half of its long name would
+// reach in and be cut: no name is drawn. A tile nearer, its figure at the
+// edge, the whole name is drawn inside the window.
+TEST(OnlineGame, AnNpcsNameIsDrawnWholeInTheWorldWindowOrNotAtAll) {
+  engine::installQtEngineServices(dataFolder());
+  const auto dir = testing::freshDir("online-npc-names");
+  std::unique_ptr<Player> ada;
+  {
+    LiveServer first(server::ServerConfig{.dataDir = dir.string()});
+    ada = std::make_unique<Player>(first, "ada_npcnames", "Ada");
+  }
+  LiveServer server(server::ServerConfig{.dataDir = dir.string(), .admins = {"ada_npcnames"}});
+  signInAgain(*ada, server, "ada_npcnames");
+  ASSERT_TRUE(ada->connect());
+  auto game = enterGame(*ada);
+  GameWorldRoot& root = *game->worldRoot();
+  const std::string npcName = "Tobin the Bagwright";
+  const auto npc = [&]() -> const Creature* {
+    for (const auto& c : root.population().creatures().creatures()) {
+      if (c->kind() == CreatureKind::npc && c->name() == npcName) return c.get();
+    }
+    return nullptr;
+  };
+  const sim::HeadlessActor* hero = root.solo().hero();
+  const auto goTo = [&](sim::TileXY to) {
+    typeChat(*game, "/tp " + std::to_string(to.x) + " " + std::to_string(to.y) + " 101");
+    return waitFor([&] {
+      return root.floorId() == 101 && hero->tileX() == to.x && hero->tileY() == to.y &&
+             root.heroDrawnPosition() ==
+                 engine::Vector2(static_cast<double>(to.x) * kTileSize, static_cast<double>(to.y) * kTileSize) &&
+             npc() != nullptr;
+    });
+  };
+  // A free tile of the column near the row, for the hero to stand on.
+  const auto walkableNear = [&](std::int64_t column, std::int64_t row) -> std::optional<sim::TileXY> {
+    for (const std::int64_t dy : {0, 1, -1, 2, -2, 3, -3}) {
+      const sim::TileXY at{column, row + dy};
+      if (root.solo().world().canWalkTile(101, at.x, at.y, {.exceptActorId = kLocalActorId})) return at;
+    }
+    return std::nullopt;
+  };
+  // Near the bagwright first, to learn where the window's right edge falls
+  // from the hero.
+  const auto first = walkableNear(105, 105);
+  ASSERT_TRUE(first.has_value());
+  ASSERT_TRUE(goTo(*first));
+  const engine::Rect window = root.worldWindow();
+  ASSERT_GT(window.left, 0) << "the window has margins at this size";
+  const double reach = root.camera().visibleWorldRect().right - root.heroDrawnPosition().x;
+  CombatHudNameLabel label;
+  label.layout(npcName, 0xFFFFFFFF);
+  // The label's half beyond the figure's tile, which reaches past the edge.
+  const double overhang = (label.width() - kTileSize) / 2;
+  ASSERT_GT(overhang, 4) << "a name wider than its figure";
+
+  struct Case {
+    const char* what;
+    // Where the figure's left side stands from the window's right edge, in tiles at the least.
+    int tilesPast;
+    bool nameShown;
+  };
+  for (const Case& c : {Case{"just past the edge", 0, false}, Case{"at the edge", -1, true}}) {
+    SCOPED_TRACE(c.what);
+    const Creature* figure = npc();
+    ASSERT_NE(figure, nullptr);
+    // The hero's column that puts the window's right edge just short of the figure's left side.
+    const double figureLeft = figure->position().x;
+    const auto column = static_cast<std::int64_t>(std::ceil((figureLeft - reach + 1e-6) / kTileSize)) - c.tilesPast - 1;
+    const auto stand = walkableNear(column, figure->tileY());
+    ASSERT_TRUE(stand.has_value());
+    ASSERT_TRUE(goTo(*stand));
+    const engine::Rect seen = root.camera().visibleWorldRect();
+    figure = npc();
+    ASSERT_NE(figure, nullptr);
+    const double left = figure->position().x;
+    if (c.nameShown) {
+      ASSERT_LT(left, seen.right) << "the figure reaches into the window";
+      ASSERT_GT(left + kTileSize / 2 + label.width() / 2, seen.right) << "a name left in place would be cut";
+    } else {
+      ASSERT_GE(left, seen.right) << "the figure stands wholly past the window";
+      ASSERT_LT(left + kTileSize / 2 - label.width() / 2, seen.right) << "its name would reach in";
+    }
+    engine::RecordingCanvas canvas;
+    root.render(canvas);
+    std::optional<engine::Rect> box;
+    for (const auto& d : canvas.commands()) {
+      if (d.op != engine::RecordingCanvas::Op::drawText || d.text != npcName) continue;
+      box = box ? box->expandToInclude(d.deviceRect()) : d.deviceRect();
+    }
+    EXPECT_EQ(box.has_value(), c.nameShown);
+    if (box) {
+      EXPECT_GE(box->left, window.left);
+      EXPECT_LE(box->right, window.right) << "the name is whole inside the window";
+    }
+  }
+  game.reset();
+  ada->session.disconnect();
+}
+
 // Online as in solo, a blow from peaceful ground is refused with a word over
 // the hero, in the player's language: Ada, in the ward where no fight
 // starts, targets a beetle called up beside her with Space and swings at it;

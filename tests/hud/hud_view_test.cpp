@@ -1447,6 +1447,46 @@ TEST_F(HudViewFixture, AnAdminCommandInPlayOfOnesOwnIsJudgedByTheServicesRole) {
   }
 }
 
+// In a world of its own the hero holds the role the account service holds
+// from its first step, not only once a command was sent: an administrator
+// the service knows is one at once, a role the service takes back goes at
+// the next step, and a save that says the hero is an administrator gives it
+// no role the service does not hold.
+TEST_F(HudViewFixture, InPlayOfOnesOwnTheHerosRoleFollowsTheAccountServiceWithoutACommand) {
+  struct Case {
+    const char* what;
+    bool serviceSaysAdmin;
+    bool saveSaysAdmin;
+  };
+  for (const Case& c :
+       {Case{"the service's administrator", true, false}, Case{"a player whose save claims the role", false, true}}) {
+    SCOPED_TRACE(c.what);
+    view.reset();
+    view = std::make_unique<GameView>(dataFolder(), [] {});
+    auto role = std::make_shared<bool>(c.serviceSaysAdmin);
+    int loads = 0;
+    view->setAdminRolePorts(
+        [&loads](std::function<void()> done) {
+          ++loads;
+          done();
+        },
+        [](std::function<void(std::string)> done) { done("The account service has this account as a player."); },
+        [role] { return *role; });
+    auto start = std::make_shared<SoloStart>();
+    start->restore = [c](sim::HeadlessActor& hero) { hero.isAdmin = c.saveSaysAdmin; };
+    view->setSoloStart(start);
+    enter({1280, 720});
+    const sim::HeadlessActor* hero = view->soloWorld()->hero();
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(hero->isAdmin, c.serviceSaysAdmin) << "the service's role from the start, never the save's";
+    // The world steps on with no command sent; the service's word changes.
+    *role = !c.serviceSaysAdmin;
+    EXPECT_TRUE(testsupport::waitFor([&] { return view->soloWorld()->hero()->isAdmin == *role; }))
+        << "the role follows the service at the next step";
+    EXPECT_EQ(loads, 0) << "no command asked the service";
+  }
+}
+
 // The chat line holds what the server takes; what goes past it is cut where
 // it no longer fits, and the player is told, once while the line stays full.
 TEST_F(HudViewFixture, AFullChatLineSaysSoAndCutsWhatNoLongerFits) {

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <utility>
 
 #include "components/game/map/floor_map_assets.h"
 #include "components/game/map/floor_runtime_pool.h"
@@ -60,6 +61,7 @@ void SoloWorld::enterHero(sim::HeadlessActor hero) {
   hero.id = kLocalActorId;
   if (_world->actorState(kLocalActorId) != nullptr) _world->removeActor(kLocalActorId);
   _world->addActor(std::move(hero));
+  syncAdministratorRole();
 }
 
 void SoloWorld::standInPlainSight() {
@@ -71,7 +73,18 @@ void SoloWorld::standInPlainSight() {
   (void)_world->relocateActorTo(kLocalActorId, hero->floorId, seen.x, seen.y);
 }
 
+void SoloWorld::keepAdministratorRoleWith(std::function<bool()> isAdministrator) {
+  _isAdministrator = std::move(isAdministrator);
+  syncAdministratorRole();
+}
+
+void SoloWorld::syncAdministratorRole() {
+  if (!_isAdministrator) return;
+  if (sim::HeadlessActor* hero = _world->actorState(kLocalActorId)) hero->isAdmin = _isAdministrator();
+}
+
 std::vector<sim::SimEvent> SoloWorld::submit(const sim::SimIntent& intent) {
+  syncAdministratorRole();
   std::vector<sim::SimEvent> events = _sim->submitIntent(intent);
   sim::CombatSheetAuthority::applyOwnEvents(*_applier, *_world, events);
   return events;
@@ -79,6 +92,7 @@ std::vector<sim::SimEvent> SoloWorld::submit(const sim::SimIntent& intent) {
 
 std::vector<sim::SimEvent> SoloWorld::frame(double frameSeconds) {
   if (!_steps.consume(frameSeconds)) return {};
+  syncAdministratorRole();
   std::vector<sim::SimEvent> events = _sim->tick(_steps.stepSeconds());
   sim::CombatSheetAuthority::applyOwnEvents(*_applier, *_world, events);
   return events;

@@ -75,6 +75,13 @@ class SoloWorld {
   // its own: a server's copy keeps the hero where the server has it.
   void standInPlainSight();
 
+  // The hero's administrator role as the account service holds it now. In
+  // a world of one's own it is copied into the hero before every intent and
+  // every step, so all the role does (the commands, a death without its
+  // losses) follows the service from the first step, and a role the service
+  // took back goes at once. Never the save's: the source alone decides.
+  void keepAdministratorRoleWith(std::function<bool()> isAdministrator);
+
   // One intent of the hero, with the events it and the drained queues gave.
   [[nodiscard]] std::vector<sim::SimEvent> submit(const sim::SimIntent& intent);
   // A frame's time; at most one fixed step runs, and its events come back.
@@ -112,6 +119,9 @@ class SoloWorld {
   static std::shared_ptr<const sim::CachedFloorMap> shareGenerated(std::int64_t floorId,
                                                                    std::shared_ptr<sim::CachedFloorMap> map);
 
+  void syncAdministratorRole();
+
+  std::function<bool()> _isAdministrator;
   std::unique_ptr<sim::CoopWorldContent> _content;
   std::unique_ptr<sim::HeadlessDungeonState> _world;
   std::unique_ptr<sim::MutableWorldSim> _sim;

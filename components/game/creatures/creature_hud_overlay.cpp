@@ -476,12 +476,17 @@ void CreatureHudOverlay::render(Canvas& canvas) {
   for (const HudPass pass : {HudPass::monsters, HudPass::locals, HudPass::players}) {
     for (const Creature* c : shown) {
       if (hudPassOf(*c) != pass) continue;
-      CombatHudNameLabel* label = labelOf(*c);
+      const bool seen = !_visible || onScreen(*c, shownView);
+      // An NPC wholly off the view shows no name: what of it reached in was
+      // cut at the view's edge (online, the world window's), a stub no one
+      // could read, over no one the player could see.
+      CombatHudNameLabel* label = seen || c->kind() != CreatureKind::npc ? labelOf(*c) : nullptr;
       PlacedLabel placed{c, label, label != nullptr ? nameLabelRect(*c, *label) : Rect{}};
       if (label != nullptr) {
         // A figure on the screen has its name read whole, pushed in from
-        // the view's edge; one off it shows what of its name reaches in.
-        if (_visible && onScreen(*c, shownView)) placed.rect = keptInView(placed.rect, shownView);
+        // the view's edge; a monster or player off it shows what of its name
+        // reaches in, a hint of who comes.
+        if (_visible && seen) placed.rect = keptInView(placed.rect, shownView);
         placed.rect = clearOfPlatesAbove(placed.rect, c->kind(), barsUnder(*c, placed.rect), _plates);
         _plates.push_back(Plate{placed.rect, c->kind(), barsUnder(*c, placed.rect)});
       }

@@ -498,6 +498,9 @@ void GameView::runStage(int stage) {
         }
         // The player sees the hero it enters with, in a world of its own.
         if (!_net) _solo->standInPlainSight();
+        // A world of one's own gives its hero the role the account service
+        // holds, at every step; a server's world takes it from the service itself.
+        if (!_net && _isAdministrator) _solo->keepAdministratorRoleWith(_isAdministrator);
         if (!_net && _start && _start->rates) {
           // The chosen experience multiplier is the world's; the hero's own
           // is its rings', rebuilt with its sheet, so the two never compound.

@@ -173,20 +173,10 @@ void GameView::installChatSendPorts() {
   ports.partyLeave = [] { partyState().leave(); };
   ports.partyAccept = [] { partyState().acceptInvite(); };
   ports.partyDecline = [] { partyState().declineInvite(); };
-  if (_ensureAdminRoleLoaded) {
-    // The role is the account service's, never the save's: the world of its
-    // own hands the hero what the service answered, then judges the line.
-    ports.ensureAdminRoleLoaded = [this, load = _ensureAdminRoleLoaded](std::function<void()> done) {
-      QPointer<GameView> self(this);
-      load([self, done] {
-        if (self && self->_root && self->_net == nullptr) {
-          if (sim::HeadlessActor* hero = self->_root->solo().world().actorState(kLocalActorId))
-            hero->isAdmin = self->_isAdministrator && self->_isAdministrator();
-        }
-        done();
-      });
-    };
-  }
+  // The role is the account service's, never the save's: the world of its
+  // own copies what the service holds into the hero before it judges the
+  // line (as before every intent and step), so a role loaded now counts.
+  ports.ensureAdminRoleLoaded = _ensureAdminRoleLoaded;
   ports.explainAdminRefusal = _explainAdminRefusal;
   chat.setSendPorts(std::move(ports));
 }
