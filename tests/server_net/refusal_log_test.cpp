@@ -121,6 +121,15 @@ TEST(RefusalLog, AFloodOfRefusedConnectionsWritesAFewLinesAndCountsTheRest) {
   EXPECT_NE(named.front().find("[WARN] connection refused: server busy port=tcp cap=\"per address\" peer=127.0.0.3"),
             std::string::npos)
       << named.front();
+  // The account port names its own.
+  for (int i = 0; i < 64; ++i) held.push_back(connectFrom(io, "127.0.0.4", server.http()));
+  tcp::socket overHttp = connectFrom(io, "127.0.0.4", server.http());
+  EXPECT_NE(hearUntilClosed(overHttp).find("server busy"), std::string::npos);
+  const Accounted http = waitAccounted(dir.path(), "connection refused: server busy port=http", "", 1);
+  EXPECT_EQ(http.written, 1);
+  EXPECT_FALSE(
+      linesWith(logOf(dir.path()), "connection refused: server busy port=http cap=\"per address\" peer=127.0.0.4")
+          .empty());
 }
 
 TEST(RefusalLog, RefusedHellosAndFailedSignInsAreNamedWithoutPasswordOrToken) {
