@@ -124,6 +124,33 @@ std::string newResetCode() {
   return hex.substr(0, 5) + "-" + hex.substr(5, 5) + "-" + hex.substr(10, 5) + "-" + hex.substr(15, 5);
 }
 
+constexpr std::size_t kUsernameMaxLength = 32;
+
+// A user name as typed, fit for the operator's log: without control
+// characters and no longer than the field, so a guess can carry neither
+// escapes nor a page of text into it. Bytes that are not UTF-8 become "?".
+std::string loggedUsername(std::string_view typed) {
+  const bool utf8 = sim::isValidUtf8(typed);
+  std::string out;
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < typed.size() && chars < kUsernameMaxLength;) {
+    const auto lead = static_cast<unsigned char>(typed[i]);
+    std::size_t n = 1;
+    if (utf8 && lead >= 0xC0) n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    const std::string_view piece = typed.substr(i, n);
+    i += n;
+    if (lead < 0x20 || lead == 0x7F) continue;
+    if (n == 2 && lead == 0xC2 && static_cast<unsigned char>(piece[1]) <= 0x9F) continue;  // a C1 control
+    if (utf8 || lead < 0x80) {
+      out += piece;
+    } else {
+      out += '?';
+    }
+    ++chars;
+  }
+  return out;
+}
+
 std::optional<std::string> text(const Json& body, const char* key) {
   if (!body.is_object()) return std::nullopt;
   const auto it = body.find(key);
@@ -132,7 +159,7 @@ std::optional<std::string> text(const Json& body, const char* key) {
 }
 
 bool validUsername(std::string_view u) {
-  if (u.size() < 6 || u.size() > 32) return false;
+  if (u.size() < 6 || u.size() > kUsernameMaxLength) return false;
   return std::all_of(u.begin(), u.end(), [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
   });
@@ -514,10 +541,17 @@ bool AccountService::namedAdmin(const std::string& username) const {
 
 HttpReply AccountService::login(const Json& body, const std::string& address) {
   const auto username = text(body, "username"), password = text(body, "password");
-  if (!username || !password) return error(400, "invalid request");
+  // Every refusal is told to the operator by the name tried and the peer,
+  // never by the password.
+  const auto refused = [&](HttpReply answer, std::string_view reason) {
+    _log->writeLimited("sign-in failed", sim::LogLevel::warn, "sign-in failed",
+                       {{"reason", reason}, {"username", loggedUsername(username.value_or(""))}, {"peer", address}});
+    return answer;
+  };
+  if (!username || !password) return refused(error(400, "invalid request"), "invalid request");
   const std::string pairKey = "login:" + sim::toLowerAscii(sim::trimAscii(*username)) + "|" + address;
   const std::string addressKey = "addr:" + address;
-  if (const auto wait = admitTry(pairKey, addressKey)) return tooManyAttempts(*wait);
+  if (const auto wait = admitTry(pairKey, addressKey)) return refused(tooManyAttempts(*wait), "too many attempts");
   const auto account = _store->accountByName(std::string(sim::trimAscii(*username)));
   // An unknown name is checked against a hash of the same cost, so the
   // answer's time does not tell whether the name has an account.
@@ -526,7 +560,7 @@ HttpReply AccountService::login(const Json& body, const std::string& address) {
   if (!known || !matches) {
     noteFailure(pairKey);
     noteFailure(addressKey);
-    return error(401, "invalid credentials");
+    return refused(error(401, "invalid credentials"), "invalid credentials");
   }
   forget(pairKey);
   std::string sessionId;

@@ -17,13 +17,21 @@ std::string AddressCaps::keyOf(const boost::asio::ip::address& a) {
   return ip::address_v6(bytes).to_string() + "/64";
 }
 
-bool AddressCaps::admit(const std::string& key) {
-  if (_open >= _caps.maxConnections) return false;
-  const std::size_t perAddress = _open * 2 >= _caps.maxConnections ? _caps.crowdedPerAddress : _caps.maxPerAddress;
+std::string_view AddressCaps::capReached(const std::string& key) const {
+  if (_open >= _caps.maxConnections) return "total";
+  const bool crowded = _open * 2 >= _caps.maxConnections;
   const auto it = _byAddress.find(key);
   const std::size_t fromThere = it == _byAddress.end() ? 0 : it->second;
-  if (fromThere >= perAddress) return false;
+  if (fromThere >= (crowded ? _caps.crowdedPerAddress : _caps.maxPerAddress)) {
+    return crowded ? "per address crowded" : "per address";
+  }
+  return {};
+}
+
+bool AddressCaps::admit(const std::string& key) {
+  if (!capReached(key).empty()) return false;
   ++_open;
+  const auto it = _byAddress.find(key);
   if (it == _byAddress.end()) {
     _byAddress.emplace(key, 1);
   } else {

@@ -32,6 +32,10 @@ class AddressCaps {
   // Counts a connection from `key` in; false, counting nothing, when the
   // listener or that peer already holds all it may.
   [[nodiscard]] bool admit(const std::string& key);
+  // Which cap keeps `key` out now, for the log: "total" when the listener
+  // is full, "per address" past a peer's share, "per address crowded" past
+  // the smaller share of a half-full listener, or none when it would be let in.
+  [[nodiscard]] std::string_view capReached(const std::string& key) const;
   // The connection admitted for `key` has ended.
   void release(const std::string& key);
 

@@ -248,6 +248,8 @@ asio::awaitable<void> HttpListener::State::acceptLoop() {
     const bool admitted = caps.admit(address) || (caps.open() >= limits.maxConnections &&
                                                    closeForNewcomer(address) && caps.admit(address));
     if (!admitted) {
+      log.writeLimited("connection refused http", sim::LogLevel::warn, "connection refused: server busy",
+                       {{"port", "http"}, {"cap", caps.capReached(address)}, {"peer", address}});
       // Told at once and closed: a peer holding many idle connections cannot starve the others.
       if (refusing < kMaxRefusalsInFlight) {
         ++refusing;

@@ -409,6 +409,8 @@ struct ServerApp::Impl {
     ticker.expires_at(nextStepAt);
     ticker.async_wait([this](const boost::system::error_code& ec) {
       if (ec) return;
+      // A flood of refusals that has stopped is summed up now, not at the next line.
+      log.flushLeftOut();
       const auto now = std::chrono::steady_clock::now();
       // A loop held up past the cluster's liveness window (the process was
       // paused, the machine stalled) may have had its players taken by

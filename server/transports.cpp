@@ -664,6 +664,10 @@ asio::awaitable<void> SimListener::State::acceptLoop() {
     const auto remote = socket.remote_endpoint(ec);
     std::string address = ec ? std::string("unknown") : AddressCaps::keyOf(remote.address());
     if (!caps.admit(address)) {
+      const std::string_view port = kind == Kind::tcpLines ? "tcp" : "ws";
+      log.writeLimited(kind == Kind::tcpLines ? "connection refused tcp" : "connection refused ws", sim::LogLevel::warn,
+                       "connection refused: server busy",
+                       {{"port", port}, {"cap", caps.capReached(address)}, {"peer", address}});
       // Told why and closed: a peer holding many idle connections cannot
       // keep the others out. Past a few refusals lingering at once, the
       // answer goes without waiting for the peer to close.

@@ -444,12 +444,20 @@ void SimShard::stampWorldStanding(const Session& s, Json& pose) const {
   if (Json auras = gearAurasJson(gearAurasOf(*a)); !auras.empty()) pose["auras"] = std::move(auras);
 }
 
+// A refused hello says why in the log as it says it to the client; the
+// lines are paced, as a stranger can send refused hellos without end.
+void SimShard::helloRefused(const Connection& c, std::string_view reason) {
+  _log->writeLimited(kHelloRefusedKind, LogLevel::warn, "hello refused",
+                     {{"reason", reason}, {"peer", c.link->peer()}});
+}
+
 void SimShard::handleHello(ClientId client, Connection& c, const SimHelloMessage& hello) {
   if (!c.characterId.empty()) {
     sendError(client, "already signed in on this connection", false);
     return;
   }
   if (hello.clientSimVersion < _options.minClientSimVersion) {
+    helloRefused(c, kErrorCodeClientUpdateRequired);
     sendError(client, "Update the app to join this world.", true, kErrorCodeClientUpdateRequired);
     closeClient(client);
     return;
@@ -457,7 +465,7 @@ void SimShard::handleHello(ClientId client, Connection& c, const SimHelloMessage
   const std::optional<SimPlayerIdentity> who =
       hello.token ? _services->authenticate(*hello.token, hello.characterId) : std::nullopt;
   if (!who) {
-    _log->warn("hello refused", {{"reason", "invalid token"}, {"peer", c.link->peer()}});
+    helloRefused(c, kErrorInvalidToken);
     sendError(client, kErrorInvalidToken, true);
     closeClient(client);
     return;
@@ -466,10 +474,12 @@ void SimShard::handleHello(ClientId client, Connection& c, const SimHelloMessage
   // bring a character into a world where its name was never checked, unless
   // its own world closed and handed it on.
   if (!who->worldId.empty() && who->worldId != _options.shardId && !_services->adoptCharacter(*who, _options.shardId)) {
-    _log->warn("hello refused", {{"reason", "other world"},
-                                 {"characterId", who->characterId},
-                                 {"world", who->worldId},
-                                 {"shard", _options.shardId}});
+    _log->writeLimited(kHelloRefusedKind, LogLevel::warn, "hello refused",
+                       {{"reason", kErrorOtherWorld},
+                        {"peer", c.link->peer()},
+                        {"characterId", who->characterId},
+                        {"world", who->worldId},
+                        {"shard", _options.shardId}});
     sendError(client, kErrorOtherWorld, true);
     closeClient(client);
     return;
@@ -484,6 +494,7 @@ void SimShard::handleHello(ClientId client, Connection& c, const SimHelloMessage
     Session& s = it->second;
     // A new sign-in takes the lease over; a reconnect of the same session keeps it.
     if (who->sessionId != s.identity.sessionId && !_services->acquireLease(*who)) {
+      helloRefused(c, kErrorSessionReplaced);
       sendError(client, kErrorSessionReplaced, true);
       closeClient(client);
       return;
@@ -500,6 +511,7 @@ void SimShard::admit(ClientId client, Connection& c, const SimHelloMessage& hell
   // A closing world would only send a newcomer on again; the client tries
   // the next world of its list instead.
   if (_closingWorld) {
+    helloRefused(c, kErrorWorldClosing);
     sendError(client, kErrorWorldClosing, true);
     closeClient(client);
     return;
@@ -521,6 +533,7 @@ void SimShard::admit(ClientId client, Connection& c, const SimHelloMessage& hell
   }
   _queue.leave(who.characterId);
   if (!_services->acquireLease(who)) {
+    helloRefused(c, kErrorSessionReplaced);
     sendError(client, kErrorSessionReplaced, true);
     closeClient(client);
     return;

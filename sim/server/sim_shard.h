@@ -402,6 +402,7 @@ class SimShard {
 
   void handle(ClientId client, Connection& c, const ClientFrame& frame);
   void handleHello(ClientId client, Connection& c, const SimHelloMessage& hello);
+  void helloRefused(const Connection& c, std::string_view reason);
   void admit(ClientId client, Connection& c, const SimHelloMessage& hello, const SimPlayerIdentity& who);
   // A new character's first entry settles it in the land its player chose
   // at creation: it starts in that land's town and wakes there after a fall.

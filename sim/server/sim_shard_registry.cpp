@@ -63,6 +63,9 @@ void SimShardRegistry::receive(ClientId client, std::string_view text) {
   SimShard* shard = find(shardId);
   if (shard == nullptr) {
     // Worlds are made by the operator, never by a client's choice of name.
+    _log->writeLimited(
+        kHelloRefusedKind, LogLevel::warn, "hello refused",
+        {{"reason", "unknown world"}, {"peer", r.link->peer()}, {"world", std::string_view(shardId).substr(0, 64)}});
     r.link->sendText(wire::dumpWireJson(SimErrorMessage{.message = "unknown world", .fatal = true}.toJson()));
     r.link->close();
     return;

@@ -123,8 +123,11 @@ WorldSimLog::WorldSimLog()
           },
           &systemClock()) {}
 
-WorldSimLog::WorldSimLog(Sink sink, const Clock* clock, int linesPerSecond)
-    : _sink(std::move(sink)), _clock(clock ? clock : &systemClock()), _linesPerSecond(linesPerSecond) {}
+WorldSimLog::WorldSimLog(Sink sink, const Clock* clock, int linesPerSecond, int linesPerKindPerSecond)
+    : _sink(std::move(sink)),
+      _clock(clock ? clock : &systemClock()),
+      _linesPerSecond(linesPerSecond),
+      _linesPerKindPerSecond(linesPerKindPerSecond) {}
 
 std::string WorldSimLog::line(LogLevel level, std::string_view text) const {
   std::string out = "[";
@@ -139,6 +142,49 @@ std::string WorldSimLog::line(LogLevel level, std::string_view text) const {
 void WorldSimLog::write(LogLevel level, std::string_view message, std::initializer_list<LogField> fields) {
   const std::lock_guard lock(_mutex);
   const std::int64_t second = _clock->nowMillis() / 1000;
+  reportLeftOutLocked(second);
+  writeLocked(second, level, message, fields);
+}
+
+void WorldSimLog::writeLimited(std::string_view kind, LogLevel level, std::string_view message,
+                               std::initializer_list<LogField> fields) {
+  const std::lock_guard lock(_mutex);
+  const std::int64_t second = _clock->nowMillis() / 1000;
+  reportLeftOutLocked(second);
+  auto it = _kinds.find(kind);
+  if (it == _kinds.end()) it = _kinds.emplace(std::string(kind), KindWindow{}).first;
+  KindWindow& w = it->second;
+  if (w.second != second) {
+    w.second = second;
+    w.lines = 0;
+  }
+  if (w.lines >= _linesPerKindPerSecond) {
+    ++w.leftOut;
+    return;
+  }
+  ++w.lines;
+  writeLocked(second, level, message, fields);
+}
+
+void WorldSimLog::flushLeftOut() {
+  const std::lock_guard lock(_mutex);
+  reportLeftOutLocked(_clock->nowMillis() / 1000);
+}
+
+void WorldSimLog::reportLeftOutLocked(std::int64_t second) {
+  for (auto& [kind, w] : _kinds) {
+    // Counted until the second of the flood is over, then told once.
+    if (w.leftOut == 0 || w.second == second) continue;
+    if (_sink) {
+      _sink(line(LogLevel::warn,
+                 formatLogMessage("log lines left out", {{"kind", kind}, {"count", std::to_string(w.leftOut)}})));
+    }
+    w.leftOut = 0;
+  }
+}
+
+void WorldSimLog::writeLocked(std::int64_t second, LogLevel level, std::string_view message,
+                              std::initializer_list<LogField> fields) {
   if (second != _windowSecond) {
     if (_droppedInWindow > 0 && _sink) {
       _sink(line(LogLevel::warn, formatLogMessage("log lines dropped", {{"count", std::to_string(_droppedInWindow)}})));

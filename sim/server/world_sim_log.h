@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -23,6 +24,9 @@ enum class LogLevel : std::uint8_t { info, warn, error, fatal };
 
 using LogField = std::pair<std::string_view, std::string_view>;
 
+// The paced kind of the refused hellos, whichever part of the server refuses them.
+inline constexpr std::string_view kHelloRefusedKind = "hello refused";
+
 // "message key=value ..."; a value with blanks, quotes or "=" is quoted.
 [[nodiscard]] std::string formatLogMessage(std::string_view message, std::initializer_list<LogField> fields);
 
@@ -32,7 +36,7 @@ class WorldSimLog {
 
   // Standard error and the system clock.
   WorldSimLog();
-  WorldSimLog(Sink sink, const Clock* clock, int linesPerSecond = 200);
+  WorldSimLog(Sink sink, const Clock* clock, int linesPerSecond = 200, int linesPerKindPerSecond = 5);
 
   void write(LogLevel level, std::string_view message, std::initializer_list<LogField> fields = {});
   void info(std::string_view message, std::initializer_list<LogField> fields = {}) {
@@ -44,6 +48,18 @@ class WorldSimLog {
   void error(std::string_view message, std::initializer_list<LogField> fields = {}) {
     write(LogLevel::error, message, fields);
   }
+
+  // A line that a stranger can cause at will (a refused connection, a
+  // refused hello, a failed sign-in): at most a few of each `kind` a second
+  // go out, the rest are counted, and once their second is over one line
+  // says how many of that kind were left out. A flood then costs the disk a
+  // handful of lines a second and leaves the budget of the others alone.
+  void writeLimited(std::string_view kind, LogLevel level, std::string_view message,
+                    std::initializer_list<LogField> fields = {});
+  // Writes the counts left out in seconds that have ended; the server's loop
+  // calls it, so a flood that stopped is summed up without waiting for the
+  // next line.
+  void flushLeftOut();
 
   // The process-wide log; tests may replace its sink.
   static WorldSimLog& shared();
@@ -58,6 +74,15 @@ class WorldSimLog {
 
  private:
   [[nodiscard]] std::string line(LogLevel level, std::string_view text) const;
+  void writeLocked(std::int64_t second, LogLevel level, std::string_view message,
+                   std::initializer_list<LogField> fields);
+  void reportLeftOutLocked(std::int64_t second);
+
+  struct KindWindow {
+    std::int64_t second = -1;
+    int lines = 0;
+    std::int64_t leftOut = 0;
+  };
 
   // The account service writes from its own thread.
   std::mutex _mutex;
@@ -68,6 +93,9 @@ class WorldSimLog {
   int _linesInWindow = 0;
   std::int64_t _droppedInWindow = 0;
   std::int64_t _droppedTotal = 0;
+  int _linesPerKindPerSecond;
+  // Keyed by the program's own few kind names, never by a peer's text.
+  std::map<std::string, KindWindow, std::less<>> _kinds;
 };
 
 }  // namespace quill::sim

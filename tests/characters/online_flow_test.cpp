@@ -59,6 +59,7 @@ T* shown(RootView& root, const char* name) {
 
 TEST(OnlineFlow, RegisterChooseTheWorldCreateEnterAndLeave) {
   LiveServer server("online-flow");
+  const testsupport::RelayPortsForTest relay(server.relayTcp(), server.relayWs());
   auto shell = std::make_unique<ClientShell>(ShellOptions{.dataFolder = dataFolder(),
                                                           .preferences = std::make_unique<MemoryPreferences>(),
                                                           .secureStorage = std::make_unique<MemorySecureStorage>()});

@@ -928,18 +928,22 @@ def sign_up(p, step, user):
 
 def online(args):
     work = tempfile.mkdtemp(prefix="quill-journey-online-")
-    tcp, ws, http = free_ports(3)
+    # The server serves no relay; the players look for one on ports of their
+    # own, where nothing listens, never on the defaults another server on
+    # this machine may hold.
+    tcp, ws, http, relay_tcp, relay_ws = free_ports(5)
     server_log = open(os.path.join(work, "server.log"), "w")
     server = subprocess.Popen(
         [os.path.join(args.build, "bin", "quillmoor-server"), "--data-dir", os.path.join(work, "server-data"),
          "--tcp-port", str(tcp), "--ws-port", str(ws), "--http-port", str(http), "--no-relay", "--fast-password-hashing",
          "--step-report-seconds", "0"], stdout=server_log, stderr=subprocess.STDOUT, start_new_session=True)
     origin = "http://127.0.0.1:%d" % http
+    relay = {"QUILLMOOR_RELAY_TCP_PORT": str(relay_tcp), "QUILLMOOR_RELAY_WS_PORT": str(relay_ws)}
     players = [
         Player("ada", args.build, work, args.artifacts,
-               env={"QUILLMOOR_ACCOUNT_ORIGIN": origin, "QUILLMOOR_SIM_TRANSPORT": "websocket"}, log=say),
+               env=dict(relay, QUILLMOOR_ACCOUNT_ORIGIN=origin, QUILLMOOR_SIM_TRANSPORT="websocket"), log=say),
         Player("bram", args.build, work, args.artifacts,
-               env={"QUILLMOOR_ACCOUNT_ORIGIN": origin, "QUILLMOOR_SIM_TRANSPORT": "tcp"}, log=say),
+               env=dict(relay, QUILLMOOR_ACCOUNT_ORIGIN=origin, QUILLMOOR_SIM_TRANSPORT="tcp"), log=say),
     ]
     failed = None
     try:

@@ -185,7 +185,9 @@ def shown_control(p, name):
 
 def screens(args):
     work = tempfile.mkdtemp(prefix="quill-journey-screens-")
-    tcp, ws, http = J.free_ports(3)
+    # No relay is served; the players look for one where nothing listens,
+    # never on the defaults another server on this machine may hold.
+    tcp, ws, http, relay_tcp, relay_ws = J.free_ports(5)
     server_log = open(os.path.join(work, "server.log"), "a")
 
     def start_server(admins=()):
@@ -208,7 +210,8 @@ def screens(args):
     start_server.count = 0
     server = None
     origin = "http://127.0.0.1:%d" % http
-    env = {"QUILLMOOR_ACCOUNT_ORIGIN": origin, "QUILLMOOR_SIM_TRANSPORT": "tcp"}
+    env = {"QUILLMOOR_ACCOUNT_ORIGIN": origin, "QUILLMOOR_SIM_TRANSPORT": "tcp",
+           "QUILLMOOR_RELAY_TCP_PORT": str(relay_tcp), "QUILLMOOR_RELAY_WS_PORT": str(relay_ws)}
     ada = Player("ada", args.build, work, args.artifacts, env=env, log=say)
     bram = Player("bram", args.build, work, args.artifacts, env=env, log=say)
     players = [ada, bram]

@@ -1,6 +1,7 @@
 #pragma once
 // What the client's tests share: the folder of the built content pack and a
 // wait that runs the Qt event loop until a condition holds.
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -63,5 +64,43 @@ bool runUntil(Done done, int timeoutMs) {
   if (!done()) loop.exec();
   return done();
 }
+
+// Points the client's relay at the given ports for as long as it lives (the
+// test's own server's relay), and puts the environment back afterwards. Left
+// alone, a client signed in to a loopback server looks for the relay at its
+// default ports, where another server on this machine may be listening: its
+// answer to a stranger's token signs the player out.
+class RelayPortsForTest {
+ public:
+  RelayPortsForTest(int tcp, int ws) {
+    set("QUILLMOOR_RELAY_TCP_PORT", tcp, _tcp);
+    set("QUILLMOOR_RELAY_WS_PORT", ws, _ws);
+  }
+  ~RelayPortsForTest() {
+    restore("QUILLMOOR_RELAY_TCP_PORT", _tcp);
+    restore("QUILLMOOR_RELAY_WS_PORT", _ws);
+  }
+  RelayPortsForTest(const RelayPortsForTest&) = delete;
+  RelayPortsForTest& operator=(const RelayPortsForTest&) = delete;
+
+ private:
+  struct Before {
+    bool had = false;
+    QByteArray value;
+  };
+  static void set(const char* name, int port, Before& before) {
+    before.had = qEnvironmentVariableIsSet(name);
+    before.value = qgetenv(name);
+    qputenv(name, QByteArray::number(port));
+  }
+  static void restore(const char* name, const Before& before) {
+    if (before.had) {
+      qputenv(name, before.value);
+    } else {
+      qunsetenv(name);
+    }
+  }
+  Before _tcp, _ws;
+};
 
 }  // namespace quill::client::testsupport

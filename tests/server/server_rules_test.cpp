@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "sim/core/clock.h"
@@ -374,6 +376,45 @@ TEST(ServerLog, LineFormatQuotingAndThrottle) {
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_NE(lines[2].find("[WARN] log lines dropped count=2"), std::string::npos);
   EXPECT_EQ(log.droppedLines(), 2);
+}
+
+// A stranger's flood of one kind is paced on its own: a few lines a second,
+// then one line with the count left out once the second is over (told by the
+// next line of any kind, or by the loop's flush when nothing else comes),
+// while lines of other kinds and plain lines still go out.
+TEST(ServerLog, PacesEachKindAndCountsWhatItLeftOut) {
+  ManualClock clock(timestampFromMillis(1'700'000'000'000));
+  std::vector<std::string> lines;
+  WorldSimLog log([&lines](std::string_view l) { lines.emplace_back(l); }, &clock, 200, 3);
+  const auto count = [&lines](std::string_view text) {
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  };
+  for (int i = 0; i < 1000; ++i) log.writeLimited("refused", LogLevel::warn, "refused", {{"n", std::to_string(i)}});
+  log.writeLimited("sign-in", LogLevel::warn, "sign-in failed");
+  log.info("plain");
+  EXPECT_EQ(count("[WARN] refused n="), 3);
+  EXPECT_NE(lines[2].find("n=2"), std::string::npos);
+  EXPECT_EQ(count("sign-in failed"), 1);
+  EXPECT_EQ(count("plain"), 1);
+  EXPECT_EQ(count("left out"), 0);
+  // Told once the second is over, by whatever line comes next.
+  clock.advanceMillis(1000);
+  log.info("next second");
+  ASSERT_EQ(count("left out"), 1);
+  EXPECT_NE(lines[lines.size() - 2].find("[WARN] log lines left out kind=refused count=997"), std::string::npos);
+  log.writeLimited("refused", LogLevel::warn, "refused", {{"n", "again"}});
+  EXPECT_EQ(count("n=again"), 1);
+  EXPECT_EQ(count("left out"), 1);
+  // With nothing else written, the loop's flush tells it.
+  for (int i = 0; i < 10; ++i) log.writeLimited("refused", LogLevel::warn, "refused");
+  log.flushLeftOut();
+  EXPECT_EQ(count("left out"), 1);
+  clock.advanceMillis(1000);
+  log.flushLeftOut();
+  log.flushLeftOut();
+  ASSERT_EQ(count("left out"), 2);
+  EXPECT_NE(lines.back().find("kind=refused count=8"), std::string::npos);
 }
 
 }  // namespace
