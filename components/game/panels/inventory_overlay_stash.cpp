@@ -48,8 +48,9 @@ void barIcon(QPainter& p, const QRectF& box, BarIcon icon, const QColor& color) 
       const double dir = icon == BarIcon::doubleRight ? 1 : -1;
       for (const double at : {-0.22, 0.18}) {
         const double x = r.center().x() + dir * at * s;
-        p.drawPolyline(QPolygonF({QPointF(x - dir * 0.16 * s, r.top() + 0.2 * s), QPointF(x + dir * 0.16 * s, r.center().y()),
-                                  QPointF(x - dir * 0.16 * s, r.bottom() - 0.2 * s)}));
+        p.drawPolyline(
+            QPolygonF({QPointF(x - dir * 0.16 * s, r.top() + 0.2 * s), QPointF(x + dir * 0.16 * s, r.center().y()),
+                       QPointF(x - dir * 0.16 * s, r.bottom() - 0.2 * s)}));
       }
       break;
     }
@@ -104,7 +105,8 @@ void styledButton(QPainter& p, const QRectF& r, const QString& label, const Stas
   const int weight = style.border ? QFont::Normal : QFont::DemiBold;
   const double iconSide = icon ? std::min(16.0, r.height() - 10) : 0;
   const double gap = icon && !label.isEmpty() ? 6 : 0;
-  const double labelW = label.isEmpty() ? 0 : std::min(textWidth(label, style.typeSize, weight), r.width() - 12 - iconSide - gap);
+  const double labelW =
+      label.isEmpty() ? 0 : std::min(textWidth(label, style.typeSize, weight), r.width() - 12 - iconSide - gap);
   const double left = r.center().x() - (iconSide + gap + labelW) / 2;
   if (icon) barIcon(p, QRectF(left, r.center().y() - iconSide / 2, iconSide, iconSide), *icon, tone);
   if (!label.isEmpty()) {
@@ -126,8 +128,8 @@ void paintPill(QPainter& p, const QRectF& r, const StashGoldPill& pill) {
   frameBox(p, r, withAlpha(kCellFill, 0.7), withAlpha(kCellBorder, 0.6), 5);
   double x = r.left() + 8;
   const double cy = r.center().y();
-  barIcon(p, QRectF(x, cy - 7, 14, 14), pill.icon == StashGoldPill::Icon::backpack ? BarIcon::backpack : BarIcon::storage,
-          kLight);
+  barIcon(p, QRectF(x, cy - 7, 14, 14),
+          pill.icon == StashGoldPill::Icon::backpack ? BarIcon::backpack : BarIcon::storage, kLight);
   x += 14 + 4;
   if (!pill.compact) {
     const QString label = uiText(pill.label);
@@ -140,8 +142,7 @@ void paintPill(QPainter& p, const QRectF& r, const StashGoldPill& pill) {
   x += 14 + 4;
   // The amount gives way first when the pill is squeezed: cut, never spilt.
   drawLine(p, QRectF(x, r.top(), std::max(0.0, r.right() - 6 - x), r.height()),
-           QString::fromStdString(pill.amountText()), 13, kGold, Qt::AlignLeft | Qt::AlignVCenter, QFont::DemiBold,
-           13);
+           QString::fromStdString(pill.amountText()), 13, kGold, Qt::AlignLeft | Qt::AlignVCenter, QFont::DemiBold, 13);
 }
 
 void paintBulk(QPainter& p, const QRectF& r, const StashBulkButton& button) {
@@ -235,15 +236,15 @@ void InventoryOverlay::layoutCategoryBar(const QRectF& row) {
                            return sim::itemCategoryForClass(e.itemClassId);
                          },
                          filter);
-  const bool inTab = idle && stashAnyIn(
-                                 std::min<std::int64_t>(tab->width * tab->height,
-                                                        static_cast<std::int64_t>(tab->slots.size())),
-                                 [tab](std::int64_t i) -> std::optional<sim::ItemCategory> {
-                                   const auto& slot = tab->slots[static_cast<std::size_t>(i)];
-                                   if (!slot || slot->itemClassId < 1) return std::nullopt;
-                                   return sim::itemCategoryForClass(slot->itemClassId);
-                                 },
-                                 filter);
+  const bool inTab =
+      idle && stashAnyIn(
+                  std::min<std::int64_t>(tab->width * tab->height, static_cast<std::int64_t>(tab->slots.size())),
+                  [tab](std::int64_t i) -> std::optional<sim::ItemCategory> {
+                    const auto& slot = tab->slots[static_cast<std::size_t>(i)];
+                    if (!slot || slot->itemClassId < 1) return std::nullopt;
+                    return sim::itemCategoryForClass(slot->itemClassId);
+                  },
+                  filter);
   l.depositAllButton = {.icon = StashBulkButton::Icon::doubleRight,
                         .label = "Deposit all",
                         .tooltip = stashBulkTooltip(true, filter),
@@ -268,9 +269,10 @@ void InventoryOverlay::layoutCategoryBar(const QRectF& row) {
   const auto widthOf = [&](const StashBulkButton& b) {
     return std::min(row.width() * 0.3, 8 + 12 + 4 + textWidth(uiText(b.label), 11) + 10);
   };
-  l.withdrawAll = QRectF(row.right() - widthOf(l.withdrawAllButton), row.top(), widthOf(l.withdrawAllButton), kBulkHeight);
-  l.depositAll =
-      QRectF(l.withdrawAll.left() - 6 - widthOf(l.depositAllButton), row.top(), widthOf(l.depositAllButton), kBulkHeight);
+  l.withdrawAll =
+      QRectF(row.right() - widthOf(l.withdrawAllButton), row.top(), widthOf(l.withdrawAllButton), kBulkHeight);
+  l.depositAll = QRectF(l.withdrawAll.left() - 6 - widthOf(l.depositAllButton), row.top(), widthOf(l.depositAllButton),
+                        kBulkHeight);
   const double tabsRoom = std::max(0.0, l.depositAll.left() - 8 - row.left());
   // Four unselected tabs of 26, then the chosen one with its label in what is left.
   const double selectedW = std::clamp(tabsRoom - 4 * (26 + 4), 26.0, 110.0);
@@ -344,8 +346,9 @@ void InventoryOverlay::showGoldDialog(bool deposit, std::int64_t maximum) {
     _goldField->setObjectName(QStringLiteral("stash-gold-dialog-field"));
     _goldField->setInputMethodHints(Qt::ImhPreferNumbers | Qt::ImhNoPredictiveText);
     _goldField->setFont(theme::interfaceFont(15));
-    _goldField->setStyleSheet(QStringLiteral("QLineEdit { background: #181310; color: #EDE3D0; border: 1px solid #D4A84B;"
-                                             " border-radius: 5px; padding: 0 8px; selection-background-color: #9A7A3A; }"));
+    _goldField->setStyleSheet(
+        QStringLiteral("QLineEdit { background: #181310; color: #EDE3D0; border: 1px solid #D4A84B;"
+                       " border-radius: 5px; padding: 0 8px; selection-background-color: #9A7A3A; }"));
     _goldField->installEventFilter(this);
   }
   _goldField->setText(QString::fromStdString(_goldDialog.startText()));
@@ -464,8 +467,7 @@ void InventoryOverlay::paintGoldDialog(QPainter& p) {
   drawLine(p, QRectF(l.goldDialog.left() + 14, l.goldDialog.top() + 10, l.goldDialog.width() - 28, 24),
            uiText(_goldDialog.title()), 16, kText, Qt::AlignLeft | Qt::AlignVCenter, QFont::DemiBold);
   drawLine(p, QRectF(l.goldField.left(), l.goldField.top() - 22, l.goldField.width(), 18),
-           uiText("Amount (max " + std::to_string(_goldDialog.maximum()) + ")"), 11,
-           kLight);
+           uiText("Amount (max " + std::to_string(_goldDialog.maximum()) + ")"), 11, kLight);
   styledButton(p, l.goldCancel, uiText("Cancel"), stashSecondaryButtonStyle(), true);
   styledButton(p, l.goldConfirm, uiText("Confirm"), stashPrimaryButtonStyle(), true);
 }
