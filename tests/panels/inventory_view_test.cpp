@@ -1244,7 +1244,8 @@ TEST_F(InventoryPlay, AtTheStashTheBulkButtonsMoveTheChosenCategoryAndWaitForThe
   EXPECT_TRUE(shown.at("stash-gold-deposit").enabled) << "gold still moves while a request is in flight";
   press(*overlay, "stash-deposit-all");
   EXPECT_EQ(held.size(), 1u) << "a second press in flight sends nothing";
-  stash.setPorts(portsSending([&](const sim::SimIntent& intent) { view->worldRoot()->runtime().submitIntent(intent); }));
+  stash.setPorts(
+      portsSending([&](const sim::SimIntent& intent) { view->worldRoot()->runtime().submitIntent(intent); }));
   view->worldRoot()->runtime().submitIntent(held.front());
   ASSERT_TRUE(waitFor([&] { return !stash.busy() && stashHolds(sim::ItemCategory::weapons); }))
       << stash.error().value_or("no answer");
@@ -1288,7 +1289,8 @@ TEST_F(InventoryPlay, ANarrowStashGoldBarShowsIconsOnlyAndAWideOneItsWords) {
       EXPECT_EQ(texts.contains(QString::fromUtf8(word)), !shape.compact) << word;
     }
     EXPECT_TRUE(texts.contains(QString::fromStdString(formatCompactCurrency(1950)))) << "the purse shows either way";
-    EXPECT_EQ(overlay->tooltipAt(shown.at("stash-gold-backpack").rect.center()), QStringLiteral("Backpack: 1,950 gold"));
+    EXPECT_EQ(overlay->tooltipAt(shown.at("stash-gold-backpack").rect.center()),
+              QStringLiteral("Backpack: 1,950 gold"));
     EXPECT_EQ(overlay->tooltipAt(shown.at("stash-gold-stash").rect.center()), QStringLiteral("Stash: 0 gold"));
     if (shape.compact) {
       EXPECT_EQ(deposit.size(), QSizeF(34, 34));
