@@ -1112,6 +1112,22 @@ TEST_F(InventoryPlay, AtTheStashGoldMovesByATypedAmountWithinTheMaximumTheBarSho
     }
   }
   keepPicture(view->grab(), "stash-gold-dialog.png");
+  // Keys the field passes on (a lone modifier, a function key) neither close
+  // the dialog nor type anything, whichever of the two has the focus.
+  for (const int key : {static_cast<int>(Qt::Key_Control), static_cast<int>(Qt::Key_F5)}) {
+    QTest::keyClick(field, static_cast<Qt::Key>(key));
+    overlay->setFocus();
+    QTest::keyClick(overlay, static_cast<Qt::Key>(key));
+    EXPECT_TRUE(overlay->goldDialog().isOpen());
+    EXPECT_EQ(field->text(), QStringLiteral("300"));
+  }
+  // A press on the dialog's box takes the focus from the field; what is typed then still goes to it.
+  const QPoint box = shownByName(*overlay).at("stash-gold-dialog").rect.topLeft().toPoint() + QPoint(6, 6);
+  QTest::mouseClick(overlay, Qt::LeftButton, {}, box);
+  EXPECT_TRUE(overlay->hasFocus());
+  QTest::keyClicks(overlay, QStringLiteral("7"));
+  EXPECT_EQ(field->text(), QStringLiteral("3007")) << "a key typed on the screen goes to the field";
+  EXPECT_TRUE(field->hasFocus());
 
   // The purse grows while the dialog is up: its maximum stays what the bar showed.
   hero().gold = 1000;

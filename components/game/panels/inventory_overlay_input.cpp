@@ -453,7 +453,10 @@ void InventoryOverlay::keyPressEvent(QKeyEvent* event) {
       closeGoldDialog();
     } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
       confirmGoldDialog();
-    } else if (_goldField != nullptr) {
+    } else if (_goldField != nullptr && !_goldField->hasFocus()) {
+      // A key that reached the screen while the field had lost the focus
+      // goes to the field. One the field itself passed on (a lone Ctrl, F5)
+      // stops here: handing it back would bounce it between the two for ever.
       _goldField->setFocus(Qt::OtherFocusReason);
       QCoreApplication::sendEvent(_goldField, event);
     }
