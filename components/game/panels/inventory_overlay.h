@@ -73,7 +73,7 @@ class InventoryOverlay final : public QWidget, public ShownControls {
   [[nodiscard]] InventoryNotifier& notifier() { return _notifier; }
   [[nodiscard]] QRectF panelRect() const { return _layout.panel; }
 
-  // Tests look inside through these: the gold dialog, and where the last
+  // Tests look inside through these: the amount dialog, and where the last
   // layout put each part (a cell's box is empty when it is not shown).
   [[nodiscard]] AmountSliderState& amountDialog() { return _slider; }
   // The stash's gold dialog and its text field (none before it first opened).
