@@ -11,7 +11,9 @@
 #include <QCursor>
 #include <QDialog>
 #include <QDir>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <QtTest/QTest>
 #include <algorithm>
@@ -27,6 +29,7 @@
 #include "client/core/preferences.h"
 #include "client/settings/game_ui_settings.h"
 #include "components/game/hud/hotbar_view.h"
+#include "components/game/bridge/client_runtime.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
 #include "components/game/creatures/world_population.h"
@@ -1008,6 +1011,313 @@ TEST_F(InventoryPlay, AtTheStashTheBulkButtonsSayWhatTheyMoveAndABagGemSaysToWit
   EXPECT_EQ(view->worldRoot()->hudState().banner.text(),
             "Withdraw the gem, then drag it onto a weapon, armor or unique necklace");
   EXPECT_EQ(bagIndexOf(gem.itemClassId), at) << "the hint moves nothing";
+}
+
+// The hero one step below the city's stash tile (placing the hero makes it
+// afresh: its bag is set after this).
+std::pair<std::int64_t, std::int64_t> besideCityStash(GameView& view) {
+  const auto tile = stashTileOn(view.worldRoot()->solo().floorMap(sim::kCityFloorId));
+  EXPECT_TRUE(tile.has_value()) << "the city has a stash";
+  if (!tile) return {0, 0};
+  view.worldRoot()->placeHero(sim::kCityFloorId, tile->first, tile->second + 1);
+  return *tile;
+}
+
+// Beside the city stash, ready for its bars: the hero with the purse given,
+// the stash open on its first tab.
+StashScreenState& openCityStashWith(GameView& view, InventoryOverlay& overlay, std::int64_t gold,
+                                    const std::pair<std::int64_t, std::int64_t>& tile) {
+  view.worldRoot()->solo().world().actorState(kLocalActorId)->gold = gold;
+  view.worldRoot()->population().hero().interactionPanels().openStash(sim::kCityFloorId, tile.first, tile.second);
+  StashScreenState& stash = view.worldRoot()->stashScreen();
+  EXPECT_TRUE(waitFor([&] { return overlay.isScreenOpen() && stash.activeTab() != nullptr && !stash.busy(); }, 5000));
+  EXPECT_EQ(overlay.mode(), InventoryOverlay::Mode::stash);
+  return stash;
+}
+
+std::map<std::string, ShownControl> shownByName(InventoryOverlay& overlay) {
+  overlay.relayout();
+  std::map<std::string, ShownControl> out;
+  for (const ShownControl& c : overlay.shownControls()) out[c.name] = c;
+  return out;
+}
+
+// Presses a piece of the screen where it is drawn, as the player's mouse does.
+void press(InventoryOverlay& overlay, const std::string& name) {
+  const std::map<std::string, ShownControl> shown = shownByName(overlay);
+  ASSERT_TRUE(shown.contains(name)) << name;
+  QTest::mouseClick(&overlay, Qt::LeftButton, {}, shown.at(name).rect.center().toPoint());
+}
+
+// The texts painted inside a box of the screen.
+std::set<QString> paintedIn(InventoryOverlay& overlay, const QRectF& box) {
+  std::set<QString> out;
+  for (const quill::testing::PaintedText& t : quill::testing::paintedTexts(overlay)) {
+    if (box.adjusted(-1, -24, 1, 1).contains(t.at)) out.insert(t.text);
+  }
+  return out;
+}
+
+// Gold moves by a typed amount: the gold buttons are disabled without gold on
+// their side, the dialog opens with the maximum the bar showed and keeps it
+// while the purse changes, takes only a whole amount from 1 to it (anything
+// else leaves it open and sends nothing), and is cancelled by its button,
+// by Escape and by a tap beside it, none of which closes the stash.
+TEST_F(InventoryPlay, AtTheStashGoldMovesByATypedAmountWithinTheMaximumTheBarShowed) {
+  boot();
+  if (HasFatalFailure()) return;
+  StashScreenState& stash = openCityStashWith(*view, *overlay, 300, besideCityStash(*view));
+  if (HasFailure()) return;
+  ASSERT_EQ(stash.snapshot()->gold, 0) << "a new stash holds no gold";
+  const auto stashGold = [&] { return stash.snapshot() ? stash.snapshot()->gold : -1; };
+
+  // Without gold on its side a transfer button is disabled and a press opens nothing.
+  struct Side {
+    std::int64_t purse;
+    bool depositOn;
+  };
+  for (const Side side : {Side{0, false}, Side{300, true}}) {
+    SCOPED_TRACE("purse " + std::to_string(side.purse));
+    hero().gold = side.purse;
+    const auto shown = shownByName(*overlay);
+    ASSERT_TRUE(shown.contains("stash-gold-deposit") && shown.contains("stash-gold-withdraw"));
+    EXPECT_EQ(shown.at("stash-gold-deposit").enabled, side.depositOn);
+    EXPECT_FALSE(shown.at("stash-gold-withdraw").enabled) << "the stash holds no gold";
+    press(*overlay, "stash-gold-withdraw");
+    EXPECT_FALSE(overlay->goldDialog().isOpen());
+    if (!side.depositOn) {
+      press(*overlay, "stash-gold-deposit");
+      EXPECT_FALSE(overlay->goldDialog().isOpen());
+    }
+  }
+
+  press(*overlay, "stash-gold-deposit");
+  ASSERT_TRUE(overlay->goldDialog().isOpen());
+  EXPECT_TRUE(overlay->goldDialog().deposit());
+  QLineEdit* field = overlay->goldField();
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->objectName(), QStringLiteral("stash-gold-dialog-field"));
+  EXPECT_EQ(field->text(), QStringLiteral("300")) << "it starts at the maximum";
+  EXPECT_TRUE(field->hasFocus()) << "the field takes the keys at once";
+  {
+    const auto shown = shownByName(*overlay);
+    for (const char* name :
+         {"stash-gold-dialog", "stash-gold-dialog-field", "stash-gold-dialog-cancel", "stash-gold-dialog-confirm"}) {
+      EXPECT_TRUE(shown.contains(name)) << name;
+    }
+    EXPECT_FALSE(shown.contains("stash-gold-deposit")) << "the dialog stands over the bars";
+    const std::set<QString> texts = paintedIn(*overlay, shown.at("stash-gold-dialog").rect);
+    for (const char* text : {"Deposit gold", "Amount (max 300)", "Cancel", "Confirm"}) {
+      EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text;
+    }
+  }
+  keepPicture(view->grab(), "stash-gold-dialog.png");
+  // Keys the field passes on (a lone modifier, a function key) neither close
+  // the dialog nor type anything, whichever of the two has the focus.
+  for (const int key : {static_cast<int>(Qt::Key_Control), static_cast<int>(Qt::Key_F5)}) {
+    QTest::keyClick(field, static_cast<Qt::Key>(key));
+    overlay->setFocus();
+    QTest::keyClick(overlay, static_cast<Qt::Key>(key));
+    EXPECT_TRUE(overlay->goldDialog().isOpen());
+    EXPECT_EQ(field->text(), QStringLiteral("300"));
+  }
+  // A press on the dialog's box takes the focus from the field; what is typed then still goes to it.
+  const QPoint box = shownByName(*overlay).at("stash-gold-dialog").rect.topLeft().toPoint() + QPoint(6, 6);
+  QTest::mouseClick(overlay, Qt::LeftButton, {}, box);
+  EXPECT_TRUE(overlay->hasFocus());
+  QTest::keyClicks(overlay, QStringLiteral("7"));
+  EXPECT_EQ(field->text(), QStringLiteral("3007")) << "a key typed on the screen goes to the field";
+  EXPECT_TRUE(field->hasFocus());
+
+  // The purse grows while the dialog is up: its maximum stays what the bar showed.
+  hero().gold = 1000;
+  QTest::qWait(300);
+  EXPECT_EQ(overlay->goldDialog().maximum(), 300);
+  for (const char* typed : {"0", "301", "400", "abc", ""}) {
+    SCOPED_TRACE(std::string("typed \"") + typed + "\"");
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, QString::fromUtf8(typed));
+    press(*overlay, "stash-gold-dialog-confirm");
+    EXPECT_TRUE(overlay->goldDialog().isOpen()) << "refused without a word";
+    EXPECT_FALSE(stash.busy()) << "nothing was sent";
+  }
+  field->selectAll();
+  QTest::keyClicks(field, QStringLiteral(" 250 "));
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_FALSE(overlay->goldDialog().isOpen());
+  ASSERT_TRUE(waitFor([&] { return !stash.busy() && stashGold() == 250; })) << stash.error().value_or("no answer");
+  EXPECT_EQ(hero().gold, 750);
+  EXPECT_TRUE(overlay->hasFocus()) << "the keys go back to the stash";
+  EXPECT_TRUE(overlay->isScreenOpen());
+
+  // Each way of leaving it without a value sends nothing and keeps the stash open.
+  const std::pair<const char*, std::function<void()>> dismissals[] = {
+      {"Cancel", [&] { press(*overlay, "stash-gold-dialog-cancel"); }},
+      {"Escape", [&] { QTest::keyClick(overlay->goldField(), Qt::Key_Escape); }},
+      {"a tap beside it", [&] { QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(4, 4)); }},
+  };
+  for (const auto& [how, dismiss] : dismissals) {
+    SCOPED_TRACE(how);
+    ASSERT_TRUE(shownByName(*overlay).at("stash-gold-withdraw").enabled);
+    press(*overlay, "stash-gold-withdraw");
+    ASSERT_TRUE(overlay->goldDialog().isOpen());
+    EXPECT_FALSE(overlay->goldDialog().deposit());
+    EXPECT_EQ(overlay->goldDialog().maximum(), 250);
+    dismiss();
+    EXPECT_FALSE(overlay->goldDialog().isOpen());
+    EXPECT_FALSE(overlay->goldField()->isVisible());
+    EXPECT_TRUE(overlay->isScreenOpen());
+    EXPECT_FALSE(stash.busy());
+  }
+  EXPECT_EQ(stashGold(), 250);
+  EXPECT_EQ(hero().gold, 750);
+
+  press(*overlay, "stash-gold-withdraw");
+  overlay->goldField()->selectAll();
+  QTest::keyClicks(overlay->goldField(), QStringLiteral("100"));
+  press(*overlay, "stash-gold-dialog-confirm");
+  EXPECT_FALSE(overlay->goldDialog().isOpen());
+  ASSERT_TRUE(waitFor([&] { return !stash.busy() && stashGold() == 150; })) << stash.error().value_or("no answer");
+  EXPECT_EQ(hero().gold, 850);
+}
+
+// The bulk buttons move the chosen category: with nothing of it on their side
+// they are disabled and still say what they would move (soon after the
+// pointer rests there); a press sends it, and while the world has not yet
+// answered neither bulk button works while the gold buttons still do.
+TEST_F(InventoryPlay, AtTheStashTheBulkButtonsMoveTheChosenCategoryAndWaitForTheAnswer) {
+  boot();
+  if (HasFatalFailure()) return;
+  const std::int64_t blade = inventoryFirstItem([](const sim::ItemData& d) {
+    return d.kind == sim::ItemKind::weapon && sim::itemCategoryForClass(d.id) == sim::ItemCategory::weapons;
+  });
+  ASSERT_GT(blade, 0);
+  const auto tile = besideCityStash(*view);
+  std::erase_if(hero().inventory, [&](const auto& e) {
+    const auto category = sim::itemCategoryForClass(e.itemClassId);
+    return category == sim::ItemCategory::weapons || category == sim::ItemCategory::materials;
+  });
+  sim::HeadlessInventoryEntry entry;
+  entry.itemClassId = blade;
+  hero().inventory.push_back(entry);
+  ASSERT_GE(bagIndexOf(blade), 0);
+  StashScreenState& stash = openCityStashWith(*view, *overlay, 50, tile);
+  if (HasFailure()) return;
+  ASSERT_GE(bagIndexOf(blade), 0) << "after the opening";
+  const auto stashHolds = [&](sim::ItemCategory category) {
+    const sim::StashTabSnapshot* tab = stash.activeTab();
+    return tab != nullptr && std::any_of(tab->slots.begin(), tab->slots.end(), [&](const auto& slot) {
+             return slot && slot->itemClassId >= 1 && sim::itemCategoryForClass(slot->itemClassId) == category;
+           });
+  };
+  ASSERT_FALSE(stashHolds(sim::ItemCategory::weapons));
+  ASSERT_FALSE(stashHolds(sim::ItemCategory::materials));
+
+  // Materials: none on either side.
+  press(*overlay, "item-category-tab-materials");
+  ASSERT_EQ(overlay->screen().category(), sim::ItemCategory::materials);
+  ASSERT_GE(bagIndexOf(blade), 0) << "after the tab";
+  auto shown = shownByName(*overlay);
+  EXPECT_FALSE(shown.at("stash-deposit-all").enabled);
+  EXPECT_FALSE(shown.at("stash-withdraw-all").enabled);
+  const QPointF depositAll = shown.at("stash-deposit-all").rect.center();
+  EXPECT_EQ(overlay->tooltipAt(depositAll), QStringLiteral("Deposit all materials into the stash"));
+  QTest::mouseMove(overlay, depositAll.toPoint() + QPoint(1, 0));
+  QTest::mouseMove(overlay, depositAll.toPoint());
+  EXPECT_TRUE(waitFor([] { return QToolTip::isVisible(); }, 1500)) << "a disabled button still tells its tooltip";
+  EXPECT_EQ(QToolTip::text(), QStringLiteral("Deposit all materials into the stash"));
+  QTest::mouseClick(overlay, Qt::LeftButton, {}, depositAll.toPoint());
+  EXPECT_FALSE(stash.busy()) << "a disabled bulk button sends nothing";
+  QToolTip::hideText();
+
+  // Weapons: the blade is in the bag, none in the stash.
+  press(*overlay, "item-category-tab-weapons");
+  shown = shownByName(*overlay);
+  ASSERT_EQ(overlay->screen().category(), sim::ItemCategory::weapons);
+  ASSERT_GE(bagIndexOf(blade), 0) << "the blade is in the bag";
+  EXPECT_TRUE(shown.at("stash-deposit-all").enabled) << stash.busy() << " " << (stash.activeTab() != nullptr);
+  EXPECT_FALSE(shown.at("stash-withdraw-all").enabled);
+  // The solo world answers at once: the link is held back so that the
+  // request stays on its way until the test lets it through.
+  const auto portsSending = [&](std::function<void(const sim::SimIntent&)> send) {
+    return StashScreenState::Ports{.hero = [&] { return view->worldRoot()->solo().hero(); },
+                                   .send = std::move(send),
+                                   .nowMicros = nullptr,
+                                   .canSend = [] { return true; }};
+  };
+  std::vector<sim::SimIntent> held;
+  stash.setPorts(portsSending([&](const sim::SimIntent& intent) { held.push_back(intent); }));
+  press(*overlay, "stash-deposit-all");
+  ASSERT_EQ(held.size(), 1u);
+  const auto* sent = held.front().as<sim::StashDepositAllIntent>();
+  ASSERT_NE(sent, nullptr);
+  EXPECT_EQ(sent->category, sim::ItemCategory::weapons) << "the chosen category goes with it";
+  ASSERT_TRUE(stash.busy()) << "the request is on its way";
+  shown = shownByName(*overlay);
+  EXPECT_FALSE(shown.at("stash-deposit-all").enabled) << "in flight";
+  EXPECT_FALSE(shown.at("stash-withdraw-all").enabled) << "in flight";
+  EXPECT_TRUE(shown.at("stash-gold-deposit").enabled) << "gold still moves while a request is in flight";
+  press(*overlay, "stash-deposit-all");
+  EXPECT_EQ(held.size(), 1u) << "a second press in flight sends nothing";
+  stash.setPorts(
+      portsSending([&](const sim::SimIntent& intent) { view->worldRoot()->runtime().submitIntent(intent); }));
+  view->worldRoot()->runtime().submitIntent(held.front());
+  ASSERT_TRUE(waitFor([&] { return !stash.busy() && stashHolds(sim::ItemCategory::weapons); }))
+      << stash.error().value_or("no answer");
+  EXPECT_EQ(bagIndexOf(blade), -1);
+  shown = shownByName(*overlay);
+  EXPECT_FALSE(shown.at("stash-deposit-all").enabled) << "no weapon is left in the bag";
+  EXPECT_TRUE(shown.at("stash-withdraw-all").enabled);
+  press(*overlay, "stash-withdraw-all");
+  ASSERT_TRUE(waitFor([&] { return !stash.busy() && bagIndexOf(blade) >= 0; })) << stash.error().value_or("no answer");
+  EXPECT_FALSE(stashHolds(sim::ItemCategory::weapons));
+}
+
+// A gold bar narrower than 460 drops the pills' labels and shows icon-only
+// transfer buttons that say what they do; a wide one shows both words.
+TEST_F(InventoryPlay, ANarrowStashGoldBarShowsIconsOnlyAndAWideOneItsWords) {
+  boot();
+  if (HasFatalFailure()) return;
+  (void)openCityStashWith(*view, *overlay, 1950, besideCityStash(*view));
+  if (HasFailure()) return;
+  struct Shape {
+    QSize window;
+    bool compact;
+  };
+  for (const Shape shape : {Shape{QSize(470, 640), true}, Shape{QSize(1280, 720), false}}) {
+    SCOPED_TRACE(std::to_string(shape.window.width()) + "x" + std::to_string(shape.window.height()));
+    view->resize(shape.window);
+    ASSERT_TRUE(waitFor([&] { return overlay->width() == shape.window.width(); }));
+    const auto shown = shownByName(*overlay);
+    const QRectF bar = shown.at("stash-gold-bar").rect;
+    EXPECT_EQ(bar.width() < 460, shape.compact) << bar.width();
+    const QRectF deposit = shown.at("stash-gold-deposit").rect;
+    const QRectF withdraw = shown.at("stash-gold-withdraw").rect;
+    EXPECT_TRUE(bar.contains(deposit) && bar.contains(withdraw));
+    EXPECT_TRUE(bar.contains(shown.at("stash-gold-backpack").rect));
+    EXPECT_TRUE(bar.contains(shown.at("stash-gold-stash").rect));
+    EXPECT_FALSE(deposit.intersects(shown.at("stash-gold-backpack").rect));
+    EXPECT_FALSE(withdraw.intersects(shown.at("stash-gold-stash").rect));
+    EXPECT_GE(deposit.height(), 34);
+    const std::set<QString> texts = paintedIn(*overlay, bar);
+    for (const char* word : {"Backpack", "Stash", "Deposit", "Withdraw"}) {
+      EXPECT_EQ(texts.contains(QString::fromUtf8(word)), !shape.compact) << word;
+    }
+    EXPECT_TRUE(texts.contains(QString::fromStdString(formatCompactCurrency(1950)))) << "the purse shows either way";
+    EXPECT_EQ(overlay->tooltipAt(shown.at("stash-gold-backpack").rect.center()),
+              QStringLiteral("Backpack: 1,950 gold"));
+    EXPECT_EQ(overlay->tooltipAt(shown.at("stash-gold-stash").rect.center()), QStringLiteral("Stash: 0 gold"));
+    if (shape.compact) {
+      EXPECT_EQ(deposit.size(), QSizeF(34, 34));
+      EXPECT_EQ(withdraw.size(), QSizeF(34, 34));
+      EXPECT_EQ(overlay->tooltipAt(deposit.center()), QStringLiteral("Deposit gold"));
+      EXPECT_EQ(overlay->tooltipAt(withdraw.center()), QStringLiteral("Withdraw gold"));
+      keepPicture(view->grab(), "stash-narrow.png");
+    } else {
+      EXPECT_GT(deposit.width(), 34);
+    }
+  }
 }
 
 TEST_F(InventoryPlay, BesideAWideWorldTheBagStandsDockedWithoutItsChromeAndItsCardWearsWhatItEquips) {

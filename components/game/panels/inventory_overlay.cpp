@@ -145,6 +145,8 @@ InventoryOverlay::InventoryOverlay(Ports ports, QWidget* parent)
       refresh();
     }
   });
+  _hoverTip.setSingleShot(true);
+  connect(&_hoverTip, &QTimer::timeout, this, [this] { showHoverTip(); });
   _tapTimer.setSingleShot(true);
   connect(&_tapTimer, &QTimer::timeout, this, [this] {
     if (_pendingTap) {
@@ -192,6 +194,7 @@ void InventoryOverlay::openIn(Mode mode) {
   _screen.open();
   _stashInspect.reset();
   _slider.cancel();
+  closeGoldDialog();
   // A docked bag keeps the place its pane gives it.
   if (!_ports.docked && parentWidget() != nullptr) setGeometry(parentWidget()->rect());
   show();
@@ -218,6 +221,7 @@ void InventoryOverlay::closeScreen() {
   _thumbGrip.reset();
   _screen.close();
   _slider.cancel();
+  closeGoldDialog();
   _drag.reset();
   _pressed.reset();
   _pendingTap.reset();
@@ -235,7 +239,7 @@ void InventoryOverlay::refresh() {
   }
   _screen.repairSelection();
   if (_stashInspect && !entryAt(_stashInspect->source, _stashInspect->index)) _stashInspect.reset();
-  if (_slider.isOpen() && _amountPurpose == AmountPurpose::withdraw) {
+  if (_slider.isOpen()) {
     const auto entry = entryAt(InventorySource::stash, _amountSlot);
     // The stack changed under the dialog: it asks about goods no longer there.
     if (!entry || entry->itemClassId != _amountClassId) _slider.cancel();
@@ -292,6 +296,9 @@ QString InventoryOverlay::tooltipAt(QPointF point) const {
     return l.cardClose.contains(point) ? L10n::tr(QStringLiteral("Close item details")) : QString();
   }
   if (l.slider.box.contains(point)) return {};
+  // The gold dialog stands over everything: nothing under it speaks.
+  if (_goldDialog.isOpen()) return {};
+  if (const QString bar = stashBarTooltipAt(point); !bar.isEmpty()) return bar;
   for (const Cell& c : l.cells) {
     if (c.source != InventorySource::equipment || !c.rect.contains(point)) continue;
     const QString label = L10n::tr(QString::fromStdString(gearSlotLabel(c.index)));
@@ -316,15 +323,6 @@ QString InventoryOverlay::tooltipAt(QPointF point) const {
   }
   for (const auto& [rect, tip] : l.chipTips) {
     if (rect.contains(point)) return tip;
-  }
-  // The stash's bulk buttons say what they move, by the category chosen.
-  if (_mode == Mode::stash && (l.depositAll.contains(point) || l.withdrawAll.contains(point))) {
-    const sim::ItemCategory category = _screen.category();
-    const std::string items = category == sim::ItemCategory::all
-                                  ? std::string("all items")
-                                  : "all " + sim::toLowerAscii(itemCategoryLabel(category));
-    return L10n::tr(QString::fromStdString(l.depositAll.contains(point) ? "Deposit " + items + " into the stash"
-                                                                        : "Withdraw " + items + " into the backpack"));
   }
   // The gear card's hint says what a tap and a double tap on the gear do.
   if (!l.compact && _mode == Mode::bag && !l.gearCard.isEmpty()) {
@@ -393,6 +391,7 @@ void InventoryOverlay::relayout() {
   }
   layoutDetails();
   layoutSlider();
+  layoutGoldDialog();
 }
 
 void InventoryOverlay::layoutBagGrid(const QRectF& area, int columns, double maxCell, double gutterGap) {
@@ -517,78 +516,6 @@ void InventoryOverlay::layoutBagMode(const QRectF& body) {
   layoutGearGrid(l.gearCard.adjusted(cardInset, cardHead + cardInset, -cardInset, -cardInset), false);
   layoutBagPanel(QRectF(l.gearCard.right() + 8, body.top(), body.right() - l.gearCard.right() - 8, body.height()), 6,
                  true);
-}
-
-void InventoryOverlay::layoutStashMode(const QRectF& body) {
-  Layout& l = _layout;
-  const double s = l.compact ? 4 : 6;
-  const double cardHead = l.compact ? 18 : 24;
-  const double barH = l.compact ? 26 : 30;
-  l.bagCard = QRectF(body.left(), body.top(), std::floor(body.width() * 0.38), body.height());
-  l.stashCard = QRectF(l.bagCard.right() + s * 2, body.top(), body.right() - l.bagCard.right() - s * 2, body.height());
-  const double tabsTop = l.bagCard.top() + cardHead + s;
-  double x = l.bagCard.left() + s;
-  for (int i = 0; i < 5; ++i) {
-    const bool selected = static_cast<int>(_screen.category()) == i;
-    const double w = selected ? std::min(110.0, (l.bagCard.width() - 2 * s) / 2.5) : 26;
-    l.categoryTabs.push_back(QRectF(x, tabsTop, w, 22));
-    x += w + 4;
-  }
-  const QRectF bagGrid(l.bagCard.left() + s, tabsTop + 22 + s, l.bagCard.width() - 2 * s,
-                       l.bagCard.bottom() - tabsTop - 22 - 2 * s);
-  layoutBagGrid(bagGrid, std::clamp(static_cast<int>((bagGrid.width() + s) / (52 + s)), 5, 8), 56);
-
-  // Tabs, then the grid, then the bulk and gold bars at the card's foot.
-  StashScreenState* stash = _ports.stash;
-  const double tabRow = l.stashCard.top() + cardHead + s;
-  const double tabH = l.compact ? 26 : 32;
-  x = l.stashCard.left() + s;
-  if (stash != nullptr) {
-    const double tabW = l.compact ? 64 : 84;
-    for (std::size_t i = 0; i < stash->tabIds().size(); ++i) {
-      l.stashTabs.push_back(QRectF(x, tabRow, tabW, tabH));
-      x += tabW + 4;
-    }
-    if (stash->snapshot() && sim::nextStashExpansionCost(*stash->snapshot())) {
-      l.expand = QRectF(x, tabRow, std::min(150.0, l.stashCard.right() - s - x), tabH);
-    }
-  }
-  l.withdrawGold = QRectF();
-  const double goldTop = l.stashCard.bottom() - s - barH;
-  const double bulkTop = goldTop - s - barH;
-  const double half = (l.stashCard.width() - 3 * s) / 2;
-  l.depositAll = QRectF(l.stashCard.left() + s, bulkTop, half, barH);
-  l.withdrawAll = QRectF(l.depositAll.right() + s, bulkTop, half, barH);
-  l.depositGold = QRectF(l.stashCard.left() + s, goldTop, half, barH);
-  l.withdrawGold = QRectF(l.depositGold.right() + s, goldTop, half, barH);
-
-  const sim::StashTabSnapshot* tab = stash != nullptr ? stash->activeTab() : nullptr;
-  if (tab == nullptr) return;
-  const QRectF area(l.stashCard.left() + s, tabRow + tabH + s, l.stashCard.width() - 2 * s,
-                    bulkTop - s - (tabRow + tabH + s));
-  l.stashGrid = area;
-  const std::vector<std::int64_t> shown = itemCategorySlots(
-      _screen.category(),
-      [tab](std::int64_t i) -> std::optional<sim::ItemCategory> {
-        const auto& slot = tab->slots[static_cast<std::size_t>(i)];
-        if (!slot || slot->itemClassId < 1) return std::nullopt;
-        return sim::itemCategoryForClass(slot->itemClassId);
-      },
-      static_cast<std::int64_t>(tab->slots.size()));
-  const int columns = static_cast<int>(tab->width);
-  const int rows = static_cast<int>(tab->height);
-  const double gap = l.compact ? 2 : 4;
-  const double side = std::max(
-      8.0, std::min({56.0, (area.width() - (columns - 1) * gap) / columns, (area.height() - (rows - 1) * gap) / rows}));
-  const double gridW = columns * side + (columns - 1) * gap;
-  const double left = area.left() + std::max(0.0, (area.width() - gridW) / 2);
-  for (std::size_t k = 0; k < shown.size(); ++k) {
-    const int row = static_cast<int>(k) / columns;
-    const int col = static_cast<int>(k) % columns;
-    if (row >= rows) break;
-    l.cells.push_back({InventorySource::stash, shown[k],
-                       QRectF(left + col * (side + gap), area.top() + row * (side + gap), side, side)});
-  }
 }
 
 void InventoryOverlay::layoutChestMode(const QRectF& body) {
@@ -787,6 +714,13 @@ void InventoryOverlay::layoutDetailsBody(const ItemDetailsViewData& data, bool s
 std::vector<ShownControl> InventoryOverlay::shownControls() const {
   const Layout& l = _layout;
   std::vector<ShownControl> out;
+  if (_goldDialog.isOpen()) {
+    out.push_back({"stash-gold-dialog", l.goldDialog});
+    out.push_back({"stash-gold-dialog-field", l.goldField});
+    out.push_back({"stash-gold-dialog-cancel", l.goldCancel});
+    out.push_back({"stash-gold-dialog-confirm", l.goldConfirm});
+    return out;
+  }
   if (_slider.isOpen()) {
     for (const auto& [name, r] : l.slider.keys()) {
       const bool enabled = name == "amount-slider-minus"  ? _slider.amount() > 1
@@ -826,8 +760,13 @@ std::vector<ShownControl> InventoryOverlay::shownControls() const {
   if (_mode == Mode::bag && !l.gold.isEmpty()) out.push_back({"gear-gold-cell", l.gold});
   if (_mode == Mode::stash) {
     if (!l.stashGrid.isEmpty()) out.push_back({"stash-grid-scrollbar", l.stashGrid});
-    out.push_back({"stash-deposit-all", l.depositAll});
-    out.push_back({"stash-withdraw-all", l.withdrawAll});
+    out.push_back({"stash-deposit-all", l.depositAll, l.depositAllButton.enabled()});
+    out.push_back({"stash-withdraw-all", l.withdrawAll, l.withdrawAllButton.enabled()});
+    out.push_back({"stash-gold-bar", l.goldBar});
+    if (!l.bagPill.isEmpty()) out.push_back({"stash-gold-backpack", l.bagPill});
+    if (!l.stashPill.isEmpty()) out.push_back({"stash-gold-stash", l.stashPill});
+    out.push_back({"stash-gold-deposit", l.depositGold, static_cast<bool>(l.depositGoldAction)});
+    out.push_back({"stash-gold-withdraw", l.withdrawGold, static_cast<bool>(l.withdrawGoldAction)});
   }
   return out;
 }
@@ -858,6 +797,12 @@ InventoryOverlay::Hit InventoryOverlay::hitAt(QPointF pt) const {
         break;
     }
     return {HitKind::sliderBarrier};
+  }
+  if (_goldDialog.isOpen()) {
+    if (l.goldCancel.contains(pt)) return {HitKind::goldDialogCancel};
+    if (l.goldConfirm.contains(pt)) return {HitKind::goldDialogConfirm};
+    if (l.goldDialog.contains(pt)) return {HitKind::goldDialogBox};
+    return {HitKind::goldDialogBarrier};
   }
   if (!l.card.isEmpty()) {
     if (l.cardClose.contains(pt)) return {HitKind::detailsClose};

@@ -22,6 +22,9 @@
 #include "components/game/panels/amount_slider.h"
 #include "components/game/panels/amount_slider_view.h"
 #include "components/game/panels/inventory_screen.h"
+#include "components/game/panels/stash_bars.h"
+
+class QLineEdit;
 
 namespace quill::client {
 
@@ -70,9 +73,12 @@ class InventoryOverlay final : public QWidget, public ShownControls {
   [[nodiscard]] InventoryNotifier& notifier() { return _notifier; }
   [[nodiscard]] QRectF panelRect() const { return _layout.panel; }
 
-  // Tests look inside through these: the gold dialog, and where the last
+  // Tests look inside through these: the amount dialog, and where the last
   // layout put each part (a cell's box is empty when it is not shown).
   [[nodiscard]] AmountSliderState& amountDialog() { return _slider; }
+  // The stash's gold dialog and its text field (none before it first opened).
+  [[nodiscard]] const StashGoldDialog& goldDialog() const { return _goldDialog; }
+  [[nodiscard]] QLineEdit* goldField() const { return _goldField; }
   [[nodiscard]] QRectF cellRect(InventorySource source, std::int64_t index) const;
   [[nodiscard]] std::vector<QRectF> actionRects() const { return _layout.actions; }
   [[nodiscard]] QRectF takeAllRect() const { return _layout.takeAll; }
@@ -96,6 +102,8 @@ class InventoryOverlay final : public QWidget, public ShownControls {
 
  protected:
   bool event(QEvent* event) override;
+  // The gold dialog's field: Enter confirms, Escape cancels.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -132,6 +140,10 @@ class InventoryOverlay final : public QWidget, public ShownControls {
     sliderTrack,
     sliderCancel,
     sliderConfirm,
+    goldDialogBarrier,
+    goldDialogBox,
+    goldDialogCancel,
+    goldDialogConfirm,
   };
   struct Hit {
     HitKind kind = HitKind::none;
@@ -177,6 +189,24 @@ class InventoryOverlay final : public QWidget, public ShownControls {
     QRectF withdrawAll;
     QRectF depositGold;
     QRectF withdrawGold;
+    // The stash's bars as last built: the category bar's row, the framed gold
+    // bar with its two pills, and what each button does (none: disabled).
+    QRectF categoryBar;
+    QRectF goldBar;
+    bool goldCompact = false;
+    QRectF bagPill;
+    QRectF stashPill;
+    StashGoldPill bagGold;
+    StashGoldPill stashGold;
+    StashBulkButton depositAllButton;
+    StashBulkButton withdrawAllButton;
+    std::function<void()> depositGoldAction;
+    std::function<void()> withdrawGoldAction;
+    // The gold dialog and its parts.
+    QRectF goldDialog;
+    QRectF goldField;
+    QRectF goldCancel;
+    QRectF goldConfirm;
     QRectF bagGrid;
     int bagColumns = 5;
     double bagCell = 48;
@@ -202,8 +232,6 @@ class InventoryOverlay final : public QWidget, public ShownControls {
     // The amount dialog and its parts.
     AmountSliderLayout slider;
   };
-  // What the amount dialog was opened for.
-  enum class AmountPurpose { withdraw, depositGold, withdrawGold };
   // The place shown in the details card in stash mode (the screen's own
   // selection covers bag and gear).
   struct StashInspect {
@@ -244,7 +272,22 @@ class InventoryOverlay final : public QWidget, public ShownControls {
   void runAction(std::size_t index);
   void withdrawStash(std::int64_t slot);
   void depositBag(std::int64_t index);
-  void openGoldDialog(bool deposit);
+  // The stash's two bars, built from the screen's filter, the stash and the hero.
+  void layoutCategoryBar(const QRectF& row);
+  void layoutGoldTransferBar(const QRectF& bar);
+  void layoutGoldDialog();
+  // Opens the gold dialog with the maximum the bar was built with.
+  void showGoldDialog(bool deposit, std::int64_t maximum);
+  void confirmGoldDialog();
+  void closeGoldDialog();
+  void paintStashBars(QPainter& p);
+  void paintStashExpand(QPainter& p, const QString& label, bool enabled);
+  // The pointer resting on a bulk button: its tooltip after a short wait.
+  void hoverStashBars(QPointF point);
+  void showHoverTip();
+  void paintGoldDialog(QPainter& p);
+  // The tooltip of a bulk button, told after a short rest of the pointer on it.
+  [[nodiscard]] QString stashBarTooltipAt(QPointF point) const;
   void confirmAmount();
   void refresh();
   void moveCursor(int dx, int dy);
@@ -293,7 +336,11 @@ class InventoryOverlay final : public QWidget, public ShownControls {
   QElapsedTimer _clock;
 
   std::optional<StashInspect> _stashInspect;
-  AmountPurpose _amountPurpose = AmountPurpose::withdraw;
+  StashGoldDialog _goldDialog;
+  QLineEdit* _goldField = nullptr;
+  // The bulk buttons tell their tooltips sooner than the toolkit's wait.
+  QTimer _hoverTip;
+  QRectF _hoverTipOver;
   std::int64_t _amountSlot = -1;
   std::int64_t _amountClassId = 0;
   std::optional<std::int64_t> _amountBagIndex;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <algorithm>
@@ -47,7 +48,6 @@ void InventoryOverlay::withdrawStash(std::int64_t slot) {
     stash->setError("Inventory is full");
     return;
   }
-  _amountPurpose = AmountPurpose::withdraw;
   _amountSlot = slot;
   _amountClassId = entry->itemClassId;
   const std::string name = sim::ItemDisplay::nameForId(entry->itemClassId, entry->enhanceLevel);
@@ -59,43 +59,17 @@ void InventoryOverlay::withdrawStash(std::int64_t slot) {
   }
 }
 
-void InventoryOverlay::openGoldDialog(bool deposit) {
-  StashScreenState* stash = _ports.stash;
-  const sim::HeadlessActor* hero = _screen.hero();
-  if (stash == nullptr || hero == nullptr) return;
-  const std::int64_t most = deposit ? hero->gold : (stash->snapshot() ? stash->snapshot()->gold : 0);
-  if (most < 1) return;
-  _amountPurpose = deposit ? AmountPurpose::depositGold : AmountPurpose::withdrawGold;
-  const auto opening =
-      _slider.open(deposit ? "Deposit gold" : "Withdraw gold", formatExactCurrency(most) + " gold", most, most,
-                   "Confirm", [this] { return static_cast<double>(_clock.elapsed()) / 1000.0; });
-  if (!opening.shown && opening.immediate) {
-    (void)(deposit ? stash->depositGold(*opening.immediate) : stash->withdrawGold(*opening.immediate));
-  }
-}
-
 void InventoryOverlay::confirmAmount() {
   const std::int64_t max = _slider.maximum();
   const auto amount = _slider.confirm();
   StashScreenState* stash = _ports.stash;
   if (!amount || stash == nullptr) return;
-  switch (_amountPurpose) {
-    case AmountPurpose::withdraw: {
-      const sim::HeadlessInventoryEntry* entry = stash->entryAt(_amountSlot);
-      if (entry == nullptr || entry->itemClassId != _amountClassId) return;
-      // The whole stack goes as the stash rules place it; a part as counted.
-      const bool whole = *amount == entry->count && *amount == max;
-      (void)stash->withdraw(_amountSlot, whole ? std::nullopt : std::optional<std::int64_t>(*amount));
-      _stashInspect.reset();
-      break;
-    }
-    case AmountPurpose::depositGold:
-      (void)stash->depositGold(*amount);
-      break;
-    case AmountPurpose::withdrawGold:
-      (void)stash->withdrawGold(*amount);
-      break;
-  }
+  const sim::HeadlessInventoryEntry* entry = stash->entryAt(_amountSlot);
+  if (entry == nullptr || entry->itemClassId != _amountClassId) return;
+  // The whole stack goes as the stash rules place it; a part as counted.
+  const bool whole = *amount == entry->count && *amount == max;
+  (void)stash->withdraw(_amountSlot, whole ? std::nullopt : std::optional<std::int64_t>(*amount));
+  _stashInspect.reset();
 }
 
 void InventoryOverlay::runAction(std::size_t index) {
@@ -156,25 +130,28 @@ void InventoryOverlay::tap(const Hit& hit) {
       _bagScroll = std::max(0.0, _bagScroll + static_cast<double>(hit.index * std::max(1, _layout.bagRowsShown - 1)));
       return;
     case HitKind::depositAll:
-      if (stash != nullptr && !stash->busy()) {
-        _stashInspect.reset();
-        (void)stash->depositAll(_screen.category());
-      }
-      return;
     case HitKind::withdrawAll:
-      if (stash != nullptr && !stash->busy()) {
-        _stashInspect.reset();
-        (void)stash->withdrawAll(_screen.category());
-      }
+    case HitKind::depositGold:
+    case HitKind::withdrawGold: {
+      // A copy: the action's request rebuilds the layout that holds it. A
+      // button without an action is disabled and ignores the tap.
+      const Layout& l = _layout;
+      const std::function<void()> action = hit.kind == HitKind::depositAll    ? l.depositAllButton.action
+                                           : hit.kind == HitKind::withdrawAll ? l.withdrawAllButton.action
+                                           : hit.kind == HitKind::depositGold ? l.depositGoldAction
+                                                                              : l.withdrawGoldAction;
+      if (action) action();
+      return;
+    }
+    case HitKind::goldDialogBarrier:
+    case HitKind::goldDialogCancel:
+      closeGoldDialog();
+      return;
+    case HitKind::goldDialogConfirm:
+      confirmGoldDialog();
       return;
     case HitKind::takeAll:
       if (_ports.chest != nullptr) (void)_ports.chest->takeAll();
-      return;
-    case HitKind::depositGold:
-      openGoldDialog(true);
-      return;
-    case HitKind::withdrawGold:
-      openGoldDialog(false);
       return;
     case HitKind::detailsBarrier:
       // A tap beside the card keeps an armed gem for the next tap.
@@ -338,6 +315,7 @@ void InventoryOverlay::dragBagThumb(double y) {
 
 void InventoryOverlay::mouseMoveEvent(QMouseEvent* event) {
   _pointer = event->position();
+  if (!(event->buttons() & Qt::LeftButton)) hoverStashBars(_pointer);
   if (!_pressed) return;
   if (_thumbGrip && (event->buttons() & Qt::LeftButton)) {
     dragBagThumb(_pointer.y());
@@ -469,6 +447,22 @@ void InventoryOverlay::moveCursor(int dx, int dy) {
 
 void InventoryOverlay::keyPressEvent(QKeyEvent* event) {
   const int key = event->key();
+  if (_goldDialog.isOpen()) {
+    // The keys of the dialog are its field's, wherever the focus went.
+    if (key == Qt::Key_Escape) {
+      closeGoldDialog();
+    } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      confirmGoldDialog();
+    } else if (_goldField != nullptr && !_goldField->hasFocus()) {
+      // A key that reached the screen while the field had lost the focus
+      // goes to the field. One the field itself passed on (a lone Ctrl, F5)
+      // stops here: handing it back would bounce it between the two for ever.
+      _goldField->setFocus(Qt::OtherFocusReason);
+      QCoreApplication::sendEvent(_goldField, event);
+    }
+    refresh();
+    return;
+  }
   if (_slider.isOpen()) {
     switch (amountSliderKey(_slider, key)) {
       case AmountSliderKey::confirm:

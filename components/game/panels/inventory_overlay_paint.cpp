@@ -489,25 +489,14 @@ void InventoryOverlay::paintPanel(QPainter& p) {
     }
     if (!l.expand.isEmpty() && stash->snapshot()) {
       if (const auto cost = sim::nextStashExpansionCost(*stash->snapshot())) {
-        button(p, l.expand, uiText(sim::stashExpansionButtonLabel(*cost)), true, !stash->busy());
+        paintStashExpand(p, uiText(sim::stashExpansionButtonLabel(*cost)), !stash->busy());
       }
     }
     if (!stash->activeTab()) {
       drawLine(p, QRectF(l.stashCard.left() + 10, l.stashCard.center().y() - 10, l.stashCard.width() - 20, 20),
                uiText(stash->busy() ? "Working..." : "The stash is not open"), 13, kMuted, Qt::AlignCenter);
     }
-    const std::string filter = itemCategoryLabel(_screen.category());
-    button(p, l.depositAll, uiText("Deposit all"), false, !stash->busy() && stash->bagHolds(_screen.category()));
-    button(p, l.withdrawAll, uiText("Withdraw all"), false, !stash->busy() && stash->tabHolds(_screen.category()));
-    const std::int64_t stashGold = stash->snapshot() ? stash->snapshot()->gold : 0;
-    button(p, l.depositGold,
-           uiText("Deposit gold") + QStringLiteral("  ") +
-               QString::fromStdString(formatCompactCurrency(hero ? hero->gold : 0)),
-           false, hero != nullptr && hero->gold > 0);
-    button(p, l.withdrawGold,
-           uiText("Withdraw gold") + QStringLiteral("  ") + QString::fromStdString(formatCompactCurrency(stashGold)),
-           false, stashGold > 0);
-    (void)filter;
+    paintStashBars(p);
   }
 
   // The bag's scrollbar: the track, and the thumb over the rows in view.
@@ -708,6 +697,7 @@ void InventoryOverlay::paintEvent(QPaintEvent*) {
   paintPanel(p);
   paintDetails(p);
   paintSlider(p);
+  paintGoldDialog(p);
   if (_drag) {
     const auto item = _drag->item ? _drag->item : entryAt(_drag->source, _drag->index);
     if (item) {
