@@ -324,6 +324,54 @@ TEST_F(Spellbook, BindingClearingAndMovingSlotsEachSayWhatTheyDid) {
   EXPECT_EQ(book.status(), "Great Fireball opens at level " + std::to_string(sim::SpellUnlocks::unlockLevelFor(9003)));
 }
 
+// Clear empties the selected spell's slot; a spell the bar lacks leaves it to
+// the slot picked on the action bar, and with neither there is nothing to
+// clear and nothing is sent.
+TEST_F(Spellbook, ClearEmptiesTheSpellsSlotElseTheSlotPickedOnTheBar) {
+  constexpr std::int64_t kLightHealing = 9001;
+  constexpr std::int64_t kGreatFireball = 9003;
+  // A fire spell the bar does not hold.
+  constexpr std::int64_t kUnbound = 9014;
+  at("fireMage", 200);
+  const sim::HotbarSlots bar = {kLightHealing, 9007, std::nullopt, kGreatFireball, std::nullopt,
+                                std::nullopt,  std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+  struct Case {
+    const char* what;
+    std::int64_t selected;
+    std::optional<int> picked;
+    std::string status;
+    // The slot emptied, none when nothing changes.
+    std::optional<int> emptied;
+  };
+  const std::vector<Case> cases = {
+      {"a bound spell, no pick", kGreatFireball, std::nullopt, "Cleared Great Fireball from 4", 3},
+      {"a bound spell wins over a pick", kGreatFireball, 1, "Cleared Great Fireball from 4", 3},
+      {"an unbound spell, slot 2 picked", kUnbound, 1, "Cleared slot 2", 1},
+      {"an unbound spell, no pick", kUnbound, std::nullopt, "No hotkey bound for " + sim::Spells::def(kUnbound)->name,
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    hero.hotbarItemIds = bar;
+    pickedBarSlot = c.picked;
+    sent.clear();
+    SpellbookState book(ports());
+    book.open();
+    book.select(c.selected);
+    ASSERT_EQ(book.selected().id, c.selected);
+    EXPECT_EQ(book.clearBinding(), c.emptied.has_value());
+    EXPECT_EQ(book.status(), c.status);
+    EXPECT_EQ(sent.size(), c.emptied ? 1u : 0u);
+    for (int i = 0; i < SpellbookState::kSlots; ++i) {
+      const auto at = static_cast<std::size_t>(i);
+      EXPECT_EQ(hero.hotbarItemIds[at], c.emptied == i ? std::nullopt : bar[at]) << "slot " << i;
+    }
+    if (c.emptied && !c.picked) continue;
+    // An emptied pick is spent; a pick Clear did not use stays.
+    EXPECT_EQ(pickedBarSlot.has_value(), !(c.emptied == c.picked)) << "the bar's pick";
+  }
+}
+
 // The binding flow as a player taps it in the book: a spell's tile, maybe a
 // slot of the grid, then the Bind button. Bind goes to the slot picked on the
 // action bar when there is one (the button names it, and the bind spends the

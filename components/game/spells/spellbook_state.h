@@ -160,7 +160,8 @@ class SpellbookState {
 
   // Binding: to a slot; to the preferred slot (the slot picked on the
   // action bar, else the first empty one, else slot 0); clearing the
-  // selected spell's slot, clearing one slot, moving a slot onto another
+  // selected spell's slot (or, when the bar lacks the spell, the slot picked
+  // on the action bar), clearing one slot, moving a slot onto another
   // (the two swap). False when nothing changed.
   bool bindToSlot(int slot, std::optional<std::int64_t> spellId = std::nullopt);
   bool bindPreferred(std::optional<std::int64_t> spellId = std::nullopt);
