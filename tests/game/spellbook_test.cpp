@@ -469,6 +469,45 @@ TEST_F(Spellbook, TheBindButtonBindsToTheSlotPickedOnTheBarElseTheFirstFree) {
   }
 }
 
+// Every button of the book and every slot of its grid clicks when tapped,
+// before what it does (a cast or a bind may add its own sound after).
+TEST_F(Spellbook, EachButtonAndSlotOfTheGridClicksBeforeItActs) {
+  at("fireMage", 200);
+  engine::QuarryGame game(std::make_shared<engine::CameraComponent>(), std::make_shared<engine::World>());
+  const engine::Rect screen = engine::Rect::fromLTWH(0, 0, 1280, 720);
+  const SpellbookView::Layout layout = SpellbookView::layoutFor(screen);
+  struct Case {
+    const char* what;
+    engine::Rect box;
+    // What the tap did besides the click.
+    std::string status;
+  };
+  const std::vector<Case> cases = {
+      {"Cast", layout.buttons[0], "Cast Light Healing"},
+      {"Bind", layout.buttons[1], "Bound Light Healing to 1"},
+      {"Clear", layout.buttons[2], "No hotkey bound for Light Healing"},
+      {"slot 5 of the grid", layout.cells[4], "Bound Light Healing to 5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    hero.hotbarItemIds.assign(10, std::nullopt);
+    sounds.clear();
+    SpellbookState book(ports());
+    book.open();
+    SpellbookView view(book, [screen] { return screen; });
+    engine::RecordingCanvas canvas;
+    view.render(canvas);
+    const engine::Vector2 at((c.box.left + c.box.right) / 2, (c.box.top + c.box.bottom) / 2);
+    engine::TapDownEvent down(1, game, engine::TapDownDetails{.globalPosition = at});
+    view.onTapDown(down);
+    engine::TapUpEvent up(1, game, engine::TapUpDetails{.globalPosition = at});
+    view.onTapUp(up);
+    EXPECT_EQ(book.status(), c.status);
+    ASSERT_FALSE(sounds.empty()) << "the tap made no sound";
+    EXPECT_EQ(sounds.front(), "ui/click");
+  }
+}
+
 TEST_F(Spellbook, ASlotDraggedOntoAnotherSwapsWithItAndOntoItselfOrNowhereMovesNothing) {
   at("fireMage", 200);
   SpellbookState book(ports());

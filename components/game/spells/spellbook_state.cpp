@@ -416,7 +416,7 @@ void SpellbookState::tileReleased(std::int64_t spellId) {
     (void)castSelected();
     return;
   }
-  if (_ports.playUi) _ports.playUi("ui/click");
+  click();
   select(spellId);
   _tapTile = spellId;
   _tapLeft = kDoubleTapSeconds;

@@ -180,6 +180,10 @@ class SpellbookState {
   [[nodiscard]] std::optional<int> dragHoverSlot() const { return _dragHover; }
   // Casts the selected spell, saying why not when it cannot.
   bool castSelected();
+  // The interface click a tap on a button or a slot of the grid gives first.
+  void click() const {
+    if (_ports.playUi) _ports.playUi("ui/click");
+  }
 
   // A key while the book is open; true when the book used it (it then goes
   // no further: a digit binds rather than casts).
