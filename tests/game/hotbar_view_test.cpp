@@ -9,7 +9,10 @@
 #include "imports/item_catalog.h"
 #include "imports/spell_balance.h"
 #include "save/character_world_state.h"
+#include "sim/progression/progress_curves.h"
 #include "sim/server/starting_kit.h"
+#include "sim/spells/spell_cast_gate.h"
+#include "sim/spells/spell_rule_ports.h"
 #include "sim/world/headless_actor.h"
 
 namespace quill::client {
@@ -87,6 +90,43 @@ TEST(HotbarRow, WithTheHerosSpellClockTheWaitsAreTheClocksAndNotTheActorsRecord)
   EXPECT_NEAR(hotbarRowOf(a, &clock)[2].cooldownSeconds, 1.5, 1e-9);
   clock.tick(2);
   EXPECT_DOUBLE_EQ(hotbarRowOf(a, &clock)[2].cooldownSeconds, 0);
+  sim::SpellBalanceData::clear();
+}
+
+// A slot's mana number and whether it can be paid are what a cast takes of
+// this hero: a cost that grows with the level counts at the hero's level, as
+// the spellbook shows it and the cast pays it.
+TEST(HotbarRow, ASpellsManaCostIsWhatTheHerosCastTakes) {
+  sim::SpellBalanceData::loadFromJsonString(
+      R"({"spells": [{"id": 9003, "unlockLevel": 10, "manaCost": 40, "manaCostPerLevel": 2}]})");
+  struct Case {
+    std::int64_t level;
+    std::int64_t mana;
+    std::int64_t cost;
+    bool usable;
+  };
+  const Case cases[] = {
+      {10, 40, 40, true},
+      {30, 40, 80, false},
+      {30, 80, 80, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    sim::HeadlessActor a("local", 100, 0, 0);
+    a.hunterClassId = "fireMage";
+    a.experience = sim::CharacterProgress::experienceForLevel(c.level);
+    a.mana = c.mana;
+    a.maxMana = 1000;
+    a.hotbarItemIds = {9003};
+    sim::SpellRulePorts rules;
+    ASSERT_EQ(sim::SpellPowerMana::castCostForActor(rules, 9003, 1, a), c.cost) << "the cast's own cost";
+    const HotbarRow bar = hotbarRowOf(a);
+    EXPECT_EQ(bar[0].manaCost, c.cost);
+    EXPECT_EQ(bar[0].usable, c.usable);
+    const auto corner = hotbarCornerNumber(bar[0], HotbarTooltipState{});
+    ASSERT_TRUE(corner);
+    EXPECT_EQ(corner->text, std::to_string(c.cost));
+  }
   sim::SpellBalanceData::clear();
 }
 

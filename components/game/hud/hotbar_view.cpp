@@ -25,7 +25,9 @@
 #include "imports/item_display.h"
 #include "sim/progression/skill_tree.h"
 #include "sim/spells/spell_access.h"
+#include "sim/spells/spell_cast_gate.h"
 #include "sim/spells/spell_catalog.h"
+#include "sim/spells/spell_rule_ports.h"
 #include "sim/world/headless_actor.h"
 
 namespace quill::client {
@@ -279,8 +281,12 @@ HotbarSlotView hotbarSlotViewOf(std::int64_t id, const sim::HeadlessActor* hero,
       slot.cooldownFraction = def->cooldownSeconds > 0 ? std::clamp(it->second / def->cooldownSeconds, 0.0, 1.0) : 1.0;
     }
     slot.engaged = hotbarSpellEngaged(*hero, id) || (clock != nullptr && clock->engaged(id));
+    // What a cast takes of this hero: the cost grows with the level and the
+    // gear's surcharges, as the cast itself and the spellbook count it.
+    sim::SpellRulePorts rules;
+    slot.manaCost = sim::SpellPowerMana::castCostForActor(rules, id, def->manaCost, *hero);
     // An engaged spell is taken down by a tap, whatever the mana.
-    slot.usable = slot.engaged || hero->mana >= def->manaCost;
+    slot.usable = slot.engaged || hero->mana >= slot.manaCost;
     return slot;
   }
   slot.name = sim::ItemDisplay::nameForId(id);
