@@ -130,6 +130,38 @@ TEST(HotbarRow, ASpellsManaCostIsWhatTheHerosCastTakes) {
   sim::SpellBalanceData::clear();
 }
 
+// A rune is thrown at the target: without one its slot is dimmed and says
+// so. The Wall Rune is laid on the ground and is ready without a target.
+TEST(HotbarRow, ARuneWithoutATargetIsNotReadyAndSaysSoButTheWallRuneIs) {
+  sim::ItemImport::load();
+  ASSERT_TRUE(sim::ItemImport::isLoaded()) << sim::ItemImport::lastError();
+  constexpr std::int64_t kFireRune = 8601;
+  constexpr std::int64_t kWallRune = 8607;
+  struct Case {
+    std::int64_t rune;
+    bool hasTarget;
+    bool ready;
+    std::string lastLine;
+  };
+  const Case cases[] = {
+      {kFireRune, false, false, "No target"},
+      {kFireRune, true, true, "2 in bag \u2014 tap to use"},
+      {kWallRune, false, true, "2 in bag \u2014 tap to use"},
+      {kWallRune, true, true, "2 in bag \u2014 tap to use"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rune) + (c.hasTarget ? " with a target" : " without a target"));
+    sim::HeadlessActor a("local", 100, 0, 0);
+    a.hotbarItemIds = {c.rune};
+    a.inventory = {row(c.rune, 2)};
+    const HotbarRow bar = hotbarRowOf(a);
+    const HotbarTooltipState fight{.hasTarget = c.hasTarget};
+    EXPECT_EQ(hotbarSlotReady(bar[0], fight), c.ready);
+    const std::string tip = hotbarSlotTooltip(bar[0], fight);
+    EXPECT_EQ(tip.substr(tip.rfind('\n') + 1), c.lastLine) << tip;
+  }
+}
+
 TEST(HotbarRow, AnIdTheCatalogsLackIsShownAsUnknownWithoutAPicture) {
   sim::HeadlessActor a("local", 100, 0, 0);
   a.hotbarItemIds = {9998, 987654321};

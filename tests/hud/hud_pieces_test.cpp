@@ -388,7 +388,8 @@ TEST(RuneWait, EveryRuneOnTheBarWaitsAfterOneIsThrownAndAPotionDoesNot) {
     ASSERT_TRUE(number);
     EXPECT_EQ(number->text, k.cooling ? "0.5" : "2");
     if (k.cooling) {
-      const std::string tip = hotbarSlotTooltip(slot, {});
+      // Aimed at a target, so that a thrown rune's line is its wait.
+      const std::string tip = hotbarSlotTooltip(slot, {.hasTarget = true});
       EXPECT_EQ(tip.substr(tip.rfind('\n') + 1), "Cooldown 0.5s");
     }
   }

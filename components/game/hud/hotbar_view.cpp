@@ -158,6 +158,7 @@ std::string hotbarSlotTooltip(const HotbarSlotView& slot, const HotbarTooltipSta
   std::string text = slot.name + key;
   if (slot.equipped) text += "\nEquipped";
   if (slot.count < 1) return slot.equipped ? text : text + "\nNone owned";
+  if (slot.needsTarget && !state.hasTarget) return text + "\nNo target";
   if (slot.arenaBlocked) return text + "\nCannot use potions in the arena";
   if (slot.cooldownSeconds > 0) {
     char seconds[16];
@@ -169,7 +170,7 @@ std::string hotbarSlotTooltip(const HotbarSlotView& slot, const HotbarTooltipSta
 
 bool hotbarSlotReady(const HotbarSlotView& slot, const HotbarTooltipState& fight) {
   if (!slot.entryId) return false;
-  if (!slot.spell) return slot.usable;
+  if (!slot.spell) return slot.usable && (!slot.needsTarget || fight.hasTarget);
   if (!slot.known || !slot.usable || slot.cooldownSeconds > 0) return false;
   const bool armed = fight.armedSpell && slot.entryId == fight.armedSpell;
   return !slot.needsTarget || fight.hasTarget || armed || slot.heavyMissile;
@@ -296,6 +297,11 @@ HotbarSlotView hotbarSlotViewOf(std::int64_t id, const sim::HeadlessActor* hero,
   // makes up a path into the image cache.
   if (sim::ItemImport::byId(id) != nullptr) slot.iconPath = itemIconPath(id);
   slot.sourcePixels = hotbarIconSourcePixelsForId(id);
+  // A rune is thrown at the target; a spell rune (the Magic Wall's) is laid
+  // on the ground and needs none.
+  if (const sim::ItemData* item = sim::ItemImport::byId(id); item != nullptr && item->kind == sim::ItemKind::rune) {
+    slot.needsTarget = !sim::RuneSpells::isSpellRune(id);
+  }
   if (hero == nullptr) return slot;
   slot.count = ActionBarState::countInInventory(*hero, id);
   slot.owned = ActionBarState::ownedCount(*hero, id);

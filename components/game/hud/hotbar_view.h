@@ -66,6 +66,7 @@ struct HotbarSlotView {
   bool arenaBlocked = false;
   // The spell's own words for the tooltip, and what it asks of a cast.
   std::string description;
+  // A spell that needs a target, or a rune thrown at one.
   bool needsTarget = false;
   bool heavyMissile = false;
   // The art's native side (16 or 32 pixels).
