@@ -322,13 +322,14 @@ HotbarRow hotbarRowOf(const sim::HeadlessActor& a, const ClientSpellClock* clock
   return row;
 }
 
+void blockPotionSlotInTheArena(HotbarSlotView& slot, bool arenaBlocks) {
+  if (!arenaBlocks || slot.spell || !slot.entryId || !sim::InventoryPotionPolicy::carryKindFor(*slot.entryId)) return;
+  slot.arenaBlocked = true;
+  slot.usable = false;
+}
+
 void blockPotionsInTheArena(HotbarRow& row, bool arenaBlocks) {
-  if (!arenaBlocks) return;
-  for (HotbarSlotView& slot : row) {
-    if (slot.spell || !slot.entryId || !sim::InventoryPotionPolicy::carryKindFor(*slot.entryId)) continue;
-    slot.arenaBlocked = true;
-    slot.usable = false;
-  }
+  for (HotbarSlotView& slot : row) blockPotionSlotInTheArena(slot, arenaBlocks);
 }
 
 void coolPotionSlot(HotbarSlotView& slot, const ConsumableCooldown* potions) {

@@ -91,6 +91,7 @@ class ConsumableCooldown;
 [[nodiscard]] HotbarRow hotbarRowOf(const sim::HeadlessActor& actor, const ClientSpellClock* clock = nullptr);
 // Marks the row's potions blocked (and not usable) while the arena forbids them.
 void blockPotionsInTheArena(HotbarRow& row, bool arenaBlocks);
+void blockPotionSlotInTheArena(HotbarSlotView& slot, bool arenaBlocks);
 // Puts the wait after a potion on every potion of the row: its seconds and
 // share, and not usable until it has run.
 void coolPotions(HotbarRow& row, const ConsumableCooldown* potions);
