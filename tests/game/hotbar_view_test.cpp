@@ -11,6 +11,7 @@
 #include "save/character_world_state.h"
 #include "sim/progression/progress_curves.h"
 #include "sim/server/starting_kit.h"
+#include "sim/spells/spell_access.h"
 #include "sim/spells/spell_cast_gate.h"
 #include "sim/spells/spell_rule_ports.h"
 #include "sim/world/headless_actor.h"
@@ -159,6 +160,38 @@ TEST(HotbarRow, ARuneWithoutATargetIsNotReadyAndSaysSoButTheWallRuneIs) {
     EXPECT_EQ(hotbarSlotReady(bar[0], fight), c.ready);
     const std::string tip = hotbarSlotTooltip(bar[0], fight);
     EXPECT_EQ(tip.substr(tip.rfind('\n') + 1), c.lastLine) << tip;
+  }
+}
+
+// In the Night Reign's darkness a light spell cannot be cast: its slot is
+// dimmed with its cost in grey and says why, whatever the hero's mana. Other
+// spells, and light spells on other floors, stay ready.
+TEST(HotbarRow, ALightSpellInTheNightReignIsNotReadyAndSaysWhy) {
+  constexpr std::int64_t kWeakLight = 9007;
+  constexpr std::int64_t kLightHealing = 9001;
+  constexpr std::int64_t kNightReign = sim::NightReignSpellGate::kNightReignFloorId;
+  struct Case {
+    std::int64_t spell;
+    std::int64_t floor;
+    bool ready;
+  };
+  const Case cases[] = {
+      {kWeakLight, kNightReign, false},
+      {kWeakLight, 1, true},
+      {kLightHealing, kNightReign, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.spell) + " on floor " + std::to_string(c.floor));
+    sim::HeadlessActor a("local", 100, 0, 0);
+    a.floorId = c.floor;
+    a.mana = a.maxMana = 1000;
+    a.hotbarItemIds = {c.spell};
+    const HotbarRow bar = hotbarRowOf(a);
+    EXPECT_EQ(hotbarSlotReady(bar[0], {}), c.ready);
+    const std::string tip = hotbarSlotTooltip(bar[0], {});
+    EXPECT_EQ(tip.substr(tip.rfind('\n') + 1),
+              c.ready ? "Tap to cast, hold to repeat" : "Light spells do not work in the Night Reign darkness.")
+        << tip;
   }
 }
 

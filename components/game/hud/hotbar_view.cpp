@@ -147,6 +147,7 @@ std::string hotbarSlotTooltip(const HotbarSlotView& slot, const HotbarTooltipSta
     if (!slot.known) return text;
     const bool armed = state.armedSpell && slot.entryId == state.armedSpell;
     const bool ready = slot.usable && (!slot.needsTarget || state.hasTarget || armed || slot.heavyMissile);
+    if (slot.blockedOnFloor) return text + "\nLight spells do not work in the Night Reign darkness.";
     if (!ready) {
       return text + (slot.needsTarget && !state.hasTarget && !slot.heavyMissile ? "\nNo target" : "\nNot enough mana");
     }
@@ -286,8 +287,9 @@ HotbarSlotView hotbarSlotViewOf(std::int64_t id, const sim::HeadlessActor* hero,
     // gear's surcharges, as the cast itself and the spellbook count it.
     sim::SpellRulePorts rules;
     slot.manaCost = sim::SpellPowerMana::castCostForActor(rules, id, def->manaCost, *hero);
+    slot.blockedOnFloor = sim::NightReignSpellGate::blocksLightSpell(hero->floorId, id);
     // An engaged spell is taken down by a tap, whatever the mana.
-    slot.usable = slot.engaged || hero->mana >= slot.manaCost;
+    slot.usable = !slot.blockedOnFloor && (slot.engaged || hero->mana >= slot.manaCost);
     return slot;
   }
   slot.name = sim::ItemDisplay::nameForId(id);

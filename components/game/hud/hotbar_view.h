@@ -64,6 +64,8 @@ struct HotbarSlotView {
   bool known = true;
   // A potion where the arena forbids drinking one: shown, never usable.
   bool arenaBlocked = false;
+  // A light spell in the Night Reign's darkness: shown, never usable.
+  bool blockedOnFloor = false;
   // The spell's own words for the tooltip, and what it asks of a cast.
   std::string description;
   // A spell that needs a target, or a rune thrown at one.
