@@ -195,6 +195,29 @@ TEST(HotbarRow, ALightSpellInTheNightReignIsNotReadyAndSaysWhy) {
   }
 }
 
+// A wait on a spell whose whole cooldown is nothing has no sweep to draw:
+// the slot counts its seconds in the corner and is not shaded.
+TEST(HotbarRow, AWaitWithoutAWholeCooldownCountsItsSecondsWithoutASweep) {
+  sim::SpellBalanceData::loadFromJsonString(R"({"spells": [{"id": 9007, "cooldownSeconds": 0}]})");
+  sim::Spells::applyBalanceImports();
+  ASSERT_EQ(sim::Spells::def(9007)->cooldownSeconds, 0);
+  sim::HeadlessActor a("local", 100, 0, 0);
+  a.mana = a.maxMana = 500;
+  a.hotbarItemIds = {9007, 9001};
+  a.spellCooldowns.insert_or_assign(9007, 0.5);
+  a.spellCooldowns.insert_or_assign(9001, 0.75);
+  const HotbarRow bar = hotbarRowOf(a);
+  EXPECT_DOUBLE_EQ(bar[0].cooldownSeconds, 0.5);
+  EXPECT_DOUBLE_EQ(bar[0].cooldownFraction, 0) << "no whole, no sweep";
+  const auto corner = hotbarCornerNumber(bar[0], {});
+  ASSERT_TRUE(corner);
+  EXPECT_EQ(corner->text, "0.5");
+  // A spell with a whole cooldown still sweeps what is left of it.
+  EXPECT_NEAR(bar[1].cooldownFraction, 0.75 / sim::Spells::def(9001)->cooldownSeconds, 1e-9);
+  sim::SpellBalanceData::clear();
+  sim::Spells::applyBalanceImports();
+}
+
 TEST(HotbarRow, AnIdTheCatalogsLackIsShownAsUnknownWithoutAPicture) {
   sim::HeadlessActor a("local", 100, 0, 0);
   a.hotbarItemIds = {9998, 987654321};

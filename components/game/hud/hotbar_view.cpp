@@ -276,11 +276,13 @@ HotbarSlotView hotbarSlotViewOf(std::int64_t id, const sim::HeadlessActor* hero,
       if (const double left = clock->cooldownRemaining(id); left > 0) {
         const double total = clock->cooldownTotal(id, *hero);
         slot.cooldownSeconds = left;
-        slot.cooldownFraction = total > 0 ? std::clamp(left / total, 0.0, 1.0) : 1.0;
+        // Without a whole to measure it against a wait has no sweep; its
+        // seconds still count down in the corner.
+        slot.cooldownFraction = total > 0 ? std::clamp(left / total, 0.0, 1.0) : 0.0;
       }
     } else if (const auto it = hero->spellCooldowns.find(id); it != hero->spellCooldowns.end() && it->second > 0) {
       slot.cooldownSeconds = it->second;
-      slot.cooldownFraction = def->cooldownSeconds > 0 ? std::clamp(it->second / def->cooldownSeconds, 0.0, 1.0) : 1.0;
+      slot.cooldownFraction = def->cooldownSeconds > 0 ? std::clamp(it->second / def->cooldownSeconds, 0.0, 1.0) : 0.0;
     }
     slot.engaged = hotbarSpellEngaged(*hero, id) || (clock != nullptr && clock->engaged(id));
     // What a cast takes of this hero: the cost grows with the level and the
