@@ -24,6 +24,8 @@
 #include "components/game/creatures/status_effect_painter.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/effects/unique_auras.h"
+#include "sim/items/unique_item_rules.h"
+#include "sim/items/unique_weapon_ability.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/items/ground_loot_projection.h"
 #include "components/game/lighting/darkness_compositor.h"
@@ -623,6 +625,37 @@ TEST_F(SoloPlay, LightHealingAtFullHealthIsRefusedAndCostsNothing) {
       EXPECT_FALSE(coolingDown()) << c.name << ": no wait begun";
     }
   }
+}
+
+// A held key repeats a spell only while the hero can pay what its cast
+// takes, gear surcharges counted: short of that it asks the world nothing,
+// so no refusal flashes up at every tick of the hold.
+TEST_F(SoloPlay, AHeldKeyRepeatsNoSpellTheHerosGearMakesTooDear) {
+  makeRoot();
+  frames(5);
+  constexpr std::int64_t kRingClassId = 880002;
+  constexpr std::int64_t kWeakLight = 9007;
+  sim::HeadlessActor* hero = solo->world().actorState(solo->hero()->id);
+  ASSERT_NE(hero, nullptr);
+  hero->hotbarItemIds.assign(10, std::nullopt);
+  hero->hotbarItemIds[0] = kWeakLight;
+  // Ten points of cooldown reduction put 40 % on every spell's cost.
+  sim::UniqueWeaponAbility ability;
+  ability.cooldownReductionPercent = 10;
+  sim::UniqueAbilityCatalog::registerAbility(kRingClassId, std::move(ability));
+  hero->equipment[3] = sim::HeadlessInventoryEntry{.itemClassId = kRingClassId};
+  Character& h = root->population().hero();
+  const std::int64_t base = sim::Spells::def(kWeakLight)->manaCost;
+  const std::int64_t cost = h.spellManaCost(kWeakLight);
+  ASSERT_GT(cost, base) << "the ring makes the spell dearer";
+  hero->mana = cost - 1;
+  ASSERT_GE(hero->mana, base);
+  EXPECT_FALSE(h.autoCastHotbarSlot(0));
+  EXPECT_FALSE(h.creature().banner()) << "a repeat the hero cannot pay for says nothing";
+  EXPECT_EQ(hero->mana, cost - 1);
+  hero->mana = cost;
+  EXPECT_TRUE(h.autoCastHotbarSlot(0)) << "paid in full, the repeat casts";
+  EXPECT_EQ(hero->mana, 0);
 }
 
 // A weapon on the hotbar is put on by its key, into the hand the world picks.

@@ -9,7 +9,11 @@
 #include "imports/item_catalog.h"
 #include "imports/spell_balance.h"
 #include "save/character_world_state.h"
+#include "sim/progression/progress_curves.h"
 #include "sim/server/starting_kit.h"
+#include "sim/spells/spell_access.h"
+#include "sim/spells/spell_cast_gate.h"
+#include "sim/spells/spell_rule_ports.h"
 #include "sim/world/headless_actor.h"
 
 namespace quill::client {
@@ -88,6 +92,130 @@ TEST(HotbarRow, WithTheHerosSpellClockTheWaitsAreTheClocksAndNotTheActorsRecord)
   clock.tick(2);
   EXPECT_DOUBLE_EQ(hotbarRowOf(a, &clock)[2].cooldownSeconds, 0);
   sim::SpellBalanceData::clear();
+}
+
+// A slot's mana number and whether it can be paid are what a cast takes of
+// this hero: a cost that grows with the level counts at the hero's level, as
+// the spellbook shows it and the cast pays it.
+TEST(HotbarRow, ASpellsManaCostIsWhatTheHerosCastTakes) {
+  sim::SpellBalanceData::loadFromJsonString(
+      R"({"spells": [{"id": 9003, "unlockLevel": 10, "manaCost": 40, "manaCostPerLevel": 2}]})");
+  struct Case {
+    std::int64_t level;
+    std::int64_t mana;
+    std::int64_t cost;
+    bool usable;
+  };
+  const Case cases[] = {
+      {10, 40, 40, true},
+      {30, 40, 80, false},
+      {30, 80, 80, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    sim::HeadlessActor a("local", 100, 0, 0);
+    a.hunterClassId = "fireMage";
+    a.experience = sim::CharacterProgress::experienceForLevel(c.level);
+    a.mana = c.mana;
+    a.maxMana = 1000;
+    a.hotbarItemIds = {9003};
+    sim::SpellRulePorts rules;
+    ASSERT_EQ(sim::SpellPowerMana::castCostForActor(rules, 9003, 1, a), c.cost) << "the cast's own cost";
+    const HotbarRow bar = hotbarRowOf(a);
+    EXPECT_EQ(bar[0].manaCost, c.cost);
+    EXPECT_EQ(bar[0].usable, c.usable);
+    const auto corner = hotbarCornerNumber(bar[0], HotbarTooltipState{});
+    ASSERT_TRUE(corner);
+    EXPECT_EQ(corner->text, std::to_string(c.cost));
+  }
+  sim::SpellBalanceData::clear();
+}
+
+// A rune is thrown at the target: without one its slot is dimmed and says
+// so. The Wall Rune is laid on the ground and is ready without a target.
+TEST(HotbarRow, ARuneWithoutATargetIsNotReadyAndSaysSoButTheWallRuneIs) {
+  sim::ItemImport::load();
+  ASSERT_TRUE(sim::ItemImport::isLoaded()) << sim::ItemImport::lastError();
+  constexpr std::int64_t kFireRune = 8601;
+  constexpr std::int64_t kWallRune = 8607;
+  struct Case {
+    std::int64_t rune;
+    bool hasTarget;
+    bool ready;
+    std::string lastLine;
+  };
+  const Case cases[] = {
+      {kFireRune, false, false, "No target"},
+      {kFireRune, true, true, "2 in bag \u2014 tap to use"},
+      {kWallRune, false, true, "2 in bag \u2014 tap to use"},
+      {kWallRune, true, true, "2 in bag \u2014 tap to use"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rune) + (c.hasTarget ? " with a target" : " without a target"));
+    sim::HeadlessActor a("local", 100, 0, 0);
+    a.hotbarItemIds = {c.rune};
+    a.inventory = {row(c.rune, 2)};
+    const HotbarRow bar = hotbarRowOf(a);
+    const HotbarTooltipState fight{.hasTarget = c.hasTarget};
+    EXPECT_EQ(hotbarSlotReady(bar[0], fight), c.ready);
+    const std::string tip = hotbarSlotTooltip(bar[0], fight);
+    EXPECT_EQ(tip.substr(tip.rfind('\n') + 1), c.lastLine) << tip;
+  }
+}
+
+// In the Night Reign's darkness a light spell cannot be cast: its slot is
+// dimmed with its cost in grey and says why, whatever the hero's mana. Other
+// spells, and light spells on other floors, stay ready.
+TEST(HotbarRow, ALightSpellInTheNightReignIsNotReadyAndSaysWhy) {
+  constexpr std::int64_t kWeakLight = 9007;
+  constexpr std::int64_t kLightHealing = 9001;
+  constexpr std::int64_t kNightReign = sim::NightReignSpellGate::kNightReignFloorId;
+  struct Case {
+    std::int64_t spell;
+    std::int64_t floor;
+    bool ready;
+  };
+  const Case cases[] = {
+      {kWeakLight, kNightReign, false},
+      {kWeakLight, 1, true},
+      {kLightHealing, kNightReign, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.spell) + " on floor " + std::to_string(c.floor));
+    sim::HeadlessActor a("local", 100, 0, 0);
+    a.floorId = c.floor;
+    a.mana = a.maxMana = 1000;
+    a.hotbarItemIds = {c.spell};
+    const HotbarRow bar = hotbarRowOf(a);
+    EXPECT_EQ(hotbarSlotReady(bar[0], {}), c.ready);
+    const std::string tip = hotbarSlotTooltip(bar[0], {});
+    EXPECT_EQ(tip.substr(tip.rfind('\n') + 1),
+              c.ready ? "Tap to cast, hold to repeat" : "Light spells do not work in the Night Reign darkness.")
+        << tip;
+  }
+}
+
+// A wait on a spell whose whole cooldown is nothing has no sweep to draw:
+// the slot counts its seconds in the corner and is not shaded.
+TEST(HotbarRow, AWaitWithoutAWholeCooldownCountsItsSecondsWithoutASweep) {
+  sim::SpellBalanceData::loadFromJsonString(R"({"spells": [{"id": 9007, "cooldownSeconds": 0}]})");
+  sim::Spells::applyBalanceImports();
+  ASSERT_EQ(sim::Spells::def(9007)->cooldownSeconds, 0);
+  sim::HeadlessActor a("local", 100, 0, 0);
+  a.mana = a.maxMana = 500;
+  a.hotbarItemIds = {9007, 9001};
+  a.spellCooldowns.insert_or_assign(9007, 0.5);
+  a.spellCooldowns.insert_or_assign(9001, 0.75);
+  const HotbarRow bar = hotbarRowOf(a);
+  EXPECT_DOUBLE_EQ(bar[0].cooldownSeconds, 0.5);
+  EXPECT_DOUBLE_EQ(bar[0].cooldownFraction, 0) << "no whole, no sweep";
+  const auto corner = hotbarCornerNumber(bar[0], {});
+  ASSERT_TRUE(corner);
+  EXPECT_EQ(corner->text, "0.5");
+  // A spell with a whole cooldown still sweeps what is left of it.
+  EXPECT_NEAR(bar[1].cooldownFraction, 0.75 / sim::Spells::def(9001)->cooldownSeconds, 1e-9);
+  sim::SpellBalanceData::clear();
+  sim::Spells::applyBalanceImports();
 }
 
 TEST(HotbarRow, AnIdTheCatalogsLackIsShownAsUnknownWithoutAPicture) {

@@ -324,6 +324,54 @@ TEST_F(Spellbook, BindingClearingAndMovingSlotsEachSayWhatTheyDid) {
   EXPECT_EQ(book.status(), "Great Fireball opens at level " + std::to_string(sim::SpellUnlocks::unlockLevelFor(9003)));
 }
 
+// Clear empties the selected spell's slot; a spell the bar lacks leaves it to
+// the slot picked on the action bar, and with neither there is nothing to
+// clear and nothing is sent.
+TEST_F(Spellbook, ClearEmptiesTheSpellsSlotElseTheSlotPickedOnTheBar) {
+  constexpr std::int64_t kLightHealing = 9001;
+  constexpr std::int64_t kGreatFireball = 9003;
+  // A fire spell the bar does not hold.
+  constexpr std::int64_t kUnbound = 9014;
+  at("fireMage", 200);
+  const sim::HotbarSlots bar = {kLightHealing, 9007, std::nullopt, kGreatFireball, std::nullopt,
+                                std::nullopt,  std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+  struct Case {
+    const char* what;
+    std::int64_t selected;
+    std::optional<int> picked;
+    std::string status;
+    // The slot emptied, none when nothing changes.
+    std::optional<int> emptied;
+  };
+  const std::vector<Case> cases = {
+      {"a bound spell, no pick", kGreatFireball, std::nullopt, "Cleared Great Fireball from 4", 3},
+      {"a bound spell wins over a pick", kGreatFireball, 1, "Cleared Great Fireball from 4", 3},
+      {"an unbound spell, slot 2 picked", kUnbound, 1, "Cleared slot 2", 1},
+      {"an unbound spell, no pick", kUnbound, std::nullopt, "No hotkey bound for " + sim::Spells::def(kUnbound)->name,
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    hero.hotbarItemIds = bar;
+    pickedBarSlot = c.picked;
+    sent.clear();
+    SpellbookState book(ports());
+    book.open();
+    book.select(c.selected);
+    ASSERT_EQ(book.selected().id, c.selected);
+    EXPECT_EQ(book.clearBinding(), c.emptied.has_value());
+    EXPECT_EQ(book.status(), c.status);
+    EXPECT_EQ(sent.size(), c.emptied ? 1u : 0u);
+    for (int i = 0; i < SpellbookState::kSlots; ++i) {
+      const auto at = static_cast<std::size_t>(i);
+      EXPECT_EQ(hero.hotbarItemIds[at], c.emptied == i ? std::nullopt : bar[at]) << "slot " << i;
+    }
+    if (c.emptied && !c.picked) continue;
+    // An emptied pick is spent; a pick Clear did not use stays.
+    EXPECT_EQ(pickedBarSlot.has_value(), !(c.emptied == c.picked)) << "the bar's pick";
+  }
+}
+
 // The binding flow as a player taps it in the book: a spell's tile, maybe a
 // slot of the grid, then the Bind button. Bind goes to the slot picked on the
 // action bar when there is one (the button names it, and the bind spends the
@@ -418,6 +466,45 @@ TEST_F(Spellbook, TheBindButtonBindsToTheSlotPickedOnTheBarElseTheFirstFree) {
     EXPECT_TRUE(bindChangedTheBar);
     EXPECT_EQ(sent.size() - sendsBefore, 1u) << "one bind, one send";
     EXPECT_FALSE(pickedBarSlot) << "a bind spends the bar's pick";
+  }
+}
+
+// Every button of the book and every slot of its grid clicks when tapped,
+// before what it does (a cast or a bind may add its own sound after).
+TEST_F(Spellbook, EachButtonAndSlotOfTheGridClicksBeforeItActs) {
+  at("fireMage", 200);
+  engine::QuarryGame game(std::make_shared<engine::CameraComponent>(), std::make_shared<engine::World>());
+  const engine::Rect screen = engine::Rect::fromLTWH(0, 0, 1280, 720);
+  const SpellbookView::Layout layout = SpellbookView::layoutFor(screen);
+  struct Case {
+    const char* what;
+    engine::Rect box;
+    // What the tap did besides the click.
+    std::string status;
+  };
+  const std::vector<Case> cases = {
+      {"Cast", layout.buttons[0], "Cast Light Healing"},
+      {"Bind", layout.buttons[1], "Bound Light Healing to 1"},
+      {"Clear", layout.buttons[2], "No hotkey bound for Light Healing"},
+      {"slot 5 of the grid", layout.cells[4], "Bound Light Healing to 5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    hero.hotbarItemIds.assign(10, std::nullopt);
+    sounds.clear();
+    SpellbookState book(ports());
+    book.open();
+    SpellbookView view(book, [screen] { return screen; });
+    engine::RecordingCanvas canvas;
+    view.render(canvas);
+    const engine::Vector2 at((c.box.left + c.box.right) / 2, (c.box.top + c.box.bottom) / 2);
+    engine::TapDownEvent down(1, game, engine::TapDownDetails{.globalPosition = at});
+    view.onTapDown(down);
+    engine::TapUpEvent up(1, game, engine::TapUpDetails{.globalPosition = at});
+    view.onTapUp(up);
+    EXPECT_EQ(book.status(), c.status);
+    ASSERT_FALSE(sounds.empty()) << "the tap made no sound";
+    EXPECT_EQ(sounds.front(), "ui/click");
   }
 }
 

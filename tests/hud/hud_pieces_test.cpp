@@ -24,6 +24,7 @@
 #include "components/game/hud/hud_views.h"
 #include "components/game/hud/spell_art.h"
 #include "components/game/hud/target_portrait.h"
+#include "components/game/hud/touch_action_arc.h"
 #include "components/game/hud/touch_hud_layout.h"
 #include "engine/rendering/recording_canvas.h"
 #include "imports/creature_catalog.h"
@@ -388,7 +389,8 @@ TEST(RuneWait, EveryRuneOnTheBarWaitsAfterOneIsThrownAndAPotionDoesNot) {
     ASSERT_TRUE(number);
     EXPECT_EQ(number->text, k.cooling ? "0.5" : "2");
     if (k.cooling) {
-      const std::string tip = hotbarSlotTooltip(slot, {});
+      // Aimed at a target, so that a thrown rune's line is its wait.
+      const std::string tip = hotbarSlotTooltip(slot, {.hasTarget = true});
       EXPECT_EQ(tip.substr(tip.rfind('\n') + 1), "Cooldown 0.5s");
     }
   }
@@ -993,6 +995,81 @@ TEST(HudMessages, AReceivedWhisperTakesTheBannersPlaceFramedInItsColourWhileNoBa
   top = frame();
   EXPECT_TRUE(top.texts.empty());
   EXPECT_EQ(top.frames, 0);
+}
+
+// An ability button of the touch arc says what a tap would do as the bar's
+// slot does: a spell that needs a target and has none is dimmed with its
+// mana cost in grey, unless it is the one waiting for its target (red-orange,
+// clear, blue cost); a spell that is up glows green; a wait shows its
+// seconds in gold; an item shows how many the hero owns when more than one,
+// and a worn one a soft gold wash.
+TEST(ArcSlotLook, EachButtonShowsWhetherATapWouldActAndItsNumber) {
+  const auto spell = [](bool needsTarget) {
+    HotbarSlotView v;
+    v.entryId = 9003;
+    v.spell = true;
+    v.manaCost = 60;
+    v.usable = true;
+    v.needsTarget = needsTarget;
+    return v;
+  };
+  const auto item = [](std::int64_t owned, bool equipped) {
+    HotbarSlotView v;
+    v.entryId = 288;
+    v.owned = owned;
+    v.count = equipped ? 0 : owned;
+    v.usable = owned > 0;
+    v.equipped = equipped;
+    return v;
+  };
+  HotbarSlotView engaged = spell(false);
+  engaged.engaged = true;
+  HotbarSlotView cooling = spell(false);
+  cooling.cooldownSeconds = 1.25;
+  cooling.cooldownFraction = 0.5;
+  HotbarSlotView poor = spell(false);
+  poor.usable = false;
+  struct Case {
+    const char* what;
+    HotbarSlotView face;
+    bool selected;
+    HotbarTooltipState fight;
+    std::uint32_t fill;
+    double fillOpacity;
+    std::uint32_t rim;
+    double rimWidth;
+    double iconOpacity;
+    std::optional<std::string> corner;
+    std::uint32_t cornerRgb;
+  };
+  const Case cases[] = {
+      {"needs a target, has none", spell(true), false, {}, 0x1F1814, 0.92, 0xA8885C, 1.6, 0.35, "60", 0x8A7A66},
+      {"needs a target, has one", spell(true), false, {.hasTarget = true}, 0x1F1814, 0.92, 0xA8885C, 1.6, 1, "60",
+       0x7EB6FF},
+      {"waiting for its target", spell(true), false, {.armedSpell = 9003}, 0xE85A3A, 0.32, 0xE85A3A, 2.2, 1, "60",
+       0x7EB6FF},
+      {"short of mana", poor, false, {}, 0x1F1814, 0.92, 0xA8885C, 1.6, 0.35, "60", 0x8A7A66},
+      {"up", engaged, false, {}, 0x3CB371, 0.32, 0x3CB371, 2.2, 1, "60", 0x7EB6FF},
+      {"cooling", cooling, false, {}, 0x1F1814, 0.92, 0xA8885C, 1.6, 0.35, "1.2", 0xD4A84B},
+      {"picked", spell(false), true, {}, 0xD4A84B, 0.22, 0xD4A84B, 2.2, 1, "60", 0x7EB6FF},
+      {"three owned", item(3, false), false, {}, 0x1F1814, 0.92, 0xA8885C, 1.6, 1, "3", 0xEDE3D0},
+      {"one owned", item(1, false), false, {}, 0x1F1814, 0.92, 0xA8885C, 1.6, 1, std::nullopt, 0},
+      {"worn only", item(1, true), false, {}, 0xD4A84B, 0.12, 0xD4A84B, 2.2, 1, std::nullopt, 0},
+      {"empty", HotbarSlotView{}, false, {}, 0x1F1814, 0.92, 0x6B5340, 1.6, 1, std::nullopt, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ArcSlotLook look = arcSlotLookOf(c.face, c.selected, c.fight);
+    EXPECT_EQ(look.fillRgb, c.fill);
+    EXPECT_DOUBLE_EQ(look.fillOpacity, c.fillOpacity);
+    EXPECT_EQ(look.rimRgb, c.rim);
+    EXPECT_DOUBLE_EQ(look.rimWidth, c.rimWidth);
+    EXPECT_DOUBLE_EQ(look.iconOpacity, c.iconOpacity);
+    EXPECT_EQ(look.cornerText, c.corner);
+    if (c.corner) {
+      EXPECT_EQ(look.cornerRgb, c.cornerRgb);
+    }
+  }
 }
 
 }  // namespace

@@ -394,7 +394,7 @@ bool Character::autoCastHotbarSlot(int slot) {
   const sim::SpellDef* def = sim::Spells::def(*entry);
   // A repeat asks only for what the world would grant, so holding a key
   // never floods it with refusals.
-  if (def == nullptr || spellCoolingDown(*entry) || a->mana < def->manaCost) return false;
+  if (def == nullptr || spellCoolingDown(*entry) || a->mana < spellManaCost(*entry)) return false;
   if (def->needsTarget && _target.get() == nullptr) return false;
   // A held key never lets a waiting spell go or arms it again; only presses do.
   if (castsAtPlace(*entry) && (_target.get() == nullptr || _pendingLaunch)) return false;

@@ -25,7 +25,9 @@
 #include "imports/item_display.h"
 #include "sim/progression/skill_tree.h"
 #include "sim/spells/spell_access.h"
+#include "sim/spells/spell_cast_gate.h"
 #include "sim/spells/spell_catalog.h"
+#include "sim/spells/spell_rule_ports.h"
 #include "sim/world/headless_actor.h"
 
 namespace quill::client {
@@ -145,6 +147,7 @@ std::string hotbarSlotTooltip(const HotbarSlotView& slot, const HotbarTooltipSta
     if (!slot.known) return text;
     const bool armed = state.armedSpell && slot.entryId == state.armedSpell;
     const bool ready = slot.usable && (!slot.needsTarget || state.hasTarget || armed || slot.heavyMissile);
+    if (slot.blockedOnFloor) return text + "\nLight spells do not work in the Night Reign darkness.";
     if (!ready) {
       return text + (slot.needsTarget && !state.hasTarget && !slot.heavyMissile ? "\nNo target" : "\nNot enough mana");
     }
@@ -156,6 +159,7 @@ std::string hotbarSlotTooltip(const HotbarSlotView& slot, const HotbarTooltipSta
   std::string text = slot.name + key;
   if (slot.equipped) text += "\nEquipped";
   if (slot.count < 1) return slot.equipped ? text : text + "\nNone owned";
+  if (slot.needsTarget && !state.hasTarget) return text + "\nNo target";
   if (slot.arenaBlocked) return text + "\nCannot use potions in the arena";
   if (slot.cooldownSeconds > 0) {
     char seconds[16];
@@ -167,7 +171,7 @@ std::string hotbarSlotTooltip(const HotbarSlotView& slot, const HotbarTooltipSta
 
 bool hotbarSlotReady(const HotbarSlotView& slot, const HotbarTooltipState& fight) {
   if (!slot.entryId) return false;
-  if (!slot.spell) return slot.usable;
+  if (!slot.spell) return slot.usable && (!slot.needsTarget || fight.hasTarget);
   if (!slot.known || !slot.usable || slot.cooldownSeconds > 0) return false;
   const bool armed = fight.armedSpell && slot.entryId == fight.armedSpell;
   return !slot.needsTarget || fight.hasTarget || armed || slot.heavyMissile;
@@ -272,15 +276,22 @@ HotbarSlotView hotbarSlotViewOf(std::int64_t id, const sim::HeadlessActor* hero,
       if (const double left = clock->cooldownRemaining(id); left > 0) {
         const double total = clock->cooldownTotal(id, *hero);
         slot.cooldownSeconds = left;
-        slot.cooldownFraction = total > 0 ? std::clamp(left / total, 0.0, 1.0) : 1.0;
+        // Without a whole to measure it against a wait has no sweep; its
+        // seconds still count down in the corner.
+        slot.cooldownFraction = total > 0 ? std::clamp(left / total, 0.0, 1.0) : 0.0;
       }
     } else if (const auto it = hero->spellCooldowns.find(id); it != hero->spellCooldowns.end() && it->second > 0) {
       slot.cooldownSeconds = it->second;
-      slot.cooldownFraction = def->cooldownSeconds > 0 ? std::clamp(it->second / def->cooldownSeconds, 0.0, 1.0) : 1.0;
+      slot.cooldownFraction = def->cooldownSeconds > 0 ? std::clamp(it->second / def->cooldownSeconds, 0.0, 1.0) : 0.0;
     }
     slot.engaged = hotbarSpellEngaged(*hero, id) || (clock != nullptr && clock->engaged(id));
+    // What a cast takes of this hero: the cost grows with the level and the
+    // gear's surcharges, as the cast itself and the spellbook count it.
+    sim::SpellRulePorts rules;
+    slot.manaCost = sim::SpellPowerMana::castCostForActor(rules, id, def->manaCost, *hero);
+    slot.blockedOnFloor = sim::NightReignSpellGate::blocksLightSpell(hero->floorId, id);
     // An engaged spell is taken down by a tap, whatever the mana.
-    slot.usable = slot.engaged || hero->mana >= def->manaCost;
+    slot.usable = !slot.blockedOnFloor && (slot.engaged || hero->mana >= slot.manaCost);
     return slot;
   }
   slot.name = sim::ItemDisplay::nameForId(id);
@@ -290,6 +301,11 @@ HotbarSlotView hotbarSlotViewOf(std::int64_t id, const sim::HeadlessActor* hero,
   // makes up a path into the image cache.
   if (sim::ItemImport::byId(id) != nullptr) slot.iconPath = itemIconPath(id);
   slot.sourcePixels = hotbarIconSourcePixelsForId(id);
+  // A rune is thrown at the target; a spell rune (the Magic Wall's) is laid
+  // on the ground and needs none.
+  if (const sim::ItemData* item = sim::ItemImport::byId(id); item != nullptr && item->kind == sim::ItemKind::rune) {
+    slot.needsTarget = !sim::RuneSpells::isSpellRune(id);
+  }
   if (hero == nullptr) return slot;
   slot.count = ActionBarState::countInInventory(*hero, id);
   slot.owned = ActionBarState::ownedCount(*hero, id);
@@ -310,13 +326,14 @@ HotbarRow hotbarRowOf(const sim::HeadlessActor& a, const ClientSpellClock* clock
   return row;
 }
 
+void blockPotionSlotInTheArena(HotbarSlotView& slot, bool arenaBlocks) {
+  if (!arenaBlocks || slot.spell || !slot.entryId || !sim::InventoryPotionPolicy::carryKindFor(*slot.entryId)) return;
+  slot.arenaBlocked = true;
+  slot.usable = false;
+}
+
 void blockPotionsInTheArena(HotbarRow& row, bool arenaBlocks) {
-  if (!arenaBlocks) return;
-  for (HotbarSlotView& slot : row) {
-    if (slot.spell || !slot.entryId || !sim::InventoryPotionPolicy::carryKindFor(*slot.entryId)) continue;
-    slot.arenaBlocked = true;
-    slot.usable = false;
-  }
+  for (HotbarSlotView& slot : row) blockPotionSlotInTheArena(slot, arenaBlocks);
 }
 
 void coolPotionSlot(HotbarSlotView& slot, const ConsumableCooldown* potions) {

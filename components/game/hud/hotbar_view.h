@@ -64,8 +64,11 @@ struct HotbarSlotView {
   bool known = true;
   // A potion where the arena forbids drinking one: shown, never usable.
   bool arenaBlocked = false;
+  // A light spell in the Night Reign's darkness: shown, never usable.
+  bool blockedOnFloor = false;
   // The spell's own words for the tooltip, and what it asks of a cast.
   std::string description;
+  // A spell that needs a target, or a rune thrown at one.
   bool needsTarget = false;
   bool heavyMissile = false;
   // The art's native side (16 or 32 pixels).
@@ -90,6 +93,7 @@ class ConsumableCooldown;
 [[nodiscard]] HotbarRow hotbarRowOf(const sim::HeadlessActor& actor, const ClientSpellClock* clock = nullptr);
 // Marks the row's potions blocked (and not usable) while the arena forbids them.
 void blockPotionsInTheArena(HotbarRow& row, bool arenaBlocks);
+void blockPotionSlotInTheArena(HotbarSlotView& slot, bool arenaBlocks);
 // Puts the wait after a potion on every potion of the row: its seconds and
 // share, and not usable until it has run.
 void coolPotions(HotbarRow& row, const ConsumableCooldown* potions);

@@ -392,11 +392,13 @@ void SpellbookView::onTapUp(engine::TapUpEvent& event) {
   }
   if (const auto cell = std::exchange(_pressedCell, std::nullopt);
       cell && l.cells[static_cast<std::size_t>(*cell)].contains(p)) {
+    _state.click();
     (void)_state.bindToSlot(*cell);
     return;
   }
   if (const auto button = std::exchange(_pressedButton, std::nullopt);
       button && l.buttons[static_cast<std::size_t>(*button)].contains(p)) {
+    _state.click();
     if (*button == 0) (void)_state.castSelected();
     if (*button == 1) (void)_state.bindPreferred();
     if (*button == 2) (void)_state.clearBinding();

@@ -8,6 +8,7 @@
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 #include "components/game/character/consumable_cooldown.h"
@@ -80,6 +81,51 @@ bool drawArt(QPainter& p, const HotbarSlotView& face, engine::Vector2 centre, do
 }
 
 }  // namespace
+
+ArcSlotLook arcSlotLookOf(const HotbarSlotView& face, bool selected, const HotbarTooltipState& fight) {
+  ArcSlotLook look;
+  if (!face.entryId) {
+    look.fillRgb = selected ? 0xD4A84B : 0x1F1814;
+    look.fillOpacity = selected ? 0.22 : 0.92;
+    look.rimRgb = selected ? 0xD4A84B : 0x6B5340;
+    look.rimWidth = selected ? 2.2 : 1.6;
+    return look;
+  }
+  const bool armed = fight.armedSpell && *fight.armedSpell == *face.entryId;
+  const std::optional<std::uint32_t> accent =
+      armed ? std::optional<std::uint32_t>(0xE85A3A)
+            : face.engaged ? std::optional<std::uint32_t>(kEngagedSlotArgb & 0xFFFFFF) : std::nullopt;
+  if (accent) {
+    look.fillRgb = *accent;
+    look.fillOpacity = 0.32;
+    look.rimRgb = *accent;
+  } else if (selected || face.equipped) {
+    look.fillRgb = 0xD4A84B;
+    look.fillOpacity = selected ? 0.22 : 0.12;
+    look.rimRgb = 0xD4A84B;
+  } else {
+    look.rimRgb = 0xA8885C;
+  }
+  look.rimWidth = accent || selected || face.equipped ? 2.2 : 1.6;
+  const bool ready = hotbarSlotReady(face, fight);
+  look.iconOpacity = ready ? 1.0 : 0.35;
+  char seconds[16];
+  if (face.cooldownSeconds > 0 && (face.known || !face.spell)) {
+    std::snprintf(seconds, sizeof seconds, "%.1f", face.cooldownSeconds);
+    look.cornerText = seconds;
+    look.cornerRgb = 0xD4A84B;
+  } else if (face.spell) {
+    if (face.known) {
+      look.cornerText = std::to_string(face.manaCost);
+      look.cornerRgb = ready ? 0x7EB6FF : 0x8A7A66;
+    }
+  } else if (face.owned > 1) {
+    look.cornerText = std::to_string(face.owned);
+    look.cornerRgb = 0xEDE3D0;
+    look.cornerHeight = 0.2;
+  }
+  return look;
+}
 
 TouchActionArc::TouchActionArc(Ports ports, QWidget* parent)
     : QWidget(parent),
@@ -320,6 +366,7 @@ void TouchActionArc::paintEvent(QPaintEvent*) {
   ActionBarState* bar = _ports.bar ? _ports.bar() : nullptr;
   const sim::HeadlessActor* hero = _ports.hero ? _ports.hero() : nullptr;
   const ConsumableCooldown* potionWait = _ports.potionCooldown ? _ports.potionCooldown() : nullptr;
+  const HotbarTooltipState fight = _ports.fight ? _ports.fight() : HotbarTooltipState{};
   if (_portrait) {
     // The guide along which the slots sit.
     p.setPen(QPen(argb(0x6B5340, 0.35), 1.5));
@@ -334,25 +381,22 @@ void TouchActionArc::paintEvent(QPaintEvent*) {
       const bool pressed = _down.kind == Hit::Kind::slot && _down.index == slot;
       HotbarSlotView face =
           id ? hotbarSlotViewOf(*id, hero, _ports.spellClock ? _ports.spellClock() : nullptr) : HotbarSlotView{};
+      blockPotionSlotInTheArena(face, _ports.arenaBlocksPotions && _ports.arenaBlocksPotions());
       coolPotionSlot(face, potionWait);
       coolRuneSlot(face, _ports.runeCooldown ? _ports.runeCooldown() : nullptr);
-      // A lasting spell that is up glows green round its slot.
-      const std::uint32_t engaged = kEngagedSlotArgb & 0xFFFFFF;
-      circle(p, arcSlot.centre, k,
-             face.engaged ? argb(engaged, 0.32)
-             : selected   ? argb(0xD4A84B, 0.22)
-                          : argb(0x1F1814, 0.92),
-             face.engaged          ? argb(engaged)
-             : selected || pressed ? argb(0xD4A84B)
-             : id                  ? argb(0xA8885C)
-                                   : argb(0x6B5340),
-             face.engaged || selected ? 2.2 : 1.6);
+      const ArcSlotLook look = arcSlotLookOf(face, selected, fight);
+      // A finger on a plain slot lights its rim.
+      const bool plain = look.rimRgb == 0xA8885C || look.rimRgb == 0x6B5340;
+      circle(p, arcSlot.centre, k, argb(look.fillRgb, look.fillOpacity),
+             argb(pressed && plain ? 0xD4A84B : look.rimRgb), look.rimWidth);
       if (!id) {
         centredText(p, arcSlot.centre, 0.26 * k, QString::fromStdString(ActionBarState::hotkeyLabel(slot)),
                     argb(0x8A7A66));
         continue;
       }
       const double inner = 0.7 * k;
+      // The picture shows clearly only while a tap would act.
+      face.usable = look.iconOpacity >= 1;
       if (!drawArt(p, face, arcSlot.centre, inner)) {
         p.setPen(Qt::NoPen);
         p.setBrush(argb(face.iconArgb, face.usable ? 0.95 : 0.35));
@@ -360,12 +404,9 @@ void TouchActionArc::paintEvent(QPaintEvent*) {
         centredText(p, arcSlot.centre, 0.28 * k, QString::fromStdString(face.glyph), argb(0xFFFFFF));
       }
       cooldownWedge(p, arcSlot.centre, k, face.cooldownFraction);
-      if (face.cooldownSeconds > 0) {
-        centredText(p, engine::Vector2(arcSlot.centre.x + 0.25 * k, arcSlot.centre.y + 0.3 * k), 0.185 * k,
-                    QString::number(face.cooldownSeconds, 'f', 1), argb(0xD4A84B));
-      } else if (!face.spell && face.count > 1) {
-        centredText(p, engine::Vector2(arcSlot.centre.x + 0.25 * k, arcSlot.centre.y + 0.3 * k), 0.2 * k,
-                    QString::number(face.count), argb(0xEDE3D0));
+      if (look.cornerText) {
+        centredText(p, engine::Vector2(arcSlot.centre.x + 0.25 * k, arcSlot.centre.y + 0.3 * k),
+                    look.cornerHeight * k, QString::fromStdString(*look.cornerText), argb(look.cornerRgb));
       }
     }
     for (const MobilePotionArcSlot& potion : _layout.potionSlots) {

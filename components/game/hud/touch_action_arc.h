@@ -8,8 +8,10 @@
 // target, the attack button shows the target's portrait inside a ring of its
 // health.
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "client/ui/shown_controls.h"
 #include "components/game/hud/target_portrait.h"
@@ -29,6 +31,29 @@ class ActionBarState;
 class HotbarAutoCast;
 class ClientSpellClock;
 class ConsumableCooldown;
+
+struct HotbarSlotView;
+struct HotbarTooltipState;
+struct HotbarCornerNumber;
+
+// How one ability button of the arc looks: its fill and rim (red-orange
+// while its spell waits for a target or the ground, green while its lasting
+// spell is up, gold while picked or worn), how clearly its picture shows
+// (dimmed while a tap would not act) and the number in its corner (the wait
+// while cooling, else a spell's mana cost, blue when it can be cast, or how
+// many of an item the hero owns when more than one). Colours are RGB.
+struct ArcSlotLook {
+  std::uint32_t fillRgb = 0x1F1814;
+  double fillOpacity = 0.92;
+  std::uint32_t rimRgb = 0x6B5340;
+  double rimWidth = 1.6;
+  double iconOpacity = 1;
+  std::optional<std::string> cornerText;
+  std::uint32_t cornerRgb = 0;
+  // The corner number's height as a share of the button's size.
+  double cornerHeight = 0.185;
+};
+[[nodiscard]] ArcSlotLook arcSlotLookOf(const HotbarSlotView& face, bool selected, const HotbarTooltipState& fight);
 
 class TouchActionArc final : public QWidget, public ShownControls {
  public:
@@ -63,6 +88,11 @@ class TouchActionArc final : public QWidget, public ShownControls {
     // The wait after a potion; none: potions never wait.
     std::function<const ConsumableCooldown*()> potionCooldown;
     std::function<const ConsumableCooldown*()> runeCooldown;
+    // Whether the hero has a target and which spell waits for one; none:
+    // no target, nothing waiting.
+    std::function<HotbarTooltipState()> fight;
+    // True where the arena forbids potions; none: never.
+    std::function<bool()> arenaBlocksPotions;
   };
   static constexpr int kLongPressMs = 500;
   static constexpr int kTargetRefreshMs = 120;

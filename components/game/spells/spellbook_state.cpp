@@ -258,6 +258,17 @@ bool SpellbookState::clearBinding() {
   const SpellbookEntry e = selected();
   const std::string name = e.def != nullptr ? e.def->name : nameOf(e.id);
   if (!e.boundSlot) {
+    // A spell the bar lacks leaves Clear to the slot picked on the bar:
+    // the player asked to empty that one.
+    if (const std::optional<int> picked = pickedBarSlot()) {
+      sim::HotbarSlots next = currentSlots();
+      next[static_cast<std::size_t>(*picked)].reset();
+      if (!sendSlots(next)) return false;
+      // An emptied pick is spent, as clearing it on the bar spends it.
+      if (_ports.letGoBarSlot) _ports.letGoBarSlot();
+      _status = fill("Cleared slot {hotkey}", {{"hotkey", hotkeyLabel(*picked)}});
+      return true;
+    }
     _status = fill("No hotkey bound for {name}", {{"name", name}});
     return false;
   }
@@ -405,7 +416,7 @@ void SpellbookState::tileReleased(std::int64_t spellId) {
     (void)castSelected();
     return;
   }
-  if (_ports.playUi) _ports.playUi("ui/click");
+  click();
   select(spellId);
   _tapTile = spellId;
   _tapLeft = kDoubleTapSeconds;

@@ -160,7 +160,8 @@ class SpellbookState {
 
   // Binding: to a slot; to the preferred slot (the slot picked on the
   // action bar, else the first empty one, else slot 0); clearing the
-  // selected spell's slot, clearing one slot, moving a slot onto another
+  // selected spell's slot (or, when the bar lacks the spell, the slot picked
+  // on the action bar), clearing one slot, moving a slot onto another
   // (the two swap). False when nothing changed.
   bool bindToSlot(int slot, std::optional<std::int64_t> spellId = std::nullopt);
   bool bindPreferred(std::optional<std::int64_t> spellId = std::nullopt);
@@ -179,6 +180,10 @@ class SpellbookState {
   [[nodiscard]] std::optional<int> dragHoverSlot() const { return _dragHover; }
   // Casts the selected spell, saying why not when it cannot.
   bool castSelected();
+  // The interface click a tap on a button or a slot of the grid gives first.
+  void click() const {
+    if (_ports.playUi) _ports.playUi("ui/click");
+  }
 
   // A key while the book is open; true when the book used it (it then goes
   // no further: a digit binds rather than casts).

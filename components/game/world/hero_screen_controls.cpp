@@ -372,7 +372,21 @@ void HeroScreenControls::refreshTouchWalk() {
                                                     .runeCooldown = [arcRoot]() -> const ConsumableCooldown* {
                                                       const auto r = arcRoot.lock();
                                                       return r ? &r->population().hero().runeCooldown() : nullptr;
-                                                    }},
+                                                    },
+                                                    .fight =
+                                                        [arcRoot] {
+                                                          const auto r = arcRoot.lock();
+                                                          if (!r) return HotbarTooltipState{};
+                                                          const Character& hero = r->population().hero();
+                                                          return HotbarTooltipState{
+                                                              .hasTarget = hero.target() != nullptr,
+                                                              .armedSpell = hero.pendingLaunchSpell()};
+                                                        },
+                                                    .arenaBlocksPotions =
+                                                        [arcRoot] {
+                                                          const auto r = arcRoot.lock();
+                                                          return r && r->population().hero().arenaBlocksPotions();
+                                                        }},
                               _view);
     _arc->show();
     if (wanted->arrowPad) {
