@@ -389,6 +389,40 @@ class QuestBoardCards : public QuestBoardPlay {
   bool chronicleOpened = false;
 };
 
+// A board opened for an id the NPC catalog lacks is Dezodu's, under his
+// name and his title alike.
+TEST_F(QuestBoardCards, ABoardOfAnUnknownGiverIsHeadedWithDezodusNameAndTitle) {
+  const sim::NpcCatalogEntry* dezodu = sim::NpcCatalog::byId("dezodu");
+  ASSERT_NE(dezodu, nullptr);
+  ASSERT_FALSE(dezodu->title.empty());
+  struct Case {
+    const char* giver;
+    std::string name;
+    std::string title;
+  };
+  const sim::NpcCatalogEntry* neferkhet = sim::NpcCatalog::byId("neferkhet");
+  ASSERT_NE(neferkhet, nullptr);
+  for (const Case& c : {Case{"no_such_giver", std::string(dezodu->name), std::string(dezodu->title)},
+                        Case{"neferkhet", std::string(neferkhet->name), std::string(neferkhet->title)}}) {
+    questOverlayStateManager().open(c.giver);
+    ASSERT_TRUE(root->questBoard().isOpen()) << c.giver;
+    engine::RecordingCanvas canvas;
+    view->render(canvas);
+    ASSERT_FALSE(view->drawnBox().isEmpty()) << c.giver;
+    const engine::Rect header = engine::Rect::fromLTWH(view->drawnBox().left, view->drawnBox().top,
+                                                       view->drawnBox().right - view->drawnBox().left, 50);
+    std::vector<std::string> headed;
+    for (const auto& d : canvas.draws()) {
+      if (d.op == engine::RecordingCanvas::Op::drawText && header.contains(engine::Vector2(d.rect.left, d.rect.top))) {
+        headed.push_back(d.text);
+      }
+    }
+    EXPECT_NE(std::find(headed.begin(), headed.end(), c.name), headed.end()) << c.giver;
+    EXPECT_NE(std::find(headed.begin(), headed.end(), c.title), headed.end()) << c.giver << ": the title under the name";
+    root->npcs().closePanels();
+  }
+}
+
 TEST_F(QuestBoardCards, TheBoardIsA720By520PanelOfCardsWhoseButtonsTakeAndGiveUpAContract) {
   draw();
   EXPECT_TRUE(view->drawnBox().isEmpty()) << "nothing before the board opens";

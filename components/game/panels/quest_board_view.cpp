@@ -381,7 +381,9 @@ void QuestBoardView::render(engine::Canvas& canvas) {
   // Header: the giver and its title, and the close control.
   const engine::Rect header = engine::Rect::fromLTWH(box.left, box.top, box.right - box.left, 50);
   canvas.drawRect(header, engine::fillOf(kQuestBoardHeaderStrip));
-  const sim::NpcCatalogEntry* giver = sim::NpcCatalog::byId(_board.giverNpcId());
+  // The giver the manager stands for: Dezodu's entry, name and title alike,
+  // for an id the catalog lacks.
+  const sim::NpcCatalogEntry* giver = _board.manager().giver();
   paintText(canvas, _board.giverName(), 17, true, kGoldText, engine::Vector2(box.left + kPad, box.top + 7),
             box.right - box.left - 80);
   if (giver != nullptr && !giver->title.empty()) {
