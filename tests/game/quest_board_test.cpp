@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -421,6 +422,37 @@ TEST_F(QuestBoardCards, ABoardOfAnUnknownGiverIsHeadedWithDezodusNameAndTitle) {
     EXPECT_NE(std::find(headed.begin(), headed.end(), c.title), headed.end()) << c.giver << ": the title under the name";
     root->npcs().closePanels();
   }
+}
+
+// On a narrow screen a card's reward tiles wrap onto further rows inside the
+// card rather than stopping at its edge.
+TEST_F(QuestBoardCards, RewardTilesWrapOntoNewRowsWithinTheirCard) {
+  openBoard();
+  const auto hasIcon = [](std::int64_t id) { return sim::ItemImport::byId(id) != nullptr; };
+  bool wrapped = false;
+  for (const double width : {1280.0, 420.0, 300.0, 200.0}) {
+    viewRect = engine::Rect::fromLTWH(0, 0, width, 2400);
+    for (const BoardPane pane : {BoardPane::tasks, BoardPane::quests}) {
+      root->questBoard().setPane(pane);
+      draw();
+      std::map<std::string, std::size_t> chips;
+      for (const ContractCard& c : root->questBoard().contractCards(pane, hasIcon)) chips[c.questId] = c.rewardChips.size();
+      for (const auto& [id, card] : view->drawnCards()) {
+        std::vector<engine::Rect> tiles;
+        for (const auto& [quest, tile] : view->drawnRewardTiles()) {
+          if (quest == id) tiles.push_back(tile);
+        }
+        EXPECT_EQ(tiles.size(), chips[id]) << id << " at " << width << ": every reward has its tile";
+        for (const engine::Rect& t : tiles) {
+          EXPECT_GE(t.left, card.left) << id << " at " << width;
+          EXPECT_LE(t.right, card.right) << id << " at " << width;
+          EXPECT_LE(t.bottom, card.bottom) << id << " at " << width << ": the card grows to hold its rows";
+        }
+        if (tiles.size() >= 2 && tiles.back().top > tiles.front().top) wrapped = true;
+      }
+    }
+  }
+  EXPECT_TRUE(wrapped) << "some card wraps its tiles on the narrowest board";
 }
 
 TEST_F(QuestBoardCards, TheBoardIsA720By520PanelOfCardsWhoseButtonsTakeAndGiveUpAContract) {
