@@ -434,13 +434,22 @@ TEST_F(QuestBoardCards, RewardTilesWrapOntoNewRowsWithinTheirCard) {
     viewRect = engine::Rect::fromLTWH(0, 0, width, 2400);
     for (const BoardPane pane : {BoardPane::tasks, BoardPane::quests}) {
       root->questBoard().setPane(pane);
-      draw();
+      engine::RecordingCanvas canvas;
+      view->render(canvas);
+      // A reward tile is the 34 by 34 frame filled behind its icon.
+      std::vector<engine::Rect> drawnTiles;
+      for (const auto& d : canvas.draws()) {
+        if (d.op == engine::RecordingCanvas::Op::drawRect && d.paint.style == engine::PaintingStyle::fill &&
+            std::abs(d.rect.width() - 34) < 0.01 && std::abs(d.rect.height() - 34) < 0.01) {
+          drawnTiles.push_back(d.rect);
+        }
+      }
       std::map<std::string, std::size_t> chips;
       for (const ContractCard& c : root->questBoard().contractCards(pane, hasIcon)) chips[c.questId] = c.rewardChips.size();
       for (const auto& [id, card] : view->drawnCards()) {
         std::vector<engine::Rect> tiles;
-        for (const auto& [quest, tile] : view->drawnRewardTiles()) {
-          if (quest == id) tiles.push_back(tile);
+        for (const engine::Rect& tile : drawnTiles) {
+          if (tile.top >= card.top && tile.top < card.bottom) tiles.push_back(tile);
         }
         EXPECT_EQ(tiles.size(), chips[id]) << id << " at " << width << ": every reward has its tile";
         for (const engine::Rect& t : tiles) {

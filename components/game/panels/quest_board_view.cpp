@@ -313,7 +313,6 @@ void QuestBoardView::paintContractCard(engine::Canvas& canvas, const ContractCar
           t.set(std::to_string(*chip.count), 0xFFFFFFFF);
           t.paint(canvas, engine::Vector2(tile.right - t.width() - 3, tile.bottom - t.height() - 1));
         }
-        _rewardTiles.emplace_back(card.questId, tile);
         x += kChip + kChipGap;
       }
       y += kChip + 4;
@@ -373,7 +372,6 @@ void QuestBoardView::render(engine::Canvas& canvas) {
   _box = engine::Rect{};
   _targets.clear();
   _cards.clear();
-  _rewardTiles.clear();
   _nextText = 0;
   _nextBold = 0;
   if (!_ports.shown || !_ports.shown() || !_ports.viewRect) return;

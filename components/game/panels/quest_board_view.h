@@ -61,10 +61,6 @@ class QuestBoardView final : public engine::Component, public engine::TapCallbac
   // Tests look inside through these.
   // The cards drawn at the last frame, by quest or activity class id.
   [[nodiscard]] const std::vector<std::pair<std::string, engine::Rect>>& drawnCards() const { return _cards; }
-  // The reward tiles drawn at the last frame, by the quest of their card.
-  [[nodiscard]] const std::vector<std::pair<std::string, engine::Rect>>& drawnRewardTiles() const {
-    return _rewardTiles;
-  }
 
  private:
   HudText& text(double size, bool bold);
@@ -87,7 +83,6 @@ class QuestBoardView final : public engine::Component, public engine::TapCallbac
   std::size_t _nextBold = 0;
   std::vector<Target> _targets;
   std::vector<std::pair<std::string, engine::Rect>> _cards;
-  std::vector<std::pair<std::string, engine::Rect>> _rewardTiles;
   engine::Rect _box;
   std::optional<std::size_t> _pressed;
   std::size_t _firstCard = 0;
