@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -428,6 +429,32 @@ TEST_F(ChroniclePlay, TheMapsLabelsAreCentredInTheirBoxesAndFitThem) {
       EXPECT_LE(text->rect.right, hit->box.right + 1) << l.title << " at " << width;
     }
   }
+}
+
+// A chapter's own text is set in italics once told and while not yet
+// reached; the chapter waiting at the board reads upright.
+TEST_F(ChroniclePlay, ToldAndUnreachedChaptersReadInItalics) {
+  const std::vector<const sim::QuestBalanceEntry*> chain = sim::Chronicle::chain("mainland");
+  ASSERT_GE(chain.size(), 3u);
+  hero().questLog.insert_or_assign(chain.front()->id, sim::QuestProgressEntry{false, 0, false, true});
+  root->chronicle().open("mainland");
+  testing::LaidTextStylesScope styles;
+  ASSERT_FALSE(drawn().empty());
+  const sim::ChronicleModel model = root->chronicleView().model();
+  std::set<sim::ChronicleStatus> seen;
+  for (const ChronicleLine& line : chronicleTimeline(model, chronicleShownArc(model, "mainland"))) {
+    if (line.kind != ChronicleLine::Kind::chapter || line.detail.empty()) continue;
+    const bool italic = line.chapterStatus == sim::ChronicleStatus::done ||
+                        line.chapterStatus == sim::ChronicleStatus::locked;
+    const auto laid = std::find_if(styles.laid().begin(), styles.laid().end(),
+                                   [&](const auto& l) { return l.text == line.detail; });
+    ASSERT_NE(laid, styles.laid().end()) << line.detail;
+    EXPECT_EQ(laid->style.italic, italic) << line.text << ": " << line.detail;
+    seen.insert(line.chapterStatus);
+  }
+  EXPECT_TRUE(seen.contains(sim::ChronicleStatus::done));
+  EXPECT_TRUE(seen.contains(sim::ChronicleStatus::locked));
+  EXPECT_TRUE(seen.contains(sim::ChronicleStatus::available));
 }
 
 TEST_F(ChroniclePlay, ASignOfLoreOpensItsPageOnceTheStoryLetsItBeRead) {
