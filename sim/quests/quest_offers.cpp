@@ -58,7 +58,7 @@ std::vector<QuestHudChip> activeQuestHudChips(const QuestLog& log) {
     if (q == nullptr || !entry.accepted || q->objective != QuestObjective::kill || q->targetClassNames.empty()) {
       continue;
     }
-    chips.push_back(QuestHudChip{q->targetClassNames.front(), entry.kills, q->count});
+    chips.push_back(QuestHudChip{q->targetClassNames.front(), entry.kills, q->count, id});
   }
   return chips;
 }

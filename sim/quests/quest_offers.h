@@ -36,6 +36,9 @@ struct QuestHudChip {
   std::string creatureClassName;
   std::int64_t kills = 0;
   std::int64_t count = 0;
+  // The quest the chip counts for, so that a reader can tell two hunts of
+  // one creature apart.
+  std::string questId;
   bool operator==(const QuestHudChip&) const = default;
 };
 

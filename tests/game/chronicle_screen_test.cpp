@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -393,6 +394,67 @@ TEST_F(ChroniclePlay, TheBooksAndFlamesOfTheTimelineAreDrawnNotSpelt) {
     EXPECT_TRUE(filledWithin(h.box.left, h.box.top, h.box.left + 24, h.box.bottom)) << h.id;
   }
   EXPECT_EQ(chips, 2) << "Kemet's lore and the forge's hint";
+}
+
+// Each label of the descent map stands centred in its box, its title over
+// its count, and a name too long for the box is set smaller, not cut.
+TEST_F(ChroniclePlay, TheMapsLabelsAreCentredInTheirBoxesAndFitThem) {
+  hero().storyFlags.insert_or_assign(sim::ChronicleHeartborn::all().front().traceFlag(), true);
+  using Op = engine::RecordingCanvas::Op;
+  for (const double width : {1280.0, 640.0}) {
+    root->onGameResize(engine::Vector2(width, 720));
+    root->chronicle().open("mainland");
+    engine::RecordingCanvas canvas;
+    root->chronicleView().render(canvas);
+    const auto draws = canvas.draws();
+    struct Label {
+      const char* arc;
+      const char* title;
+    };
+    for (const Label& l : {Label{"mainland", "Quill Watch"}, Label{"kemet", "Kemet"}, Label{"niflheim", "Niflheim"},
+                           Label{"quill", "The Quill Gate"}, Label{"heartborn", "Heartborn slain"}}) {
+      const auto hit = std::find_if(root->chronicleView().hits().begin(), root->chronicleView().hits().end(),
+                                    [&](const ChronicleView::Hit& h) {
+                                      return h.kind == ChronicleView::Hit::Kind::arc && h.id == l.arc;
+                                    });
+      ASSERT_NE(hit, root->chronicleView().hits().end()) << l.arc;
+      // The last draw of the words is the letters themselves, over their shadows.
+      const auto text = std::find_if(draws.rbegin(), draws.rend(), [&](const auto& d) {
+        return d.op == Op::drawText && d.text == l.title && d.rect.top < hit->box.top + 12 && d.rect.top >= hit->box.top;
+      });
+      ASSERT_NE(text, draws.rend()) << l.title << " at " << width;
+      EXPECT_NEAR((text->rect.left + text->rect.right) / 2, (hit->box.left + hit->box.right) / 2, 2.0)
+          << l.title << " at " << width;
+      EXPECT_GE(text->rect.left, hit->box.left - 1) << l.title << " at " << width;
+      EXPECT_LE(text->rect.right, hit->box.right + 1) << l.title << " at " << width;
+    }
+  }
+}
+
+// A chapter's own text is set in italics once told and while not yet
+// reached; the chapter waiting at the board reads upright.
+TEST_F(ChroniclePlay, ToldAndUnreachedChaptersReadInItalics) {
+  const std::vector<const sim::QuestBalanceEntry*> chain = sim::Chronicle::chain("mainland");
+  ASSERT_GE(chain.size(), 3u);
+  hero().questLog.insert_or_assign(chain.front()->id, sim::QuestProgressEntry{false, 0, false, true});
+  root->chronicle().open("mainland");
+  testing::LaidTextStylesScope styles;
+  ASSERT_FALSE(drawn().empty());
+  const sim::ChronicleModel model = root->chronicleView().model();
+  std::set<sim::ChronicleStatus> seen;
+  for (const ChronicleLine& line : chronicleTimeline(model, chronicleShownArc(model, "mainland"))) {
+    if (line.kind != ChronicleLine::Kind::chapter || line.detail.empty()) continue;
+    const bool italic = line.chapterStatus == sim::ChronicleStatus::done ||
+                        line.chapterStatus == sim::ChronicleStatus::locked;
+    const auto laid = std::find_if(styles.laid().begin(), styles.laid().end(),
+                                   [&](const auto& l) { return l.text == line.detail; });
+    ASSERT_NE(laid, styles.laid().end()) << line.detail;
+    EXPECT_EQ(laid->style.italic, italic) << line.text << ": " << line.detail;
+    seen.insert(line.chapterStatus);
+  }
+  EXPECT_TRUE(seen.contains(sim::ChronicleStatus::done));
+  EXPECT_TRUE(seen.contains(sim::ChronicleStatus::locked));
+  EXPECT_TRUE(seen.contains(sim::ChronicleStatus::available));
 }
 
 TEST_F(ChroniclePlay, ASignOfLoreOpensItsPageOnceTheStoryLetsItBeRead) {

@@ -186,6 +186,58 @@ TEST(DialogueState, AnNpcWithNothingToSayOpensNothingAndEveryEndingAnswerEndsThe
   sim::QuestContent::loadDialoguesFromJsonString(before);
 }
 
+TEST(DialogueState, TheOpenNodesAnswersFollowTheHeroWhileTheTalkIsOpen) {
+  const std::string before = [] {
+    Json npcs = Json::object();
+    for (const auto& [id, g] : sim::QuestContent::dialogues()) npcs[id] = g;
+    return Json{{"npcs", npcs}}.dump();
+  }();
+  sim::QuestContent::loadDialoguesFromJsonString(R"({"npcs": {
+    "ulf": {"entries": [{"node": "a"}], "nodes": {
+      "a": {"text": "Well met.", "choices": [
+        {"id": "w", "label": "Word from the gate", "when": [{"flag": "story.gate"}]},
+        {"id": "n", "label": "Not yet sworn", "when": [{"notFlag": "story.sworn"}]},
+        {"id": "b", "label": "Goodbye", "action": "close"}]}}}}})");
+  sim::HeadlessActor hero("local", 100, 0, 0);
+  NpcDialogueState d;
+  d.setHero([&hero] { return &hero; });
+  ASSERT_TRUE(d.openNpc("Ulf", "ulf", nullptr));
+  const auto labels = [&d] {
+    std::vector<std::string> out;
+    for (const NpcDialogueOption& o : d.options()) out.push_back(o.label);
+    return out;
+  };
+  ASSERT_EQ(labels(), (std::vector<std::string>{"Not yet sworn", "Goodbye"}));
+  const std::uint64_t steady = d.revision();
+  d.refreshChoices();
+  EXPECT_EQ(d.revision(), steady) << "the same answers hold: nothing to tell";
+  // What the world grants while the talk is open, without reopening it.
+  struct Step {
+    const char* flag;
+    std::vector<std::string> shown;
+  };
+  for (const Step& step : {Step{"story.gate", {"Word from the gate", "Not yet sworn", "Goodbye"}},
+                           Step{"story.sworn", {"Word from the gate", "Goodbye"}}}) {
+    hero.storyFlags.insert_or_assign(step.flag, true);
+    d.refreshChoices();
+    EXPECT_EQ(labels(), step.shown) << step.flag;
+    EXPECT_EQ(d.nodeId(), "a");
+    EXPECT_TRUE(d.isOpen());
+  }
+  sim::QuestContent::loadDialoguesFromJsonString(before);
+}
+
+TEST_F(DialoguePlay, AQuestTheWorldRecordsWhileTalkingShowsItsAnswerAtOnce) {
+  ASSERT_TRUE(key(engine::LogicalKey::keyE));
+  ASSERT_TRUE(dialogue().isOpen());
+  ASSERT_FALSE(offers("I bring word for you."));
+  // The world's answer lands in the hero's log while Ulf is still talking.
+  hero().questLog.insert_or_assign("meet_ulf", sim::QuestProgressEntry{true, 0, false, false});
+  frames(1);
+  EXPECT_TRUE(dialogue().isOpen());
+  EXPECT_TRUE(offers("I bring word for you.")) << "the open talk reads the hero again";
+}
+
 TEST_F(DialoguePlay, TheHuntsUnderWayShowInTheStatusRow) {
   const auto hunt = std::find_if(sim::QuestCatalog::byId().begin(), sim::QuestCatalog::byId().end(), [](const auto& q) {
     return q.second.objective == sim::QuestObjective::kill && !q.second.targetClassNames.empty();

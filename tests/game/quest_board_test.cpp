@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -388,6 +389,80 @@ class QuestBoardCards : public QuestBoardPlay {
   std::unique_ptr<QuestBoardView> view;
   bool chronicleOpened = false;
 };
+
+// A board opened for an id the NPC catalog lacks is Dezodu's, under his
+// name and his title alike.
+TEST_F(QuestBoardCards, ABoardOfAnUnknownGiverIsHeadedWithDezodusNameAndTitle) {
+  const sim::NpcCatalogEntry* dezodu = sim::NpcCatalog::byId("dezodu");
+  ASSERT_NE(dezodu, nullptr);
+  ASSERT_FALSE(dezodu->title.empty());
+  struct Case {
+    const char* giver;
+    std::string name;
+    std::string title;
+  };
+  const sim::NpcCatalogEntry* neferkhet = sim::NpcCatalog::byId("neferkhet");
+  ASSERT_NE(neferkhet, nullptr);
+  for (const Case& c : {Case{"no_such_giver", std::string(dezodu->name), std::string(dezodu->title)},
+                        Case{"neferkhet", std::string(neferkhet->name), std::string(neferkhet->title)}}) {
+    questOverlayStateManager().open(c.giver);
+    ASSERT_TRUE(root->questBoard().isOpen()) << c.giver;
+    engine::RecordingCanvas canvas;
+    view->render(canvas);
+    ASSERT_FALSE(view->drawnBox().isEmpty()) << c.giver;
+    const engine::Rect header = engine::Rect::fromLTWH(view->drawnBox().left, view->drawnBox().top,
+                                                       view->drawnBox().right - view->drawnBox().left, 50);
+    std::vector<std::string> headed;
+    for (const auto& d : canvas.draws()) {
+      if (d.op == engine::RecordingCanvas::Op::drawText && header.contains(engine::Vector2(d.rect.left, d.rect.top))) {
+        headed.push_back(d.text);
+      }
+    }
+    EXPECT_NE(std::find(headed.begin(), headed.end(), c.name), headed.end()) << c.giver;
+    EXPECT_NE(std::find(headed.begin(), headed.end(), c.title), headed.end()) << c.giver << ": the title under the name";
+    root->npcs().closePanels();
+  }
+}
+
+// On a narrow screen a card's reward tiles wrap onto further rows inside the
+// card rather than stopping at its edge.
+TEST_F(QuestBoardCards, RewardTilesWrapOntoNewRowsWithinTheirCard) {
+  openBoard();
+  const auto hasIcon = [](std::int64_t id) { return sim::ItemImport::byId(id) != nullptr; };
+  bool wrapped = false;
+  for (const double width : {1280.0, 420.0, 300.0, 200.0}) {
+    viewRect = engine::Rect::fromLTWH(0, 0, width, 2400);
+    for (const BoardPane pane : {BoardPane::tasks, BoardPane::quests}) {
+      root->questBoard().setPane(pane);
+      engine::RecordingCanvas canvas;
+      view->render(canvas);
+      // A reward tile is the 34 by 34 frame filled behind its icon.
+      std::vector<engine::Rect> drawnTiles;
+      for (const auto& d : canvas.draws()) {
+        if (d.op == engine::RecordingCanvas::Op::drawRect && d.paint.style == engine::PaintingStyle::fill &&
+            std::abs(d.rect.width() - 34) < 0.01 && std::abs(d.rect.height() - 34) < 0.01) {
+          drawnTiles.push_back(d.rect);
+        }
+      }
+      std::map<std::string, std::size_t> chips;
+      for (const ContractCard& c : root->questBoard().contractCards(pane, hasIcon)) chips[c.questId] = c.rewardChips.size();
+      for (const auto& [id, card] : view->drawnCards()) {
+        std::vector<engine::Rect> tiles;
+        for (const engine::Rect& tile : drawnTiles) {
+          if (tile.top >= card.top && tile.top < card.bottom) tiles.push_back(tile);
+        }
+        EXPECT_EQ(tiles.size(), chips[id]) << id << " at " << width << ": every reward has its tile";
+        for (const engine::Rect& t : tiles) {
+          EXPECT_GE(t.left, card.left) << id << " at " << width;
+          EXPECT_LE(t.right, card.right) << id << " at " << width;
+          EXPECT_LE(t.bottom, card.bottom) << id << " at " << width << ": the card grows to hold its rows";
+        }
+        if (tiles.size() >= 2 && tiles.back().top > tiles.front().top) wrapped = true;
+      }
+    }
+  }
+  EXPECT_TRUE(wrapped) << "some card wraps its tiles on the narrowest board";
+}
 
 TEST_F(QuestBoardCards, TheBoardIsA720By520PanelOfCardsWhoseButtonsTakeAndGiveUpAContract) {
   draw();

@@ -73,7 +73,7 @@ TEST_F(QuestOffers, KillQuestsShowChipsAndACraftQuestWaitsUntilItsCountIsReached
   log.insert_or_assign("empty", accepted());
   log.insert_or_assign("story", accepted(2));
   log.insert_or_assign("forge", accepted(0));
-  EXPECT_EQ(activeQuestHudChips(log), (std::vector<QuestHudChip>{{"bat", 1, 2}, {"rat", 2, 3}}));
+  EXPECT_EQ(activeQuestHudChips(log), (std::vector<QuestHudChip>{{"bat", 1, 2, "side"}, {"rat", 2, 3, "story"}}));
   EXPECT_TRUE(forgeQuestPending(log));
   log.insert_or_assign("forge", accepted(1));
   EXPECT_FALSE(forgeQuestPending(log)) << "done, though not yet turned in";

@@ -193,8 +193,11 @@ void HudText::set(const std::string& text, std::uint32_t argb) {
   // Cleaned after translating, so the tables may use the signs freely.
   const std::string shown =
       GameUiTheme::sanitizeDisplayText(_translate ? L10n::render(QString::fromStdString(text)).toStdString() : text);
-  _fill = engine.layout(shown, hudStyle(_size, argb, _bold, _face), engine::TextDirection::ltr);
-  _rim = engine.layout(shown, hudStyle(_size, 0xFF000000, _bold, _face), engine::TextDirection::ltr);
+  engine::TextStyle fill = hudStyle(_size, argb, _bold, _face);
+  engine::TextStyle rim = hudStyle(_size, 0xFF000000, _bold, _face);
+  fill.italic = rim.italic = _italic;
+  _fill = engine.layout(shown, fill, engine::TextDirection::ltr);
+  _rim = engine.layout(shown, rim, engine::TextDirection::ltr);
   _text = text;
   _argb = argb;
   _revision = revision;

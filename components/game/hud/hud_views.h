@@ -109,6 +109,12 @@ class HudText {
     _closedRim = closed;
     _fill.reset();
   }
+  // Set in the face's italic: a text told rather than said (a told chapter).
+  void setItalic(bool italic) {
+    if (italic == _italic) return;
+    _italic = italic;
+    _fill.reset();
+  }
   // How far the rim reaches past the letters.
   [[nodiscard]] double rimReach() const;
   // With a dark rim, so it reads over any floor.
@@ -124,6 +130,7 @@ class HudText {
   HudTextFace _face;
   bool _outlinedNumber = false;
   bool _closedRim = false;
+  bool _italic = false;
   std::string _text;
   std::uint32_t _argb = 0;
   int _revision = -1;

@@ -218,9 +218,10 @@ bool NpcDialogueState::showNode(const std::string& nodeId) {
   if (const std::string speaker = textAt(node, "speaker"); !speaker.empty()) _speaker = speaker;
   _text = withPlayer(textAt(node, "text"));
   _options.clear();
-  const sim::ChronicleContext ctx = context();
-  for (const Json& choice : listAt(node, "choices")) {
-    if (!choice.is_object() || !storyConditionsHold(listAt(choice, "when"), ctx)) continue;
+  _shownChoices = visibleChoices(node, context());
+  const Json& choices = listAt(node, "choices");
+  for (const std::size_t at : _shownChoices) {
+    const Json& choice = choices[at];
     const std::string label = textAt(choice, "label");
     const std::string choiceId = textAt(choice, "id");
     const std::string action = textAt(choice, "action");
@@ -246,6 +247,26 @@ bool NpcDialogueState::showNode(const std::string& nodeId) {
   if (_options.empty()) _options.push_back({.label = kFarewell, .run = nullptr, .closes = true, .highlighted = true});
   ++_revision;
   return true;
+}
+
+std::vector<std::size_t> NpcDialogueState::visibleChoices(const Json& node, const sim::ChronicleContext& ctx) {
+  std::vector<std::size_t> out;
+  const Json& choices = listAt(node, "choices");
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    if (choices[i].is_object() && storyConditionsHold(listAt(choices[i], "when"), ctx)) out.push_back(i);
+  }
+  return out;
+}
+
+void NpcDialogueState::refreshChoices() {
+  if (!_open || _lore || _nodeId.empty()) return;
+  const Json* graph = graphOf(_npcId);
+  if (graph == nullptr) return;
+  const Json& nodes = (*graph)["nodes"];
+  const auto it = nodes.find(_nodeId);
+  if (it == nodes.end() || !it->is_object()) return;
+  if (visibleChoices(*it, context()) == _shownChoices) return;
+  (void)showNode(_nodeId);
 }
 
 bool NpcDialogueState::choose(std::size_t index) {

@@ -90,10 +90,18 @@ class NpcDialogueState {
 
   // Picks an answer by its place in the list; false when there is none.
   bool choose(std::size_t index);
+  // Reads the open node's answers again against the hero as it stands now:
+  // a flag, a quest or a level the world granted while the talk was open
+  // shows or hides answers at once. Changes nothing (and tells nothing) when
+  // the same answers hold.
+  void refreshChoices();
 
  private:
   // Shows a node of the NPC's dialogue; false when the dialogue lacks it.
   bool showNode(const std::string& nodeId);
+  // The places of the node's choices whose conditions hold for `ctx`.
+  [[nodiscard]] static std::vector<std::size_t> visibleChoices(const nlohmann::ordered_json& node,
+                                                               const sim::ChronicleContext& ctx);
   [[nodiscard]] std::string withPlayer(std::string text) const;
   void runAction(const std::string& action);
 
@@ -111,6 +119,8 @@ class NpcDialogueState {
   std::function<void()> _onAction;
   std::function<void()> _onQuests;
   std::vector<NpcDialogueOption> _options;
+  // Which of the open node's choices are shown, by their place in the node.
+  std::vector<std::size_t> _shownChoices;
   std::uint64_t _revision = 0;
 };
 

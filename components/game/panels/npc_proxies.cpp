@@ -356,6 +356,9 @@ bool NpcInteraction::heroNear(const std::string& npcId) const {
 }
 
 void NpcInteraction::update() {
+  // The answers follow the hero: what the world grants while the talk is
+  // open (a flag, a quest) shows or hides them without reopening it.
+  _dialogue.refreshChoices();
   if (!panelOpen()) return;
   // A screen of a place (a stash) closes when the hero walks off from it.
   if (PanelScreen* screen = openPanelScreen(); screen != nullptr && !screen->inReach()) {

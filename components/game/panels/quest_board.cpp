@@ -18,6 +18,7 @@
 #include "sim/quests/quest_authority.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/quests/quest_master_catalog.h"
+#include "sim/quests/quest_offers.h"
 #include "sim/server/world_services.h"
 #include "sim/world/headless_actor.h"
 
@@ -118,14 +119,11 @@ std::string storyElsewhereText(const sim::QuestBalanceEntry& quest) {
 }
 
 std::vector<QuestHudChip> activeQuestHudChips(const sim::HeadlessActor& hero) {
+  // The rule is the shared one; the HUD adds the creature's name to each chip.
   std::vector<QuestHudChip> out;
-  for (const auto& [id, entry] : hero.questLog) {
-    const sim::QuestBalanceEntry* q = sim::QuestCatalog::questById(id);
-    if (q == nullptr || !entry.accepted || q->objective != sim::QuestObjective::kill || q->targetClassNames.empty()) {
-      continue;
-    }
-    const std::string& target = q->targetClassNames.front();
-    out.push_back({id, target, creatureNameOf(target), entry.kills, q->count});
+  for (sim::QuestHudChip& chip : sim::activeQuestHudChips(hero.questLog)) {
+    std::string name = creatureNameOf(chip.creatureClassName);
+    out.push_back({std::move(chip.questId), std::move(chip.creatureClassName), std::move(name), chip.kills, chip.count});
   }
   return out;
 }

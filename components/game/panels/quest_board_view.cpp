@@ -105,6 +105,11 @@ std::size_t charsFor(double width, double size) {
   return static_cast<std::size_t>(std::max(8.0, width / (size * 0.52)));
 }
 
+// The reward tiles that fit side by side in `width`; never fewer than one.
+std::size_t rewardChipsPerRow(double width) {
+  return static_cast<std::size_t>(std::max(1.0, std::floor((width + kChipGap) / (kChip + kChipGap))));
+}
+
 }  // namespace
 
 bool questBoardCompact(const engine::Rect& view) {
@@ -179,8 +184,13 @@ double QuestBoardView::contractCardHeight(const ContractCard& card, double width
     if (card.status == DezoduContractStatus::hunting) h += 15 * static_cast<double>(card.loreLines.size());
   }
   if (!card.rewardLabel.empty()) {
-    if (!card.rewardChips.empty()) h += kChip + 4;
-    h += 16;
+    if (!card.rewardChips.empty()) {
+      const double rows = std::ceil(static_cast<double>(card.rewardChips.size()) /
+                                    static_cast<double>(rewardChipsPerRow(textWidth)));
+      h += rows * kChip + (rows - 1) * kChipGap + 4;
+    }
+    const auto lines = std::min<std::size_t>(2, wrapWords(card.rewardLabel, charsFor(textWidth, 11)).size());
+    h += 11 * 1.3 * static_cast<double>(lines) + 2;
   }
   if (compact) h += 44;
   h += 10;
@@ -267,10 +277,12 @@ void QuestBoardView::paintContractCard(engine::Canvas& canvas, const ContractCar
   }
   if (!card.rewardLabel.empty()) {
     if (!card.rewardChips.empty()) {
+      // A wrapping row: a tile that would pass the right edge starts the next row.
       double x = left;
       for (const RewardIconChip& chip : card.rewardChips) {
-        if (x + kChip > right) {
-          break;
+        if (x > left && x + kChip > right) {
+          x = left;
+          y += kChip + kChipGap;
         }
         const engine::Rect tile = engine::Rect::fromLTWH(x, y, kChip, kChip);
         frame(canvas, tile, kScrim, 0.9, kBorder, 1);
@@ -305,8 +317,7 @@ void QuestBoardView::paintContractCard(engine::Canvas& canvas, const ContractCar
       }
       y += kChip + 4;
     }
-    paintText(canvas, card.rewardLabel, 11, false, kQuestBoardLight, engine::Vector2(left, y), right - left);
-    y += 16;
+    y += paintWrapped(canvas, card.rewardLabel, 11, kQuestBoardLight, engine::Vector2(left, y), right - left, 2) + 2;
   }
   // The action: at the right, or under everything on a narrow screen.
   const ContractAction& a = card.action;
@@ -381,7 +392,9 @@ void QuestBoardView::render(engine::Canvas& canvas) {
   // Header: the giver and its title, and the close control.
   const engine::Rect header = engine::Rect::fromLTWH(box.left, box.top, box.right - box.left, 50);
   canvas.drawRect(header, engine::fillOf(kQuestBoardHeaderStrip));
-  const sim::NpcCatalogEntry* giver = sim::NpcCatalog::byId(_board.giverNpcId());
+  // The giver the manager stands for: Dezodu's entry, name and title alike,
+  // for an id the catalog lacks.
+  const sim::NpcCatalogEntry* giver = _board.manager().giver();
   paintText(canvas, _board.giverName(), 17, true, kGoldText, engine::Vector2(box.left + kPad, box.top + 7),
             box.right - box.left - 80);
   if (giver != nullptr && !giver->title.empty()) {

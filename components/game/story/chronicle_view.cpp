@@ -56,7 +56,7 @@ sim::ChronicleModel ChronicleView::model() const {
 }
 
 void ChronicleView::paintText(Canvas& canvas, const std::string& s, Vector2 at, double size, bool bold,
-                              std::uint32_t argb, bool translate, std::optional<double> maxWidth) {
+                              std::uint32_t argb, bool translate, std::optional<double> maxWidth, bool italic) {
   // A slot keeps its layout from frame to frame while its text stays; the
   // slots are taken in drawing order.
   const std::size_t slot = _nextText++;
@@ -64,18 +64,34 @@ void ChronicleView::paintText(Canvas& canvas, const std::string& s, Vector2 at, 
   if (_texts[slot] == nullptr) _texts[slot] = std::make_unique<HudText>(size, bold, translate, HudTextFace::panel);
   HudText& t = *_texts[slot];
   t.setSize(size);
+  t.setItalic(italic);
   t.set(s, argb);
   _shown.push_back(s);
   t.paintWithin(canvas, at, maxWidth);
+}
+
+void ChronicleView::paintCentred(Canvas& canvas, const std::string& s, double left, double top, double width,
+                                 double size, bool bold, std::uint32_t argb, bool translate) {
+  const std::size_t slot = _nextText++;
+  while (_texts.size() <= slot) _texts.push_back(nullptr);
+  if (_texts[slot] == nullptr) _texts[slot] = std::make_unique<HudText>(size, bold, translate, HudTextFace::panel);
+  HudText& t = *_texts[slot];
+  t.setSize(size);
+  t.setItalic(false);
+  t.set(s, argb);
+  // A long name (or a long translation) is set smaller rather than cut.
+  if (const double w = t.width(); w > width && w > 0) t.setSize(std::max(6.0, size * width / w));
+  _shown.push_back(s);
+  t.paintWithin(canvas, Vector2(left + std::max(0.0, (width - t.width()) / 2), top), width);
 }
 
 void ChronicleView::paintLabel(Canvas& canvas, const Rect& box, const std::string& title, const std::string& subtitle,
                                bool selected, const std::string& arcId) {
   canvas.drawRect(box, fillOf(selected ? 0xFF3A2E24 : kChipArgb, 0.92));
   canvas.drawRect(box, strokeOf(selected ? kGoldArgb : kRimArgb, selected ? 2 : 1));
-  paintText(canvas, title, Vector2(box.left + 6, box.top + 3), 12, true, selected ? kGoldArgb : kTextArgb, true,
-            box.width() - 12);
-  paintText(canvas, subtitle, Vector2(box.left + 6, box.top + 19), 10, false, kSoftArgb, false, box.width() - 12);
+  paintCentred(canvas, title, box.left + 6, box.top + 3, box.width() - 12, 12, true, selected ? kGoldArgb : kTextArgb,
+               true);
+  paintCentred(canvas, subtitle, box.left + 6, box.top + 19, box.width() - 12, 10, false, kSoftArgb, false);
   _hits.push_back({Hit::Kind::arc, box, arcId});
 }
 
@@ -188,8 +204,9 @@ void ChronicleView::render(Canvas& canvas) {
         if (line.showsBook) {
           paintChronicleMark(canvas, ChronicleMark::book, Rect::fromLTWH(lines.right - 16, y + 1, 14, 14), kSoftArgb);
         }
+        // A told chapter and one not yet reached read as narration, in italics.
         paintText(canvas, line.detail, Vector2(x + 20, y + 17), 10, false, locked ? kDimArgb : kSoftArgb, false,
-                  lines.width() - 20);
+                  lines.width() - 20, done || locked);
         y += 40;
         break;
       }

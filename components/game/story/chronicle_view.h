@@ -58,7 +58,11 @@ class ChronicleView final : public engine::Component, public engine::TapCallback
 
  private:
   void paintText(engine::Canvas& canvas, const std::string& s, engine::Vector2 at, double size, bool bold,
-                 std::uint32_t argb, bool translate = true, std::optional<double> maxWidth = std::nullopt);
+                 std::uint32_t argb, bool translate = true, std::optional<double> maxWidth = std::nullopt,
+                 bool italic = false);
+  // Centred in `width` from `left`, set smaller when it would not fit.
+  void paintCentred(engine::Canvas& canvas, const std::string& s, double left, double top, double width, double size,
+                    bool bold, std::uint32_t argb, bool translate);
   void paintMap(engine::Canvas& canvas, const sim::ChronicleModel& model, const sim::ChronicleArc& shown,
                 const engine::Rect& area);
   void paintLabel(engine::Canvas& canvas, const engine::Rect& box, const std::string& title,
