@@ -42,6 +42,7 @@
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character_panel/character_panel_state.h"
 #include "components/game/character_panel/skill_tree_state.h"
+#include "components/game/panels/quest_board.h"
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/hud/death_overlay.h"
 #include "components/game/hud/game_ui_text.h"
@@ -966,6 +967,27 @@ TEST_F(HudViewFixture, TheChatStepsAsideForTheSheetsTheWorldDrawsAndComesBackAft
     press(Qt::Key_Escape);
     ASSERT_FALSE(view->chatEntry()->isVisible()) << sheet.name;
   }
+}
+
+// The quest board's foot offers J: over the board J opens the chronicle on
+// the giver's story and the board gives way to it, though the board is a
+// panel in front, which keeps the other letters from the world.
+TEST_F(HudViewFixture, JOverAGiversBoardOpensTheChronicleOnHisStory) {
+  enter({1280, 720});
+  GameWorldRoot& root = *view->worldRoot();
+  root.questBoard().open("dezodu");
+  settle();
+  ASSERT_TRUE(root.questBoard().isOpen());
+  const std::string arc = root.questBoard().storyArc();
+  // As in play, the board stands in the layer's list of open panels.
+  ASSERT_TRUE(testsupport::waitFor([&] { return manager().isOpen(TopPanel::questBoard); }));
+  press(Qt::Key_J);
+  EXPECT_TRUE(root.chronicle().isOpen()) << "J over the board opens the chronicle";
+  EXPECT_EQ(root.chronicle().arc(), arc);
+  EXPECT_FALSE(root.questBoard().isOpen()) << "the board gives way to it";
+  EXPECT_TRUE(testsupport::waitFor([&] { return !manager().isOpen(TopPanel::questBoard); }));
+  press(Qt::Key_J);
+  EXPECT_FALSE(root.chronicle().isOpen()) << "and J closes it again";
 }
 
 // The settings sheet in front takes the game's keys: no letter opens the

@@ -409,18 +409,21 @@ engine::KeyEventResult GameWorldRoot::onKeyEvent(const engine::KeyEvent& event, 
   // An open NPC panel takes its answer keys before the hotbar does, and
   // every key while it takes a typed amount.
   if (_npcs->onKey(event)) return engine::KeyEventResult::handled;
+  // Over a giver's board J opens the chronicle on that giver's story. The
+  // board is a panel in front, which keeps every other letter from the world
+  // (and so counts as a focused field here); this one it offers on its foot.
+  if (_chronicle != nullptr && _questBoard != nullptr && _questBoard->isOpen() &&
+      event.type == engine::KeyEventType::down && event.logicalKey == engine::LogicalKey::keyJ) {
+    const std::string arc = _questBoard->storyArc();
+    _npcs->closePanels();
+    _chronicle->open(arc);
+    return engine::KeyEventResult::handled;
+  }
   if (!textFieldFocused() && _chronicle != nullptr && event.type == engine::KeyEventType::down) {
     // J opens the chronicle and closes it; while it is open Escape closes it
     // and the arrows scroll its timeline.
     const engine::LogicalKey key = event.logicalKey;
     if (key == engine::LogicalKey::keyJ) {
-      // Over a giver's board, the chronicle opens on that giver's story.
-      if (_questBoard != nullptr && _questBoard->isOpen()) {
-        const std::string arc = _questBoard->storyArc();
-        _npcs->closePanels();
-        _chronicle->open(arc);
-        return engine::KeyEventResult::handled;
-      }
       _chronicle->toggle();
       return engine::KeyEventResult::handled;
     }
