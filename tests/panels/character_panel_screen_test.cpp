@@ -39,6 +39,7 @@
 #include "save/character_capture.h"
 #include "save/save_repository.h"
 #include "save/save_session.h"
+#include "sim/combat/combat_sheet_rules.h"
 #include "sim/forge/forge_crafting.h"
 #include "sim/forge/forge_skins.h"
 #include "sim/items/item_class_lookups.h"
@@ -817,6 +818,107 @@ TEST_F(CharacterPanelScreen, WithoutAClassTheSkillsTabSaysWhenOneComes) {
   ASSERT_FALSE(solo->hero()->hunterClassId);
   EXPECT_TRUE(shows(texts, "Your class is decided at level 3"));
   EXPECT_FALSE(shows(texts, "points to spend"));
+}
+
+// The Stats tab's title and its proficiency rows are set in their sizes, and
+// every bar is as high as it is meant to be, with rounded ends.
+TEST_F(CharacterPanelScreen, TheStatsTabsTitleRowsAndBarsKeepTheirSizes) {
+  sim::HeadlessActor* hero = solo->world().actorState(kLocalActorId);
+  const std::optional<sim::CombatSkill> shown =
+      weaponSkillShownFor(sim::CombatSheetAuthority::equippedWeaponFamily(*hero));
+  ASSERT_TRUE(shown.has_value());
+  hero->combatSkills.setLevel(*shown, 20);
+  hero->combatSkills.setLevel(sim::CombatSkill::fire, 2);
+  testing::LaidTextStylesScope styles;
+  (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
+  ASSERT_EQ(root->characterPanel().tab(), CharacterPanelTab::stats);
+  const CharacterPanelState& panel = root->characterPanel();
+  const CharacterSheet sheet = characterSheetOf(*hero, panel.now(), panel.combatSheet(), &panel.combatDisplay());
+  ASSERT_TRUE(sheet.offense.has_value());
+  ASSERT_FALSE(sheet.offense->weaponRows.empty());
+  ASSERT_FALSE(sheet.offense->elementTiles.empty());
+  ASSERT_TRUE(sheet.physicalDefense.has_value());
+  root->updateTree(1.0 / 60);
+  styles.clear();
+  engine::RecordingCanvas canvas;
+  root->characterPanelView().renderTree(canvas);
+  struct Case {
+    std::string text;
+    double size;
+  };
+  const std::vector<Case> cases{
+      {sheet.className, 34},
+      {"Level " + std::to_string(sheet.level), 16},
+      {sheet.offense->weaponRows.front().label, 14},
+      {std::to_string(sheet.offense->weaponRows.front().rating), 14},
+      {"Physical (best weapon)", 14},
+      {sheet.offense->elementTiles.front().label, 12},
+  };
+  for (const Case& c : cases) {
+    std::set<double> sizes;
+    for (const auto& [text, style] : styles.laid()) {
+      if (text == c.text) sizes.insert(style.fontSize);
+    }
+    EXPECT_TRUE(sizes.contains(c.size)) << '"' << c.text << "\" wanted at " << c.size << ", laid at "
+                                        << (sizes.empty() ? -1.0 : *sizes.begin());
+  }
+  std::vector<engine::Rect> xpBars;
+  std::vector<engine::Rect> bars;
+  for (const auto& [key, box] : root->characterPanelView().namedBoxes()) {
+    if (key == "character-xp-bar") xpBars.push_back(box);
+    if (key == "proficiency-bar") bars.push_back(box);
+  }
+  ASSERT_EQ(xpBars.size(), 1u);
+  EXPECT_DOUBLE_EQ(xpBars.front().height(), 10);
+  std::size_t withProgress = 0;
+  for (const OffenseRow& row : sheet.offense->weaponRows) withProgress += row.progress.has_value() ? 1 : 0;
+  for (const OffenseRow& row : sheet.offense->elementTiles) withProgress += row.progress.has_value() ? 1 : 0;
+  ASSERT_EQ(bars.size(), withProgress);
+  for (const engine::Rect& bar : bars) EXPECT_DOUBLE_EQ(bar.height(), 6);
+  // Rounded ends: the track is a polygon over the bar, not a square box.
+  const engine::Rect& first = bars.front();
+  EXPECT_TRUE(std::any_of(canvas.commands().begin(), canvas.commands().end(), [&](const auto& c) {
+    if (c.op != engine::RecordingCanvas::Op::drawPolygon || c.points.size() < 8) return false;
+    const auto [lo, hi] = std::minmax_element(
+        c.points.begin(), c.points.end(), [](const engine::Vector2& a, const engine::Vector2& b) { return a.x < b.x; });
+    return std::abs(lo->x - first.left) < 0.01 && std::abs(hi->x - first.right) < 0.01;
+  }));
+}
+
+// A proficiency bar says how far toward the next level it is, to the pointer
+// resting on it and, on a tap, under the card; a second tap takes the words away.
+TEST_F(CharacterPanelScreen, AProficiencyBarTellsHowMuchOfTheNextLevelIsGained) {
+  sim::HeadlessActor* hero = solo->world().actorState(kLocalActorId);
+  const std::optional<sim::CombatSkill> shown =
+      weaponSkillShownFor(sim::CombatSheetAuthority::equippedWeaponFamily(*hero));
+  ASSERT_TRUE(shown.has_value());
+  hero->combatSkills = {};
+  (void)hero->combatSkills.addXp(*shown, 70000);  // 40% of the first level's 175,000
+  (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
+  const auto frame = [&] {
+    root->updateTree(1.0 / 60);
+    engine::RecordingCanvas canvas;
+    root->renderTree(canvas);
+    std::vector<std::string> texts;
+    for (const auto& c : canvas.commands()) {
+      if (c.op == engine::RecordingCanvas::Op::drawText) texts.push_back(c.text);
+    }
+    return texts;
+  };
+  (void)frame();
+  const auto& hits = root->characterPanelView().hits();
+  const auto bar = std::find_if(hits.begin(), hits.end(), [](const PanelHit& h) {
+    return h.kind == PanelHit::Kind::chip && h.id == "proficiency-bar-0";
+  });
+  ASSERT_NE(bar, hits.end());
+  const engine::Vector2 centre{(bar->box.left + bar->box.right) / 2, (bar->box.top + bar->box.bottom) / 2};
+  const std::string words = "40% gained toward the next proficiency level";
+  EXPECT_EQ(root->characterPanelView().tooltipAt(centre), words);
+  EXPECT_FALSE(shows(frame(), words));
+  root->characterPanelView().tapAt(centre);
+  EXPECT_TRUE(shows(frame(), words));
+  root->characterPanelView().tapAt(centre);
+  EXPECT_FALSE(shows(frame(), words));
 }
 
 }  // namespace
