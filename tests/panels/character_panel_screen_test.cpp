@@ -782,6 +782,43 @@ TEST_F(CharacterPanelScreen, AnAppearanceColourIsSentOnceWornAtOnceAndSaved) {
   EXPECT_TRUE(shows(textsOf(*root), "Reset all colors"));
 }
 
+// The Appearance tab's figure fills its box: the hero's sheets are drawn five
+// times their cell of 16 by 32, the 80 by 160 of the frame.
+TEST_F(CharacterPanelScreen, TheAppearanceFigureFillsItsBoxAtFiveTimesItsCell) {
+  (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
+  (void)root->onKeyEvent(press(engine::LogicalKey::digit5), {});
+  ASSERT_EQ(root->characterPanel().tab(), CharacterPanelTab::appearance);
+  std::optional<engine::Rect> box;
+  std::vector<engine::Rect> figure;
+  // The sheets are read in the background; the frames go on until they come.
+  for (int i = 0; i < 400 && figure.empty(); ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    root->updateTree(1.0 / 60);
+    engine::RecordingCanvas canvas;
+    root->characterPanelView().renderTree(canvas);
+    for (const auto& [key, named] : root->characterPanelView().namedBoxes()) {
+      if (key == "appearance-preview") box = named;
+    }
+    if (!box) continue;
+    for (const auto& c : canvas.commands()) {
+      if (c.op != engine::RecordingCanvas::Op::drawImageRect) continue;
+      const engine::Rect at = c.deviceRect();
+      if (at.left >= box->left - 0.5 && at.right <= box->right + 0.5 && at.top >= box->top - 0.5 &&
+          at.bottom <= box->bottom + 0.5) {
+        figure.push_back(at);
+      }
+    }
+  }
+  ASSERT_TRUE(box.has_value());
+  EXPECT_DOUBLE_EQ(box->width(), 80);
+  EXPECT_DOUBLE_EQ(box->height(), 160);
+  ASSERT_FALSE(figure.empty()) << "no sheet of the hero was drawn in the box";
+  for (const engine::Rect& at : figure) {
+    EXPECT_NEAR(at.width(), 80, 0.5);
+    EXPECT_NEAR(at.height(), 160, 0.5);
+  }
+}
+
 TEST_F(CharacterPanelScreen, AQuestMastersOfferOpensTheSkillsTabAndARefusalIsToldInItsSentence) {
   root->bridge().applyEvents(
       {sim::QuestMasterUtilityEvent{.actorId = "local", .npcId = "maelis_of_the_tide", .kind = "respec"}});

@@ -205,7 +205,8 @@ void CharacterPanelView::paintAppearance(Canvas& canvas, const Rect& area) {
   characterPanelFrame(canvas, preview, kCharacterPanelFrameRim);
   // The figure the world draws: the hero's layered sheets in its colours,
   // with the weapon it holds, walking.
-  LayeredPreviewFields fields{.appearance = look, .scale = 4, .animate = true};
+  // Five times the sheet's cell of 16 by 32 fills the 80 by 160 box.
+  LayeredPreviewFields fields{.appearance = look, .scale = 5, .animate = true};
   if (const auto weapon = hero.equipment.find(sim::kSlotMainHand); weapon != hero.equipment.end()) {
     fields.weaponItemId = weapon->second.itemClassId;
     fields.weaponElement = weapon->second.attackElement;
