@@ -1013,5 +1013,50 @@ TEST_F(CharacterPanelScreen, TheStoryTabDrawsTheRoadsToTheGateAndATapTellsOfASte
   sim::QuestCatalog::syncFromContent();
 }
 
+// The points pill, the reset button, the story's path titles and the quest
+// card's title are set at the regular weight, not in bold.
+TEST_F(CharacterPanelScreen, ThePillTheResetButtonAndTheStoryTitlesAreSetAtTheRegularWeight) {
+  sim::QuestCatalog::loadFromJsonString(kTwoRoads);
+  sim::HeadlessActor& hero = *solo->world().actorState(kLocalActorId);
+  hero.questLog.insert_or_assign("m1", sim::QuestProgressEntry{true, 2, false, false});
+  struct Case {
+    const char* what;
+    std::function<void()> open;
+    // Each text (a part of it) and its size.
+    std::vector<std::pair<std::string, double>> texts;
+  };
+  const std::vector<Case> cases{
+      {"points pill", [&] { (void)root->onKeyEvent(press(engine::LogicalKey::digit2), {}); }, {{"to spend", 13}}},
+      {"reset button",
+       [&] {
+         root->bridge().applyEvents(
+             {sim::QuestMasterUtilityEvent{.actorId = "local", .npcId = "maelis_of_the_tide", .kind = "respec"}});
+       },
+       {{"Unlearn all", 12}}},
+      // A path's title and the card of the quest under way.
+      {"story", [&] { (void)root->onKeyEvent(press(engine::LogicalKey::digit6), {}); },
+       {{"Kemet", 14}, {"Rope Stores", 15}}},
+  };
+  (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
+  ASSERT_TRUE(root->characterPanel().isOpen());
+  for (const Case& c : cases) {
+    (void)root->onKeyEvent(press(engine::LogicalKey::digit1), {});
+    testing::LaidTextStylesScope styles;
+    c.open();
+    root->updateTree(1.0 / 60);
+    engine::RecordingCanvas canvas;
+    root->characterPanelView().renderTree(canvas);
+    for (const auto& [part, size] : c.texts) {
+      std::vector<int> weights;
+      for (const auto& [text, style] : styles.laid()) {
+        if (text.find(part) != std::string::npos && style.fontSize == size) weights.push_back(style.fontWeight);
+      }
+      ASSERT_FALSE(weights.empty()) << c.what << ": " << part;
+      for (const int w : weights) EXPECT_EQ(w, 500) << c.what << ": " << part;
+    }
+  }
+  sim::QuestCatalog::syncFromContent();
+}
+
 }  // namespace
 }  // namespace quill::client

@@ -106,7 +106,7 @@ void CharacterPanelView::paintSkills(Canvas& canvas, const Rect& area) {
   text("skill-points-spent", 11, false, pointsSpentText(spent, nextSkillPointLevel(hero.level())), kPanelMuted)
       .paint(canvas, Vector2(header.left + kCharacterPanelPad, header.top + 7 + name.height()));
   const bool some = available > 0;
-  Text& pill = text("skill-points-available", 13, true, pointsToSpendText(available), some ? kPanelGold : kPanelMuted);
+  Text& pill = text("skill-points-available", 13, false, pointsToSpendText(available), some ? kPanelGold : kPanelMuted);
   const double pillW = pill.width() + 14 + 7 + 20;
   const Rect pillBox = Rect::fromLTWH(header.right - kCharacterPanelPad - pillW, header.top + 8, pillW, 30);
   if (some)
@@ -137,7 +137,7 @@ void CharacterPanelView::paintSkills(Canvas& canvas, const Rect& area) {
     const Rect button =
         Rect::fromLTWH(bar.right - kCharacterPanelPad - buttonW, bar.top + (barH - 28) / 2, buttonW, 28);
     canvas.drawRect(button, characterPanelFill(!offer.enabled ? 0xFF2A211B : offer.armed ? 0xFFB8431B : 0xFF6E2A22));
-    Text& label = text("skill-reset-button", 12, true, offer.button, offer.enabled ? 0xFFFFFFFF : kPanelMuted);
+    Text& label = text("skill-reset-button", 12, false, offer.button, offer.enabled ? 0xFFFFFFFF : kPanelMuted);
     label.paint(canvas, Vector2(button.left + (buttonW - label.width()) / 2, button.top + (28 - label.height()) / 2));
     if (offer.enabled) hit(button, PanelHit::Kind::reset);
     top = bar.bottom;
