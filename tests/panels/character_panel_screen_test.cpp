@@ -1034,7 +1034,8 @@ TEST_F(CharacterPanelScreen, ThePillTheResetButtonAndTheStoryTitlesAreSetAtTheRe
        },
        {{"Unlearn all", 12}}},
       // A path's title and the card of the quest under way.
-      {"story", [&] { (void)root->onKeyEvent(press(engine::LogicalKey::digit6), {}); },
+      {"story",
+       [&] { (void)root->onKeyEvent(press(engine::LogicalKey::digit6), {}); },
        {{"Kemet", 14}, {"Rope Stores", 15}}},
   };
   (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
