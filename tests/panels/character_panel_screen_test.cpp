@@ -565,6 +565,34 @@ TEST_F(CharacterPanelScreen, TheRiteFiltersClearCrossSaysWhatItDoes) {
             "Clear filter");
 }
 
+// The Rites tab's count line is set in the list's heading style, the one its
+// category headings are set in.
+TEST_F(CharacterPanelScreen, TheRitesCountIsSetAsTheCategoryHeadingsAre) {
+  sim::HeadlessActor* hero = solo->world().actorState(kLocalActorId);
+  for (const std::int64_t id : sim::ForgeCrafting::passiveRecipeIds()) hero->forgeCodex.insert(id);
+  testing::LaidTextStylesScope styles;
+  (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
+  (void)root->onKeyEvent(press(engine::LogicalKey::digit3), {});
+  ASSERT_EQ(root->characterPanel().tab(), CharacterPanelTab::rites);
+  root->updateTree(1.0 / 60);
+  engine::RecordingCanvas canvas;
+  root->characterPanelView().renderTree(canvas);
+  std::optional<engine::TextStyle> count;
+  std::vector<engine::TextStyle> headings;
+  for (const auto& [text, style] : styles.laid()) {
+    if (text.starts_with("RITES YOU KNOW")) count = style;
+    // "OFFENSIVE RITES · weapons" and the rest, their dot as the face draws it.
+    if (text.find(" RITES ") != std::string::npos && !text.starts_with("RITES YOU KNOW")) headings.push_back(style);
+  }
+  ASSERT_TRUE(count.has_value());
+  ASSERT_FALSE(headings.empty());
+  for (const engine::TextStyle& h : headings) {
+    EXPECT_EQ(count->fontSize, h.fontSize);
+    EXPECT_EQ(count->fontWeight, h.fontWeight);
+    EXPECT_EQ(count->color, h.color);
+  }
+}
+
 // The Stats tab says how far the chronicle has come and opens it: the panel
 // steps aside for the chronicle.
 TEST_F(CharacterPanelScreen, TheStatsTabsChronicleButtonCountsChaptersAndOpensTheChronicle) {

@@ -476,7 +476,8 @@ void CharacterPanelView::paintRites(Canvas& canvas, const Rect& area) {
   const double left = area.left + kCharacterPanelPad;
   const double width = area.width() - 2 * kCharacterPanelPad;
   double y = area.top + 10;
-  Text& count = text("character-rites-count", 12, true, view.count, 0xFF9A7A3A);
+  // The count is set as the category headings are: one heading style for the list.
+  Text& count = text("character-rites-count", 11, true, view.count, 0xFF9A7A3A);
   count.paint(canvas, Vector2(left, y));
   y += count.height() + 4;
   drawWrapped(canvas, "character-rites-hint", view.hint, 11, false, kPanelMuted, Vector2(left, y), width, y);
