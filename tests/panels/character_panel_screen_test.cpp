@@ -711,6 +711,36 @@ TEST_F(CharacterPanelScreen, TheSkillsTabGlowsPastItsEdgeAndKeepsTheLookOfATabNo
 
 // The tree scrolled under the "Unlearn skills at ..." line along its foot,
 // and its nodes and labels were drawn through the words.
+// The shade over the tree's top edge shows at once on a tree just opened with
+// more above, and fades in and out over 150 ms as the tree scrolls.
+TEST_F(CharacterPanelScreen, TheMoreAboveShadeFadesOverAHundredAndFiftyMilliseconds) {
+  (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
+  (void)root->onKeyEvent(press(engine::LogicalKey::digit2), {});
+  const CharacterPanelState& panel = root->characterPanel();
+  ASSERT_EQ(panel.tab(), CharacterPanelTab::skills);
+  const auto frame = [&](double dt) {
+    root->updateTree(dt);
+    engine::RecordingCanvas canvas;
+    root->renderTree(canvas);
+  };
+  frame(1.0 / 60);
+  ASSERT_GT(panel.maxScroll(), 4) << "the tree must overflow its area";
+  ASSERT_TRUE(panel.moreAbove());
+  EXPECT_DOUBLE_EQ(panel.moreAboveShade(), 1);
+  root->characterPanel().scrollBy(panel.maxScroll());
+  ASSERT_FALSE(panel.moreAbove());
+  EXPECT_DOUBLE_EQ(panel.moreAboveShade(), 1);
+  frame(0.075);
+  EXPECT_NEAR(panel.moreAboveShade(), 0.5, 1e-9);
+  frame(0.1);
+  EXPECT_DOUBLE_EQ(panel.moreAboveShade(), 0);
+  root->characterPanel().scrollBy(-panel.maxScroll());
+  frame(0.05);
+  EXPECT_NEAR(panel.moreAboveShade(), 1.0 / 3, 1e-9);
+  frame(0.2);
+  EXPECT_DOUBLE_EQ(panel.moreAboveShade(), 1);
+}
+
 TEST_F(CharacterPanelScreen, TheResetHintKeepsAStripNoNodeOfTheScrolledTreeIsDrawnOver) {
   (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
   (void)root->onKeyEvent(press(engine::LogicalKey::digit2), {});

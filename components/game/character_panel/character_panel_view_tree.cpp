@@ -363,14 +363,15 @@ void CharacterPanelView::paintTree(Canvas& canvas, const Rect& whole) {
     }
   }
   // The shade while more of the tree lies above.
-  if (_state.moreAbove()) {
+  if (const double shade = _state.moreAboveShade(); shade > 0) {
     for (int i = 0; i < 13; ++i) {
-      canvas.drawRect(Rect::fromLTWH(area.left, area.top + i * 2, w, 2), characterPanelFill(0xE60B0807, 1 - i / 13.0));
+      canvas.drawRect(Rect::fromLTWH(area.left, area.top + i * 2, w, 2),
+                      characterPanelFill(0xE60B0807, shade * (1 - i / 13.0)));
     }
     const Vector2 cc(area.left + w / 2, area.top + 12);
     canvas.drawPolygon({cc + Vector2(-7, 4), cc + Vector2(0, -4), cc + Vector2(7, 4), cc + Vector2(5, 6),
                         cc + Vector2(0, 0), cc + Vector2(-5, 6)},
-                       characterPanelFill(0xFF9A7A3A));
+                       characterPanelFill(0xFF9A7A3A, shade));
   }
   canvas.restore();
   if (!hint.empty()) {
