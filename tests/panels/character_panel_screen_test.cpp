@@ -980,6 +980,24 @@ TEST_F(CharacterPanelScreen, TheStatsTabsTitleRowsAndBarsKeepTheirSizes) {
   }));
 }
 
+// The Vitals chips flow in rows 8 px apart, as they stand 8 px apart in a row.
+TEST_F(CharacterPanelScreen, TheVitalsChipsRowsStandEightPixelsApart) {
+  (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
+  ASSERT_EQ(root->characterPanel().tab(), CharacterPanelTab::stats);
+  root->updateTree(1.0 / 60);
+  engine::RecordingCanvas canvas;
+  root->renderTree(canvas);
+  std::map<std::string, engine::Rect> chips;
+  for (const PanelHit& h : root->characterPanelView().hits()) {
+    if (h.kind == PanelHit::Kind::chip) chips.emplace(h.id, h.box);
+  }
+  // Gold opens the second row, Cooldown Reduction, too wide to follow, the third.
+  ASSERT_TRUE(chips.contains("Gold"));
+  ASSERT_TRUE(chips.contains("Cooldown Reduction"));
+  EXPECT_DOUBLE_EQ(chips["Cooldown Reduction"].top - chips["Gold"].bottom, 8);
+  EXPECT_DOUBLE_EQ(chips["Gold"].height(), 38);
+}
+
 // A proficiency bar says how far toward the next level it is, to the pointer
 // resting on it and, on a tap, under the card; a second tap takes the words away.
 TEST_F(CharacterPanelScreen, AProficiencyBarTellsHowMuchOfTheNextLevelIsGained) {

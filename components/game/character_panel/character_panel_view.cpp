@@ -628,7 +628,7 @@ void CharacterPanelView::paintStats(Canvas& canvas, const Rect& area) {
     const double cw = chip.wide ? 168 : 120;
     if (x + cw > left + width + 0.5) {
       x = left;
-      y += 44;
+      y += 38 + 8;
     }
     const Rect box = Rect::fromLTWH(x, y, cw, 38);
     canvas.drawRect(box, characterPanelFill(kCharacterPanelCardFill));
