@@ -711,6 +711,45 @@ TEST_F(CharacterPanelScreen, TheSkillsTabGlowsPastItsEdgeAndKeepsTheLookOfATabNo
 
 // The tree scrolled under the "Unlearn skills at ..." line along its foot,
 // and its nodes and labels were drawn through the words.
+// The points pill is a pill: its fill and its rim are rounded outlines over
+// its box, in gold with points to spend and dim without.
+TEST_F(CharacterPanelScreen, TheSkillPointsPillHasRoundEnds) {
+  sim::HeadlessActor* hero = solo->world().actorState(kLocalActorId);
+  struct Case {
+    std::int64_t level;
+    std::uint32_t fill;
+    std::uint32_t rim;
+  };
+  for (const Case& c : {Case{12, 0xFF3A2A12, 0xFFD4A84B}, Case{1, 0xFF2A211B, 0xFF6B5340}}) {
+    hero->experience = sim::characterExperienceForLevel(c.level);
+    (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
+    (void)root->onKeyEvent(press(engine::LogicalKey::digit2), {});
+    root->updateTree(1.0 / 60);
+    engine::RecordingCanvas canvas;
+    root->renderTree(canvas);
+    std::optional<engine::Rect> pill;
+    for (const auto& [key, box] : root->characterPanelView().namedBoxes()) {
+      if (key == "skill-points-available") pill = box;
+    }
+    ASSERT_TRUE(pill.has_value()) << c.level;
+    const auto outlines = [&](std::uint32_t argb, engine::PaintingStyle style) {
+      return std::any_of(canvas.commands().begin(), canvas.commands().end(), [&](const auto& cmd) {
+        if (cmd.op != engine::RecordingCanvas::Op::drawPolygon || cmd.points.size() < 8) return false;
+        if (cmd.paint.style != style || cmd.paint.color.toArgb32() != argb) return false;
+        double l = 1e9, t = 1e9, r = -1e9, b = -1e9;
+        for (const engine::Vector2& p : cmd.points) {
+          l = std::min<double>(l, p.x), t = std::min<double>(t, p.y), r = std::max<double>(r, p.x), b = std::max<double>(b, p.y);
+        }
+        return std::abs(l - pill->left) < 0.01 && std::abs(r - pill->right) < 0.01 && std::abs(t - pill->top) < 0.01 &&
+               std::abs(b - pill->bottom) < 0.01;
+      });
+    };
+    EXPECT_TRUE(outlines(c.fill, engine::PaintingStyle::fill)) << c.level;
+    EXPECT_TRUE(outlines(c.rim, engine::PaintingStyle::stroke)) << c.level;
+    (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
+  }
+}
+
 // The shade over the tree's top edge shows at once on a tree just opened with
 // more above, and fades in and out over 150 ms as the tree scrolls.
 TEST_F(CharacterPanelScreen, TheMoreAboveShadeFadesOverAHundredAndFiftyMilliseconds) {

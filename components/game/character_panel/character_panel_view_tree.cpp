@@ -109,12 +109,23 @@ void CharacterPanelView::paintSkills(Canvas& canvas, const Rect& area) {
   Text& pill = text("skill-points-available", 13, false, pointsToSpendText(available), some ? kPanelGold : kPanelMuted);
   const double pillW = pill.width() + 14 + 7 + 20;
   const Rect pillBox = Rect::fromLTWH(header.right - kCharacterPanelPad - pillW, header.top + 8, pillW, 30);
-  if (some)
-    characterPanelFrame(canvas,
-                        Rect::fromLTRB(pillBox.left - 2, pillBox.top - 2, pillBox.right + 2, pillBox.bottom + 2),
-                        kPanelGold, 2, 0.35);
-  canvas.drawRect(pillBox, characterPanelFill(some ? 0xFF3A2A12 : 0xFF2A211B));
-  characterPanelFrame(canvas, pillBox, some ? kPanelGold : kCharacterPanelFrameRim);
+  // A pill (corner radius 18, so its ends are round), with points to spend
+  // on a soft gold glow that fades out over 10 px past its edge.
+  constexpr double kPillRadius = 18;
+  constexpr double kPillGlow = 10;
+  if (some) {
+    for (double d = 0.5; d < kPillGlow; d += 1) {
+      const double fade = 1 - d / kPillGlow;
+      const Rect ring = Rect::fromLTRB(pillBox.left - d, pillBox.top - d, pillBox.right + d, pillBox.bottom + d);
+      canvas.drawPolygon(characterPanelRoundedOutline(ring, kPillRadius + d),
+                         characterPanelStroke(kPanelGold, 1, 0.35 * fade * fade));
+    }
+  }
+  canvas.drawPolygon(characterPanelRoundedOutline(pillBox, kPillRadius),
+                     characterPanelFill(some ? 0xFF3A2A12 : 0xFF2A211B));
+  canvas.drawPolygon(characterPanelRoundedOutline(pillBox, kPillRadius),
+                     characterPanelStroke(some ? kPanelGold : kCharacterPanelFrameRim, 1));
+  this->name("skill-points-available", pillBox);
   GlyphPainter{.icon = sim::SkillIcon::spell, .color = some ? kPanelGold : kPanelMuted}.paint(
       canvas, Vector2(pillBox.left + 10, pillBox.top + 8), Vector2(14, 14));
   pill.paint(canvas, Vector2(pillBox.left + 31, pillBox.top + (30 - pill.height()) / 2));
