@@ -750,6 +750,36 @@ TEST_F(CharacterPanelScreen, TheSkillPointsPillHasRoundEnds) {
   }
 }
 
+// A skill's note is set in italics on its card, apart from the lines of what
+// the skill does, which stay upright.
+TEST_F(CharacterPanelScreen, ASkillsNoteIsSetInItalicsOnItsCard) {
+  const sim::SkillNode* noted = nullptr;
+  for (const sim::SkillNode& n : tree->nodes) {
+    if (n.note && !n.note->empty()) {
+      noted = &n;
+      break;
+    }
+  }
+  ASSERT_NE(noted, nullptr) << "the tree has no node with a note";
+  (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
+  (void)root->onKeyEvent(press(engine::LogicalKey::digit2), {});
+  root->skillTree().setSelectedNodeId(noted->id);
+  testing::LaidTextStylesScope styles;
+  root->updateTree(1.0 / 60);
+  engine::RecordingCanvas canvas;
+  root->characterPanelView().renderTree(canvas);
+  // The note's first word begins one of the lines laid in italics; the title is upright.
+  const std::string firstWord = noted->note->substr(0, noted->note->find(' '));
+  bool italicNote = false;
+  for (const auto& [text, style] : styles.laid()) {
+    if (style.italic && style.fontSize == 10 && text.starts_with(firstWord)) italicNote = true;
+    if (text == noted->title || text.starts_with("Each point: ") || text.starts_with("Level ")) {
+      EXPECT_FALSE(style.italic) << text;
+    }
+  }
+  EXPECT_TRUE(italicNote) << *noted->note;
+}
+
 // The shade over the tree's top edge shows at once on a tree just opened with
 // more above, and fades in and out over 150 ms as the tree scrolls.
 TEST_F(CharacterPanelScreen, TheMoreAboveShadeFadesOverAHundredAndFiftyMilliseconds) {

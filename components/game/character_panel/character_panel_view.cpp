@@ -58,10 +58,11 @@ CharacterPanelView::CharacterPanelView(CharacterPanelState& state, std::function
 CharacterPanelView::~CharacterPanelView() = default;
 
 CharacterPanelView::Text& CharacterPanelView::text(const std::string& slot, double size, bool bold,
-                                                   const std::string& value, std::uint32_t argb, bool translate) {
+                                                   const std::string& value, std::uint32_t argb, bool translate,
+                                                   bool italic) {
   auto& t = _texts[slot];
   if (t == nullptr) t = std::make_unique<Text>(size, bold);
-  t->set(value, argb, translate, size, bold);
+  t->set(value, argb, translate, size, bold, italic);
   return *t;
 }
 

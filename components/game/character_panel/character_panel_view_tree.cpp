@@ -434,6 +434,8 @@ void CharacterPanelView::paintCard(Canvas& canvas, const Rect& area, double node
   if (branch != nullptr && !(node.maxRank && *node.maxRank == 1) && points == 0 && !branch->blurb.empty()) {
     for (const std::string& l : wrap(branch->blurb, 10, false, textW)) lines.emplace_back(l, kPanelMuted);
   }
+  // The node's note stands apart from what it does: its lines are set in italics.
+  const std::size_t noteFrom = lines.size();
   if (node.note) {
     for (const std::string& l : wrap(*node.note, 10, false, textW)) lines.emplace_back(l, kPanelMuted);
   }
@@ -450,7 +452,7 @@ void CharacterPanelView::paintCard(Canvas& canvas, const Rect& area, double node
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const bool effect = lines[i].second != kPanelMuted || i > 0;
     Text& line = text("skill-detail-line-" + std::to_string(i), effect && lines[i].second != kPanelMuted ? 12 : 10,
-                      false, lines[i].first, lines[i].second, false);
+                      false, lines[i].first, lines[i].second, false, i >= noteFrom);
     line.paint(canvas, Vector2(card.left + 12, y));
     y += line.height() + 1;
   }
