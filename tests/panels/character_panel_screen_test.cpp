@@ -39,6 +39,7 @@
 #include "save/character_capture.h"
 #include "save/save_repository.h"
 #include "save/save_session.h"
+#include "sim/combat/combat_sheet_rules.h"
 #include "sim/forge/forge_crafting.h"
 #include "sim/forge/forge_skins.h"
 #include "sim/items/item_class_lookups.h"
@@ -564,6 +565,34 @@ TEST_F(CharacterPanelScreen, TheRiteFiltersClearCrossSaysWhatItDoes) {
             "Clear filter");
 }
 
+// The Rites tab's count line is set in the list's heading style, the one its
+// category headings are set in.
+TEST_F(CharacterPanelScreen, TheRitesCountIsSetAsTheCategoryHeadingsAre) {
+  sim::HeadlessActor* hero = solo->world().actorState(kLocalActorId);
+  for (const std::int64_t id : sim::ForgeCrafting::passiveRecipeIds()) hero->forgeCodex.insert(id);
+  testing::LaidTextStylesScope styles;
+  (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
+  (void)root->onKeyEvent(press(engine::LogicalKey::digit3), {});
+  ASSERT_EQ(root->characterPanel().tab(), CharacterPanelTab::rites);
+  root->updateTree(1.0 / 60);
+  engine::RecordingCanvas canvas;
+  root->characterPanelView().renderTree(canvas);
+  std::optional<engine::TextStyle> count;
+  std::vector<engine::TextStyle> headings;
+  for (const auto& [text, style] : styles.laid()) {
+    if (text.starts_with("RITES YOU KNOW")) count = style;
+    // "OFFENSIVE RITES · weapons" and the rest, their dot as the face draws it.
+    if (text.find(" RITES ") != std::string::npos && !text.starts_with("RITES YOU KNOW")) headings.push_back(style);
+  }
+  ASSERT_TRUE(count.has_value());
+  ASSERT_FALSE(headings.empty());
+  for (const engine::TextStyle& h : headings) {
+    EXPECT_EQ(count->fontSize, h.fontSize);
+    EXPECT_EQ(count->fontWeight, h.fontWeight);
+    EXPECT_EQ(count->color, h.color);
+  }
+}
+
 // The Stats tab says how far the chronicle has come and opens it: the panel
 // steps aside for the chronicle.
 TEST_F(CharacterPanelScreen, TheStatsTabsChronicleButtonCountsChaptersAndOpensTheChronicle) {
@@ -682,6 +711,105 @@ TEST_F(CharacterPanelScreen, TheSkillsTabGlowsPastItsEdgeAndKeepsTheLookOfATabNo
 
 // The tree scrolled under the "Unlearn skills at ..." line along its foot,
 // and its nodes and labels were drawn through the words.
+// The points pill is a pill: its fill and its rim are rounded outlines over
+// its box, in gold with points to spend and dim without.
+TEST_F(CharacterPanelScreen, TheSkillPointsPillHasRoundEnds) {
+  sim::HeadlessActor* hero = solo->world().actorState(kLocalActorId);
+  struct Case {
+    std::int64_t level;
+    std::uint32_t fill;
+    std::uint32_t rim;
+  };
+  for (const Case& c : {Case{12, 0xFF3A2A12, 0xFFD4A84B}, Case{1, 0xFF2A211B, 0xFF6B5340}}) {
+    hero->experience = sim::characterExperienceForLevel(c.level);
+    (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
+    (void)root->onKeyEvent(press(engine::LogicalKey::digit2), {});
+    root->updateTree(1.0 / 60);
+    engine::RecordingCanvas canvas;
+    root->renderTree(canvas);
+    std::optional<engine::Rect> pill;
+    for (const auto& [key, box] : root->characterPanelView().namedBoxes()) {
+      if (key == "skill-points-available") pill = box;
+    }
+    ASSERT_TRUE(pill.has_value()) << c.level;
+    const auto outlines = [&](std::uint32_t argb, engine::PaintingStyle style) {
+      return std::any_of(canvas.commands().begin(), canvas.commands().end(), [&](const auto& cmd) {
+        if (cmd.op != engine::RecordingCanvas::Op::drawPolygon || cmd.points.size() < 8) return false;
+        if (cmd.paint.style != style || cmd.paint.color.toArgb32() != argb) return false;
+        double l = 1e9, t = 1e9, r = -1e9, b = -1e9;
+        for (const engine::Vector2& p : cmd.points) {
+          l = std::min<double>(l, p.x), t = std::min<double>(t, p.y), r = std::max<double>(r, p.x), b = std::max<double>(b, p.y);
+        }
+        return std::abs(l - pill->left) < 0.01 && std::abs(r - pill->right) < 0.01 && std::abs(t - pill->top) < 0.01 &&
+               std::abs(b - pill->bottom) < 0.01;
+      });
+    };
+    EXPECT_TRUE(outlines(c.fill, engine::PaintingStyle::fill)) << c.level;
+    EXPECT_TRUE(outlines(c.rim, engine::PaintingStyle::stroke)) << c.level;
+    (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
+  }
+}
+
+// A skill's note is set in italics on its card, apart from the lines of what
+// the skill does, which stay upright.
+TEST_F(CharacterPanelScreen, ASkillsNoteIsSetInItalicsOnItsCard) {
+  const sim::SkillNode* noted = nullptr;
+  for (const sim::SkillNode& n : tree->nodes) {
+    if (n.note && !n.note->empty()) {
+      noted = &n;
+      break;
+    }
+  }
+  ASSERT_NE(noted, nullptr) << "the tree has no node with a note";
+  (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
+  (void)root->onKeyEvent(press(engine::LogicalKey::digit2), {});
+  root->skillTree().setSelectedNodeId(noted->id);
+  testing::LaidTextStylesScope styles;
+  root->updateTree(1.0 / 60);
+  engine::RecordingCanvas canvas;
+  root->characterPanelView().renderTree(canvas);
+  // The note's first word begins one of the lines laid in italics; the title is upright.
+  const std::string firstWord = noted->note->substr(0, noted->note->find(' '));
+  bool italicNote = false;
+  for (const auto& [text, style] : styles.laid()) {
+    if (style.italic && style.fontSize == 10 && text.starts_with(firstWord)) italicNote = true;
+    if (text == noted->title || text.starts_with("Each point: ") || text.starts_with("Level ")) {
+      EXPECT_FALSE(style.italic) << text;
+    }
+  }
+  EXPECT_TRUE(italicNote) << *noted->note;
+}
+
+// The shade over the tree's top edge shows at once on a tree just opened with
+// more above, and fades in and out over 150 ms as the tree scrolls.
+TEST_F(CharacterPanelScreen, TheMoreAboveShadeFadesOverAHundredAndFiftyMilliseconds) {
+  (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
+  (void)root->onKeyEvent(press(engine::LogicalKey::digit2), {});
+  const CharacterPanelState& panel = root->characterPanel();
+  ASSERT_EQ(panel.tab(), CharacterPanelTab::skills);
+  const auto frame = [&](double dt) {
+    root->updateTree(dt);
+    engine::RecordingCanvas canvas;
+    root->renderTree(canvas);
+  };
+  frame(1.0 / 60);
+  ASSERT_GT(panel.maxScroll(), 4) << "the tree must overflow its area";
+  ASSERT_TRUE(panel.moreAbove());
+  EXPECT_DOUBLE_EQ(panel.moreAboveShade(), 1);
+  root->characterPanel().scrollBy(panel.maxScroll());
+  ASSERT_FALSE(panel.moreAbove());
+  EXPECT_DOUBLE_EQ(panel.moreAboveShade(), 1);
+  frame(0.075);
+  EXPECT_NEAR(panel.moreAboveShade(), 0.5, 1e-9);
+  frame(0.1);
+  EXPECT_DOUBLE_EQ(panel.moreAboveShade(), 0);
+  root->characterPanel().scrollBy(-panel.maxScroll());
+  frame(0.05);
+  EXPECT_NEAR(panel.moreAboveShade(), 1.0 / 3, 1e-9);
+  frame(0.2);
+  EXPECT_DOUBLE_EQ(panel.moreAboveShade(), 1);
+}
+
 TEST_F(CharacterPanelScreen, TheResetHintKeepsAStripNoNodeOfTheScrolledTreeIsDrawnOver) {
   (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
   (void)root->onKeyEvent(press(engine::LogicalKey::digit2), {});
@@ -781,6 +909,43 @@ TEST_F(CharacterPanelScreen, AnAppearanceColourIsSentOnceWornAtOnceAndSaved) {
   EXPECT_TRUE(shows(textsOf(*root), "Reset all colors"));
 }
 
+// The Appearance tab's figure fills its box: the hero's sheets are drawn five
+// times their cell of 16 by 32, the 80 by 160 of the frame.
+TEST_F(CharacterPanelScreen, TheAppearanceFigureFillsItsBoxAtFiveTimesItsCell) {
+  (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
+  (void)root->onKeyEvent(press(engine::LogicalKey::digit5), {});
+  ASSERT_EQ(root->characterPanel().tab(), CharacterPanelTab::appearance);
+  std::optional<engine::Rect> box;
+  std::vector<engine::Rect> figure;
+  // The sheets are read in the background; the frames go on until they come.
+  for (int i = 0; i < 400 && figure.empty(); ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    root->updateTree(1.0 / 60);
+    engine::RecordingCanvas canvas;
+    root->characterPanelView().renderTree(canvas);
+    for (const auto& [key, named] : root->characterPanelView().namedBoxes()) {
+      if (key == "appearance-preview") box = named;
+    }
+    if (!box) continue;
+    for (const auto& c : canvas.commands()) {
+      if (c.op != engine::RecordingCanvas::Op::drawImageRect) continue;
+      const engine::Rect at = c.deviceRect();
+      if (at.left >= box->left - 0.5 && at.right <= box->right + 0.5 && at.top >= box->top - 0.5 &&
+          at.bottom <= box->bottom + 0.5) {
+        figure.push_back(at);
+      }
+    }
+  }
+  ASSERT_TRUE(box.has_value());
+  EXPECT_DOUBLE_EQ(box->width(), 80);
+  EXPECT_DOUBLE_EQ(box->height(), 160);
+  ASSERT_FALSE(figure.empty()) << "no sheet of the hero was drawn in the box";
+  for (const engine::Rect& at : figure) {
+    EXPECT_NEAR(at.width(), 80, 0.5);
+    EXPECT_NEAR(at.height(), 160, 0.5);
+  }
+}
+
 TEST_F(CharacterPanelScreen, AQuestMastersOfferOpensTheSkillsTabAndARefusalIsToldInItsSentence) {
   root->bridge().applyEvents(
       {sim::QuestMasterUtilityEvent{.actorId = "local", .npcId = "maelis_of_the_tide", .kind = "respec"}});
@@ -817,6 +982,125 @@ TEST_F(CharacterPanelScreen, WithoutAClassTheSkillsTabSaysWhenOneComes) {
   ASSERT_FALSE(solo->hero()->hunterClassId);
   EXPECT_TRUE(shows(texts, "Your class is decided at level 3"));
   EXPECT_FALSE(shows(texts, "points to spend"));
+}
+
+// The Stats tab's title and its proficiency rows are set in their sizes, and
+// every bar is as high as it is meant to be, with rounded ends.
+TEST_F(CharacterPanelScreen, TheStatsTabsTitleRowsAndBarsKeepTheirSizes) {
+  sim::HeadlessActor* hero = solo->world().actorState(kLocalActorId);
+  const std::optional<sim::CombatSkill> shown =
+      weaponSkillShownFor(sim::CombatSheetAuthority::equippedWeaponFamily(*hero));
+  ASSERT_TRUE(shown.has_value());
+  hero->combatSkills.setLevel(*shown, 20);
+  hero->combatSkills.setLevel(sim::CombatSkill::fire, 2);
+  testing::LaidTextStylesScope styles;
+  (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
+  ASSERT_EQ(root->characterPanel().tab(), CharacterPanelTab::stats);
+  const CharacterPanelState& panel = root->characterPanel();
+  const CharacterSheet sheet = characterSheetOf(*hero, panel.now(), panel.combatSheet(), &panel.combatDisplay());
+  ASSERT_TRUE(sheet.offense.has_value());
+  ASSERT_FALSE(sheet.offense->weaponRows.empty());
+  ASSERT_FALSE(sheet.offense->elementTiles.empty());
+  ASSERT_TRUE(sheet.physicalDefense.has_value());
+  root->updateTree(1.0 / 60);
+  styles.clear();
+  engine::RecordingCanvas canvas;
+  root->characterPanelView().renderTree(canvas);
+  struct Case {
+    std::string text;
+    double size;
+  };
+  const std::vector<Case> cases{
+      {sheet.className, 34},
+      {"Level " + std::to_string(sheet.level), 16},
+      {sheet.offense->weaponRows.front().label, 14},
+      {std::to_string(sheet.offense->weaponRows.front().rating), 14},
+      {"Physical (best weapon)", 14},
+      {sheet.offense->elementTiles.front().label, 12},
+  };
+  for (const Case& c : cases) {
+    std::set<double> sizes;
+    for (const auto& [text, style] : styles.laid()) {
+      if (text == c.text) sizes.insert(style.fontSize);
+    }
+    EXPECT_TRUE(sizes.contains(c.size)) << '"' << c.text << "\" wanted at " << c.size << ", laid at "
+                                        << (sizes.empty() ? -1.0 : *sizes.begin());
+  }
+  std::vector<engine::Rect> xpBars;
+  std::vector<engine::Rect> bars;
+  for (const auto& [key, box] : root->characterPanelView().namedBoxes()) {
+    if (key == "character-xp-bar") xpBars.push_back(box);
+    if (key == "proficiency-bar") bars.push_back(box);
+  }
+  ASSERT_EQ(xpBars.size(), 1u);
+  EXPECT_DOUBLE_EQ(xpBars.front().height(), 10);
+  std::size_t withProgress = 0;
+  for (const OffenseRow& row : sheet.offense->weaponRows) withProgress += row.progress.has_value() ? 1 : 0;
+  for (const OffenseRow& row : sheet.offense->elementTiles) withProgress += row.progress.has_value() ? 1 : 0;
+  ASSERT_EQ(bars.size(), withProgress);
+  for (const engine::Rect& bar : bars) EXPECT_DOUBLE_EQ(bar.height(), 6);
+  // Rounded ends: the track is a polygon over the bar, not a square box.
+  const engine::Rect& first = bars.front();
+  EXPECT_TRUE(std::any_of(canvas.commands().begin(), canvas.commands().end(), [&](const auto& c) {
+    if (c.op != engine::RecordingCanvas::Op::drawPolygon || c.points.size() < 8) return false;
+    const auto [lo, hi] = std::minmax_element(
+        c.points.begin(), c.points.end(), [](const engine::Vector2& a, const engine::Vector2& b) { return a.x < b.x; });
+    return std::abs(lo->x - first.left) < 0.01 && std::abs(hi->x - first.right) < 0.01;
+  }));
+}
+
+// The Vitals chips flow in rows 8 px apart, as they stand 8 px apart in a row.
+TEST_F(CharacterPanelScreen, TheVitalsChipsRowsStandEightPixelsApart) {
+  (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
+  ASSERT_EQ(root->characterPanel().tab(), CharacterPanelTab::stats);
+  root->updateTree(1.0 / 60);
+  engine::RecordingCanvas canvas;
+  root->renderTree(canvas);
+  std::map<std::string, engine::Rect> chips;
+  for (const PanelHit& h : root->characterPanelView().hits()) {
+    if (h.kind == PanelHit::Kind::chip) chips.emplace(h.id, h.box);
+  }
+  // Gold opens the second row, Cooldown Reduction, too wide to follow, the third.
+  ASSERT_TRUE(chips.contains("Gold"));
+  ASSERT_TRUE(chips.contains("Cooldown Reduction"));
+  EXPECT_DOUBLE_EQ(chips["Cooldown Reduction"].top - chips["Gold"].bottom, 8);
+  EXPECT_DOUBLE_EQ(chips["Gold"].height(), 38);
+}
+
+// A proficiency bar says how far toward the next level it is, to the pointer
+// resting on it and, on a tap, under the card; a second tap takes the words away.
+TEST_F(CharacterPanelScreen, AProficiencyBarTellsHowMuchOfTheNextLevelIsGained) {
+  sim::HeadlessActor* hero = solo->world().actorState(kLocalActorId);
+  const std::optional<sim::CombatSkill> shown =
+      weaponSkillShownFor(sim::CombatSheetAuthority::equippedWeaponFamily(*hero));
+  ASSERT_TRUE(shown.has_value());
+  hero->combatSkills = {};
+  (void)hero->combatSkills.addXp(*shown, 70000);  // 40% of the first level's 175,000
+  (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
+  const auto frame = [&] {
+    root->updateTree(1.0 / 60);
+    engine::RecordingCanvas canvas;
+    root->renderTree(canvas);
+    std::vector<std::string> texts;
+    for (const auto& c : canvas.commands()) {
+      if (c.op == engine::RecordingCanvas::Op::drawText) texts.push_back(c.text);
+    }
+    return texts;
+  };
+  (void)frame();
+  const auto& hits = root->characterPanelView().hits();
+  const auto bar = std::find_if(hits.begin(), hits.end(), [](const PanelHit& h) {
+    return h.kind == PanelHit::Kind::chip && h.id == "proficiency-bar-0";
+  });
+  ASSERT_NE(bar, hits.end());
+  const engine::Vector2 centre{(bar->box.left + bar->box.right) / 2, (bar->box.top + bar->box.bottom) / 2};
+  const std::string words = "40% gained toward the next proficiency level";
+  EXPECT_EQ(root->characterPanelView().tooltipAt(centre), words);
+  EXPECT_FALSE(shows(frame(), words));
+  root->characterPanelView().tapAt(centre);
+  EXPECT_TRUE(shows(frame(), words));
+  root->characterPanelView().tapAt(centre);
+  EXPECT_FALSE(shows(frame(), words));
 }
 
 }  // namespace
@@ -871,6 +1155,52 @@ TEST_F(CharacterPanelScreen, TheStoryTabDrawsTheRoadsToTheGateAndATapTellsOfASte
   // Leaving the tab forgets the choice.
   (void)root->onKeyEvent(press(engine::LogicalKey::digit1), {});
   EXPECT_FALSE(root->characterPanel().storySelection().has_value());
+  sim::QuestCatalog::syncFromContent();
+}
+
+// The points pill, the reset button, the story's path titles and the quest
+// card's title are set at the regular weight, not in bold.
+TEST_F(CharacterPanelScreen, ThePillTheResetButtonAndTheStoryTitlesAreSetAtTheRegularWeight) {
+  sim::QuestCatalog::loadFromJsonString(kTwoRoads);
+  sim::HeadlessActor& hero = *solo->world().actorState(kLocalActorId);
+  hero.questLog.insert_or_assign("m1", sim::QuestProgressEntry{true, 2, false, false});
+  struct Case {
+    const char* what;
+    std::function<void()> open;
+    // Each text (a part of it) and its size.
+    std::vector<std::pair<std::string, double>> texts;
+  };
+  const std::vector<Case> cases{
+      {"points pill", [&] { (void)root->onKeyEvent(press(engine::LogicalKey::digit2), {}); }, {{"to spend", 13}}},
+      {"reset button",
+       [&] {
+         root->bridge().applyEvents(
+             {sim::QuestMasterUtilityEvent{.actorId = "local", .npcId = "maelis_of_the_tide", .kind = "respec"}});
+       },
+       {{"Unlearn all", 12}}},
+      // A path's title and the card of the quest under way.
+      {"story",
+       [&] { (void)root->onKeyEvent(press(engine::LogicalKey::digit6), {}); },
+       {{"Kemet", 14}, {"Rope Stores", 15}}},
+  };
+  (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
+  ASSERT_TRUE(root->characterPanel().isOpen());
+  for (const Case& c : cases) {
+    (void)root->onKeyEvent(press(engine::LogicalKey::digit1), {});
+    testing::LaidTextStylesScope styles;
+    c.open();
+    root->updateTree(1.0 / 60);
+    engine::RecordingCanvas canvas;
+    root->characterPanelView().renderTree(canvas);
+    for (const auto& [part, size] : c.texts) {
+      std::vector<int> weights;
+      for (const auto& [text, style] : styles.laid()) {
+        if (text.find(part) != std::string::npos && style.fontSize == size) weights.push_back(style.fontWeight);
+      }
+      ASSERT_FALSE(weights.empty()) << c.what << ": " << part;
+      for (const int w : weights) EXPECT_EQ(w, 500) << c.what << ": " << part;
+    }
+  }
   sim::QuestCatalog::syncFromContent();
 }
 

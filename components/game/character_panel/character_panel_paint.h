@@ -86,20 +86,23 @@ class CharacterPanelView::Text {
   Text(double size, bool bold) : _size(size), _bold(bold) {}
   // A slot is laid out again for a new size or weight too: a tab or chip
   // chosen and then left must not keep the bold it was chosen in.
-  void set(const std::string& value, std::uint32_t argb, bool translate, double size, bool bold) {
+  void set(const std::string& value, std::uint32_t argb, bool translate, double size, bool bold,
+           bool italic = false) {
     const int revision = L10n::revision();
     if (_layout != nullptr && value == _value && argb == _argb && revision == _revision && size == _size &&
-        bold == _bold) {
+        bold == _bold && italic == _italic) {
       return;
     }
     _size = size;
     _bold = bold;
+    _italic = italic;
     const std::string shown =
         GameUiTheme::sanitizeDisplayText(translate ? L10n::render(QString::fromStdString(value)).toStdString() : value);
     engine::TextStyle style;
     style.fontFamily = character_panel_paint::kCharacterPanelFamily;
     style.fontSize = _size;
     style.fontWeight = _bold ? 700 : 500;
+    style.italic = _italic;
     style.color = engine::Color::fromArgb32(argb);
     _layout = engine::Quarry::textLayout().layout(shown, style, engine::TextDirection::ltr);
     _value = value;
@@ -115,6 +118,7 @@ class CharacterPanelView::Text {
  private:
   double _size;
   bool _bold;
+  bool _italic = false;
   std::string _value;
   std::uint32_t _argb = 0;
   int _revision = -1;

@@ -90,6 +90,7 @@ void CharacterPanelState::open() {
   const bool spotlight = _ports.tutorialSpotlight && _ports.tutorialSpotlight();
   _tab = _skills.resetNpcId() && !spotlight ? CharacterPanelTab::skills : CharacterPanelTab::stats;
   _scroll = 0;
+  _shade.reset();
   _pageScroll = 0;
   _seenLearnCount = _skills.learnCount();
   _flash = 1;
@@ -149,6 +150,7 @@ void CharacterPanelState::select(CharacterPanelTab tab) {
   if (before == CharacterPanelTab::appearance) _dialog.reset();
   if (tab == CharacterPanelTab::skills) {
     _scroll = 0;
+    _shade.reset();
     _seenLearnCount = _skills.learnCount();
     _flash = 1;
   }
@@ -165,6 +167,7 @@ void CharacterPanelState::onSkillTree() {
   if (_open && _skills.resetNpcId() && _tab != CharacterPanelTab::skills) {
     _tab = CharacterPanelTab::skills;
     _scroll = 0;
+    _shade.reset();
   }
   if (_skills.learnCount() != _seenLearnCount) {
     _seenLearnCount = _skills.learnCount();
@@ -192,6 +195,10 @@ void CharacterPanelState::update(double dt) {
   if (!(dt > 0)) return;
   _elapsed += dt;
   _flash = std::min(1.0, _flash + dt / 0.7);
+  if (_shade) {
+    const double step = dt / kShadeFadeSeconds;
+    _shade = moreAbove() ? std::min(1.0, *_shade + step) : std::max(0.0, *_shade - step);
+  }
   if (_pendingTapNode) {
     _pendingTapAge += dt;
     if (_pendingTapAge >= kDoubleTapSeconds) {
@@ -232,6 +239,7 @@ void CharacterPanelState::pressReset() {
 void CharacterPanelState::setScrollExtent(double maxScroll) {
   _maxScroll = std::max(0.0, maxScroll);
   setScroll(_scroll);
+  if (!_shade) _shade = moreAbove() ? 1.0 : 0.0;
 }
 
 void CharacterPanelState::setPageExtent(double maxScroll, double offset) {

@@ -103,6 +103,10 @@ class CharacterPanelState {
   [[nodiscard]] double maxScroll() const { return _maxScroll; }
   // More than 4 px of the tree hidden above.
   [[nodiscard]] bool moreAbove() const { return _maxScroll > 0 && _scroll < _maxScroll - 4; }
+  // How strongly the more-above shade shows, 0 to 1: it fades toward
+  // `moreAbove` over kShadeFadeSeconds, and a tree just shown starts settled.
+  static constexpr double kShadeFadeSeconds = 0.15;
+  [[nodiscard]] double moreAboveShade() const { return _shade.value_or(moreAbove() ? 1.0 : 0.0); }
   // The node the learn flash rings, and its phase (1: over).
   [[nodiscard]] double flashPhase() const { return _flash; }
   // The keyboard's walk through the tree: the next node in placement order.
@@ -169,6 +173,8 @@ class CharacterPanelState {
   double _elapsed = 0;
   double _scroll = 0;
   double _maxScroll = 0;
+  // None until the shown tree's extent is known.
+  std::optional<double> _shade;
   double _pageScroll = 0;
   double _pageMaxScroll = 0;
   std::int64_t _seenLearnCount = 0;

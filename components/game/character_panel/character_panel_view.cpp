@@ -40,6 +40,16 @@ void paintSkillPointsHalo(Canvas& canvas, const Rect& box, double g) {
   }
 }
 
+// A bar with rounded ends on its dark track, filled in gold up to `progress`.
+void paintRoundedBar(Canvas& canvas, const Rect& track, double progress, double radius) {
+  canvas.drawPolygon(characterPanelRoundedOutline(track, radius), characterPanelFill(0xFF2A211B));
+  const double filled = track.width() * std::clamp(std::isfinite(progress) ? progress : 0.0, 0.0, 1.0);
+  if (filled <= 0) return;
+  canvas.drawPolygon(
+      characterPanelRoundedOutline(Rect::fromLTWH(track.left, track.top, filled, track.height()), radius),
+      characterPanelFill(kPanelGold));
+}
+
 }  // namespace
 
 CharacterPanelView::CharacterPanelView(CharacterPanelState& state, std::function<Rect()> viewRect)
@@ -48,10 +58,11 @@ CharacterPanelView::CharacterPanelView(CharacterPanelState& state, std::function
 CharacterPanelView::~CharacterPanelView() = default;
 
 CharacterPanelView::Text& CharacterPanelView::text(const std::string& slot, double size, bool bold,
-                                                   const std::string& value, std::uint32_t argb, bool translate) {
+                                                   const std::string& value, std::uint32_t argb, bool translate,
+                                                   bool italic) {
   auto& t = _texts[slot];
   if (t == nullptr) t = std::make_unique<Text>(size, bold);
-  t->set(value, argb, translate, size, bold);
+  t->set(value, argb, translate, size, bold, italic);
   return *t;
 }
 
@@ -461,10 +472,10 @@ void CharacterPanelView::paintStats(Canvas& canvas, const Rect& area) {
   const double left = area.left + kCharacterPanelPad;
   const double width = area.width() - 2 * kCharacterPanelPad;
   double y = area.top + 8;
-  Text& cls = text("stats-class", 24, true, sheet.className, kPanelGold);
+  Text& cls = text("stats-class", 34, true, sheet.className, kPanelGold);
   cls.paint(canvas, Vector2(area.left + (area.width() - cls.width()) / 2, y));
   y += cls.height();
-  Text& level = text("stats-level", 14, false, "Level " + std::to_string(sheet.level), kCharacterPanelText);
+  Text& level = text("stats-level", 16, false, "Level " + std::to_string(sheet.level), kCharacterPanelText);
   level.paint(canvas, Vector2(area.left + (area.width() - level.width()) / 2, y));
   y += level.height() + 6;
   Text& xpCaption = text("stats-xp-caption", 12, false, "Experience", kPanelMuted);
@@ -472,9 +483,12 @@ void CharacterPanelView::paintStats(Canvas& canvas, const Rect& area) {
   Text& xp = text("stats-xp", 12, false, sheet.experienceText, kPanelGold);
   xp.paint(canvas, Vector2(left + width - xp.width(), y));
   y += std::max(xpCaption.height(), xp.height()) + 2;
-  canvas.drawRect(Rect::fromLTWH(left, y, width, 8), characterPanelFill(0xFF2A211B));
-  canvas.drawRect(Rect::fromLTWH(left, y, width * sheet.experienceProgress, 8), characterPanelFill(kPanelGold));
-  y += 12;
+  {
+    const Rect track = Rect::fromLTWH(left, y, width, 10);
+    paintRoundedBar(canvas, track, sheet.experienceProgress, 5);
+    this->name("character-xp-bar", track);
+  }
+  y += 14;
   Text& repCaption = text("stats-rep-caption", 12, false, "Reputation", kPanelMuted);
   repCaption.paint(canvas, Vector2(left, y));
   Text& rep = text("stats-rep", 12, true, sheet.reputation.label, sheet.reputation.argb);
@@ -532,50 +546,79 @@ void CharacterPanelView::paintStats(Canvas& canvas, const Rect& area) {
     section("stats-offense", "Offense");
     Text& perHit = text("stats-offense-trailing", 11, false, "+250 XP/hit", kPanelMuted);
     perHit.paint(canvas, Vector2(left + width - perHit.width(), y - perHit.height() - 4));
+    // Each bar that a tap explains, by the id its tap shows the words under.
+    std::vector<std::pair<std::string, std::string>> barTips;
+    const auto bar = [&](const Rect& box, double progress) {
+      paintRoundedBar(canvas, box, progress, box.height() / 2);
+      std::string id = "proficiency-bar-" + std::to_string(barTips.size());
+      std::string tip = proficiencyProgressTip(progress);
+      this->name("proficiency-bar", box);
+      // A bar is thin: the tap that asks what it means may land a little off it.
+      hit(Rect::fromLTRB(box.left, box.top - 4, box.right, box.bottom + 3), PanelHit::Kind::chip, id, 0, tip);
+      barTips.emplace_back(std::move(id), std::move(tip));
+    };
     for (std::size_t i = 0; i < sheet.offense->weaponRows.size(); ++i) {
       const OffenseRow& row = sheet.offense->weaponRows[i];
-      const Rect tile = Rect::fromLTWH(left, y, width, 30);
+      Text& label = text("stats-weapon-" + std::to_string(i), 14, false, row.label, kCharacterPanelText);
+      Text& value =
+          text("stats-weapon-value-" + std::to_string(i), 14, true, std::to_string(row.rating), kPanelGold, false);
+      const double line = std::max(label.height(), value.height());
+      const Rect tile = Rect::fromLTWH(left, y, width, 4 + line + (row.progress ? 10 : 0) + 5);
       canvas.drawRect(tile, characterPanelFill(kCharacterPanelCardFill));
       characterPanelFrame(canvas, tile, kCharacterPanelFrameRim);
-      canvas.drawCircle(Vector2(tile.left + 10, tile.top + 11), 5, characterPanelFill(row.colorArgb));
-      Text& label = text("stats-weapon-" + std::to_string(i), 13, false, row.label, kCharacterPanelText);
-      label.paint(canvas, Vector2(tile.left + 20, tile.top + 3));
-      Text& value =
-          text("stats-weapon-value-" + std::to_string(i), 13, true, std::to_string(row.rating), kPanelGold, false);
-      value.paint(canvas, Vector2(tile.right - 8 - value.width(), tile.top + 3));
+      canvas.drawCircle(Vector2(tile.left + 11, tile.top + 4 + line / 2), 5, characterPanelFill(row.colorArgb));
+      label.paint(canvas, Vector2(tile.left + 22, tile.top + 4));
+      value.paint(canvas, Vector2(tile.right - 8 - value.width(), tile.top + 4));
       if (row.progress) {
-        if (!firstBar) firstBar = Rect::fromLTWH(tile.left + 6, tile.bottom - 7, tile.width() - 12, 4);
-        canvas.drawRect(Rect::fromLTWH(tile.left + 6, tile.bottom - 7, tile.width() - 12, 4),
-                        characterPanelFill(0xFF2A211B));
-        canvas.drawRect(Rect::fromLTWH(tile.left + 6, tile.bottom - 7, (tile.width() - 12) * *row.progress, 4),
-                        characterPanelFill(kPanelGold));
+        const Rect box = Rect::fromLTWH(tile.left + 6, tile.top + 4 + line + 4, tile.width() - 12, 6);
+        if (!firstBar) firstBar = box;
+        bar(box, *row.progress);
       }
-      y += 36;
+      y = tile.bottom + 6;
     }
+    if (!sheet.offense->weaponRows.empty() && !sheet.offense->elementTiles.empty()) y += 2;
     const std::vector<double> widths = statTileWidths(sheet.offense->elementTiles.size(), width);
+    // The tiles of a grid keep one height, that of a tile with a bar when any has one.
+    const bool anyBar = std::any_of(sheet.offense->elementTiles.begin(), sheet.offense->elementTiles.end(),
+                                    [](const OffenseRow& r) { return r.progress.has_value(); });
     double x = left;
+    double rowBottom = y;
     for (std::size_t i = 0; i < sheet.offense->elementTiles.size(); ++i) {
       const OffenseRow& row = sheet.offense->elementTiles[i];
       if (x + widths[i] > left + width + 0.5) {
         x = left;
-        y += 34;
+        y = rowBottom + 8;
       }
-      const Rect tile = Rect::fromLTWH(x, y, widths[i], 28);
-      canvas.drawRect(tile, characterPanelFill(kCharacterPanelCardFill));
-      characterPanelFrame(canvas, tile, kCharacterPanelFrameRim);
-      canvas.drawCircle(Vector2(tile.left + 9, tile.top + 10), 4, characterPanelFill(row.colorArgb));
       Text& label = text("stats-element-" + std::to_string(i), 12, false, row.label, kCharacterPanelText);
-      label.paint(canvas, Vector2(tile.left + 18, tile.top + 2));
       Text& value = text("stats-element-value-" + std::to_string(i), 13, true, std::to_string(row.rating),
                          kCharacterPanelText, false);
-      value.paint(canvas, Vector2(tile.right - 6 - value.width(), tile.top + 2));
+      const double line = std::max(label.height(), value.height());
+      const Rect tile = Rect::fromLTWH(x, y, widths[i], 3 + line + (anyBar ? 9 : 0) + 4);
+      canvas.drawRect(tile, characterPanelFill(kCharacterPanelCardFill));
+      characterPanelFrame(canvas, tile, kCharacterPanelFrameRim);
+      canvas.drawCircle(Vector2(tile.left + 9, tile.top + 3 + line / 2), 4, characterPanelFill(row.colorArgb));
+      label.paint(canvas, Vector2(tile.left + 18, tile.top + 3 + (line - label.height()) / 2));
+      value.paint(canvas, Vector2(tile.right - 6 - value.width(), tile.top + 3));
       if (row.progress) {
-        canvas.drawRect(Rect::fromLTWH(tile.left + 5, tile.bottom - 6, (tile.width() - 10) * *row.progress, 3),
-                        characterPanelFill(kPanelGold));
+        const Rect box = Rect::fromLTWH(tile.left + 5, tile.top + 3 + line + 3, tile.width() - 10, 6);
+        if (!firstBar) firstBar = box;
+        bar(box, *row.progress);
       }
+      rowBottom = tile.bottom;
       x += widths[i] + 8;
     }
-    if (!sheet.offense->elementTiles.empty()) y += 34;
+    if (!sheet.offense->elementTiles.empty()) y = rowBottom + 6;
+    // A tapped bar's words stand under the card.
+    if (const auto& shown = _state.shownTip()) {
+      const auto it = std::find_if(barTips.begin(), barTips.end(), [&](const auto& t) { return t.first == *shown; });
+      if (it != barTips.end()) {
+        const double top = y;
+        drawWrapped(canvas, "stats-bar-tip", it->second, 11, false, kPanelMuted, Vector2(left + 8, y + 4), width - 16,
+                    y);
+        characterPanelFrame(canvas, Rect::fromLTWH(left, top, width, y + 8 - top), kPanelGold);
+        y += 14;
+      }
+    }
     if (_state.tutorialSpotlight()) paintDollSpotlight(canvas, Rect{left - 4, offenseTop - 4, left + width + 4, y}, firstBar, y);
     y += 6;
   }
@@ -586,7 +629,7 @@ void CharacterPanelView::paintStats(Canvas& canvas, const Rect& area) {
     const double cw = chip.wide ? 168 : 120;
     if (x + cw > left + width + 0.5) {
       x = left;
-      y += 44;
+      y += 38 + 8;
     }
     const Rect box = Rect::fromLTWH(x, y, cw, 38);
     canvas.drawRect(box, characterPanelFill(kCharacterPanelCardFill));
@@ -619,16 +662,17 @@ void CharacterPanelView::paintStats(Canvas& canvas, const Rect& area) {
     Text& trailing = text("stats-res-trailing", 10, false, CharacterSheet::kResistanceTrailing, kPanelMuted);
     trailing.paint(canvas, Vector2(left + width - trailing.width(), y - trailing.height() - 4));
     if (sheet.physicalDefense) {
-      const Rect tile = Rect::fromLTWH(left, y, width, 26);
+      Text& label = text("stats-physical", 14, false, "Physical (best weapon)", kCharacterPanelText);
+      Text& v =
+          text("stats-physical-value", 14, true, formatSheetPercent(*sheet.physicalDefense) + "%", kPanelGold, false);
+      const double line = std::max(label.height(), v.height());
+      const Rect tile = Rect::fromLTWH(left, y, width, 4 + line + 5);
       canvas.drawRect(tile, characterPanelFill(kCharacterPanelCardFill));
       characterPanelFrame(canvas, tile, kCharacterPanelFrameRim);
-      canvas.drawCircle(Vector2(tile.left + 10, tile.top + 13), 5, characterPanelFill(0xFFD32F45));
-      text("stats-physical", 13, false, "Physical (best weapon)", kCharacterPanelText)
-          .paint(canvas, Vector2(tile.left + 20, tile.top + 3));
-      Text& v =
-          text("stats-physical-value", 13, true, formatSheetPercent(*sheet.physicalDefense) + "%", kPanelGold, false);
-      v.paint(canvas, Vector2(tile.right - 8 - v.width(), tile.top + 3));
-      y += 34;
+      canvas.drawCircle(Vector2(tile.left + 11, tile.top + 4 + line / 2), 5, characterPanelFill(0xFFD32F45));
+      label.paint(canvas, Vector2(tile.left + 22, tile.top + 4));
+      v.paint(canvas, Vector2(tile.right - 8 - v.width(), tile.top + 4));
+      y = tile.bottom + 8;
     }
     const std::vector<double> widths = statTileWidths(sheet.elementResistances.size(), width);
     x = left;
@@ -636,7 +680,7 @@ void CharacterPanelView::paintStats(Canvas& canvas, const Rect& area) {
       const auto& [element, value] = sheet.elementResistances[i];
       if (x + widths[i] > left + width + 0.5) {
         x = left;
-        y += 32;
+        y += 34;
       }
       const Rect tile = Rect::fromLTWH(x, y, widths[i], 26);
       canvas.drawRect(tile, characterPanelFill(kCharacterPanelCardFill));
@@ -646,7 +690,7 @@ void CharacterPanelView::paintStats(Canvas& canvas, const Rect& area) {
       if (!name.empty()) name[0] = static_cast<char>(name[0] - 'a' + 'A');
       text("stats-res-" + std::to_string(i), 12, false, name, kCharacterPanelText)
           .paint(canvas, Vector2(tile.left + 18, tile.top + 4));
-      Text& v = text("stats-res-value-" + std::to_string(i), 12, true, formatSheetPercent(value) + "%",
+      Text& v = text("stats-res-value-" + std::to_string(i), 13, true, formatSheetPercent(value) + "%",
                      kCharacterPanelText, false);
       v.paint(canvas, Vector2(tile.right - 6 - v.width(), tile.top + 4));
       x += widths[i] + 8;

@@ -98,7 +98,7 @@ class CharacterPanelView final : public engine::Component, public engine::TapCal
  private:
   class Text;
   [[nodiscard]] Text& text(const std::string& slot, double size, bool bold, const std::string& value,
-                           std::uint32_t argb, bool translate = true);
+                           std::uint32_t argb, bool translate = true, bool italic = false);
   // The text cut into lines no wider than `width` (translated first).
   [[nodiscard]] std::vector<std::string> wrap(const std::string& value, double size, bool bold, double width,
                                               bool translate = true);

@@ -205,7 +205,8 @@ void CharacterPanelView::paintAppearance(Canvas& canvas, const Rect& area) {
   characterPanelFrame(canvas, preview, kCharacterPanelFrameRim);
   // The figure the world draws: the hero's layered sheets in its colours,
   // with the weapon it holds, walking.
-  LayeredPreviewFields fields{.appearance = look, .scale = 4, .animate = true};
+  // Five times the sheet's cell of 16 by 32 fills the 80 by 160 box.
+  LayeredPreviewFields fields{.appearance = look, .scale = 5, .animate = true};
   if (const auto weapon = hero.equipment.find(sim::kSlotMainHand); weapon != hero.equipment.end()) {
     fields.weaponItemId = weapon->second.itemClassId;
     fields.weaponElement = weapon->second.attackElement;
@@ -399,7 +400,7 @@ void CharacterPanelView::paintStory(Canvas& canvas, const Rect& area) {
     const Rect box = Rect::fromLTWH(left + static_cast<double>(j) * (headerWidth + 10), y, headerWidth, headerHeight);
     canvas.drawRect(box, characterPanelFill(c, 0.10));
     canvas.drawRect(Rect::fromLTWH(box.left, box.bottom - 2, box.width(), 2), characterPanelFill(c));
-    Text& title = text("story-path-" + path.line, 14, true, path.title, c);
+    Text& title = text("story-path-" + path.line, 14, false, path.title, c);
     const std::string count = std::to_string(path.done()) + "/" + std::to_string(path.nodes.size());
     Text& progress = path.home ? text("story-path-progress-" + path.line, 11, false,
                                       phrase("Home  {done}/{total}", {{"done", std::to_string(path.done())},
@@ -555,7 +556,7 @@ void CharacterPanelView::paintStory(Canvas& canvas, const Rect& area) {
     const bool undiscovered = shown->status == S::undiscovered;
     const std::uint32_t c = shown->ending ? 0xFFFFD27A : storyPathArgb(shown->line);
     double cy = card.top + 8;
-    Text& title = text("story-node-title", 15, true, undiscovered ? "Undiscovered quest" : shown->title, c);
+    Text& title = text("story-node-title", 15, false, undiscovered ? "Undiscovered quest" : shown->title, c);
     title.paint(canvas, Vector2(card.left + 14, cy));
     Text& status = text("story-node-status", 12, false, storyNodeStatusText(*shown),
                         shown->status == S::ready ? 0xFFF4E38A : kCharacterPanelSoft, false);

@@ -106,15 +106,26 @@ void CharacterPanelView::paintSkills(Canvas& canvas, const Rect& area) {
   text("skill-points-spent", 11, false, pointsSpentText(spent, nextSkillPointLevel(hero.level())), kPanelMuted)
       .paint(canvas, Vector2(header.left + kCharacterPanelPad, header.top + 7 + name.height()));
   const bool some = available > 0;
-  Text& pill = text("skill-points-available", 13, true, pointsToSpendText(available), some ? kPanelGold : kPanelMuted);
+  Text& pill = text("skill-points-available", 13, false, pointsToSpendText(available), some ? kPanelGold : kPanelMuted);
   const double pillW = pill.width() + 14 + 7 + 20;
   const Rect pillBox = Rect::fromLTWH(header.right - kCharacterPanelPad - pillW, header.top + 8, pillW, 30);
-  if (some)
-    characterPanelFrame(canvas,
-                        Rect::fromLTRB(pillBox.left - 2, pillBox.top - 2, pillBox.right + 2, pillBox.bottom + 2),
-                        kPanelGold, 2, 0.35);
-  canvas.drawRect(pillBox, characterPanelFill(some ? 0xFF3A2A12 : 0xFF2A211B));
-  characterPanelFrame(canvas, pillBox, some ? kPanelGold : kCharacterPanelFrameRim);
+  // A pill (corner radius 18, so its ends are round), with points to spend
+  // on a soft gold glow that fades out over 10 px past its edge.
+  constexpr double kPillRadius = 18;
+  constexpr double kPillGlow = 10;
+  if (some) {
+    for (double d = 0.5; d < kPillGlow; d += 1) {
+      const double fade = 1 - d / kPillGlow;
+      const Rect ring = Rect::fromLTRB(pillBox.left - d, pillBox.top - d, pillBox.right + d, pillBox.bottom + d);
+      canvas.drawPolygon(characterPanelRoundedOutline(ring, kPillRadius + d),
+                         characterPanelStroke(kPanelGold, 1, 0.35 * fade * fade));
+    }
+  }
+  canvas.drawPolygon(characterPanelRoundedOutline(pillBox, kPillRadius),
+                     characterPanelFill(some ? 0xFF3A2A12 : 0xFF2A211B));
+  canvas.drawPolygon(characterPanelRoundedOutline(pillBox, kPillRadius),
+                     characterPanelStroke(some ? kPanelGold : kCharacterPanelFrameRim, 1));
+  this->name("skill-points-available", pillBox);
   GlyphPainter{.icon = sim::SkillIcon::spell, .color = some ? kPanelGold : kPanelMuted}.paint(
       canvas, Vector2(pillBox.left + 10, pillBox.top + 8), Vector2(14, 14));
   pill.paint(canvas, Vector2(pillBox.left + 31, pillBox.top + (30 - pill.height()) / 2));
@@ -137,7 +148,7 @@ void CharacterPanelView::paintSkills(Canvas& canvas, const Rect& area) {
     const Rect button =
         Rect::fromLTWH(bar.right - kCharacterPanelPad - buttonW, bar.top + (barH - 28) / 2, buttonW, 28);
     canvas.drawRect(button, characterPanelFill(!offer.enabled ? 0xFF2A211B : offer.armed ? 0xFFB8431B : 0xFF6E2A22));
-    Text& label = text("skill-reset-button", 12, true, offer.button, offer.enabled ? 0xFFFFFFFF : kPanelMuted);
+    Text& label = text("skill-reset-button", 12, false, offer.button, offer.enabled ? 0xFFFFFFFF : kPanelMuted);
     label.paint(canvas, Vector2(button.left + (buttonW - label.width()) / 2, button.top + (28 - label.height()) / 2));
     if (offer.enabled) hit(button, PanelHit::Kind::reset);
     top = bar.bottom;
@@ -363,14 +374,15 @@ void CharacterPanelView::paintTree(Canvas& canvas, const Rect& whole) {
     }
   }
   // The shade while more of the tree lies above.
-  if (_state.moreAbove()) {
+  if (const double shade = _state.moreAboveShade(); shade > 0) {
     for (int i = 0; i < 13; ++i) {
-      canvas.drawRect(Rect::fromLTWH(area.left, area.top + i * 2, w, 2), characterPanelFill(0xE60B0807, 1 - i / 13.0));
+      canvas.drawRect(Rect::fromLTWH(area.left, area.top + i * 2, w, 2),
+                      characterPanelFill(0xE60B0807, shade * (1 - i / 13.0)));
     }
     const Vector2 cc(area.left + w / 2, area.top + 12);
     canvas.drawPolygon({cc + Vector2(-7, 4), cc + Vector2(0, -4), cc + Vector2(7, 4), cc + Vector2(5, 6),
                         cc + Vector2(0, 0), cc + Vector2(-5, 6)},
-                       characterPanelFill(0xFF9A7A3A));
+                       characterPanelFill(0xFF9A7A3A, shade));
   }
   canvas.restore();
   if (!hint.empty()) {
@@ -422,6 +434,8 @@ void CharacterPanelView::paintCard(Canvas& canvas, const Rect& area, double node
   if (branch != nullptr && !(node.maxRank && *node.maxRank == 1) && points == 0 && !branch->blurb.empty()) {
     for (const std::string& l : wrap(branch->blurb, 10, false, textW)) lines.emplace_back(l, kPanelMuted);
   }
+  // The node's note stands apart from what it does: its lines are set in italics.
+  const std::size_t noteFrom = lines.size();
   if (node.note) {
     for (const std::string& l : wrap(*node.note, 10, false, textW)) lines.emplace_back(l, kPanelMuted);
   }
@@ -438,7 +452,7 @@ void CharacterPanelView::paintCard(Canvas& canvas, const Rect& area, double node
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const bool effect = lines[i].second != kPanelMuted || i > 0;
     Text& line = text("skill-detail-line-" + std::to_string(i), effect && lines[i].second != kPanelMuted ? 12 : 10,
-                      false, lines[i].first, lines[i].second, false);
+                      false, lines[i].first, lines[i].second, false, i >= noteFrom);
     line.paint(canvas, Vector2(card.left + 12, y));
     y += line.height() + 1;
   }
@@ -476,7 +490,8 @@ void CharacterPanelView::paintRites(Canvas& canvas, const Rect& area) {
   const double left = area.left + kCharacterPanelPad;
   const double width = area.width() - 2 * kCharacterPanelPad;
   double y = area.top + 10;
-  Text& count = text("character-rites-count", 12, true, view.count, 0xFF9A7A3A);
+  // The count is set as the category headings are: one heading style for the list.
+  Text& count = text("character-rites-count", 11, true, view.count, 0xFF9A7A3A);
   count.paint(canvas, Vector2(left, y));
   y += count.height() + 4;
   drawWrapped(canvas, "character-rites-hint", view.hint, 11, false, kPanelMuted, Vector2(left, y), width, y);

@@ -146,6 +146,12 @@ double proficiencyProgress(const sim::ElementProgression& progression, sim::Comb
   return std::clamp(static_cast<double>(progression.xpIntoLevelOf(skill)) / step, 0.0, 1.0);
 }
 
+std::string proficiencyProgressTip(double progress) {
+  const double shown = std::isfinite(progress) ? std::round(100 * std::clamp(progress, 0.0, 1.0)) : 0;
+  return englishPhrase("{percent}% gained toward the next proficiency level",
+                       {{"percent", std::to_string(static_cast<int>(shown))}});
+}
+
 std::uint32_t elementArgb(sim::DamageElement element) {
   switch (element) {
     case sim::DamageElement::physical:

@@ -114,6 +114,9 @@ struct CharacterSheet {
                                               const AuthoritativeCombatDisplayState* display = nullptr);
 // "+0%", "+12.5%", "-8%".
 [[nodiscard]] std::string signedSheetPercent(double value);
+// What a proficiency bar says when tapped or pointed at: how much of the way
+// to the next level is done, in whole percent (English; drawn translated).
+[[nodiscard]] std::string proficiencyProgressTip(double progress);
 
 // One rite the hero may know.
 struct RiteEntry {
