@@ -897,6 +897,56 @@ TEST(CharacterPages, DeletingNeedsTheTypedNameAndRefusesAPaste) {
   EXPECT_TRUE(dialog.matches());
 }
 
+// Both fields that must be typed refuse a paste over a selection as well as
+// into an empty field: what the paste replaced counts toward what it put in.
+TEST(CharacterPages, TypedOnlyFieldsRefuseAPasteOverASelection) {
+  DeleteCharacterDialog dialog("Mira");
+  dialog.show();
+  MultiplayerAuthPage auth(
+      AuthPageServices{}, [] {}, [] {});
+  auth.show();
+  auth.findChild<UiButton*>(QStringLiteral("auth-to-register"))->click();
+  QApplication::processEvents();
+  struct Case {
+    const char* what;
+    QLineEdit* field;
+    QString typedFirst;
+    QString pasted;
+  };
+  const Case cases[] = {
+      {"delete name", dialog.field(), QStringLiteral("Mir"), QStringLiteral("Mira")},
+      {"delete name, same length", dialog.field(), QStringLiteral("Mixx"), QStringLiteral("Mira")},
+      {"retype email", auth.field("auth-email-retype"), QStringLiteral("b@example.or"),
+       QStringLiteral("b@example.org")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QLineEdit* field = c.field;
+    ASSERT_NE(field, nullptr);
+    field->window()->activateWindow();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    ASSERT_TRUE(field->text().isEmpty());
+    QTest::keyClicks(field, c.typedFirst);
+    ASSERT_EQ(field->text(), c.typedFirst) << "typed letter by letter";
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(field->hasSelectedText());
+    QApplication::clipboard()->setText(c.pasted);
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), c.typedFirst) << "the paste is refused";
+    EXPECT_FALSE(dialog.matches());
+    // Two letters selected and one typed over them is typing.
+    field->setSelection(1, 2);
+    QTest::keyClick(field, Qt::Key_Z);
+    EXPECT_EQ(field->text(), c.typedFirst.left(1) + QStringLiteral("z") + c.typedFirst.mid(3));
+  }
+  // Typing the name itself still enables the deletion.
+  dialog.field()->clear();
+  QTest::keyClicks(dialog.field(), QStringLiteral("Mira"));
+  EXPECT_TRUE(dialog.matches());
+}
+
 TEST(CharacterPages, TheSoloPageSignsInAndOutAndRanksTheDevicesCharacters) {
   QTemporaryDir folder;
   CharacterProgram program(folder.path());

@@ -22,6 +22,7 @@
 #include "components/ui/characters/code_entry_face.h"
 #include "components/ui/characters/create_form_rows.h"
 #include "components/ui/characters/layered_character_preview.h"
+#include "components/ui/characters/reject_paste.h"
 #include "components/ui/characters/residency_picker.h"
 #include "components/ui/title_scene/welcome_background.h"
 #include "save/character_name.h"
@@ -699,7 +700,8 @@ DeleteCharacterDialog::DeleteCharacterDialog(const std::string& characterName, Q
   _field = new QLineEdit(this);
   _field->setObjectName(QStringLiteral("delete-character-confirm-field"));
   _field->setPlaceholderText(q(characterName));
-  _field->setContextMenuPolicy(Qt::NoContextMenu);
+  // The name must be typed: an edit that inserts two or more characters at once is refused.
+  new RejectPasteTextInputFormatter(_field);
   layout->addWidget(_field);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
@@ -715,15 +717,10 @@ DeleteCharacterDialog::DeleteCharacterDialog(const std::string& characterName, Q
   onClick(cancel, [this] { reject(); });
   onClick(_delete, [this] { submit(); });
   connect(_field, &QLineEdit::returnPressed, this, [this] { submit(); });
-  auto previous = std::make_shared<QString>();
-  connect(_field, &QLineEdit::textEdited, this, [this, previous](const QString& typed) {
-    // The name must be typed: an edit that inserts two or more characters at once is refused.
-    if (typed.size() - previous->size() >= 2) {
-      _field->setText(*previous);
-      return;
-    }
-    *previous = typed;
-    const bool now = deleteConfirmationMatches(_name, typed.toStdString());
+  // A refused edit sets the old text back inside the edit's own signals: the
+  // field, not the signal's text, is what was typed.
+  connect(_field, &QLineEdit::textChanged, this, [this] {
+    const bool now = deleteConfirmationMatches(_name, _field->text().toStdString());
     if (now != _matches) {
       _matches = now;
       _delete->setEnabled(_matches);
