@@ -323,6 +323,51 @@ TEST(CharacterPages, TheCreateDialogKeepsItsButtonsOnA720PixelWindow) {
   apply->click();
   EXPECT_EQ(dialog.state().appearance().hairColor, std::optional<std::int64_t>(0xFF0000));
 }
+// A refusal of the form lies over the whole dialog on 80 % black: a press
+// beside its card reaches nothing under it, and "OK" gives back the form as
+// it was.
+TEST(CharacterPages, TheCreateDialogsRefusalCoversTheFormUntilOk) {
+  QWidget window;
+  window.resize(1280, 720);
+  window.show();
+  CreateCharacterDialog dialog(true, nullptr, &window);
+  dialog.show();
+  QApplication::processEvents();
+  auto* layer = dialog.findChild<QWidget*>(QStringLiteral("create-error-layer"));
+  ASSERT_NE(layer, nullptr);
+  EXPECT_FALSE(layer->isVisible());
+  QTest::keyClicks(dialog.nameField(), QStringLiteral("Al"));
+  dialog.findChild<QPushButton*>(QStringLiteral("create-submit"))->click();
+  QApplication::processEvents();
+  ASSERT_TRUE(layer->isVisible());
+  EXPECT_EQ(layer->geometry(), dialog.rect());
+  auto* card = dialog.findChild<QWidget*>(QStringLiteral("create-error-card"));
+  ASSERT_NE(card, nullptr);
+  EXPECT_LE(card->width(), 420);
+  const QPoint cardCentre = card->mapTo(&dialog, card->rect().center());
+  EXPECT_LE(std::abs(cardCentre.x() - dialog.width() / 2), 2);
+  EXPECT_LE(std::abs(cardCentre.y() - dialog.height() / 2), 2);
+  auto* popup = dialog.findChild<QLabel*>(QStringLiteral("create-error-popup"));
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->text(), QStringLiteral("Invalid name\nEach word needs at least 3 letters."));
+  // Over the dialog's own 0x1F1814 the layer leaves a fifth of it.
+  const QImage shot = dialog.grab().toImage();
+  const QColor corner = shot.pixelColor(4, 4);
+  EXPECT_LE(std::abs(corner.red() - 0x1F / 5), 2) << corner.name().toStdString();
+  EXPECT_LE(std::abs(corner.green() - 0x18 / 5), 2) << corner.name().toStdString();
+  // The name field lies under the layer: a press there reaches the layer only.
+  QLineEdit* name = dialog.nameField();
+  const QPoint at = name->mapTo(&dialog, name->rect().center());
+  ASSERT_FALSE(card->geometry().contains(at));
+  EXPECT_EQ(dialog.childAt(at), layer);
+  QTest::mouseClick(layer, Qt::LeftButton, {}, layer->mapFrom(&dialog, at));
+  EXPECT_FALSE(name->hasFocus());
+  dialog.findChild<QPushButton*>(QStringLiteral("create-error-ok"))->click();
+  QApplication::processEvents();
+  EXPECT_FALSE(layer->isVisible());
+  EXPECT_EQ(dialog.nameField()->text(), QStringLiteral("Al"));
+  EXPECT_TRUE(dialog.isVisible());
+}
 // The colour rows' labels are capitals of the interface face, and each of
 // them stands as high as the others: none ("TROUSERS", "SHIRT") reads as if
 // one letter were set larger.

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -41,6 +42,22 @@ QString shown(const std::string& text) {
 
 constexpr char16_t kSignInGlyph = 0xE7FD;
 constexpr char16_t kLeaderboardGlyph = 0xE24B;
+constexpr char16_t kErrorGlyph = 0xE000;
+
+// The 80 % black that a dialog's refusal lies on; it takes the presses
+// meant for the form under it.
+class DimLayer final : public QWidget {
+ public:
+  explicit DimLayer(QWidget* parent) : QWidget(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 0xCC));
+  }
+  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+  void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+};
 
 void onClick(QAbstractButton* button, std::function<void()> action) {
   QObject::connect(button, &QAbstractButton::clicked, button, [action] { GameSfx::withClick(action)(); });
@@ -616,15 +633,37 @@ CreateCharacterDialog::CreateCharacterDialog(bool showWorldRates, CreateCharacte
     layout->addWidget(_hint);
   }
 
-  _popup = plainLabel(
-      this, "color: #FFD0D0; background: #3A1212; border: 3px solid #C45C5C; border-radius: 8px; padding: 10px;");
+  _popupLayer = new DimLayer(this);
+  _popupLayer->setObjectName(QStringLiteral("create-error-layer"));
+  auto* layerLayout = new QVBoxLayout(_popupLayer);
+  layerLayout->setContentsMargins(16, 16, 16, 16);
+  auto* card = new QFrame(_popupLayer);
+  card->setObjectName(QStringLiteral("create-error-card"));
+  card->setMaximumWidth(420);
+  card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+  card->setStyleSheet(QStringLiteral(
+      "QFrame#create-error-card { background: #3A1212; border: 3px solid #C45C5C; border-radius: 12px; }"));
+  auto* cardLayout = new QVBoxLayout(card);
+  cardLayout->setContentsMargins(18, 18, 18, 18);
+  cardLayout->setSpacing(10);
+  auto* icon = new QLabel(QString(kErrorGlyph), card);
+  icon->setFont(theme::iconFont(56));
+  icon->setStyleSheet(QStringLiteral("color: #C45C5C; border: none;"));
+  icon->setAlignment(Qt::AlignCenter);
+  cardLayout->addWidget(icon);
+  _popup = plainLabel(card, "color: #FFD0D0; font-size: 16px; border: none;");
   _popup->setObjectName(QStringLiteral("create-error-popup"));
-  outer->addWidget(_popup);
-  _popupOk = new UiButton(QStringLiteral("OK"), this);
+  _popup->setAlignment(Qt::AlignCenter);
+  cardLayout->addWidget(_popup);
+  _popupOk = new UiButton(QStringLiteral("OK"), card);
   _popupOk->setObjectName(QStringLiteral("create-error-ok"));
   _popupOk->setKind("warning");
   onClick(_popupOk, [this] { _state->dismissPopup(); });
-  outer->addWidget(_popupOk);
+  cardLayout->addWidget(_popupOk, 0, Qt::AlignHCenter);
+  layerLayout->addStretch(1);
+  layerLayout->addWidget(card, 0, Qt::AlignHCenter);
+  layerLayout->addStretch(1);
+  _popupLayer->hide();
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
@@ -646,6 +685,11 @@ CreateCharacterDialog::CreateCharacterDialog(bool showWorldRates, CreateCharacte
 
 CreateCharacterDialog::~CreateCharacterDialog() {
   _state->close();
+}
+
+void CreateCharacterDialog::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  _popupLayer->setGeometry(rect());
 }
 
 void CreateCharacterDialog::submit() {
@@ -676,11 +720,19 @@ void CreateCharacterDialog::refresh() {
   }
   if (_hint != nullptr) _hint->setText(shown(s.difficultyHint()));
   const bool popup = s.popupTitle().has_value();
-  _popup->setVisible(popup);
-  _popupOk->setVisible(popup);
   if (popup) {
     _popup->setText(shown(*s.popupTitle()) + QStringLiteral("\n") +
                     shown(s.popupMessage().value_or("Enter a name for your adventurer.")));
+  }
+  if (popup != _popupLayer->isVisible()) {
+    _popupLayer->setGeometry(rect());
+    _popupLayer->setVisible(popup);
+    if (popup) {
+      _popupLayer->raise();
+      _popupOk->setFocus();
+    } else {
+      _name->setFocus();
+    }
   }
   _createButton->setEnabled(!s.submitting());
 }
