@@ -197,6 +197,13 @@ TEST(CharacterPages, ACreatedCharacterIsPlayedLeftAndFoundAgainAfterARestart) {
   EXPECT_TRUE(waitForWithDeletes([&] { return figure->state().ready(); }));
   EXPECT_FALSE(figure->playing());
   EXPECT_EQ(figure->state().fields().appearance, save.appearance);
+  // It stands at the bottom centre of a 56 by 64 box.
+  QWidget* box = figure->parentWidget();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->objectName(), QStringLiteral("character-card-figure-box"));
+  EXPECT_EQ(box->size(), QSize(56, 64));
+  EXPECT_EQ(figure->geometry().bottom(), box->rect().bottom());
+  EXPECT_LE(std::abs(figure->geometry().center().x() - box->rect().center().x()), 1);
 
   // The bin says what it does.
   auto* bin = page->findChild<QToolButton*>(QStringLiteral("character-card-delete"));

@@ -315,9 +315,17 @@ void CharacterSelectPage::refresh() {
                                                                     .weaponElement = weapon.element,
                                                                     .scale = 1.75,
                                                                     .animate = false},
-                                               card);
+                                               nullptr);
     figure->setObjectName(QStringLiteral("character-card-preview"));
-    row->addWidget(figure, 0, Qt::AlignVCenter);
+    // The figure stands on the floor of a fixed 56 by 64 box, so the names of
+    // every card start at one line whatever the figure's size.
+    auto* figureBox = new QWidget(card);
+    figureBox->setObjectName(QStringLiteral("character-card-figure-box"));
+    figureBox->setFixedSize(56, 64);
+    auto* figureLayout = new QVBoxLayout(figureBox);
+    figureLayout->setContentsMargins(0, 0, 0, 0);
+    figureLayout->addWidget(figure, 0, Qt::AlignBottom | Qt::AlignHCenter);
+    row->addWidget(figureBox, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     auto* name = plainLabel(card, "color: #EDE3D0; font-size: 18px; font-weight: bold; border: none;");
     name->setObjectName(QStringLiteral("character-card-name"));
