@@ -949,6 +949,33 @@ TEST(CharacterPages, DeletingNeedsTheTypedNameAndRefusesAPaste) {
   EXPECT_TRUE(dialog.matches());
 }
 
+// "Delete" is a filled red button once the name is typed and grey before it.
+TEST(CharacterPages, TheDeleteButtonIsRedOnlyOnceTheNameMatches) {
+  DeleteCharacterDialog dialog("Mira");
+  dialog.show();
+  QApplication::processEvents();
+  auto* button = dialog.findChild<QPushButton*>(QStringLiteral("delete-character-submit"));
+  ASSERT_NE(button, nullptr);
+  // The button's fill: the colour most of its pixels have.
+  const auto fill = [&] {
+    const QImage shot = button->grab().toImage();
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) ++counts[shot.pixel(x, y) & 0xFFFFFF];
+    return QColor(std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                    return a.second < b.second;
+                  })->first);
+  };
+  const QColor before = fill();
+  EXPECT_FALSE(button->isEnabled());
+  EXPECT_LT(before.hsvSaturation(), 90) << before.name().toStdString();
+  QTest::keyClicks(dialog.field(), QStringLiteral("Mira"));
+  ASSERT_TRUE(button->isEnabled());
+  const QColor after = fill();
+  EXPECT_GT(after.red(), 0xA0) << after.name().toStdString();
+  EXPECT_GT(after.red() - after.green(), 0x40) << after.name().toStdString();
+}
+
 // Both fields that must be typed refuse a paste over a selection as well as
 // into an empty field: what the paste replaced counts toward what it put in.
 TEST(CharacterPages, TypedOnlyFieldsRefuseAPasteOverASelection) {

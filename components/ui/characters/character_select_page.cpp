@@ -770,6 +770,12 @@ DeleteCharacterDialog::DeleteCharacterDialog(const std::string& characterName, Q
   _delete = new UiButton(QStringLiteral("Delete"), this);
   _delete->setObjectName(QStringLiteral("delete-character-submit"));
   _delete->setKind("warning");
+  // Filled red once the name matches and plainly grey before: the player
+  // sees at a glance whether "Delete" will act.
+  _delete->setStyleSheet(QStringLiteral(
+      "QPushButton { background: #C45C5C; color: #FFFFFF; border: 1px solid #C45C5C; border-radius: 8px;"
+      " padding: 6px 16px; } QPushButton:hover { background: #D46A6A; }"
+      " QPushButton:disabled { background: #3A322C; color: #7A6E62; border: 1px solid #4A403A; }"));
   _delete->setEnabled(false);
   buttons->addWidget(cancel);
   buttons->addWidget(_delete);
