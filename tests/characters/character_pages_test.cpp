@@ -374,6 +374,20 @@ TEST(CharacterPages, TheCreateDialogsRefusalCoversTheFormUntilOk) {
   EXPECT_FALSE(layer->isVisible());
   EXPECT_EQ(dialog.nameField()->text(), QStringLiteral("Al"));
   EXPECT_TRUE(dialog.isVisible());
+  // Enter in the name field refuses the same way and the refusal stays up;
+  // a second Enter is a press of "OK".
+  dialog.activateWindow();
+  dialog.nameField()->setFocus();
+  QTest::keyClick(dialog.nameField(), Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_TRUE(layer->isVisible());
+  QWidget* focused = QApplication::focusWidget();
+  ASSERT_NE(focused, nullptr);
+  EXPECT_EQ(focused->objectName(), QStringLiteral("create-error-ok"));
+  QTest::keyClick(focused, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_FALSE(layer->isVisible());
+  EXPECT_TRUE(dialog.isVisible());
 }
 // The colour rows' labels are capitals of the interface face, and each of
 // them stands as high as the others: none ("TROUSERS", "SHIRT") reads as if

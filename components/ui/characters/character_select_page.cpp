@@ -11,6 +11,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QSlider>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <array>
 
@@ -737,7 +738,11 @@ void CreateCharacterDialog::refresh() {
     _popupLayer->setVisible(popup);
     if (popup) {
       _popupLayer->raise();
-      _popupOk->setFocus();
+      // After the key that submitted has been handled: the dialog would
+      // otherwise take the same Enter as a press of the focused "OK".
+      QTimer::singleShot(0, _popupOk, [ok = _popupOk] {
+        if (ok->isVisible()) ok->setFocus();
+      });
     } else {
       _name->setFocus();
     }
