@@ -21,11 +21,25 @@ RejectPasteTextInputFormatter::RejectPasteTextInputFormatter(QLineEdit* field)
 }
 
 bool RejectPasteTextInputFormatter::eventFilter(QObject* watched, QEvent* event) {
-  // Every edit a player makes arrives inside some event of the field (a key,
-  // an input method, a mouse button, a drop): what the field held before it
-  // is what the edit is measured against. The text set by the program
-  // between events is taken up by the next event.
-  if (watched == _field && event->type() != QEvent::Destroy) {
+  // Every edit a player makes arrives inside an input event of the field (a
+  // key, an input method, a mouse button, a drop): what the field held
+  // before it is what the edit is measured against. Events the field sends
+  // itself while it edits are not input, so they never move the snapshot.
+  // Text the program sets between inputs is taken up by the next one.
+  switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Drop:
+    case QEvent::FocusIn:
+      break;
+    default:
+      return QObject::eventFilter(watched, event);
+  }
+  if (watched == _field) {
     _text = _field->text();
     if (_field->hasSelectedText()) {
       _selectionStart = _field->selectionStart();
