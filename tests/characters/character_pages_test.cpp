@@ -197,6 +197,13 @@ TEST(CharacterPages, ACreatedCharacterIsPlayedLeftAndFoundAgainAfterARestart) {
   EXPECT_TRUE(waitForWithDeletes([&] { return figure->state().ready(); }));
   EXPECT_FALSE(figure->playing());
   EXPECT_EQ(figure->state().fields().appearance, save.appearance);
+  // It stands at the bottom centre of a 56 by 64 box.
+  QWidget* box = figure->parentWidget();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->objectName(), QStringLiteral("character-card-figure-box"));
+  EXPECT_EQ(box->size(), QSize(56, 64));
+  EXPECT_EQ(figure->geometry().bottom(), box->rect().bottom());
+  EXPECT_LE(std::abs(figure->geometry().center().x() - box->rect().center().x()), 1);
 
   // The bin says what it does.
   auto* bin = page->findChild<QToolButton*>(QStringLiteral("character-card-delete"));
@@ -322,6 +329,65 @@ TEST(CharacterPages, TheCreateDialogKeepsItsButtonsOnA720PixelWindow) {
   ASSERT_NE(apply, nullptr);
   apply->click();
   EXPECT_EQ(dialog.state().appearance().hairColor, std::optional<std::int64_t>(0xFF0000));
+}
+// A refusal of the form lies over the whole dialog on 80 % black: a press
+// beside its card reaches nothing under it, and "OK" gives back the form as
+// it was.
+TEST(CharacterPages, TheCreateDialogsRefusalCoversTheFormUntilOk) {
+  QWidget window;
+  window.resize(1280, 720);
+  window.show();
+  CreateCharacterDialog dialog(true, nullptr, &window);
+  dialog.show();
+  QApplication::processEvents();
+  auto* layer = dialog.findChild<QWidget*>(QStringLiteral("create-error-layer"));
+  ASSERT_NE(layer, nullptr);
+  EXPECT_FALSE(layer->isVisible());
+  QTest::keyClicks(dialog.nameField(), QStringLiteral("Al"));
+  dialog.findChild<QPushButton*>(QStringLiteral("create-submit"))->click();
+  QApplication::processEvents();
+  ASSERT_TRUE(layer->isVisible());
+  EXPECT_EQ(layer->geometry(), dialog.rect());
+  auto* card = dialog.findChild<QWidget*>(QStringLiteral("create-error-card"));
+  ASSERT_NE(card, nullptr);
+  EXPECT_LE(card->width(), 420);
+  const QPoint cardCentre = card->mapTo(&dialog, card->rect().center());
+  EXPECT_LE(std::abs(cardCentre.x() - dialog.width() / 2), 2);
+  EXPECT_LE(std::abs(cardCentre.y() - dialog.height() / 2), 2);
+  auto* popup = dialog.findChild<QLabel*>(QStringLiteral("create-error-popup"));
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->text(), QStringLiteral("Invalid name\nEach word needs at least 3 letters."));
+  // Over the dialog's own 0x1F1814 the layer leaves a fifth of it.
+  const QImage shot = dialog.grab().toImage();
+  const QColor corner = shot.pixelColor(4, 4);
+  EXPECT_LE(std::abs(corner.red() - 0x1F / 5), 2) << corner.name().toStdString();
+  EXPECT_LE(std::abs(corner.green() - 0x18 / 5), 2) << corner.name().toStdString();
+  // The name field lies under the layer: a press there reaches the layer only.
+  QLineEdit* name = dialog.nameField();
+  const QPoint at = name->mapTo(&dialog, name->rect().center());
+  ASSERT_FALSE(card->geometry().contains(at));
+  EXPECT_EQ(dialog.childAt(at), layer);
+  QTest::mouseClick(layer, Qt::LeftButton, {}, layer->mapFrom(&dialog, at));
+  EXPECT_FALSE(name->hasFocus());
+  dialog.findChild<QPushButton*>(QStringLiteral("create-error-ok"))->click();
+  QApplication::processEvents();
+  EXPECT_FALSE(layer->isVisible());
+  EXPECT_EQ(dialog.nameField()->text(), QStringLiteral("Al"));
+  EXPECT_TRUE(dialog.isVisible());
+  // Enter in the name field refuses the same way and the refusal stays up;
+  // a second Enter is a press of "OK".
+  dialog.activateWindow();
+  dialog.nameField()->setFocus();
+  QTest::keyClick(dialog.nameField(), Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_TRUE(layer->isVisible());
+  QWidget* focused = QApplication::focusWidget();
+  ASSERT_NE(focused, nullptr);
+  EXPECT_EQ(focused->objectName(), QStringLiteral("create-error-ok"));
+  QTest::keyClick(focused, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_FALSE(layer->isVisible());
+  EXPECT_TRUE(dialog.isVisible());
 }
 // The colour rows' labels are capitals of the interface face, and each of
 // them stands as high as the others: none ("TROUSERS", "SHIRT") reads as if
@@ -894,6 +960,83 @@ TEST(CharacterPages, DeletingNeedsTheTypedNameAndRefusesAPaste) {
     field->insert(QString(c));
     Q_EMIT field->textEdited(field->text());
   }
+  EXPECT_TRUE(dialog.matches());
+}
+
+// "Delete" is a filled red button once the name is typed and grey before it.
+TEST(CharacterPages, TheDeleteButtonIsRedOnlyOnceTheNameMatches) {
+  DeleteCharacterDialog dialog("Mira");
+  dialog.show();
+  QApplication::processEvents();
+  auto* button = dialog.findChild<QPushButton*>(QStringLiteral("delete-character-submit"));
+  ASSERT_NE(button, nullptr);
+  // The button's fill: the colour most of its pixels have.
+  const auto fill = [&] {
+    const QImage shot = button->grab().toImage();
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) ++counts[shot.pixel(x, y) & 0xFFFFFF];
+    return QColor(std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                    return a.second < b.second;
+                  })->first);
+  };
+  const QColor before = fill();
+  EXPECT_FALSE(button->isEnabled());
+  EXPECT_LT(before.hsvSaturation(), 90) << before.name().toStdString();
+  QTest::keyClicks(dialog.field(), QStringLiteral("Mira"));
+  ASSERT_TRUE(button->isEnabled());
+  const QColor after = fill();
+  EXPECT_GT(after.red(), 0xA0) << after.name().toStdString();
+  EXPECT_GT(after.red() - after.green(), 0x40) << after.name().toStdString();
+}
+
+// Both fields that must be typed refuse a paste over a selection as well as
+// into an empty field: what the paste replaced counts toward what it put in.
+TEST(CharacterPages, TypedOnlyFieldsRefuseAPasteOverASelection) {
+  DeleteCharacterDialog dialog("Mira");
+  dialog.show();
+  MultiplayerAuthPage auth(
+      AuthPageServices{}, [] {}, [] {});
+  auth.show();
+  auth.findChild<UiButton*>(QStringLiteral("auth-to-register"))->click();
+  QApplication::processEvents();
+  struct Case {
+    const char* what;
+    QLineEdit* field;
+    QString typedFirst;
+    QString pasted;
+  };
+  const Case cases[] = {
+      {"delete name", dialog.field(), QStringLiteral("Mir"), QStringLiteral("Mira")},
+      {"delete name, same length", dialog.field(), QStringLiteral("Mixx"), QStringLiteral("Mira")},
+      {"retype email", auth.field("auth-email-retype"), QStringLiteral("b@example.or"),
+       QStringLiteral("b@example.org")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QLineEdit* field = c.field;
+    ASSERT_NE(field, nullptr);
+    field->window()->activateWindow();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    ASSERT_TRUE(field->text().isEmpty());
+    QTest::keyClicks(field, c.typedFirst);
+    ASSERT_EQ(field->text(), c.typedFirst) << "typed letter by letter";
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(field->hasSelectedText());
+    QApplication::clipboard()->setText(c.pasted);
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), c.typedFirst) << "the paste is refused";
+    EXPECT_FALSE(dialog.matches());
+    // Two letters selected and one typed over them is typing.
+    field->setSelection(1, 2);
+    QTest::keyClick(field, Qt::Key_Z);
+    EXPECT_EQ(field->text(), c.typedFirst.left(1) + QStringLiteral("z") + c.typedFirst.mid(3));
+  }
+  // Typing the name itself still enables the deletion.
+  dialog.field()->clear();
+  QTest::keyClicks(dialog.field(), QStringLiteral("Mira"));
   EXPECT_TRUE(dialog.matches());
 }
 

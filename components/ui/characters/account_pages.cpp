@@ -19,6 +19,7 @@
 #include "client/ui/theme.h"
 #include "client/ui/ui_text.h"
 #include "client/ui/update_dialogs.h"
+#include "components/ui/characters/reject_paste.h"
 #include "components/ui/characters/selection_list_page.h"
 #include "components/ui/title_scene/welcome_background.h"
 
@@ -44,19 +45,6 @@ void paintBackdrop(QWidget* widget) {
   g.setColorAt(0.55, QColor(0x24, 0x1C, 0x16));
   g.setColorAt(1.0, QColor(0x0C, 0x0A, 0x08));
   p.fillRect(widget->rect(), g);
-}
-
-// Refuses an edit that inserts two or more characters at once: the field must be typed.
-void rejectPaste(QLineEdit* field) {
-  field->setContextMenuPolicy(Qt::NoContextMenu);
-  auto previous = std::make_shared<QString>();
-  QObject::connect(field, &QLineEdit::textEdited, field, [field, previous](const QString& typed) {
-    if (typed.size() - previous->size() >= 2) {
-      field->setText(*previous);
-      return;
-    }
-    *previous = typed;
-  });
 }
 
 }  // namespace
@@ -124,7 +112,7 @@ MultiplayerAuthPage::MultiplayerAuthPage(AuthPageServices services, std::functio
   _password = addField("Password", "auth-password", true);
   _email = addField("Email", "auth-email", false);
   _emailRetype = addField("Retype email", "auth-email-retype", false);
-  rejectPaste(_emailRetype);
+  new RejectPasteTextInputFormatter(_emailRetype);
   _newPassword = addField("New password", "auth-new-password", true);
   _confirmPassword = addField("Confirm new password", "auth-confirm-password", true);
   _remember = new QCheckBox(column);

@@ -8,8 +8,10 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QSlider>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <array>
 
@@ -22,6 +24,7 @@
 #include "components/ui/characters/code_entry_face.h"
 #include "components/ui/characters/create_form_rows.h"
 #include "components/ui/characters/layered_character_preview.h"
+#include "components/ui/characters/reject_paste.h"
 #include "components/ui/characters/residency_picker.h"
 #include "components/ui/title_scene/welcome_background.h"
 #include "save/character_name.h"
@@ -40,6 +43,22 @@ QString shown(const std::string& text) {
 
 constexpr char16_t kSignInGlyph = 0xE7FD;
 constexpr char16_t kLeaderboardGlyph = 0xE24B;
+constexpr char16_t kErrorGlyph = 0xE000;
+
+// The 80 % black that a dialog's refusal lies on; it takes the presses
+// meant for the form under it.
+class DimLayer final : public QWidget {
+ public:
+  explicit DimLayer(QWidget* parent) : QWidget(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 0xCC));
+  }
+  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+  void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+};
 
 void onClick(QAbstractButton* button, std::function<void()> action) {
   QObject::connect(button, &QAbstractButton::clicked, button, [action] { GameSfx::withClick(action)(); });
@@ -297,9 +316,17 @@ void CharacterSelectPage::refresh() {
                                                                     .weaponElement = weapon.element,
                                                                     .scale = 1.75,
                                                                     .animate = false},
-                                               card);
+                                               nullptr);
     figure->setObjectName(QStringLiteral("character-card-preview"));
-    row->addWidget(figure, 0, Qt::AlignVCenter);
+    // The figure stands on the floor of a fixed 56 by 64 box, so the names of
+    // every card start at one line whatever the figure's size.
+    auto* figureBox = new QWidget(card);
+    figureBox->setObjectName(QStringLiteral("character-card-figure-box"));
+    figureBox->setFixedSize(56, 64);
+    auto* figureLayout = new QVBoxLayout(figureBox);
+    figureLayout->setContentsMargins(0, 0, 0, 0);
+    figureLayout->addWidget(figure, 0, Qt::AlignBottom | Qt::AlignHCenter);
+    row->addWidget(figureBox, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     auto* name = plainLabel(card, "color: #EDE3D0; font-size: 18px; font-weight: bold; border: none;");
     name->setObjectName(QStringLiteral("character-card-name"));
@@ -615,15 +642,37 @@ CreateCharacterDialog::CreateCharacterDialog(bool showWorldRates, CreateCharacte
     layout->addWidget(_hint);
   }
 
-  _popup = plainLabel(
-      this, "color: #FFD0D0; background: #3A1212; border: 3px solid #C45C5C; border-radius: 8px; padding: 10px;");
+  _popupLayer = new DimLayer(this);
+  _popupLayer->setObjectName(QStringLiteral("create-error-layer"));
+  auto* layerLayout = new QVBoxLayout(_popupLayer);
+  layerLayout->setContentsMargins(16, 16, 16, 16);
+  auto* card = new QFrame(_popupLayer);
+  card->setObjectName(QStringLiteral("create-error-card"));
+  card->setMaximumWidth(420);
+  card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+  card->setStyleSheet(QStringLiteral(
+      "QFrame#create-error-card { background: #3A1212; border: 3px solid #C45C5C; border-radius: 12px; }"));
+  auto* cardLayout = new QVBoxLayout(card);
+  cardLayout->setContentsMargins(18, 18, 18, 18);
+  cardLayout->setSpacing(10);
+  auto* icon = new QLabel(QString(kErrorGlyph), card);
+  icon->setFont(theme::iconFont(56));
+  icon->setStyleSheet(QStringLiteral("color: #C45C5C; border: none;"));
+  icon->setAlignment(Qt::AlignCenter);
+  cardLayout->addWidget(icon);
+  _popup = plainLabel(card, "color: #FFD0D0; font-size: 16px; border: none;");
   _popup->setObjectName(QStringLiteral("create-error-popup"));
-  outer->addWidget(_popup);
-  _popupOk = new UiButton(QStringLiteral("OK"), this);
+  _popup->setAlignment(Qt::AlignCenter);
+  cardLayout->addWidget(_popup);
+  _popupOk = new UiButton(QStringLiteral("OK"), card);
   _popupOk->setObjectName(QStringLiteral("create-error-ok"));
   _popupOk->setKind("warning");
   onClick(_popupOk, [this] { _state->dismissPopup(); });
-  outer->addWidget(_popupOk);
+  cardLayout->addWidget(_popupOk, 0, Qt::AlignHCenter);
+  layerLayout->addStretch(1);
+  layerLayout->addWidget(card, 0, Qt::AlignHCenter);
+  layerLayout->addStretch(1);
+  _popupLayer->hide();
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
@@ -645,6 +694,11 @@ CreateCharacterDialog::CreateCharacterDialog(bool showWorldRates, CreateCharacte
 
 CreateCharacterDialog::~CreateCharacterDialog() {
   _state->close();
+}
+
+void CreateCharacterDialog::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  _popupLayer->setGeometry(rect());
 }
 
 void CreateCharacterDialog::submit() {
@@ -675,11 +729,23 @@ void CreateCharacterDialog::refresh() {
   }
   if (_hint != nullptr) _hint->setText(shown(s.difficultyHint()));
   const bool popup = s.popupTitle().has_value();
-  _popup->setVisible(popup);
-  _popupOk->setVisible(popup);
   if (popup) {
     _popup->setText(shown(*s.popupTitle()) + QStringLiteral("\n") +
                     shown(s.popupMessage().value_or("Enter a name for your adventurer.")));
+  }
+  if (popup != _popupLayer->isVisible()) {
+    _popupLayer->setGeometry(rect());
+    _popupLayer->setVisible(popup);
+    if (popup) {
+      _popupLayer->raise();
+      // After the key that submitted has been handled: the dialog would
+      // otherwise take the same Enter as a press of the focused "OK".
+      QTimer::singleShot(0, _popupOk, [ok = _popupOk] {
+        if (ok->isVisible()) ok->setFocus();
+      });
+    } else {
+      _name->setFocus();
+    }
   }
   _createButton->setEnabled(!s.submitting());
 }
@@ -699,7 +765,8 @@ DeleteCharacterDialog::DeleteCharacterDialog(const std::string& characterName, Q
   _field = new QLineEdit(this);
   _field->setObjectName(QStringLiteral("delete-character-confirm-field"));
   _field->setPlaceholderText(q(characterName));
-  _field->setContextMenuPolicy(Qt::NoContextMenu);
+  // The name must be typed: an edit that inserts two or more characters at once is refused.
+  new RejectPasteTextInputFormatter(_field);
   layout->addWidget(_field);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
@@ -708,6 +775,12 @@ DeleteCharacterDialog::DeleteCharacterDialog(const std::string& characterName, Q
   _delete = new UiButton(QStringLiteral("Delete"), this);
   _delete->setObjectName(QStringLiteral("delete-character-submit"));
   _delete->setKind("warning");
+  // Filled red once the name matches and plainly grey before: the player
+  // sees at a glance whether "Delete" will act.
+  _delete->setStyleSheet(QStringLiteral(
+      "QPushButton { background: #C45C5C; color: #FFFFFF; border: 1px solid #C45C5C; border-radius: 8px;"
+      " padding: 6px 16px; } QPushButton:hover { background: #D46A6A; }"
+      " QPushButton:disabled { background: #3A322C; color: #7A6E62; border: 1px solid #4A403A; }"));
   _delete->setEnabled(false);
   buttons->addWidget(cancel);
   buttons->addWidget(_delete);
@@ -715,15 +788,10 @@ DeleteCharacterDialog::DeleteCharacterDialog(const std::string& characterName, Q
   onClick(cancel, [this] { reject(); });
   onClick(_delete, [this] { submit(); });
   connect(_field, &QLineEdit::returnPressed, this, [this] { submit(); });
-  auto previous = std::make_shared<QString>();
-  connect(_field, &QLineEdit::textEdited, this, [this, previous](const QString& typed) {
-    // The name must be typed: an edit that inserts two or more characters at once is refused.
-    if (typed.size() - previous->size() >= 2) {
-      _field->setText(*previous);
-      return;
-    }
-    *previous = typed;
-    const bool now = deleteConfirmationMatches(_name, typed.toStdString());
+  // A refused edit sets the old text back inside the edit's own signals: the
+  // field, not the signal's text, is what was typed.
+  connect(_field, &QLineEdit::textChanged, this, [this] {
+    const bool now = deleteConfirmationMatches(_name, _field->text().toStdString());
     if (now != _matches) {
       _matches = now;
       _delete->setEnabled(_matches);

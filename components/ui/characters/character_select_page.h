@@ -95,6 +95,9 @@ class CreateCharacterDialog final : public QDialog {
   [[nodiscard]] LayeredCharacterPreview* preview() const { return _preview; }
   void submit();
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   void refresh();
 
@@ -110,6 +113,8 @@ class CreateCharacterDialog final : public QDialog {
   RateSliderRow* _xpRow = nullptr;
   RateSliderRow* _dropRow = nullptr;
   QLabel* _hint = nullptr;
+  // A refusal of the form lies over the whole dialog until "OK".
+  QWidget* _popupLayer = nullptr;
   QLabel* _popup = nullptr;
   UiButton* _popupOk = nullptr;
   UiButton* _createButton = nullptr;
