@@ -1,7 +1,8 @@
 // Another player as a client shows it: the combat sheet and health the world
 // holds of that player reach the game view of a player who sees it, over a
 // co-op world through the relay and over a server's world alike, and what
-// the other player's own client claims never does.
+// the other player's own client claims never does. The host's own quests
+// count in the hosted world, and the host's screen follows them as in solo.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -17,17 +18,20 @@
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/net_sync/net_world_sync.h"
+#include "components/game/panels/quest_board.h"
 #include "components/game/world/game_view.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/qt_engine_services.h"
 #include "imports/catalog_bootstrap.h"
 #include "imports/coop_world_content.h"
+#include "imports/creature_balance.h"
 #include "net/sim_session.h"
 #include "save/character_save.h"
 #include "save/coop_room_link.h"
 #include "save/coop_session.h"
 #include "server_net/loopback_players.h"
 #include "sim/core/asset_bundle.h"
+#include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/server/coop_world_host.h"
 #include "sim/server/shard_world.h"
@@ -296,6 +300,77 @@ TEST(PeerSheetOnScreen, OnAServerAPlayerSeesAnotherRiseAsTheWorldRaisedHim) {
       << *worldMax << " (was " << maxHp << ")";
   bramLink.disconnect();
   adaLink.disconnect();
+}
+
+TEST(PeerSheetOnScreen, TheHostsQuestChipCountsTheKillsTheHostedWorldCredits) {
+  engine::installQtEngineServices(dataFolder());
+  quill::testing::LiveServer server{"coop-host-quest"};
+  const auto hana = quill::testing::signUp(server.http(), "questhana", "Hana");
+  const RelayAddress at{.host = QStringLiteral("127.0.0.1"), .tcpPort = server.relayTcp(), .wsPort = server.relayWs()};
+  CoopPlayer host(at, hana.token);
+  // Two rats of the hunt were killed alone before the room was opened.
+  CharacterSave hanaSave = saveNamed("c-hana", "Hana");
+  hanaSave.world.questLog = Json{{"rat_trouble", Json{{"accepted", true}, {"kills", 2}}}};
+  ASSERT_TRUE(host.enter(CoopRole::host, "", hanaSave));
+  Screen screen(host.link, hanaSave);
+  host.link.markGameplayReady();
+  const auto chips = [&] {
+    const sim::HeadlessActor* hero = screen.root().solo().hero();
+    std::vector<std::string> texts;
+    if (hero != nullptr) {
+      for (const QuestHudChip& chip : activeQuestHudChips(*hero)) texts.push_back(chip.text());
+    }
+    return texts;
+  };
+  ASSERT_EQ(chips(), std::vector<std::string>{"2/8"});
+
+  std::int64_t mossRat = 0;
+  for (const auto& [id, entry] : sim::CreatureBalanceData::byId()) {
+    if (sim::CreatureBalanceData::classNameFor(id) == std::optional<std::string>("moss_rat")) mossRat = id;
+  }
+  ASSERT_GT(mossRat, 0);
+  sim::CoopWorldHost* world = host.coop.hostedWorld();
+  ASSERT_NE(world, nullptr);
+  sim::HeadlessDungeonState& state = world->shard().shardWorld().world();
+  const std::string hanaId = *host.link.actorId;
+  sim::HeadlessActor* hanaInWorld = state.actorState(hanaId);
+  ASSERT_NE(hanaInWorld, nullptr);
+  // The town is peaceful ground, where no blow is struck: she steps out to
+  // the nearest open ground of her floor.
+  const std::int64_t floor = hanaInWorld->floorId;
+  std::optional<std::pair<std::int64_t, std::int64_t>> open;
+  for (std::int64_t r = 1; r < 256 && !open; ++r) {
+    for (std::int64_t dx = -r; dx <= r && !open; ++dx) {
+      for (const std::int64_t dy : {-r, r}) {
+        const std::int64_t tx = hanaInWorld->tileX() + dx;
+        const std::int64_t ty = hanaInWorld->tileY() + dy;
+        if (state._isStaticWalkable(floor, tx, ty) && !state.isNonPvpTile(floor, tx, ty) &&
+            !state.isStairTile(floor, tx, ty)) {
+          open = std::pair(tx, ty);
+          break;
+        }
+      }
+    }
+  }
+  ASSERT_TRUE(open.has_value());
+  // A rat at her feet, one blow from death: she strikes it down through
+  // her own link, as the game does.
+  sim::HeadlessMonsterSnapshot rat;
+  rat.spriteId = mossRat;
+  rat.creatureId = mossRat;
+  rat.floorId = floor;
+  rat.x = hanaInWorld->x = static_cast<double>(open->first * 16);
+  rat.y = hanaInWorld->y = static_cast<double>(open->second * 16);
+  rat.hp = rat.maxHp = 1;
+  const std::int64_t entity = state.spawnMonster(std::move(rat)).entityId;
+  host.link.sendIntent(sim::SimIntent(sim::AttackEntityIntent{.actorId = hanaId, .entityId = entity}));
+  ASSERT_TRUE(waitForWithDeletes([&] {
+    const sim::QuestProgressEntry* inWorld = state.actorState(hanaId)->questLog.get("rat_trouble");
+    return inWorld != nullptr && inWorld->kills == 3;
+  })) << "the hosted world counted the kill";
+  EXPECT_TRUE(waitForWithDeletes([&] { return chips() == std::vector<std::string>{"3/8"}; }))
+      << "the host's chip: " << (chips().empty() ? "none" : chips().front());
+  host.link.disconnect();
 }
 
 }  // namespace

@@ -35,6 +35,10 @@
 #include "sim/monsters/monster_presentation.h"
 #include "sim/progression/hunter_class.h"
 #include "sim/progression/progress_curves.h"
+#include "sim/protocol/messages_quest.h"
+#include "sim/quests/quest_catalog.h"
+#include "sim/quests/quest_log.h"
+#include "sim/quests/task_limit.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_instance.h"
 #include "sim/protocol/messages_items.h"
@@ -396,9 +400,71 @@ void NetWorldSync::followServerMaxima(const sim::HeadlessDungeonState& w, sim::H
   sim::EquippedDefense::applyActorMaxManaFromGear(w, hero);
 }
 
+bool NetWorldSync::mirrorQuestLog(sim::HeadlessDungeonState& w, const sim::SimEvent& event) {
+  const auto entryOf = [](const sim::QuestLog& log, const std::string& questId) {
+    const sim::QuestProgressEntry* entry = log.get(questId);
+    return entry != nullptr ? *entry : sim::QuestProgressEntry::fresh();
+  };
+  // An accepted or advanced quest stays on offer once it showed progress.
+  const auto keptUnlocked = [](const sim::QuestProgressEntry& old) {
+    return old.unlocked || old.accepted || old.kills >= 1 ? true : old.completed;
+  };
+  if (const auto* e = event.as<sim::QuestProgressEvent>()) {
+    if (sim::HeadlessActor* a = w.actorState(mirrorId(e->actorId))) {
+      const sim::QuestProgressEntry old = entryOf(a->questLog, e->questId);
+      a->questLog.insert_or_assign(e->questId, sim::QuestProgressEntry{true, std::max<std::int64_t>(0, e->kills),
+                                                                       keptUnlocked(old), false});
+    }
+    return true;
+  }
+  if (const auto* e = event.as<sim::QuestAcceptedEvent>()) {
+    if (sim::HeadlessActor* a = w.actorState(mirrorId(e->actorId))) {
+      if (e->taskStartedAt) {
+        a->dezoduTaskStartTimes = sim::DezoduTaskLimit::recordStart(a->dezoduTaskStartTimes, *e->taskStartedAt);
+      }
+      const sim::QuestProgressEntry old = entryOf(a->questLog, e->questId);
+      a->questLog.insert_or_assign(e->questId, sim::QuestProgressEntry{true, old.kills, keptUnlocked(old), false});
+    }
+    return true;
+  }
+  if (const auto* e = event.as<sim::QuestUnlockedEvent>()) {
+    if (sim::HeadlessActor* a = w.actorState(mirrorId(e->actorId))) {
+      const sim::QuestProgressEntry* entry = a->questLog.get(e->questId);
+      if (entry == nullptr || !entry->showsProgress()) {
+        const std::int64_t kills = entry != nullptr ? entry->kills : 0;
+        a->questLog.insert_or_assign(e->questId, sim::QuestProgressEntry{false, kills, true, false});
+      }
+    }
+    return true;
+  }
+  if (const auto* e = event.as<sim::QuestCancelledEvent>()) {
+    if (sim::HeadlessActor* a = w.actorState(mirrorId(e->actorId))) {
+      const sim::QuestBalanceEntry* quest = sim::QuestCatalog::questById(e->questId);
+      const sim::QuestProgressEntry* entry = a->questLog.get(e->questId);
+      if (quest != nullptr && quest->requiresUnlock && entry != nullptr && entry->showsProgress()) {
+        a->questLog.insert_or_assign(e->questId, sim::QuestProgressEntry::unlockMarker());
+      } else {
+        a->questLog.erase(e->questId);
+      }
+    }
+    return true;
+  }
+  if (const auto* e = event.as<sim::QuestRewardEvent>()) {
+    // Only the log here: the reward's gold, items and experience come as
+    // the world's own grants.
+    if (sim::HeadlessActor* a = w.actorState(mirrorId(e->actorId))) sim::applyTurnInToQuestLog(a->questLog, e->questId);
+    return true;
+  }
+  return false;
+}
+
 void NetWorldSync::mirror(const sim::SimEvent& event) {
   if (_world == nullptr) return;
   sim::HeadlessDungeonState& w = _world->world();
+  // The copy runs no quest rules of its own: the kills, talks and crafts
+  // count in the server's world, and its answers are the copy's quest log,
+  // which the quest chips, the tracker and the boards read as in solo.
+  if (mirrorQuestLog(w, event)) return;
   if (const auto* e = event.as<sim::DoorToggledEvent>()) {
     (void)setDoor(e->floorId, e->tileX, e->tileY, e->gid);
     return;

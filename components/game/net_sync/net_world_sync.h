@@ -192,6 +192,8 @@ class NetWorldSync {
 
  private:
   void mirror(const sim::SimEvent& event);
+  // The world's quest answers in the copy's quest log; false for any other event.
+  bool mirrorQuestLog(sim::HeadlessDungeonState& w, const sim::SimEvent& event);
   static void holdCrowdControl(sim::HeadlessActor& actor, const sim::ActorDamagedEvent& hit);
   // Raises the hero's pools as the server's sheet rebuild does after a level or a class.
   static void followServerMaxima(const sim::HeadlessDungeonState& world, sim::HeadlessActor& hero);

@@ -19,8 +19,6 @@ namespace {
 
 using namespace panel_paint;
 
-constexpr double kTradeCoinPx = 16;
-
 QString playerTradeQ(const std::string& s) {
   return QString::fromStdString(s);
 }
@@ -230,10 +228,10 @@ void PlayerTradeView::paintPanel(QPainter& p) {
   // The gold row.
   const QRectF gold(r.left() + 12, columns.bottom() + 6, r.width() - 24, goldRowH);
   p.fillRect(QRectF(gold.left(), gold.top(), gold.width(), 1), withAlpha(kCellBorder, 0.7));
-  // Each side's gold is an amount with its coin, as the shop and the Auction House show money.
-  const AmountStyle offered{.px = 13, .color = kText, .weight = QFont::Normal, .tabular = true};
-  GoldAmountLabel::paint(p, QRectF(gold.left(), gold.top(), 150, gold.height()),
-                         playerTradeQ(formatExactCurrency(_state.selfGold())), offered, kTradeCoinPx, Qt::AlignLeft);
+  // Each side's gold is named in words, so the two figures of the row are
+  // told apart at a glance: the own offer, and the partner's.
+  drawLine(p, QRectF(gold.left(), gold.top(), 150, gold.height()),
+           uiText("Gold: " + formatExactCurrency(_state.selfGold())), 13, kText, Qt::AlignLeft | Qt::AlignVCenter);
   const QRectF plus(gold.left() + 156, gold.top() + 4, 26, 26);
   const bool canOffer = _state.maxDraftGold() >= 1;
   frameBox(p, plus, withAlpha(kButtonDark, 0.8), canOffer ? kGold : kCellBorder, 5);
@@ -242,12 +240,9 @@ void PlayerTradeView::paintPanel(QPainter& p) {
   p.drawText(plus, Qt::AlignCenter, QString(QChar(theme::icon::plus)));
   _controls.push_back({plus, "trade-gold-plus", [this] { openGoldDialog(); }, canOffer});
   if (_state.partnerGold() > 0) {
-    const QString amount = playerTradeQ(formatExactCurrency(_state.partnerGold()));
-    const AmountStyle theirs{.px = 11, .color = kMuted, .weight = QFont::Normal, .tabular = true};
     const QRectF row(plus.right() + 8, gold.top(), gold.right() - plus.right() - 8, gold.height());
-    const double amountW = GoldAmountLabel::width(amount, theirs, kTradeCoinPx - 2);
-    GoldAmountLabel::paint(p, row, amount, theirs, kTradeCoinPx - 2, Qt::AlignRight);
-    drawLine(p, row.adjusted(0, 0, -amountW - 6, 0), uiText("Partner"), 11, kMuted, Qt::AlignRight | Qt::AlignVCenter);
+    drawLine(p, row, uiText("Partner: " + formatExactCurrency(_state.partnerGold())), 11, kMuted,
+             Qt::AlignRight | Qt::AlignVCenter);
   }
   double y = gold.bottom() + 6;
   if (_goldDialog) {
