@@ -18,6 +18,7 @@
 
 #include "client/l10n/game_locale.h"
 #include "client/l10n/l10n.h"
+#include "client/ui/theme.h"
 #include "components/game/bridge/client_runtime.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
@@ -1791,6 +1792,65 @@ TEST(GameView, TheLootFilterDialogSavesTheHerosFilterInTheWorld) {
   EXPECT_TRUE(shown.isNull() || !shown->isVisible()) << "Done closes the panel";
   EXPECT_FALSE(saved.pickGold);
   EXPECT_EQ(saved.minGroup, 3);
+}
+
+TEST(GameView, TheLootFilterBackdropLetsTheWorldShowThroughDimmed) {
+  // Under the game's own theme, whose window colour would fill a dialog's
+  // background, as the running program has it.
+  const QPalette keptPalette = QApplication::palette();
+  const QString keptSheet = qApp->styleSheet();
+  const QFont keptFont = QApplication::font();
+  quill::client::theme::applyTheme(*qApp);
+  struct Restore {
+    QPalette palette;
+    QString sheet;
+    QFont font;
+    ~Restore() {
+      qApp->setStyleSheet(sheet);
+      QApplication::setPalette(palette);
+      QApplication::setFont(font);
+    }
+  } restore{keptPalette, keptSheet, keptFont};
+  GameView view(dataFolder(), [] {});
+  view.resize(1280, 720);
+  view.show();
+  view.boot();
+  waitForBoot(view);
+  ASSERT_TRUE(view.booted());
+  QApplication::processEvents();
+  const QImage before = view.grab().toImage();
+  view.openLootFilter();
+  auto* panel = dynamic_cast<LootFilterDialog*>(view.lootFilterDialog());
+  ASSERT_NE(panel, nullptr);
+  panel->relayout();
+  QApplication::processEvents();
+  const QImage after = view.grab().toImage();
+  ASSERT_EQ(before.size(), after.size());
+  // Sampled outside the panel: each pixel is the backdrop's near-black at
+  // 80 % over what was there, so the world and the hotbar stay in sight.
+  const QColor backdrop(0x0C, 0x09, 0x08);
+  int sampled = 0;
+  int blended = 0;
+  int distinct = 0;
+  QRgb first = 0;
+  for (int y = 8; y < after.height(); y += 37) {
+    for (int x = 8; x < after.width(); x += 41) {
+      if (panel->panelRect().adjusted(-4, -4, 4, 4).contains(panel->mapFrom(&view, QPoint(x, y)).toPointF())) continue;
+      const QColor was = before.pixelColor(x, y);
+      const QColor is = after.pixelColor(x, y);
+      const auto mix = [](int under, int over) { return static_cast<int>(std::lround(0.2 * under + 0.8 * over)); };
+      const bool near = std::abs(is.red() - mix(was.red(), backdrop.red())) <= 3 &&
+                        std::abs(is.green() - mix(was.green(), backdrop.green())) <= 3 &&
+                        std::abs(is.blue() - mix(was.blue(), backdrop.blue())) <= 3;
+      ++sampled;
+      if (near) ++blended;
+      if (sampled == 1) first = is.rgb();
+      if (is.rgb() != first) ++distinct;
+    }
+  }
+  ASSERT_GT(sampled, 50);
+  EXPECT_GT(blended, sampled * 9 / 10) << blended << " of " << sampled << " pixels are the dimmed world";
+  EXPECT_GT(distinct, 0) << "the backdrop is one flat colour: nothing shows through";
 }
 
 TEST(LootFilterPanel, ItsWordsFollowTheFilter) {
