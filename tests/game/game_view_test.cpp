@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -39,6 +42,7 @@
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/world/bridge_hud_handlers.h"
 #include "components/game/world/game_view.h"
+#include "components/game/world/party_views.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/game_widget.h"
 #include "imports/headless_floors.h"
@@ -448,6 +452,49 @@ TEST(GameView, AHostIsToldWhenItsCoopRoomIsLostAndWhenItIsOpenAgain) {
   EXPECT_EQ(label->source(), QStringLiteral("Co-op room 89e6db"));
   EXPECT_EQ(banner.text(),
             std::optional<std::string>("Your co-op room is open again: friends can join with its code."));
+}
+
+// German chosen after the view was built: the co-op chip and the death
+// screen's button speak it, as the game's own table words them.
+TEST(GameView, TextsShownBeforeGermanWasChosenSpeakItOnceItIs) {
+  struct English {
+    ~English() { L10n::install(QStringLiteral("en"), {}); }
+  } english;
+  GameView view(dataFolder(), [] {});
+  view.resize(1280, 720);
+  view.show();
+  view.setSoloStart(std::make_shared<SoloStart>());
+  view.boot();
+  waitForBoot(view);
+  ASSERT_TRUE(view.booted()) << view.bootText().toStdString();
+  Notifier changes;
+  GameView::CoopRoomShown room{.code = QStringLiteral("CANF"), .online = true};
+  view.watchCoopRoom(changes, [&] { return room; });
+  QFile file(QString::fromStdString(dataFolder()) + QStringLiteral("/assets/l10n/de.json"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QJsonObject words = QJsonDocument::fromJson(file.readAll()).object();
+  L10nTable table;
+  for (auto it = words.begin(); it != words.end(); ++it) table.emplace_back(it.key(), it.value().toString());
+  L10n::install(QStringLiteral("de"), table);
+  view.soloWorld()->world().actorState(kLocalActorId)->hp = 0;
+  view.worldRoot()->bridge().applyEvents({sim::ActorDamagedEvent{.actorId = kLocalActorId, .hp = 0, .maxHp = 50}});
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  auto* chip = view.findChild<GameUiText*>(QStringLiteral("game-coop-room-code"));
+  auto* startOver = view.findChild<QPushButton*>(QStringLiteral("death-overlay-start-over"));
+  ASSERT_NE(chip, nullptr);
+  ASSERT_NE(startOver, nullptr);
+  ASSERT_TRUE(startOver->isVisible());
+  chip->repaint();
+  struct Case {
+    const char* what;
+    QString shown;
+    const char* german;
+  };
+  for (const Case& c : {Case{"co-op chip", chip->text(), "Koop-Raum CANF"},
+                        Case{"death screen", startOver->text(), "Neu beginnen"},
+                        Case{"party row level", partyRowLevelText(3), "St. 3"}}) {
+    EXPECT_EQ(c.shown, QString::fromUtf8(c.german)) << c.what;
+  }
 }
 
 TEST(GameView, AGuestSeesTheRoomItJoinedAndIsNotToldWhatTheHostIsTold) {
