@@ -497,6 +497,21 @@ TEST(GameView, TextsShownBeforeGermanWasChosenSpeakItOnceItIs) {
   }
 }
 
+// The social panel's subtitles, the party card's hint and its Invite button
+// are worded in every shipped language, not left in English.
+TEST(ShippedLanguages, WordTheSocialPanelsSubtitlesAndThePartyCard) {
+  const char* const texts[] = {"Friends - MMO", "Friends - Co-op", "Friends - Co-op - O", "Leaderboard - MMO", "Invite",
+                               "Invite a player on this shard. Nearby members on the same floor share 50% XP."};
+  for (const char* code : {"de", "es", "fr", "hi", "id", "it", "ja", "ko", "pl", "pt", "ru", "th", "tr", "vi", "zh"}) {
+    testsupport::ShippedLanguage language(dataFolder(), code);
+    for (const char* text : texts) {
+      const QString shown = L10n::render(QString::fromUtf8(text));
+      EXPECT_NE(shown, QString::fromUtf8(text)) << code << ": " << text;
+      EXPECT_FALSE(shown.isEmpty()) << code << ": " << text;
+    }
+  }
+}
+
 TEST(GameView, AGuestSeesTheRoomItJoinedAndIsNotToldWhatTheHostIsTold) {
   GameView view(dataFolder(), [] {});
   view.resize(1280, 720);
