@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -18,6 +21,7 @@
 
 #include "client/l10n/game_locale.h"
 #include "client/l10n/l10n.h"
+#include "client/ui/theme.h"
 #include "components/game/bridge/client_runtime.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
@@ -38,6 +42,7 @@
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/world/bridge_hud_handlers.h"
 #include "components/game/world/game_view.h"
+#include "components/game/world/party_views.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/game_widget.h"
 #include "imports/headless_floors.h"
@@ -447,6 +452,64 @@ TEST(GameView, AHostIsToldWhenItsCoopRoomIsLostAndWhenItIsOpenAgain) {
   EXPECT_EQ(label->source(), QStringLiteral("Co-op room 89e6db"));
   EXPECT_EQ(banner.text(),
             std::optional<std::string>("Your co-op room is open again: friends can join with its code."));
+}
+
+// German chosen after the view was built: the co-op chip and the death
+// screen's button speak it, as the game's own table words them.
+TEST(GameView, TextsShownBeforeGermanWasChosenSpeakItOnceItIs) {
+  struct English {
+    ~English() { L10n::install(QStringLiteral("en"), {}); }
+  } english;
+  GameView view(dataFolder(), [] {});
+  view.resize(1280, 720);
+  view.show();
+  view.setSoloStart(std::make_shared<SoloStart>());
+  view.boot();
+  waitForBoot(view);
+  ASSERT_TRUE(view.booted()) << view.bootText().toStdString();
+  Notifier changes;
+  GameView::CoopRoomShown room{.code = QStringLiteral("CANF"), .online = true};
+  view.watchCoopRoom(changes, [&] { return room; });
+  QFile file(QString::fromStdString(dataFolder()) + QStringLiteral("/assets/l10n/de.json"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QJsonObject words = QJsonDocument::fromJson(file.readAll()).object();
+  L10nTable table;
+  for (auto it = words.begin(); it != words.end(); ++it) table.emplace_back(it.key(), it.value().toString());
+  L10n::install(QStringLiteral("de"), table);
+  view.soloWorld()->world().actorState(kLocalActorId)->hp = 0;
+  view.worldRoot()->bridge().applyEvents({sim::ActorDamagedEvent{.actorId = kLocalActorId, .hp = 0, .maxHp = 50}});
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  auto* chip = view.findChild<GameUiText*>(QStringLiteral("game-coop-room-code"));
+  auto* startOver = view.findChild<QPushButton*>(QStringLiteral("death-overlay-start-over"));
+  ASSERT_NE(chip, nullptr);
+  ASSERT_NE(startOver, nullptr);
+  ASSERT_TRUE(startOver->isVisible());
+  chip->repaint();
+  struct Case {
+    const char* what;
+    QString shown;
+    const char* german;
+  };
+  for (const Case& c : {Case{"co-op chip", chip->text(), "Koop-Raum CANF"},
+                        Case{"death screen", startOver->text(), "Neu beginnen"},
+                        Case{"party row level", partyRowLevelText(3), "St. 3"}}) {
+    EXPECT_EQ(c.shown, QString::fromUtf8(c.german)) << c.what;
+  }
+}
+
+// The social panel's subtitles, the party card's hint and its Invite button
+// are worded in every shipped language, not left in English.
+TEST(ShippedLanguages, WordTheSocialPanelsSubtitlesAndThePartyCard) {
+  const char* const texts[] = {"Friends - MMO", "Friends - Co-op", "Friends - Co-op - O", "Leaderboard - MMO", "Invite",
+                               "Invite a player on this shard. Nearby members on the same floor share 50% XP."};
+  for (const char* code : {"de", "es", "fr", "hi", "id", "it", "ja", "ko", "pl", "pt", "ru", "th", "tr", "vi", "zh"}) {
+    testsupport::ShippedLanguage language(dataFolder(), code);
+    for (const char* text : texts) {
+      const QString shown = L10n::render(QString::fromUtf8(text));
+      EXPECT_NE(shown, QString::fromUtf8(text)) << code << ": " << text;
+      EXPECT_FALSE(shown.isEmpty()) << code << ": " << text;
+    }
+  }
 }
 
 TEST(GameView, AGuestSeesTheRoomItJoinedAndIsNotToldWhatTheHostIsTold) {
@@ -1791,6 +1854,65 @@ TEST(GameView, TheLootFilterDialogSavesTheHerosFilterInTheWorld) {
   EXPECT_TRUE(shown.isNull() || !shown->isVisible()) << "Done closes the panel";
   EXPECT_FALSE(saved.pickGold);
   EXPECT_EQ(saved.minGroup, 3);
+}
+
+TEST(GameView, TheLootFilterBackdropLetsTheWorldShowThroughDimmed) {
+  // Under the game's own theme, whose window colour would fill a dialog's
+  // background, as the running program has it.
+  const QPalette keptPalette = QApplication::palette();
+  const QString keptSheet = qApp->styleSheet();
+  const QFont keptFont = QApplication::font();
+  quill::client::theme::applyTheme(*qApp);
+  struct Restore {
+    QPalette palette;
+    QString sheet;
+    QFont font;
+    ~Restore() {
+      qApp->setStyleSheet(sheet);
+      QApplication::setPalette(palette);
+      QApplication::setFont(font);
+    }
+  } restore{keptPalette, keptSheet, keptFont};
+  GameView view(dataFolder(), [] {});
+  view.resize(1280, 720);
+  view.show();
+  view.boot();
+  waitForBoot(view);
+  ASSERT_TRUE(view.booted());
+  QApplication::processEvents();
+  const QImage before = view.grab().toImage();
+  view.openLootFilter();
+  auto* panel = dynamic_cast<LootFilterDialog*>(view.lootFilterDialog());
+  ASSERT_NE(panel, nullptr);
+  panel->relayout();
+  QApplication::processEvents();
+  const QImage after = view.grab().toImage();
+  ASSERT_EQ(before.size(), after.size());
+  // Sampled outside the panel: each pixel is the backdrop's near-black at
+  // 80 % over what was there, so the world and the hotbar stay in sight.
+  const QColor backdrop(0x0C, 0x09, 0x08);
+  int sampled = 0;
+  int blended = 0;
+  int distinct = 0;
+  QRgb first = 0;
+  for (int y = 8; y < after.height(); y += 37) {
+    for (int x = 8; x < after.width(); x += 41) {
+      if (panel->panelRect().adjusted(-4, -4, 4, 4).contains(panel->mapFrom(&view, QPoint(x, y)).toPointF())) continue;
+      const QColor was = before.pixelColor(x, y);
+      const QColor is = after.pixelColor(x, y);
+      const auto mix = [](int under, int over) { return static_cast<int>(std::lround(0.2 * under + 0.8 * over)); };
+      const bool near = std::abs(is.red() - mix(was.red(), backdrop.red())) <= 3 &&
+                        std::abs(is.green() - mix(was.green(), backdrop.green())) <= 3 &&
+                        std::abs(is.blue() - mix(was.blue(), backdrop.blue())) <= 3;
+      ++sampled;
+      if (near) ++blended;
+      if (sampled == 1) first = is.rgb();
+      if (is.rgb() != first) ++distinct;
+    }
+  }
+  ASSERT_GT(sampled, 50);
+  EXPECT_GT(blended, sampled * 9 / 10) << blended << " of " << sampled << " pixels are the dimmed world";
+  EXPECT_GT(distinct, 0) << "the backdrop is one flat colour: nothing shows through";
 }
 
 TEST(LootFilterPanel, ItsWordsFollowTheFilter) {

@@ -50,6 +50,9 @@ void DeathOverlay::follow(const PlayerDeathState& state, bool travelling) {
   const bool wanted = state.dead() && !travelling;
   if (wanted == isVisible()) return;
   if (wanted) {
+    // Worded when shown, not when built: the language may have been chosen
+    // after the overlay was made.
+    _button->setText(L10n::render(QStringLiteral("Start over")));
     if (parentWidget() != nullptr) setGeometry(parentWidget()->rect());
     show();
     raise();

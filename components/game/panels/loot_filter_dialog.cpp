@@ -193,6 +193,11 @@ LootFilterDialog::LootFilterDialog(const sim::LootFilterConfig& current, LootFil
   // it with the panel on it, so the world stays in sight behind.
   if (parent != nullptr) {
     setWindowFlags(Qt::Widget);
+    // A dialog fills its background with the theme's window colour before it
+    // paints; under the see-through backdrop that fill would hide the world.
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAutoFillBackground(false);
     setGeometry(parent->rect());
     // A window made smaller while the panel is open lays the panel out again
     // at once, not when it is next opened.

@@ -380,6 +380,8 @@ void GameView::mirrorWorldPanels() {
     _buttonsRevision = L10n::revision();
     if (!_failed) _leaveButton->setText(L10n::render(QStringLiteral("Leave")));
     if (_coopButton != nullptr) _coopButton->setText(L10n::render(QStringLiteral("Host co-op")));
+    // The room's chip was worded when the room last changed.
+    if (_coopRoomCode != nullptr) showCoopRoom();
     resizeEvent(nullptr);
   }
   // The night reign's chip stands in the column under the bar, over the

@@ -18,6 +18,12 @@
 #include "components/game/party/party_state.h"
 
 namespace quill::client {
+
+QString partyRowLevelText(int level) {
+  // Looked up by its key: "Lv" is too short a text to be found again once
+  // filled in, so the filled text would stay English.
+  return L10n::trf(QStringLiteral("Lv {level}"), {{QStringLiteral("level"), QString::number(level)}});
+}
 namespace {
 
 constexpr int kPad = 6;
@@ -226,8 +232,7 @@ void PartyHudView::paintEvent(QPaintEvent*) {
   for (std::size_t i = 0; i < _rows.size(); ++i) {
     const PartyMemberRow& row = _rows[i];
     const int top = rowTop(i);
-    const QString level =
-        L10n::render(msg(QStringLiteral("Lv {level}"), {{QStringLiteral("level"), QString::number(row.stats.level)}}));
+    const QString level = partyRowLevelText(row.stats.level);
     p.setFont(smallFont(11));
     p.setPen(kDimBrown);
     p.drawText(QRect(kWidth - kPad - 34, top, 34, 18), Qt::AlignVCenter | Qt::AlignRight, level);

@@ -20,6 +20,9 @@ class QLabel;
 
 namespace quill::client {
 
+// A party row's level, in the current language.
+[[nodiscard]] QString partyRowLevelText(int level);
+
 class PartyState;
 class KeptLookButton;
 
