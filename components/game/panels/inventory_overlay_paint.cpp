@@ -349,12 +349,7 @@ void InventoryOverlay::paintPanel(QPainter& p) {
                                     QFontMetricsF(theme::interfaceFont(13, QFont::DemiBold)).horizontalAdvance(amount));
       const double left = inner.left() + std::max(0.0, (inner.width() - coin - 2 - textW) / 2);
       const QRectF disc(left, inner.center().y() - coin / 2, coin, coin);
-      p.setPen(QPen(kGold.darker(160), 1));
-      p.setBrush(kGold);
-      p.drawEllipse(disc);
-      p.setPen(QPen(kGold.darker(130), 1));
-      p.setBrush(Qt::NoBrush);
-      p.drawEllipse(disc.adjusted(coin * 0.22, coin * 0.22, -coin * 0.22, -coin * 0.22));
+      goldCoin(p, disc);
       drawLine(p,
                QRectF(disc.right() + 2, inner.top(), std::max(0.0, inner.right() - disc.right() - 2), inner.height()),
                amount, 13, kGold, Qt::AlignLeft | Qt::AlignVCenter, QFont::DemiBold);

@@ -72,19 +72,6 @@ void barIcon(QPainter& p, const QRectF& box, BarIcon icon, const QColor& color) 
   p.restore();
 }
 
-void goldCoin(QPainter& p, const QRectF& disc) {
-  const double d = disc.width();
-  p.save();
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(kGold.darker(160), 1));
-  p.setBrush(kGold);
-  p.drawEllipse(disc);
-  p.setPen(QPen(kGold.darker(130), 1));
-  p.setBrush(Qt::NoBrush);
-  p.drawEllipse(disc.adjusted(d * 0.22, d * 0.22, -d * 0.22, -d * 0.22));
-  p.restore();
-}
-
 BarIcon iconOf(StashBulkButton::Icon icon) {
   return icon == StashBulkButton::Icon::doubleRight ? BarIcon::doubleRight : BarIcon::doubleLeft;
 }

@@ -53,4 +53,17 @@ void button(QPainter& p, const QRectF& r, const QString& label, bool primary, bo
   }
 }
 
+void goldCoin(QPainter& p, const QRectF& disc) {
+  const double d = disc.width();
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(kGold.darker(160), 1));
+  p.setBrush(kGold);
+  p.drawEllipse(disc);
+  p.setPen(QPen(kGold.darker(130), 1));
+  p.setBrush(Qt::NoBrush);
+  p.drawEllipse(disc.adjusted(d * 0.22, d * 0.22, -d * 0.22, -d * 0.22));
+  p.restore();
+}
+
 }  // namespace quill::client::panel_paint

@@ -35,5 +35,7 @@ void drawLine(QPainter& p, const QRectF& box, const QString& text, double px, co
 void frameBox(QPainter& p, const QRectF& r, const QColor& fill, const QColor& border, double radius = 4,
               double width = 1);
 void button(QPainter& p, const QRectF& r, const QString& label, bool primary, bool enabled, bool destructive = false);
+// A gold coin filling the disc: a darker rim and an inner ring.
+void goldCoin(QPainter& p, const QRectF& disc);
 
 }  // namespace quill::client::panel_paint
