@@ -89,9 +89,13 @@ SpellbookView::Layout SpellbookView::layoutFor(const Rect& view, bool touch) {
 SpellbookView::SpellbookView(SpellbookState& state, std::function<Rect()> viewRect, std::int64_t priority)
     : engine::Component(priority), _state(state), _viewRect(std::move(viewRect)) {}
 
-HudText& SpellbookView::text(std::size_t index, double size, bool bold) {
+HudText& SpellbookView::text(std::size_t index, double size, bool bold, bool translate) {
   while (_texts.size() <= index) _texts.push_back(nullptr);
-  if (_texts[index] == nullptr) _texts[index] = std::make_unique<HudText>(size, bold, true, HudTextFace::panel);
+  if (_texts[index] == nullptr || _translated[index] != translate) {
+    _texts[index] = std::make_unique<HudText>(size, bold, translate, HudTextFace::panel);
+    _translated.resize(_texts.size(), true);
+    _translated[index] = translate;
+  }
   return *_texts[index];
 }
 
@@ -109,10 +113,10 @@ bool paintSpellPicture(Canvas& canvas, const sim::SpellDef* def, const Rect& box
 }  // namespace
 
 void SpellbookView::paintText(Canvas& canvas, std::size_t& index, const std::string& s, Vector2 at, double size,
-                              bool bold, std::uint32_t argb, std::optional<double> maxWidth) {
+                              bool bold, std::uint32_t argb, std::optional<double> maxWidth, bool translate) {
   // Each text keeps its slot from frame to frame, so its layout is made
   // only when it changes; the slot's size is fixed by the frame's order.
-  HudText& t = text(index++, size, bold);
+  HudText& t = text(index++, size, bold, translate);
   t.set(s, argb);
   _shown.push_back(s);
   t.paintWithin(canvas, at, maxWidth);
@@ -209,7 +213,7 @@ void SpellbookView::render(Canvas& canvas) {
     // Tile texts take their own fixed slots, after the header's.
     std::size_t slot = 1000 + i * 3;
     paintText(canvas, slot, name, Vector2(icon.right + 6, r.top + 6), 12, true, e.locked ? kDimArgb : kTextArgb,
-              r.right - icon.right - 10);
+              r.right - icon.right - 10, false);
     std::string line = fill1("{cost} mana", "cost", std::to_string(e.manaCost));
     if (e.locked) {
       line = SpellbookState::lockedLine(e);
@@ -227,7 +231,8 @@ void SpellbookView::render(Canvas& canvas) {
   const Rect d = l.detail;
   if (chosen.def != nullptr) {
     const sim::SpellDef& def = *chosen.def;
-    paintText(canvas, ti, def.name, Vector2(d.left, d.top - 2), 16, true, chosen.locked ? kDimArgb : kGoldArgb);
+    paintText(canvas, ti, def.name, Vector2(d.left, d.top - 2), 16, true, chosen.locked ? kDimArgb : kGoldArgb,
+              std::nullopt, false);
     paintText(canvas, ti, SpellbookState::kindLabel(def.kind), Vector2(d.right - 110, d.top), 11, false, kDimArgb);
     const Rect icon = Rect::fromLTWH(d.left, d.top + 26, 64, 64);
     paintSpellPicture(canvas, &def, icon, !chosen.locked);

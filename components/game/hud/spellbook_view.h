@@ -67,9 +67,11 @@ class SpellbookView final : public engine::Component, public engine::TapCallback
   [[nodiscard]] const std::vector<std::string>& shownTexts() const { return _shown; }
 
  private:
-  HudText& text(std::size_t index, double size, bool bold);
+  // A spell's name is story text, the same in every language: it is drawn
+  // as given (`translate` false), where the book's own words are translated.
+  HudText& text(std::size_t index, double size, bool bold, bool translate = true);
   void paintText(engine::Canvas& canvas, std::size_t& index, const std::string& s, engine::Vector2 at, double size,
-                 bool bold, std::uint32_t argb, std::optional<double> maxWidth = std::nullopt);
+                 bool bold, std::uint32_t argb, std::optional<double> maxWidth = std::nullopt, bool translate = true);
   // The description translated and laid in lines of the pane's width, kept
   // until the text, width or language changes.
   struct DescriptionFit {
@@ -90,6 +92,8 @@ class SpellbookView final : public engine::Component, public engine::TapCallback
   std::function<engine::Rect()> _viewRect;
   std::vector<std::pair<std::int64_t, engine::Rect>> _tileRects;
   std::vector<std::unique_ptr<HudText>> _texts;
+  // Whether each of `_texts` translates what it is given.
+  std::vector<bool> _translated;
   std::vector<std::string> _shown;
   std::vector<std::unique_ptr<HudText>> _descriptionTexts;
   DescriptionLines _description;
