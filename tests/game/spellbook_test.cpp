@@ -895,7 +895,19 @@ TEST_F(Spellbook, InGermanTheSpellNamesAreDrawnAsTheyStandAndTheBooksWordsTransl
   for (const auto& d : canvas.commands()) {
     if (d.op == engine::RecordingCanvas::Op::drawText) drawn.push_back(d.text);
   }
+  // The status line says the name as it stands inside a German sentence.
+  ASSERT_TRUE(book.bindToSlot(2));
+  ASSERT_EQ(book.status(), "Bound Light Healing to 3");
+  engine::RecordingCanvas bound;
+  view.render(bound);
+  std::vector<std::string> boundDrawn;
+  for (const auto& d : bound.commands()) {
+    if (d.op == engine::RecordingCanvas::Op::drawText) boundDrawn.push_back(d.text);
+  }
+  const std::string boundGerman = L10n::render(QStringLiteral("Bound {name} to 3")).toStdString();
   L10n::install(QStringLiteral("en"), {});
+  ASSERT_EQ(boundGerman, "{name} auf 3 gelegt");
+  EXPECT_NE(std::find(boundDrawn.begin(), boundDrawn.end(), "Light Healing auf 3 gelegt"), boundDrawn.end());
   // Once on its tile and once over the detail pane.
   EXPECT_GE(std::count(drawn.begin(), drawn.end(), "Light Healing"), 2);
   EXPECT_EQ(std::count(drawn.begin(), drawn.end(), "Licht Heilung"), 0);

@@ -334,12 +334,39 @@ void SpellbookView::render(Canvas& canvas) {
               kTextArgb);
   }
   if (!_state.status().empty()) {
-    std::size_t statusSlot = 290;
-    HudText& t = text(statusSlot, 11, false);
-    t.set(_state.status(), kGoldArgb);
-    paintText(canvas, statusSlot, _state.status(),
-              Vector2(d.left + (d.width() - t.width()) / 2, l.buttons[0].bottom + 10), 11, false, kGoldArgb);
+    HudText& t = text(290, 11, false, false);
+    t.set(shownStatus(), kGoldArgb);
+    _shown.push_back(_state.status());
+    t.paintWithin(canvas, Vector2(d.left + (d.width() - t.width()) / 2, l.buttons[0].bottom + 10), std::nullopt);
   }
+}
+
+const std::string& SpellbookView::shownStatus() {
+  const std::string& english = _state.status();
+  const int revision = L10n::revision();
+  if (english == _statusSource && revision == _statusRevision) return _statusShown;
+  _statusSource = english;
+  _statusRevision = revision;
+  // The sentence is translated through its template with the spell's name
+  // held out: a table line that starts like the name ("Light {lightRadius}")
+  // would otherwise translate the name too.
+  const std::string* held = nullptr;
+  for (const sim::SpellDef* def : sim::Spells::all()) {
+    if (def->name.empty() || english.find(def->name) == std::string::npos) continue;
+    if (held == nullptr || def->name.size() > held->size()) held = &def->name;
+  }
+  if (held == nullptr) {
+    _statusShown = L10n::render(QString::fromStdString(english)).toStdString();
+    return _statusShown;
+  }
+  const std::string mark = "{name}";
+  std::string masked = english;
+  masked.replace(masked.find(*held), held->size(), mark);
+  _statusShown = L10n::render(QString::fromStdString(masked)).toStdString();
+  if (const std::size_t at = _statusShown.find(mark); at != std::string::npos) {
+    _statusShown.replace(at, mark.size(), *held);
+  }
+  return _statusShown;
 }
 
 bool SpellbookView::containsLocalPoint(Vector2) const {

@@ -85,6 +85,8 @@ class SpellbookView final : public engine::Component, public engine::TapCallback
     double lineHeight = 16;
   };
   [[nodiscard]] const DescriptionLines& descriptionLines(const std::string& english, double width);
+  // The status line in the current language, its spell's name as it stands.
+  [[nodiscard]] const std::string& shownStatus();
   [[nodiscard]] std::optional<std::int64_t> tileAt(engine::Vector2 point) const;
   [[nodiscard]] std::optional<int> cellAt(engine::Vector2 point) const;
 
@@ -100,6 +102,9 @@ class SpellbookView final : public engine::Component, public engine::TapCallback
   std::string _descriptionSource;
   double _descriptionWidth = -1;
   int _descriptionRevision = -1;
+  std::string _statusSource;
+  std::string _statusShown;
+  int _statusRevision = -1;
   double _scroll = 0;
   std::optional<std::int64_t> _pressedTile;
   std::optional<int> _pressedCell;
