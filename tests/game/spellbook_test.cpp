@@ -867,5 +867,63 @@ TEST(SpellbookLayout, TheSlotGridKeepsItsRowsAndHeightForThePaneWidth) {
   EXPECT_NEAR(narrow.panel.height(), 800 * 0.86, 1e-6);
 }
 
+// A spell's name is story text and reads the same in every language, even
+// where a German line would take its first word for a sentence of its own
+// ("Light {lightRadius}"), while the book's own words are German.
+TEST_F(Spellbook, InGermanTheSpellNamesAreDrawnAsTheyStandAndTheBooksWordsTranslated) {
+  std::ifstream file(std::filesystem::path(testsupport::dataFolder()) / "assets/l10n/de.json");
+  ASSERT_TRUE(file.good());
+  const nlohmann::json table = nlohmann::json::parse(file);
+  L10nTable german;
+  for (const auto& [key, value] : table.items()) {
+    german.emplace_back(QString::fromStdString(key), QString::fromStdString(value.get<std::string>()));
+  }
+  L10n::install(QStringLiteral("de"), german);
+  ASSERT_NE(L10n::render(QStringLiteral("Light Healing")), QStringLiteral("Light Healing"))
+      << "the table would turn the name if it were asked";
+  at("fireMage", 10);
+  SpellbookState book(ports());
+  book.open();
+  const auto list = book.entries();
+  const auto light = std::find_if(list.begin(), list.end(), [](const SpellbookEntry& e) { return e.id == 9001; });
+  ASSERT_NE(light, list.end());
+  book.select(9001);
+  SpellbookView view(book, [] { return engine::Rect::fromLTWH(0, 0, 1280, 720); });
+  engine::RecordingCanvas canvas;
+  view.render(canvas);
+  std::vector<std::string> drawn;
+  for (const auto& d : canvas.commands()) {
+    if (d.op == engine::RecordingCanvas::Op::drawText) drawn.push_back(d.text);
+  }
+  // The status line says the name as it stands inside a German sentence.
+  ASSERT_TRUE(book.bindToSlot(2));
+  ASSERT_EQ(book.status(), "Bound Light Healing to 3");
+  engine::RecordingCanvas bound;
+  view.render(bound);
+  std::vector<std::string> boundDrawn;
+  for (const auto& d : bound.commands()) {
+    if (d.op == engine::RecordingCanvas::Op::drawText) boundDrawn.push_back(d.text);
+  }
+  const std::string boundGerman = L10n::render(QStringLiteral("Bound {name} to 3")).toStdString();
+  L10n::install(QStringLiteral("en"), {});
+  ASSERT_EQ(boundGerman, "{name} auf 3 gelegt");
+  EXPECT_NE(std::find(boundDrawn.begin(), boundDrawn.end(), "Light Healing auf 3 gelegt"), boundDrawn.end());
+  // Once on its tile and once over the detail pane.
+  EXPECT_GE(std::count(drawn.begin(), drawn.end(), "Light Healing"), 2);
+  EXPECT_EQ(std::count(drawn.begin(), drawn.end(), "Licht Heilung"), 0);
+  // Every tile the list shows names its spell as the catalog does.
+  const engine::Rect shownList = SpellbookView::layoutFor(engine::Rect::fromLTWH(0, 0, 1280, 720)).list;
+  int named = 0;
+  for (const auto& [id, rect] : view.tiles()) {
+    if (!rect.overlaps(shownList)) continue;
+    const std::string& name = sim::Spells::def(id)->name;
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), name), drawn.end()) << name;
+    ++named;
+  }
+  EXPECT_GT(named, 3);
+  EXPECT_NE(std::find(drawn.begin(), drawn.end(), "Zauberbuch"), drawn.end());
+  EXPECT_EQ(std::find(drawn.begin(), drawn.end(), "Spellbook"), drawn.end());
+}
+
 }  // namespace
 }  // namespace quill::client

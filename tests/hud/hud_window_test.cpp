@@ -14,6 +14,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolTip>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -22,6 +25,8 @@
 #include <vector>
 
 #include "client/core/preferences.h"
+#include "client/l10n/game_locale.h"
+#include "client/l10n/l10n.h"
 #include "client/settings/game_ui_settings.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
@@ -274,6 +279,34 @@ TEST_F(HudWindow, TheKeypadCastsACooldownSweepsBackClockwiseAndThePointerGetsToo
   EXPECT_GT(brightness(shot, left), brightness(shot, right) + 40) << "the sweep does not shade the right half";
   keepShot(widget, "hud_cooldown_sweep.png");
   EXPECT_TRUE(tooltipAt(widget, first).contains(QStringLiteral("\nCooldown ")));
+}
+
+// In German the hovered spell keeps its name, story text, while what a tap
+// does is German: the table's "Light {lightRadius}" must not read the name.
+TEST_F(HudWindow, InGermanASpellSlotsTooltipKeepsTheSpellsNameAndTranslatesTheRest) {
+  boot(1280, 720);
+  if (HasFatalFailure()) return;
+  const L10nTable german = GameLocale::loadTable(
+      [](const std::string& path) {
+        std::ifstream file(std::filesystem::path(dataFolder()) / path);
+        std::ostringstream text;
+        text << file.rdbuf();
+        return text.str();
+      },
+      "de");
+  ASSERT_FALSE(german.empty());
+  L10n::install(QStringLiteral("de"), german);
+  struct English {
+    ~English() { L10n::install(QStringLiteral("en"), {}); }
+  } restore;
+  constexpr std::int64_t kLightHealing = 9001;
+  ASSERT_TRUE(runUntil([&] { return bar->shownRow()[0].entryId == kLightHealing; }, 3000));
+  const QString tip = tooltipAt(widget, toQRect(bar->shownLayout()->slots[0]).center());
+  EXPECT_TRUE(tip.startsWith(QStringLiteral("Light Healing (1)\n"))) << tip.toStdString();
+  EXPECT_TRUE(tip.endsWith(QStringLiteral("Tippen zum Wirken, halten zum Wiederholen"))) << tip.toStdString();
+  // A slot that is no spell is translated whole.
+  EXPECT_EQ(tooltipAt(widget, toQRect(bar->shownLayout()->slots[9]).center()),
+            L10n::render(QStringLiteral("Empty slot (0)\nTap to select, bind from inventory")));
 }
 
 TEST_F(HudWindow, ATapOnTheLootKeyPullsAndASecondsHoldOpensTheLootFilter) {

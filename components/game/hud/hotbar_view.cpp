@@ -7,6 +7,7 @@
 #include <numbers>
 #include <utility>
 
+#include "client/l10n/l10n.h"
 #include "components/game/spells/hero_action_keys.h"
 #include "components/game/creatures/creature_sprite.h"
 #include "components/game/hud/action_bar_state.h"
@@ -447,6 +448,25 @@ std::string HotbarView::tooltipAt(Vector2 point) const {
     default:
       return {};
   }
+}
+
+std::string HotbarView::shownTooltipAt(Vector2 point) const {
+  const std::string english = tooltipAt(point);
+  if (english.empty()) return english;
+  const auto translated = [](const std::string& text) {
+    return L10n::render(QString::fromStdString(text)).toStdString();
+  };
+  const Press at = targetAt(point);
+  const bool spellSlot = at.target == Target::slot && at.slot >= 0 &&
+                         static_cast<std::size_t>(at.slot) < _row.size() &&
+                         _row[static_cast<std::size_t>(at.slot)].spell &&
+                         _row[static_cast<std::size_t>(at.slot)].entryId.has_value();
+  if (!spellSlot) return translated(english);
+  // The first line is the name and its key: a table line that starts like
+  // the name ("Light {lightRadius}") must not take it for a sentence.
+  const std::size_t nameEnd = english.find('\n');
+  if (nameEnd == std::string::npos) return english;
+  return english.substr(0, nameEnd + 1) + translated(english.substr(nameEnd + 1));
 }
 
 bool HotbarView::containsLocalPoint(Vector2 point) const {

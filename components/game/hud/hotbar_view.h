@@ -262,6 +262,9 @@ class HotbarView final : public engine::Component, public engine::TapCallbacks {
   void setFramed(bool framed) { _framed = framed; }
   // The tooltip of what lies under a point of the view, empty over nothing.
   [[nodiscard]] std::string tooltipAt(engine::Vector2 point) const;
+  // The same in the current language; a spell's name, story text, stays as
+  // it is while the lines under it are translated.
+  [[nodiscard]] std::string shownTooltipAt(engine::Vector2 point) const;
   // A slot's box and rim as drawn now: a change of size (a new interface
   // scale) or of rim (picked, engaged, worn) runs over kMotionSeconds; a new
   // window puts the bar at once where it belongs.

@@ -89,9 +89,13 @@ SpellbookView::Layout SpellbookView::layoutFor(const Rect& view, bool touch) {
 SpellbookView::SpellbookView(SpellbookState& state, std::function<Rect()> viewRect, std::int64_t priority)
     : engine::Component(priority), _state(state), _viewRect(std::move(viewRect)) {}
 
-HudText& SpellbookView::text(std::size_t index, double size, bool bold) {
+HudText& SpellbookView::text(std::size_t index, double size, bool bold, bool translate) {
   while (_texts.size() <= index) _texts.push_back(nullptr);
-  if (_texts[index] == nullptr) _texts[index] = std::make_unique<HudText>(size, bold, true, HudTextFace::panel);
+  if (_texts[index] == nullptr || _translated[index] != translate) {
+    _texts[index] = std::make_unique<HudText>(size, bold, translate, HudTextFace::panel);
+    _translated.resize(_texts.size(), true);
+    _translated[index] = translate;
+  }
   return *_texts[index];
 }
 
@@ -109,10 +113,10 @@ bool paintSpellPicture(Canvas& canvas, const sim::SpellDef* def, const Rect& box
 }  // namespace
 
 void SpellbookView::paintText(Canvas& canvas, std::size_t& index, const std::string& s, Vector2 at, double size,
-                              bool bold, std::uint32_t argb, std::optional<double> maxWidth) {
+                              bool bold, std::uint32_t argb, std::optional<double> maxWidth, bool translate) {
   // Each text keeps its slot from frame to frame, so its layout is made
   // only when it changes; the slot's size is fixed by the frame's order.
-  HudText& t = text(index++, size, bold);
+  HudText& t = text(index++, size, bold, translate);
   t.set(s, argb);
   _shown.push_back(s);
   t.paintWithin(canvas, at, maxWidth);
@@ -209,7 +213,7 @@ void SpellbookView::render(Canvas& canvas) {
     // Tile texts take their own fixed slots, after the header's.
     std::size_t slot = 1000 + i * 3;
     paintText(canvas, slot, name, Vector2(icon.right + 6, r.top + 6), 12, true, e.locked ? kDimArgb : kTextArgb,
-              r.right - icon.right - 10);
+              r.right - icon.right - 10, false);
     std::string line = fill1("{cost} mana", "cost", std::to_string(e.manaCost));
     if (e.locked) {
       line = SpellbookState::lockedLine(e);
@@ -227,7 +231,8 @@ void SpellbookView::render(Canvas& canvas) {
   const Rect d = l.detail;
   if (chosen.def != nullptr) {
     const sim::SpellDef& def = *chosen.def;
-    paintText(canvas, ti, def.name, Vector2(d.left, d.top - 2), 16, true, chosen.locked ? kDimArgb : kGoldArgb);
+    paintText(canvas, ti, def.name, Vector2(d.left, d.top - 2), 16, true, chosen.locked ? kDimArgb : kGoldArgb,
+              std::nullopt, false);
     paintText(canvas, ti, SpellbookState::kindLabel(def.kind), Vector2(d.right - 110, d.top), 11, false, kDimArgb);
     const Rect icon = Rect::fromLTWH(d.left, d.top + 26, 64, 64);
     paintSpellPicture(canvas, &def, icon, !chosen.locked);
@@ -329,12 +334,39 @@ void SpellbookView::render(Canvas& canvas) {
               kTextArgb);
   }
   if (!_state.status().empty()) {
-    std::size_t statusSlot = 290;
-    HudText& t = text(statusSlot, 11, false);
-    t.set(_state.status(), kGoldArgb);
-    paintText(canvas, statusSlot, _state.status(),
-              Vector2(d.left + (d.width() - t.width()) / 2, l.buttons[0].bottom + 10), 11, false, kGoldArgb);
+    HudText& t = text(290, 11, false, false);
+    t.set(shownStatus(), kGoldArgb);
+    _shown.push_back(_state.status());
+    t.paintWithin(canvas, Vector2(d.left + (d.width() - t.width()) / 2, l.buttons[0].bottom + 10), std::nullopt);
   }
+}
+
+const std::string& SpellbookView::shownStatus() {
+  const std::string& english = _state.status();
+  const int revision = L10n::revision();
+  if (english == _statusSource && revision == _statusRevision) return _statusShown;
+  _statusSource = english;
+  _statusRevision = revision;
+  // The sentence is translated through its template with the spell's name
+  // held out: a table line that starts like the name ("Light {lightRadius}")
+  // would otherwise translate the name too.
+  const std::string* held = nullptr;
+  for (const sim::SpellDef* def : sim::Spells::all()) {
+    if (def->name.empty() || english.find(def->name) == std::string::npos) continue;
+    if (held == nullptr || def->name.size() > held->size()) held = &def->name;
+  }
+  if (held == nullptr) {
+    _statusShown = L10n::render(QString::fromStdString(english)).toStdString();
+    return _statusShown;
+  }
+  const std::string mark = "{name}";
+  std::string masked = english;
+  masked.replace(masked.find(*held), held->size(), mark);
+  _statusShown = L10n::render(QString::fromStdString(masked)).toStdString();
+  if (const std::size_t at = _statusShown.find(mark); at != std::string::npos) {
+    _statusShown.replace(at, mark.size(), *held);
+  }
+  return _statusShown;
 }
 
 bool SpellbookView::containsLocalPoint(Vector2) const {

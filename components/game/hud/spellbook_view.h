@@ -67,9 +67,11 @@ class SpellbookView final : public engine::Component, public engine::TapCallback
   [[nodiscard]] const std::vector<std::string>& shownTexts() const { return _shown; }
 
  private:
-  HudText& text(std::size_t index, double size, bool bold);
+  // A spell's name is story text, the same in every language: it is drawn
+  // as given (`translate` false), where the book's own words are translated.
+  HudText& text(std::size_t index, double size, bool bold, bool translate = true);
   void paintText(engine::Canvas& canvas, std::size_t& index, const std::string& s, engine::Vector2 at, double size,
-                 bool bold, std::uint32_t argb, std::optional<double> maxWidth = std::nullopt);
+                 bool bold, std::uint32_t argb, std::optional<double> maxWidth = std::nullopt, bool translate = true);
   // The description translated and laid in lines of the pane's width, kept
   // until the text, width or language changes.
   struct DescriptionFit {
@@ -83,6 +85,8 @@ class SpellbookView final : public engine::Component, public engine::TapCallback
     double lineHeight = 16;
   };
   [[nodiscard]] const DescriptionLines& descriptionLines(const std::string& english, double width);
+  // The status line in the current language, its spell's name as it stands.
+  [[nodiscard]] const std::string& shownStatus();
   [[nodiscard]] std::optional<std::int64_t> tileAt(engine::Vector2 point) const;
   [[nodiscard]] std::optional<int> cellAt(engine::Vector2 point) const;
 
@@ -90,12 +94,17 @@ class SpellbookView final : public engine::Component, public engine::TapCallback
   std::function<engine::Rect()> _viewRect;
   std::vector<std::pair<std::int64_t, engine::Rect>> _tileRects;
   std::vector<std::unique_ptr<HudText>> _texts;
+  // Whether each of `_texts` translates what it is given.
+  std::vector<bool> _translated;
   std::vector<std::string> _shown;
   std::vector<std::unique_ptr<HudText>> _descriptionTexts;
   DescriptionLines _description;
   std::string _descriptionSource;
   double _descriptionWidth = -1;
   int _descriptionRevision = -1;
+  std::string _statusSource;
+  std::string _statusShown;
+  int _statusRevision = -1;
   double _scroll = 0;
   std::optional<std::int64_t> _pressedTile;
   std::optional<int> _pressedCell;

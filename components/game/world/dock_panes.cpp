@@ -458,11 +458,11 @@ bool DockedHotbarGrid::event(QEvent* event) {
   if (event->type() == QEvent::ToolTip) {
     const auto* help = static_cast<QHelpEvent*>(event);
     HotbarView* b = bar ? bar() : nullptr;
-    const std::string text = b != nullptr ? b->tooltipAt(engine::Vector2(help->pos().x(), help->pos().y())) : "";
+    const std::string text = b != nullptr ? b->shownTooltipAt(engine::Vector2(help->pos().x(), help->pos().y())) : "";
     if (text.empty()) {
       QToolTip::hideText();
     } else {
-      QToolTip::showText(help->globalPos(), L10n::render(QString::fromStdString(text)), this);
+      QToolTip::showText(help->globalPos(), QString::fromStdString(text), this);
     }
     return true;
   }

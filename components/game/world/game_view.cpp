@@ -766,7 +766,7 @@ bool GameView::eventFilter(QObject* watched, QEvent* event) {
   for (const auto& child : _root->hud().children().toList()) {
     if (!text.isEmpty()) break;
     if (auto* bar = dynamic_cast<HotbarView*>(child.get())) {
-      if (const std::string slot = bar->tooltipAt(at); !slot.empty()) text = L10n::render(QString::fromStdString(slot));
+      if (const std::string slot = bar->shownTooltipAt(at); !slot.empty()) text = QString::fromStdString(slot);
       break;
     }
   }
