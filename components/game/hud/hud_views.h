@@ -122,6 +122,7 @@ class HudText {
   // The same, cut at a width when the text runs past it.
   void paintWithin(engine::Canvas& canvas, engine::Vector2 topLeft, std::optional<double> maxWidth) const;
   [[nodiscard]] std::int64_t layouts() const { return _layouts; }
+  [[nodiscard]] bool translates() const { return _translate; }
 
  private:
   double _size;

@@ -91,10 +91,8 @@ SpellbookView::SpellbookView(SpellbookState& state, std::function<Rect()> viewRe
 
 HudText& SpellbookView::text(std::size_t index, double size, bool bold, bool translate) {
   while (_texts.size() <= index) _texts.push_back(nullptr);
-  if (_texts[index] == nullptr || _translated[index] != translate) {
+  if (_texts[index] == nullptr || _texts[index]->translates() != translate) {
     _texts[index] = std::make_unique<HudText>(size, bold, translate, HudTextFace::panel);
-    _translated.resize(_texts.size(), true);
-    _translated[index] = translate;
   }
   return *_texts[index];
 }

@@ -94,8 +94,6 @@ class SpellbookView final : public engine::Component, public engine::TapCallback
   std::function<engine::Rect()> _viewRect;
   std::vector<std::pair<std::int64_t, engine::Rect>> _tileRects;
   std::vector<std::unique_ptr<HudText>> _texts;
-  // Whether each of `_texts` translates what it is given.
-  std::vector<bool> _translated;
   std::vector<std::string> _shown;
   std::vector<std::unique_ptr<HudText>> _descriptionTexts;
   DescriptionLines _description;
