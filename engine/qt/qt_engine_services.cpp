@@ -4,7 +4,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTextOption>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <mutex>
 #include <unordered_set>
 
@@ -105,16 +107,22 @@ std::shared_ptr<TextLayout> QtTextLayoutEngine::layout(const std::string& text, 
   return std::make_shared<QtTextLayout>(text, style, direction);
 }
 
-QtFrameTicker::QtFrameTicker(int intervalMs) {
+QtFrameTicker::QtFrameTicker(int framesPerSecond)
+    : _periodNs(1'000'000'000LL / std::max(1, framesPerSecond)) {
   _timer.setTimerType(Qt::PreciseTimer);
-  _timer.setInterval(intervalMs);
+  _timer.setSingleShot(true);
   QObject::connect(&_timer, &QTimer::timeout, [this] {
     if (_firstFrame) {
       _firstFrame = false;
       _elapsed.start();
+      _dueNs = 0;
+      scheduleNext();
       fire(0);
       return;
     }
+    // Scheduled before the frame is drawn, so the drawing's own time is
+    // inside the period and not added to it.
+    scheduleNext();
     fire(_elapsed.nsecsElapsed() / 1000);
   });
 }
@@ -123,9 +131,25 @@ QtFrameTicker::~QtFrameTicker() {
   _timer.stop();
 }
 
+int QtFrameTicker::waitMs(std::int64_t nowNs, std::int64_t dueNs) {
+  if (dueNs <= nowNs) return 0;
+  return static_cast<int>((dueNs - nowNs + 999'999) / 1'000'000);
+}
+
+std::int64_t QtFrameTicker::nextDueNs(std::int64_t dueNs, std::int64_t firedNs, std::int64_t periodNs) {
+  const std::int64_t next = dueNs + periodNs;
+  return firedNs >= next ? firedNs + periodNs : next;
+}
+
+void QtFrameTicker::scheduleNext() {
+  const std::int64_t now = _elapsed.nsecsElapsed();
+  _dueNs = nextDueNs(_dueNs, now, _periodNs);
+  _timer.start(waitMs(now, _dueNs));
+}
+
 void QtFrameTicker::start() {
   _firstFrame = true;
-  _timer.start();
+  _timer.start(0);
 }
 
 void QtFrameTicker::stop() {

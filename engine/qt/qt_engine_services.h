@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QTextLayout>
 #include <QTimer>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -56,18 +57,36 @@ class QtTextLayoutEngine final : public TextLayoutEngine {
                                                    TextDirection direction) override;
 };
 
-// Ticks about 60 times a second; the first tick after a start reports 0.
+// Ticks at a display's 60 frames a second; the first tick after a start
+// reports 0. A timer's whole milliseconds cannot hold 16 2/3 ms, and a
+// steady 16 ms draws 62.5 frames a second: one frame in twenty-five more
+// than a display shows, each paid for in full. Each tick is aimed instead
+// at its own moment on the 60 Hz grid since the start (16 or 17 ms apart),
+// and a tick that comes late moves the grid rather than bunching the next
+// ones to catch up.
 class QtFrameTicker final : public FrameTicker {
  public:
-  explicit QtFrameTicker(int intervalMs = 16);
+  explicit QtFrameTicker(int framesPerSecond = 60);
   ~QtFrameTicker() override;
   void start() override;
   void stop() override;
   [[nodiscard]] bool isActive() const override { return _timer.isActive(); }
 
+  // The wait in whole milliseconds from `nowNs` to the tick due at `dueNs`;
+  // never below 0. Rounded up, so a tick never comes before its moment.
+  [[nodiscard]] static int waitMs(std::int64_t nowNs, std::int64_t dueNs);
+  // The moment the tick after one fired at `firedNs` (due at `dueNs`) is
+  // due: the next on the grid, or a whole period after a tick that came
+  // over a period late.
+  [[nodiscard]] static std::int64_t nextDueNs(std::int64_t dueNs, std::int64_t firedNs, std::int64_t periodNs);
+
  private:
+  void scheduleNext();
+
   QTimer _timer;
   QElapsedTimer _elapsed;
+  std::int64_t _periodNs;
+  std::int64_t _dueNs = 0;
   bool _firstFrame = true;
 };
 

@@ -60,6 +60,7 @@
 #include "components/game/overlays/dungeon_completion.h"
 #include "components/game/party/night_reign_state.h"
 #include "components/game/party/night_reign_widgets.h"
+#include "components/game/overlays/warp_points_panel.h"
 #include "components/game/world/connection_lost_overlay.h"
 #include "components/game/world/game_overlay_stack.h"
 #include "components/game/world/game_top_bar_view.h"
@@ -1848,6 +1849,89 @@ TEST(NightReignHudChip, LooksAsTheStyleSheetDrewItAtEachScaleAndDrawsWithoutQtsP
       }
     }
   }
+}
+
+// The world repaints sixty times a second and the HUD's chips over it with
+// it: the Night Reign chip and the warp button draw their look once and lay
+// that picture each frame, drawing it anew only when what it shows changes
+// (text, border, open or closed, language, scale), and the picture laid is
+// the look drawn afresh to the pixel.
+TEST(KeptHudLooks, AChipDrawsItsLookOnceUntilWhatItShowsChanges) {
+  struct English {
+    ~English() { L10n::install(QStringLiteral("en"), {}); }
+  } english;
+  double now = 0;
+  NightReignState state([&] { return now; });
+  QWidget host;
+  host.resize(400, 100);
+  NightReignHudButton chip(
+      state, [] { return nullptr; }, [](std::string_view) {}, &host);
+  WarpPointsButton warp([] {}, &host);
+  const auto picture = [](QWidget& w, qreal ratio) {
+    QImage image(w.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(QColor(0x20, 0x30, 0x18));
+    w.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+  };
+  state.applyStatus({0, 0, 0, 0}, "enlisting", 600);
+  chip.refresh();
+  ASSERT_FALSE(chip.isHidden());
+  const QImage first = picture(chip, 1);
+  for (int frame = 0; frame < 5; ++frame) EXPECT_EQ(picture(chip, 1), first) << frame;
+  EXPECT_EQ(chip.keptLook().drawn(), 1) << "five frames more laid the same picture";
+  (void)picture(warp, 1);
+  (void)picture(warp, 1);
+  EXPECT_EQ(warp.keptLook().drawn(), 1);
+
+  // Each change draws the look again, once.
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  };
+  const Change changes[] = {
+      {"locked", [&] {
+         state.applyStatus({0, 0, 0, 0}, "locked", 25);
+         chip.refresh();
+       }},
+      {"a second later", [&] {
+         state.applyStatus({0, 0, 0, 0}, "locked", 24);
+         chip.refresh();
+       }},
+      {"twice the scale", [] {}},
+      {"German", [] { L10n::install(QStringLiteral("de"), {{QStringLiteral("Zz"), QStringLiteral("Zz")}}); }},
+  };
+  int drawn = chip.keptLook().drawn();
+  QImage last = first;
+  for (const Change& c : changes) {
+    c.make();
+    const qreal ratio = std::string_view(c.what) == "twice the scale" ? 2.0 : 1.0;
+    const QImage now = picture(chip, ratio);
+    EXPECT_EQ(chip.keptLook().drawn(), drawn + 1) << c.what;
+    drawn = chip.keptLook().drawn();
+    (void)picture(chip, ratio);
+    EXPECT_EQ(chip.keptLook().drawn(), drawn) << c.what << ": drawn again with nothing changed";
+    if (std::string_view(c.what) == "locked") {
+      EXPECT_NE(now, last) << "the border turned red";
+    }
+    last = now;
+  }
+  warp.setOpen(true);
+  const QImage open = picture(warp, 1);
+  EXPECT_EQ(warp.keptLook().drawn(), 2) << "opened";
+
+  // What is laid is what a fresh drawing gives: a chip made now draws it
+  // for the first time.
+  const QImage kept = picture(chip, 1);
+  NightReignHudButton fresh(
+      state, [] { return nullptr; }, [](std::string_view) {}, &host);
+  fresh.refresh();
+  ASSERT_EQ(fresh.size(), chip.size());
+  EXPECT_EQ(picture(fresh, 1), kept);
+  EXPECT_EQ(fresh.keptLook().drawn(), 1);
+  WarpPointsButton freshWarp([] {}, &host);
+  freshWarp.setOpen(true);
+  EXPECT_EQ(picture(freshWarp, 1), open);
 }
 
 // The interface's text widgets: the source in the player's language, cleaned

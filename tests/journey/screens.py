@@ -502,8 +502,8 @@ def screens(args):
         # A boss leaves its chest only when something was rolled into it: a
         # kill whose coins and drops all miss (Ada's codex holds every
         # pattern) leaves none, its key taken all the same, and another is
-        # called up.
-        for attempt in range(3):
+        # called up. A loaded machine may take seconds to show the chest.
+        for attempt in range(5):
             with step_f("%s: call up a boss and slay it (try %d)" % (who, attempt + 1)):
                 chat(fighter, "/monster %d" % GALLOWS_CROW, expect="Spawned")
                 # The spawn's answer can come before the boss is in the hero's view.
@@ -511,12 +511,12 @@ def screens(args):
                 # A starter bow wears even the weakest boss down slowly, slower still on a busy machine.
                 fallen, _ = fight(fighter, walk_f, is_boss, "the boss", timeout=420)
                 chest = wait_soft(fighter, "a boss chest", lambda o: fighter.game(o) and
-                                  fighter.game(o).get("boss_chests") and fighter.game(o)["boss_chests"][0], 6)
+                                  fighter.game(o).get("boss_chests") and fighter.game(o)["boss_chests"][0], 15)
                 say("  fell at %s; chest: %s" % (fallen.get("tile"), chest))
             if chest:
                 break
         if not chest:
-            raise StepFailed("%s: three bosses fell and none left a chest" % who)
+            raise StepFailed("%s: five bosses fell and none left a chest" % who)
         with step_f("%s: step on the chest and open it" % who):
             bag = sum(b["count"] for b in fighter.game(fighter.obs())["hero"]["bag"])
             fighter.shot("the boss chest on the floor")

@@ -1,6 +1,7 @@
 #include "net_clients.h"
 
 #include <istream>
+#include <random>
 
 #include "asio_names.h"
 
@@ -139,19 +140,25 @@ std::optional<Json> WebSocketClient::next(std::chrono::milliseconds wait) {
 }
 
 std::uint16_t freePortBase() {
-  // Three consecutive free ports from the ephemeral range, probed once.
-  for (int attempt = 0; attempt < 50; ++attempt) {
+  // Three consecutive free ports below the kernel's ephemeral range (32768
+  // and up): one picked there could be handed, before the server binds it,
+  // to the source end of any outgoing connection on the machine, this
+  // test's own polls of the starting server among them. Random, so tests
+  // running side by side pick apart; each port is bound once to be sure.
+  static std::mt19937 random{std::random_device{}()};
+  std::uniform_int_distribution<int> pick(20100, 32700);
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    const auto p = static_cast<std::uint16_t>(pick(random));
     asio::io_context io;
-    tcp::acceptor probe(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
-    const std::uint16_t p = probe.local_endpoint().port();
-    if (p > 65000) continue;
-    boost::system::error_code e1, e2;
-    tcp::acceptor a1(io), a2(io);
-    a1.open(tcp::v4());
-    a1.bind(tcp::endpoint(asio::ip::make_address("127.0.0.1"), p + 1), e1);
-    a2.open(tcp::v4());
-    a2.bind(tcp::endpoint(asio::ip::make_address("127.0.0.1"), p + 2), e2);
-    if (!e1 && !e2) return p;
+    bool free = true;
+    for (int k = 0; k < 3 && free; ++k) {
+      tcp::acceptor probe(io);
+      boost::system::error_code e;
+      probe.open(tcp::v4(), e);
+      if (!e) probe.bind(tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<std::uint16_t>(p + k)), e);
+      free = !e;
+    }
+    if (free) return p;
   }
   return 0;
 }

@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,9 +67,22 @@ class ServerProcess {
         if (httpCall(base + 2, "GET", "/clusters").status == 200) return;
       } catch (const std::exception&) {
       }
+      // A program that stopped on its own will never answer: say why now.
+      int status = 0;
+      if (_pid > 0 && ::waitpid(_pid, &status, WNOHANG) == _pid) {
+        _pid = 0;
+        ADD_FAILURE() << "the server did not start: it ended ("
+                      << (WIFEXITED(status) ? "exit " + std::to_string(WEXITSTATUS(status))
+                                            : "signal " + std::to_string(WTERMSIG(status)))
+                      << ") on ports " << base << "-" << base + 2 << "; its log ends:\n"
+                      << logTail(logPath);
+        return;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    ADD_FAILURE() << "the server did not start";
+    ADD_FAILURE() << "the server did not start within 30 s on ports " << base << "-" << base + 2
+                  << "; its log ends:\n"
+                  << logTail(logPath);
   }
   // SIGKILL, a death without a word; SIGTERM, a stop the program handles.
   void kill(int signal = SIGKILL) {
@@ -92,6 +107,12 @@ class ServerProcess {
   [[nodiscard]] std::uint16_t http() const { return _base + 2; }
 
  private:
+  static std::string logTail(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return all.size() > 1500 ? all.substr(all.size() - 1500) : all;
+  }
+
   pid_t _pid = 0;
   std::uint16_t _base;
 };

@@ -133,18 +133,19 @@ std::array<std::uint32_t, 3> WarpPointsButton::look() const {
 }
 
 void WarpPointsButton::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
   const auto [fill, border, icon] = look();
-  // The world repaints every frame and the button over it with it: drawn
-  // whole, its smoothed box waited on Qt's thread pool each frame.
-  drawInSmoothedRowBands(p, QRectF(rect()), [&, fill = fill, border = border, icon = icon] {
-    p.setPen(QPen(warpArgb(border), 1));
-    p.setBrush(warpArgb(fill));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-    // 14 px of mark inside 8 px of padding left and right, 5 above and below.
-    paintRouteIcon(p, QRectF(8, 5, 14, 14), warpArgb(icon));
-  });
+  _look.paint(*this, _open ? QStringLiteral("open") : QStringLiteral("closed"),
+              [&, fill = fill, border = border, icon = icon](QPainter& p) {
+                p.setRenderHint(QPainter::Antialiasing);
+                // Drawn whole, the smoothed box waited on Qt's thread pool.
+                drawInSmoothedRowBands(p, QRectF(rect()), [&] {
+                  p.setPen(QPen(warpArgb(border), 1));
+                  p.setBrush(warpArgb(fill));
+                  p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+                  // 14 px of mark inside 8 px of padding left and right, 5 above and below.
+                  paintRouteIcon(p, QRectF(8, 5, 14, 14), warpArgb(icon));
+                });
+              });
 }
 
 void WarpPointsButton::changeEvent(QEvent* event) {

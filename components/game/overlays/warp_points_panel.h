@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "components/game/hud/kept_picture.h"
 #include "sim/map/floor_ids.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/world/headless_actor.h"
@@ -75,6 +76,8 @@ class WarpPointsButton final : public QAbstractButton {
   [[nodiscard]] QSize sizeHint() const override { return {30, 24}; }
   // The colours the button is drawn in now: fill, border, icon.
   [[nodiscard]] std::array<std::uint32_t, 3> look() const;
+  // Tests look inside through it.
+  [[nodiscard]] const KeptPicture& keptLook() const { return _look; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -82,6 +85,7 @@ class WarpPointsButton final : public QAbstractButton {
 
  private:
   bool _open = false;
+  KeptPicture _look;
 };
 
 // The open list: a veil over the whole game screen that closes the list on

@@ -85,28 +85,28 @@ QSize NightReignHudButton::sizeHint() const {
 }
 
 void NightReignHudButton::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  // The world repaints every frame and the chip over it with it: a style
-  // sheet's rounded panel, drawn whole, waited on Qt's thread pool each
-  // frame at twice the scale.
-  // The panel fills the whole rounded box and the border is the ring
-  // between it and the box 1 px inside, as the style sheet drew them.
-  const QRectF outer(rect());
-  QPainterPath ring;
-  ring.addRoundedRect(outer, kNightReignChipRadius, kNightReignChipRadius);
-  ring.addRoundedRect(outer.adjusted(1, 1, -1, -1), kNightReignChipRadius - 1, kNightReignChipRadius - 1);
-  p.setPen(Qt::NoPen);
-  drawInSmoothedRowBands(p, outer, [&] {
-    p.setBrush(kNightReignChipFill);
-    p.drawRoundedRect(outer, kNightReignChipRadius, kNightReignChipRadius);
-    p.setBrush(_border);
-    p.drawPath(ring);
+  const QString key = text() + QChar(u'\n') + QString::number(_border.rgba(), 16) + QChar(u'\n') + font().key();
+  _look.paint(*this, key, [this](QPainter& p) {
+    p.setRenderHint(QPainter::Antialiasing);
+    // The panel fills the whole rounded box and the border is the ring
+    // between it and the box 1 px inside, as the style sheet drew them;
+    // drawn whole, the style sheet's panel waited on Qt's thread pool.
+    const QRectF outer(rect());
+    QPainterPath ring;
+    ring.addRoundedRect(outer, kNightReignChipRadius, kNightReignChipRadius);
+    ring.addRoundedRect(outer.adjusted(1, 1, -1, -1), kNightReignChipRadius - 1, kNightReignChipRadius - 1);
+    p.setPen(Qt::NoPen);
+    drawInSmoothedRowBands(p, outer, [&] {
+      p.setBrush(kNightReignChipFill);
+      p.drawRoundedRect(outer, kNightReignChipRadius, kNightReignChipRadius);
+      p.setBrush(_border);
+      p.drawPath(ring);
+    });
+    p.setPen(kNightReignChipText);
+    p.drawText(rect().adjusted(kNightReignChipPadX + 1, kNightReignChipPadY + 1, -(kNightReignChipPadX + 1),
+                               -(kNightReignChipPadY + 1)),
+               Qt::AlignCenter | Qt::TextSingleLine, text());
   });
-  p.setPen(kNightReignChipText);
-  p.drawText(rect().adjusted(kNightReignChipPadX + 1, kNightReignChipPadY + 1, -(kNightReignChipPadX + 1),
-                             -(kNightReignChipPadY + 1)),
-             Qt::AlignCenter | Qt::TextSingleLine, text());
 }
 
 NightReignCountdownOverlay::NightReignCountdownOverlay(NightReignState& state, std::function<GlobalEventMutes*()> mutes,

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "client/core/notifier.h"
+#include "components/game/hud/kept_picture.h"
 
 class QTimer;
 
@@ -33,6 +34,8 @@ class NightReignHudButton final : public QPushButton {
   [[nodiscard]] QSize sizeHint() const override;
   // The chip's border: red once enlistment is locked, else violet.
   [[nodiscard]] QColor border() const { return _border; }
+  // Tests look inside through it.
+  [[nodiscard]] const KeptPicture& keptLook() const { return _look; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -42,6 +45,7 @@ class NightReignHudButton final : public QPushButton {
   std::function<GlobalEventMutes*()> _mutes;
   std::function<void(std::string_view)> _playSound;
   QColor _border;
+  KeptPicture _look;
   Subscription _listening;
   QTimer* _refreshTimer = nullptr;
 };
