@@ -11,10 +11,11 @@
 #include "client/l10n/l10n.h"
 #include "client/ui/modal_host.h"
 #include "client/ui/snack_bar.h"
+#include "client/ui/toggle_switch.h"
 
 namespace quill::client {
 
-SwitchRow::SwitchRow(QString title, QString subtitle, QWidget* parent) : QWidget(parent), _toggle(new QCheckBox(this)) {
+SwitchRow::SwitchRow(QString title, QString subtitle, QWidget* parent) : QWidget(parent), _toggle(new ToggleSwitch(this)) {
   auto* row = new QHBoxLayout(this);
   auto* texts = new QVBoxLayout();
   auto* heading = new UiText(std::move(title), this);

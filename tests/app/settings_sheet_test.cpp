@@ -25,6 +25,7 @@
 #include "client/ui/settings_sheet.h"
 #include "client/ui/step_controls.h"
 #include "client/ui/theme.h"
+#include "client/ui/toggle_switch.h"
 #include "client/ui/update_dialogs.h"
 
 namespace quill::client {
@@ -384,6 +385,46 @@ TEST_F(SheetFixture, SchemeSwitchesTheTouchRowsAndSidePanes) {
   child<SwitchRow>(sheet, "settings-threat-zoom-out")->toggle()->click();
   EXPECT_TRUE(settings->threatZoomOut());
   EXPECT_EQ(prefs.getBool("ui_threat_zoom_out_v2"), true);
+}
+
+// The rows' switches are drawn as switches, not check boxes: the knob on a
+// gold track at the right when on, on a dark track at the left when off, and
+// a press anywhere on the switch flips it.
+TEST_F(SheetFixture, TheRowsSwitchesShowOnAndOffByTheirKnobAndFlipOnAPress) {
+  SettingsSheet* sheet = open();
+  QApplication::processEvents();
+  auto* row = child<SwitchRow>(sheet, "settings-threat-zoom-out");
+  auto* knob = dynamic_cast<ToggleSwitch*>(row->toggle());
+  ASSERT_NE(knob, nullptr) << "a switch, not the style's check box";
+  const auto picture = [&] {
+    QImage image(knob->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    knob->render(&image);
+    return image;
+  };
+  const int mid = knob->height() / 2;
+  const int left = 2 + 3 + (ToggleSwitch::kTrackHeight - 6) / 2;
+  const int right = 2 + ToggleSwitch::kTrackWidth - 3 - (ToggleSwitch::kTrackHeight - 6) / 2;
+  const int between = 2 + ToggleSwitch::kTrackWidth / 2;
+  struct Case {
+    bool on;
+    QRgb knobLeft, knobRight, track;
+  };
+  for (const Case c : {Case{false, ToggleSwitch::kOffKnob, ToggleSwitch::kOffTrack, ToggleSwitch::kOffTrack},
+                       Case{true, ToggleSwitch::kOnTrack, ToggleSwitch::kOnKnob, ToggleSwitch::kOnTrack}}) {
+    settings->setThreatZoomOut(c.on);
+    drain();
+    ASSERT_EQ(knob->isChecked(), c.on);
+    const QImage image = picture();
+    EXPECT_EQ(image.pixel(left, mid), c.knobLeft) << "on " << c.on;
+    EXPECT_EQ(image.pixel(right, mid), c.knobRight) << "on " << c.on;
+    EXPECT_EQ(image.pixel(between, 3), c.track) << "on " << c.on;
+  }
+  // Pressed at its right end, far from where a check box's square stood.
+  QTest::mouseClick(knob, Qt::LeftButton, {}, QPoint(knob->width() - 4, mid));
+  EXPECT_FALSE(settings->threatZoomOut());
+  QTest::mouseClick(knob, Qt::LeftButton, {}, QPoint(knob->width() - 4, mid));
+  EXPECT_TRUE(settings->threatZoomOut());
 }
 
 TEST_F(SheetFixture, TheDialogRowsShowTheirTitleAndWhatTheyHoldAndOpenOnAPress) {
