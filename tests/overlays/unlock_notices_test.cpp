@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "client/l10n/game_locale.h"
@@ -32,6 +33,7 @@
 #include "components/game/world/top_overlay_view.h"
 #include "components/game/world/travel_veil.h"
 #include "components/game/world/world_root.h"
+#include "engine/qt/game_widget.h"
 #include "imports/headless_floors.h"
 #include "sim/map/floor_features.h"
 #include "sim/map/teleport_stones.h"
@@ -456,6 +458,61 @@ TEST_F(UnlockNotices, AClassNoticeComesFirstWaitsForContinueAndThenTheSpellsFoll
   button("game-acknowledgement-ok")->click();
   EXPECT_FALSE(card->isVisible());
   EXPECT_EQ(celebrated, (std::vector<std::int64_t>{9001, 9002, 9003}));
+}
+
+// Each notice wears its own card, centred over the world: the class and the
+// stone a dark brown one in a thin bronze edge, a new spell a night-blue one
+// in a gold frame.
+TEST_F(UnlockNotices, EachNoticeWearsItsOwnCardCentredOverTheWorld) {
+  auto* stage = view.findChild<engine::GameWidget*>();
+  ASSERT_NE(stage, nullptr);
+  struct Case {
+    const char* what;
+    std::function<void()> raise;
+    QColor body;
+    QColor edge;
+    int edgeWidth;
+  };
+  const std::vector<sim::TeleportStone>& stones = sim::TeleportStoneCatalog::all();
+  ASSERT_FALSE(stones.empty());
+  const std::vector<Case> cases{
+      {"class", [] { classUnlockState().show(sim::HunterClass::archer); }, QColor(0x1F, 0x18, 0x14),
+       QColor(0xA8, 0x88, 0x5C), 1},
+      {"stone", [&] { teleportStoneUnlockState().show(stones[0].name); }, QColor(0x1F, 0x18, 0x14),
+       QColor(0xA8, 0x88, 0x5C), 1},
+      {"spell", [] { spellUnlockState().enqueue(spell(9001, "Heal")); }, QColor(0x14, 0x1A, 0x28),
+       QColor(0xD4, 0xA8, 0x4B), 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.raise();
+    QApplication::processEvents();
+    ASSERT_TRUE(card->isVisible());
+    const QRect at = card->geometry();
+    const QRect world = stage->geometry();
+    EXPECT_LE(std::abs(at.center().y() - world.center().y()), 2);
+    EXPECT_LE(std::abs(at.center().x() - world.center().x()), 2);
+    const QImage shot = card->grab().toImage();
+    // Just inside the edge, at the top left, where no text stands.
+    const QColor body = shot.pixelColor(c.edgeWidth + 3, shot.height() / 2 + 0);
+    const QColor corner = shot.pixelColor(c.edgeWidth + 4, c.edgeWidth + 8);
+    const QColor edge = shot.pixelColor(c.edgeWidth / 2, shot.height() / 2);
+    const auto near = [](const QColor& a, const QColor& b, int tolerance) {
+      return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+             std::abs(a.blue() - b.blue()) <= tolerance;
+    };
+    if (std::string(c.what) == "spell") {
+      EXPECT_TRUE(near(corner, c.body, 6)) << corner.name().toStdString();
+      EXPECT_GT(body.blue(), body.red() + 8) << body.name().toStdString();
+    } else {
+      EXPECT_TRUE(near(body, c.body, 3)) << body.name().toStdString();
+    }
+    EXPECT_TRUE(near(edge, c.edge, 40)) << edge.name().toStdString();
+    classUnlockState().dismiss();
+    teleportStoneUnlockState().dismiss();
+    spellUnlockState().clear();
+    QApplication::processEvents();
+  }
 }
 
 // The bar the card reads is the world's copy of it: online a bind shows once

@@ -224,9 +224,7 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
   _ack = new QWidget(this);
   _ack->setObjectName(QStringLiteral("game-acknowledgement"));
   _ack->setAttribute(Qt::WA_StyledBackground);
-  _ack->setStyleSheet(
-      QStringLiteral("QWidget#game-acknowledgement { background: rgba(20,16,12,235); border: 2px solid #D4A84B;"
-                     " border-radius: 10px; }"));
+  _ack->setStyleSheet(noticeCardStyle(false));
   auto* ackLayout = new QVBoxLayout(_ack);
   ackLayout->setContentsMargins(20, 16, 20, 16);
   ackLayout->setSpacing(10);
@@ -921,6 +919,10 @@ void GameView::showAcknowledgement() {
       text = QStringLiteral("This destination is now available in your warp points.");
       break;
   }
+  // A new spell is told on a night-blue card, the class and the stone on the
+  // brown one.
+  const QString look = noticeCardStyle(_noticeShown == ShownNotice::spellUnlock);
+  if (_ack->styleSheet() != look) _ack->setStyleSheet(look);
   _ackOk->setText(L10n::render(ok));
   _ackAll->setVisible(several);
   _ackTitle->setSource(title);
