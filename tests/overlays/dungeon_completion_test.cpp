@@ -143,6 +143,7 @@ TEST_F(DungeonReward, TheCardShowsThePillAlwaysAndCardsOnlyForItemsAndOnlyClaimC
   state.show({"The Crypt", 0, {sword->id}});
   QApplication::processEvents();
   ASSERT_TRUE(overlay->isVisible());
+  EXPECT_EQ(overlay->accessibleName(), QStringLiteral("Dungeon complete")) << "the veil names what it holds";
   EXPECT_EQ(overlay->findChild<GameUiText*>(QStringLiteral("dungeon-completion-experience"))->source(),
             QStringLiteral("Bonus experience: +0"));
   EXPECT_EQ(overlay->findChild<GameUiText*>(QStringLiteral("dungeon-completion-cleared"))->source(),

@@ -84,6 +84,8 @@ std::pair<int, int> DungeonCompletionOverlay::widthsFor(int screenWidth) {
 DungeonCompletionOverlay::DungeonCompletionOverlay(DungeonCompletionState& state, QWidget* parent)
     : QWidget(parent), _state(state) {
   setObjectName(QStringLiteral("dungeon-completion-overlay"));
+  // What a screen reader says of the veil the card stands on.
+  setAccessibleName(L10n::render(QStringLiteral("Dungeon complete")));
   setFocusPolicy(Qt::StrongFocus);
   hide();
   // It covers the screen it stands on, whatever size that takes.
