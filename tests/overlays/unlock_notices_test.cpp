@@ -848,6 +848,59 @@ TEST_F(UnlockNotices, TheWarpPointsListTheStonesFoundAndATapOnOneThePurseAllowsW
   EXPECT_FALSE(view.topOverlay()->manager().isOpen(TopPanel::warpPoints)) << "the list closes on the warp";
 }
 
+// Every destination shows its place mark, its name and a line under it; a
+// stone the purse cannot pay for is dimmed with only its "Need" line in red,
+// and only a stone that can be chosen carries the arrow at its end.
+TEST_F(UnlockNotices, ADestinationTileShowsItsPlaceAndOnlyWhatThePurseLacksIsRed) {
+  sim::HeadlessActor* hero = view.worldRoot()->solo().world().actorState("local");
+  ASSERT_NE(hero, nullptr);
+  const sim::TeleportStone* market = sim::TeleportStoneCatalog::byId("stone_100_106_104");
+  const sim::TeleportStone* ward = sim::TeleportStoneCatalog::byId("stone_101_101_107");
+  ASSERT_TRUE(market != nullptr && ward != nullptr);
+  ASSERT_GT(market->goldPrice, ward->goldPrice);
+  hero->discoveredTeleportStoneIds = {ward->id, market->id};
+  hero->gold = market->goldPrice - 1;
+  QWidget* game = view.findChild<QWidget*>(QStringLiteral("game-widget"));
+  ASSERT_NE(game, nullptr);
+  game->setFocus();
+  QTest::keyClick(game, Qt::Key_T);
+  QWidget* panel = nullptr;
+  ASSERT_TRUE(testsupport::waitFor([&] {
+    panel = view.findChild<QWidget*>(QStringLiteral("warp-points-panel"));
+    return panel != nullptr && panel->isVisible();
+  }));
+  struct Case {
+    const sim::TeleportStone* stone;
+    bool enabled;
+    QString line;
+  };
+  const QColor red = QColor::fromRgba(0xD9C45C5C);
+  for (const Case& c : {Case{market, false, QString::fromStdString("Need " + std::to_string(market->goldPrice) + " gold")},
+                        Case{ward, true, QString::fromStdString(warpFloorLabel(ward->floorId) + " - " +
+                                                                std::to_string(ward->goldPrice) + " gold")}}) {
+    SCOPED_TRACE(c.stone->id);
+    QPushButton* tile = nullptr;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+      tile = panel->findChild<QPushButton*>(QString::fromStdString("warp-destination-" + c.stone->id));
+      return tile != nullptr && tile->isEnabled() == c.enabled;
+    }));
+    auto* name = tile->findChild<GameUiText*>(QStringLiteral("warp-destination-name"));
+    auto* sub = tile->findChild<GameUiText*>(QStringLiteral("warp-destination-line"));
+    ASSERT_TRUE(name != nullptr && sub != nullptr);
+    EXPECT_EQ(name->source(), QString::fromStdString(c.stone->name));
+    EXPECT_EQ(sub->source(), c.line);
+    name->ensurePolished();
+    sub->ensurePolished();
+    const QColor nameColour = name->palette().color(QPalette::WindowText);
+    const QColor lineColour = sub->palette().color(QPalette::WindowText);
+    EXPECT_NE(nameColour.rgb(), red.rgb()) << "the name is never red";
+    EXPECT_EQ(lineColour.rgb() == red.rgb(), !c.enabled) << lineColour.name().toStdString();
+    EXPECT_NE(tile->findChild<QWidget*>(QStringLiteral("warp-destination-place")), nullptr);
+    EXPECT_EQ(tile->findChild<QWidget*>(QStringLiteral("warp-destination-arrow")) != nullptr, c.enabled);
+  }
+  view.grab().save(shotPath("warp_points_short.png"));
+}
+
 TEST_F(UnlockNotices, TheHudsButtonDropsTheListBesideItAndATapOnTheVeilClosesItWithoutAWarp) {
   sim::HeadlessActor* hero = view.worldRoot()->solo().world().actorState("local");
   ASSERT_NE(hero, nullptr);
