@@ -8,10 +8,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 
+#include "client/core/game_sfx.h"
 #include "client/l10n/game_locale.h"
 #include "client/l10n/l10n.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
@@ -513,6 +515,52 @@ TEST_F(UnlockNotices, EachNoticeWearsItsOwnCardCentredOverTheWorld) {
     spellUnlockState().clear();
     QApplication::processEvents();
   }
+}
+
+// Every button of the notices clicks after it acts: Continue on a class,
+// Next and Close All on spells, Continue on a found stone.
+TEST_F(UnlockNotices, EachNoticesButtonsClickAfterTheyAct) {
+  std::vector<std::string> sounds;
+  GameSfx::setPlayer([&](std::string_view key) { sounds.emplace_back(key); });
+  const std::vector<sim::TeleportStone>& stones = sim::TeleportStoneCatalog::all();
+  ASSERT_FALSE(stones.empty());
+  struct Case {
+    const char* what;
+    std::function<void()> raise;
+    const char* button;
+    std::function<bool()> acted;
+  };
+  const std::vector<Case> cases{
+      {"class Continue", [] { classUnlockState().show(sim::HunterClass::archer); }, "game-acknowledgement-ok",
+       [] { return !classUnlockState().pendingClass().has_value(); }},
+      {"spell Next",
+       [] {
+         spellUnlockState().enqueue(spell(9001, "Heal"));
+         spellUnlockState().enqueue(spell(9002, "Haste"));
+       },
+       "game-acknowledgement-ok", [] { return spellUnlockState().queue().size() == 1; }},
+      {"spell Close All",
+       [] {
+         spellUnlockState().enqueue(spell(9001, "Heal"));
+         spellUnlockState().enqueue(spell(9002, "Haste"));
+       },
+       "game-acknowledgement-all", [] { return spellUnlockState().queue().empty(); }},
+      {"stone Continue", [&] { teleportStoneUnlockState().show(stones[0].name); }, "game-acknowledgement-ok",
+       [] { return !teleportStoneUnlockState().stoneName().has_value(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.raise();
+    QApplication::processEvents();
+    ASSERT_TRUE(card->isVisible());
+    sounds.clear();
+    QTest::mouseClick(button(c.button), Qt::LeftButton);
+    EXPECT_TRUE(c.acted());
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), std::string("ui/click")), 1);
+    spellUnlockState().clear();
+    QApplication::processEvents();
+  }
+  GameSfx::setPlayer(nullptr);
 }
 
 // The bar the card reads is the world's copy of it: online a bind shows once

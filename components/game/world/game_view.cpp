@@ -284,8 +284,9 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
   _noticeWatch = {Subscription(classUnlockState(), [this] { showAcknowledgement(); }),
                   Subscription(spellUnlockState(), [this] { showAcknowledgement(); }),
                   Subscription(teleportStoneUnlockState(), [this] { showAcknowledgement(); })};
-  connect(_ackOk, &QPushButton::clicked, this, [this] { acknowledgeShown(false); });
-  connect(_ackAll, &QPushButton::clicked, this, [this] { acknowledgeShown(true); });
+  // The buttons click after they act, as every button of the game does.
+  connect(_ackOk, &QPushButton::clicked, this, [this] { GameSfx::withClick([this] { acknowledgeShown(false); })(); });
+  connect(_ackAll, &QPushButton::clicked, this, [this] { GameSfx::withClick([this] { acknowledgeShown(true); })(); });
   _layers = new GameOverlayStack(this);
   _layers->add(GameLayer::banner, _message);
   _layers->add(GameLayer::classUnlock, _ackDim);
