@@ -10,8 +10,8 @@
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 
 #include "client/core/game_sfx.h"
 #include "client/l10n/game_locale.h"
@@ -41,9 +41,9 @@
 #include "sim/map/teleport_stones.h"
 #include "sim/progression/hunter_class.h"
 #include "sim/progression/progress_curves.h"
-#include "sim/protocol/messages_session.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/protocol/messages_quest.h"
+#include "sim/protocol/messages_session.h"
 #include "sim/quests/lore_catalog.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/spells/spell_access.h"
@@ -923,9 +923,11 @@ TEST_F(UnlockNotices, ADestinationTileShowsItsPlaceAndOnlyWhatThePurseLacksIsRed
     QString line;
   };
   const QColor red = QColor::fromRgba(0xD9C45C5C);
-  for (const Case& c : {Case{market, false, QString::fromStdString("Need " + std::to_string(market->goldPrice) + " gold")},
-                        Case{ward, true, QString::fromStdString(warpFloorLabel(ward->floorId) + " - " +
-                                                                std::to_string(ward->goldPrice) + " gold")}}) {
+  for (const Case& c :
+       {Case{market, false, QString::fromStdString("Need " + std::to_string(market->goldPrice) + " gold")},
+        Case{ward, true,
+             QString::fromStdString(warpFloorLabel(ward->floorId) + " - " + std::to_string(ward->goldPrice) +
+                                    " gold")}}) {
     SCOPED_TRACE(c.stone->id);
     QPushButton* tile = nullptr;
     ASSERT_TRUE(testsupport::waitFor([&] {

@@ -772,7 +772,8 @@ TEST_F(CharacterPanelScreen, TheDollLessonsArrowIsGoldInADarkRim) {
       if (cmd.paint.color.toArgb32() != argb) continue;
       double l = 1e9, t = 1e9, r = -1e9, b = -1e9;
       for (const engine::Vector2& p : cmd.points) {
-        l = std::min<double>(l, p.x), t = std::min<double>(t, p.y), r = std::max<double>(r, p.x), b = std::max<double>(b, p.y);
+        l = std::min<double>(l, p.x), t = std::min<double>(t, p.y), r = std::max<double>(r, p.x),
+        b = std::max<double>(b, p.y);
       }
       // The arrow's box is 22 by 20.
       if (std::abs(r - l - 22) < 0.5 && std::abs(b - t - 20) < 0.5) found.push_back(cmd.points);

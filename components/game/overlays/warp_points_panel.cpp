@@ -326,8 +326,9 @@ void WarpPointsPanel::rebuild() {
     button->setEnabled(tile.enabled);
     button->setAccessibleName(L10n::render(QString::fromStdString(tile.name)));
     button->setStyleSheet(
-        tile.enabled ? QStringLiteral("QPushButton { background: #2E241C; border: 1px solid #D4A84B; border-radius: 8px; }")
-                     : QStringLiteral("QPushButton { background: #181310; border: 1px solid #4A3A2C; border-radius: 8px; }"));
+        tile.enabled
+            ? QStringLiteral("QPushButton { background: #2E241C; border: 1px solid #D4A84B; border-radius: 8px; }")
+            : QStringLiteral("QPushButton { background: #181310; border: 1px solid #4A3A2C; border-radius: 8px; }"));
     auto* row = new QHBoxLayout(button);
     row->setContentsMargins(8, 5, 8, 5);
     row->setSpacing(6);
