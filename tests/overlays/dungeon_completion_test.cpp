@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
+#include <QVariantAnimation>
 #include <cmath>
 #include <random>
 
@@ -143,6 +144,7 @@ TEST_F(DungeonReward, TheCardShowsThePillAlwaysAndCardsOnlyForItemsAndOnlyClaimC
   state.show({"The Crypt", 0, {sword->id}});
   QApplication::processEvents();
   ASSERT_TRUE(overlay->isVisible());
+  EXPECT_EQ(overlay->accessibleName(), QStringLiteral("Dungeon complete")) << "the veil names what it holds";
   EXPECT_EQ(overlay->findChild<GameUiText*>(QStringLiteral("dungeon-completion-experience"))->source(),
             QStringLiteral("Bonus experience: +0"));
   EXPECT_EQ(overlay->findChild<GameUiText*>(QStringLiteral("dungeon-completion-cleared"))->source(),
@@ -166,6 +168,50 @@ TEST_F(DungeonReward, TheCardShowsThePillAlwaysAndCardsOnlyForItemsAndOnlyClaimC
   QApplication::processEvents();
   EXPECT_EQ(overlay->findChild<GameUiText*>(QStringLiteral("dungeon-completion-reward-heading")), nullptr);
   EXPECT_TRUE(overlay->findChildren<QWidget*>(QStringLiteral("dungeon-reward-card")).isEmpty());
+  state.claim();
+}
+
+// The card enters over 180 ms on an ease-out cubic curve: it fades in and
+// grows from 96 % of its size to its own about its centre.
+TEST_F(DungeonReward, TheCardFadesInAndGrowsToItsSizeOnAnEaseOut) {
+  ensureApplication();
+  QWidget host;
+  host.resize(1000, 700);
+  DungeonCompletionState state;
+  auto* overlay = new DungeonCompletionOverlay(state, &host);
+  host.show();
+  state.show({"The Crypt", 40, {}});
+  QApplication::processEvents();
+  QVariantAnimation* entrance = overlay->entrance();
+  ASSERT_NE(entrance, nullptr);
+  auto* grow = dynamic_cast<FadeGrowEffect*>(overlay->card()->graphicsEffect());
+  ASSERT_NE(grow, nullptr);
+  EXPECT_EQ(entrance->duration(), 180);
+  entrance->pause();
+  const auto eased = [](double t) { return 1 - std::pow(1 - t, 3); };
+  for (const int ms : {0, 18, 90, 180}) {
+    SCOPED_TRACE(ms);
+    entrance->setCurrentTime(ms);
+    const double e = eased(ms / 180.0);
+    EXPECT_NEAR(grow->opacity(), e, 1e-6);
+    EXPECT_NEAR(grow->scale(), 0.96 + 0.04 * e, 1e-6);
+  }
+  // Early on the card stands inside its own bounds, its edge still bare
+  // veil (7 px in at this moment); at the end it fills them. The confetti is
+  // put aside so that only the card is looked at.
+  overlay->confetti()->hide();
+  const QRect at = overlay->card()->geometry();
+  const QPoint beside(at.left() - 3, at.center().y());
+  const QPoint edge(at.left() + 3, at.center().y());
+  const QPoint inside(at.left() + 14, at.center().y());
+  const QColor body(0x1F, 0x18, 0x14);
+  entrance->setCurrentTime(18);
+  const QImage early = overlay->grab().toImage();
+  entrance->setCurrentTime(180);
+  const QImage full = overlay->grab().toImage();
+  EXPECT_EQ(early.pixelColor(edge).rgb(), early.pixelColor(beside).rgb()) << "the edge is still veil";
+  EXPECT_NE(early.pixelColor(inside).rgb(), early.pixelColor(beside).rgb()) << "the card shows within";
+  EXPECT_EQ(full.pixelColor(edge).rgb(), body.rgb()) << full.pixelColor(edge).name().toStdString();
   state.claim();
 }
 

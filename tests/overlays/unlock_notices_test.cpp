@@ -8,9 +8,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
+#include "client/core/game_sfx.h"
 #include "client/l10n/game_locale.h"
 #include "client/l10n/l10n.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
@@ -32,14 +35,15 @@
 #include "components/game/world/top_overlay_view.h"
 #include "components/game/world/travel_veil.h"
 #include "components/game/world/world_root.h"
+#include "engine/qt/game_widget.h"
 #include "imports/headless_floors.h"
 #include "sim/map/floor_features.h"
 #include "sim/map/teleport_stones.h"
 #include "sim/progression/hunter_class.h"
 #include "sim/progression/progress_curves.h"
-#include "sim/protocol/messages_session.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/protocol/messages_quest.h"
+#include "sim/protocol/messages_session.h"
 #include "sim/quests/lore_catalog.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/spells/spell_access.h"
@@ -458,6 +462,107 @@ TEST_F(UnlockNotices, AClassNoticeComesFirstWaitsForContinueAndThenTheSpellsFoll
   EXPECT_EQ(celebrated, (std::vector<std::int64_t>{9001, 9002, 9003}));
 }
 
+// Each notice wears its own card, centred over the world: the class and the
+// stone a dark brown one in a thin bronze edge, a new spell a night-blue one
+// in a gold frame.
+TEST_F(UnlockNotices, EachNoticeWearsItsOwnCardCentredOverTheWorld) {
+  auto* stage = view.findChild<engine::GameWidget*>();
+  ASSERT_NE(stage, nullptr);
+  struct Case {
+    const char* what;
+    std::function<void()> raise;
+    QColor body;
+    QColor edge;
+    int edgeWidth;
+  };
+  const std::vector<sim::TeleportStone>& stones = sim::TeleportStoneCatalog::all();
+  ASSERT_FALSE(stones.empty());
+  const std::vector<Case> cases{
+      {"class", [] { classUnlockState().show(sim::HunterClass::archer); }, QColor(0x1F, 0x18, 0x14),
+       QColor(0xA8, 0x88, 0x5C), 1},
+      {"stone", [&] { teleportStoneUnlockState().show(stones[0].name); }, QColor(0x1F, 0x18, 0x14),
+       QColor(0xA8, 0x88, 0x5C), 1},
+      {"spell", [] { spellUnlockState().enqueue(spell(9001, "Heal")); }, QColor(0x14, 0x1A, 0x28),
+       QColor(0xD4, 0xA8, 0x4B), 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.raise();
+    QApplication::processEvents();
+    ASSERT_TRUE(card->isVisible());
+    const QRect at = card->geometry();
+    const QRect world = stage->geometry();
+    EXPECT_LE(std::abs(at.center().y() - world.center().y()), 2);
+    EXPECT_LE(std::abs(at.center().x() - world.center().x()), 2);
+    const QImage shot = card->grab().toImage();
+    // Just inside the edge, at the top left, where no text stands.
+    const QColor body = shot.pixelColor(c.edgeWidth + 3, shot.height() / 2 + 0);
+    const QColor corner = shot.pixelColor(c.edgeWidth + 4, c.edgeWidth + 8);
+    const QColor edge = shot.pixelColor(c.edgeWidth / 2, shot.height() / 2);
+    const auto near = [](const QColor& a, const QColor& b, int tolerance) {
+      return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+             std::abs(a.blue() - b.blue()) <= tolerance;
+    };
+    if (std::string(c.what) == "spell") {
+      EXPECT_TRUE(near(corner, c.body, 6)) << corner.name().toStdString();
+      EXPECT_GT(body.blue(), body.red() + 8) << body.name().toStdString();
+    } else {
+      EXPECT_TRUE(near(body, c.body, 3)) << body.name().toStdString();
+    }
+    EXPECT_TRUE(near(edge, c.edge, 40)) << edge.name().toStdString();
+    classUnlockState().dismiss();
+    teleportStoneUnlockState().dismiss();
+    spellUnlockState().clear();
+    QApplication::processEvents();
+  }
+}
+
+// Every button of the notices clicks after it acts: Continue on a class,
+// Next and Close All on spells, Continue on a found stone.
+TEST_F(UnlockNotices, EachNoticesButtonsClickAfterTheyAct) {
+  std::vector<std::string> sounds;
+  GameSfx::setPlayer([&](std::string_view key) { sounds.emplace_back(key); });
+  const std::vector<sim::TeleportStone>& stones = sim::TeleportStoneCatalog::all();
+  ASSERT_FALSE(stones.empty());
+  struct Case {
+    const char* what;
+    std::function<void()> raise;
+    const char* button;
+    std::function<bool()> acted;
+  };
+  const std::vector<Case> cases{
+      {"class Continue", [] { classUnlockState().show(sim::HunterClass::archer); }, "game-acknowledgement-ok",
+       [] { return !classUnlockState().pendingClass().has_value(); }},
+      {"spell Next",
+       [] {
+         spellUnlockState().enqueue(spell(9001, "Heal"));
+         spellUnlockState().enqueue(spell(9002, "Haste"));
+       },
+       "game-acknowledgement-ok", [] { return spellUnlockState().queue().size() == 1; }},
+      {"spell Close All",
+       [] {
+         spellUnlockState().enqueue(spell(9001, "Heal"));
+         spellUnlockState().enqueue(spell(9002, "Haste"));
+       },
+       "game-acknowledgement-all", [] { return spellUnlockState().queue().empty(); }},
+      {"stone Continue", [&] { teleportStoneUnlockState().show(stones[0].name); }, "game-acknowledgement-ok",
+       [] { return !teleportStoneUnlockState().stoneName().has_value(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.raise();
+    QApplication::processEvents();
+    ASSERT_TRUE(card->isVisible());
+    sounds.clear();
+    QTest::mouseClick(button(c.button), Qt::LeftButton);
+    EXPECT_TRUE(c.acted());
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), std::string("ui/click")), 1);
+    spellUnlockState().clear();
+    QApplication::processEvents();
+  }
+  GameSfx::setPlayer(nullptr);
+}
+
 // The bar the card reads is the world's copy of it: online a bind shows once
 // the server has taken it, after the card was made, and a player may bind
 // the spell by hand while its card waits. The card follows the bar.
@@ -789,6 +894,61 @@ TEST_F(UnlockNotices, TheWarpPointsListTheStonesFoundAndATapOnOneThePurseAllowsW
   ASSERT_TRUE(testsupport::waitFor([&] { return view.worldRoot()->solo().hero()->floorId == market->floorId; }));
   EXPECT_EQ(view.worldRoot()->solo().hero()->gold, 5) << "the stone's price was paid";
   EXPECT_FALSE(view.topOverlay()->manager().isOpen(TopPanel::warpPoints)) << "the list closes on the warp";
+}
+
+// Every destination shows its place mark, its name and a line under it; a
+// stone the purse cannot pay for is dimmed with only its "Need" line in red,
+// and only a stone that can be chosen carries the arrow at its end.
+TEST_F(UnlockNotices, ADestinationTileShowsItsPlaceAndOnlyWhatThePurseLacksIsRed) {
+  sim::HeadlessActor* hero = view.worldRoot()->solo().world().actorState("local");
+  ASSERT_NE(hero, nullptr);
+  const sim::TeleportStone* market = sim::TeleportStoneCatalog::byId("stone_100_106_104");
+  const sim::TeleportStone* ward = sim::TeleportStoneCatalog::byId("stone_101_101_107");
+  ASSERT_TRUE(market != nullptr && ward != nullptr);
+  ASSERT_GT(market->goldPrice, ward->goldPrice);
+  hero->discoveredTeleportStoneIds = {ward->id, market->id};
+  hero->gold = market->goldPrice - 1;
+  QWidget* game = view.findChild<QWidget*>(QStringLiteral("game-widget"));
+  ASSERT_NE(game, nullptr);
+  game->setFocus();
+  QTest::keyClick(game, Qt::Key_T);
+  QWidget* panel = nullptr;
+  ASSERT_TRUE(testsupport::waitFor([&] {
+    panel = view.findChild<QWidget*>(QStringLiteral("warp-points-panel"));
+    return panel != nullptr && panel->isVisible();
+  }));
+  struct Case {
+    const sim::TeleportStone* stone;
+    bool enabled;
+    QString line;
+  };
+  const QColor red = QColor::fromRgba(0xD9C45C5C);
+  for (const Case& c :
+       {Case{market, false, QString::fromStdString("Need " + std::to_string(market->goldPrice) + " gold")},
+        Case{ward, true,
+             QString::fromStdString(warpFloorLabel(ward->floorId) + " - " + std::to_string(ward->goldPrice) +
+                                    " gold")}}) {
+    SCOPED_TRACE(c.stone->id);
+    QPushButton* tile = nullptr;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+      tile = panel->findChild<QPushButton*>(QString::fromStdString("warp-destination-" + c.stone->id));
+      return tile != nullptr && tile->isEnabled() == c.enabled;
+    }));
+    auto* name = tile->findChild<GameUiText*>(QStringLiteral("warp-destination-name"));
+    auto* sub = tile->findChild<GameUiText*>(QStringLiteral("warp-destination-line"));
+    ASSERT_TRUE(name != nullptr && sub != nullptr);
+    EXPECT_EQ(name->source(), QString::fromStdString(c.stone->name));
+    EXPECT_EQ(sub->source(), c.line);
+    name->ensurePolished();
+    sub->ensurePolished();
+    const QColor nameColour = name->palette().color(QPalette::WindowText);
+    const QColor lineColour = sub->palette().color(QPalette::WindowText);
+    EXPECT_NE(nameColour.rgb(), red.rgb()) << "the name is never red";
+    EXPECT_EQ(lineColour.rgb() == red.rgb(), !c.enabled) << lineColour.name().toStdString();
+    EXPECT_NE(tile->findChild<QWidget*>(QStringLiteral("warp-destination-place")), nullptr);
+    EXPECT_EQ(tile->findChild<QWidget*>(QStringLiteral("warp-destination-arrow")) != nullptr, c.enabled);
+  }
+  view.grab().save(shotPath("warp_points_short.png"));
 }
 
 TEST_F(UnlockNotices, TheHudsButtonDropsTheListBesideItAndATapOnTheVeilClosesItWithoutAWarp) {

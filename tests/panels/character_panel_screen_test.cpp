@@ -28,6 +28,7 @@
 #include "components/game/items/item.h"
 #include "components/game/map/held_item_art.h"
 #include "components/game/map/tile_set.h"
+#include "components/game/overlays/doll_tutorial_state.h"
 #include "components/game/overlays/event_overlay_states.h"
 #include "components/game/panels/forge_texts.h"
 #include "components/game/story/chronicle_overlay.h"
@@ -48,6 +49,7 @@
 #include "sim/protocol/messages_quest.h"
 #include "sim/protocol/messages_status.h"
 #include "sim/quests/chronicle.h"
+#include "sim/quests/doll_tutorial.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -748,6 +750,51 @@ TEST_F(CharacterPanelScreen, TheSkillPointsPillHasRoundEnds) {
     EXPECT_TRUE(outlines(c.rim, engine::PaintingStyle::stroke)) << c.level;
     (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
   }
+}
+
+// The first hit on a training doll opens the sheet with the proficiency card
+// in its spotlight: a gold up arrow under the bar, drawn in a dark rim so it
+// stands apart from the gold bar it points at.
+TEST_F(CharacterPanelScreen, TheDollLessonsArrowIsGoldInADarkRim) {
+  sim::HeadlessActor* hero = solo->world().actorState(kLocalActorId);
+  hero->storyFlags.insert_or_assign(sim::DollTutorial::kStartedFlag, true);
+  hero->storyFlags.insert_or_assign(sim::DollTutorial::kHitFlag, true);
+  for (int i = 0; i < 10 && !root->characterPanel().isOpen(); ++i) root->update(1.0 / 60);
+  root->updateTree(1.0 / 60);
+  ASSERT_TRUE(dollTutorialState().spotlightActive());
+  ASSERT_TRUE(root->characterPanel().isOpen());
+  engine::RecordingCanvas canvas;
+  root->renderTree(canvas);
+  const auto arrows = [&](std::uint32_t argb, engine::PaintingStyle style) {
+    std::vector<std::vector<engine::Vector2>> found;
+    for (const auto& cmd : canvas.commands()) {
+      if (cmd.op != engine::RecordingCanvas::Op::drawPolygon || cmd.paint.style != style) continue;
+      if (cmd.paint.color.toArgb32() != argb) continue;
+      double l = 1e9, t = 1e9, r = -1e9, b = -1e9;
+      for (const engine::Vector2& p : cmd.points) {
+        l = std::min<double>(l, p.x), t = std::min<double>(t, p.y), r = std::max<double>(r, p.x),
+        b = std::max<double>(b, p.y);
+      }
+      // The arrow's box is 22 by 20.
+      if (std::abs(r - l - 22) < 0.5 && std::abs(b - t - 20) < 0.5) found.push_back(cmd.points);
+    }
+    return found;
+  };
+  const auto fills = arrows(0xFFFFC93C, engine::PaintingStyle::fill);
+  const auto rims = arrows(0xFF2E1A05, engine::PaintingStyle::stroke);
+  ASSERT_EQ(fills.size(), 1u);
+  ASSERT_EQ(rims.size(), 1u);
+  EXPECT_EQ(rims.front(), fills.front()) << "the rim goes round the arrow it outlines";
+  for (const auto& cmd : canvas.commands()) {
+    if (cmd.op == engine::RecordingCanvas::Op::drawPolygon && cmd.points == rims.front() &&
+        cmd.paint.style == engine::PaintingStyle::stroke) {
+      EXPECT_DOUBLE_EQ(cmd.paint.strokeWidth, 2);
+    }
+  }
+  // Closing the sheet ends the lesson for the next test.
+  (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
+  root->update(1.0 / 60);
+  EXPECT_FALSE(dollTutorialState().spotlightActive());
 }
 
 // A skill's note is set in italics on its card, apart from the lines of what

@@ -172,6 +172,7 @@ void CharacterPanelView::paintDollSpotlight(engine::Canvas& canvas, const Rect& 
   const double linear = phase < 1 ? phase : 2 - phase;
   const double t = linear * linear * (3 - 2 * linear);
   constexpr std::uint32_t kGold = 0xFFFFC93C;
+  constexpr std::uint32_t kArrowRim = 0xFF2E1A05;
   for (int i = 3; i >= 1; --i) {
     const double grow = (2 + 2 * t) * i;
     characterPanelFrame(canvas, Rect{card.left - grow, card.top - grow, card.right + grow, card.bottom + grow}, kGold,
@@ -187,6 +188,8 @@ void CharacterPanelView::paintDollSpotlight(engine::Canvas& canvas, const Rect& 
     std::vector<Vector2> arrow = headArrow(cx, top + h, w, h);
     for (Vector2& p : arrow) p.y = top + (top + h - p.y);
     canvas.drawPolygon(arrow, characterPanelFill(kGold));
+    // A dark rim keeps the gold arrow apart from the gold bar it points at.
+    canvas.drawPolygon(arrow, characterPanelStroke(kArrowRim, 2));
   }
   // The caption starts below the arrow's lowest bob.
   if (bar) y = std::max(y, bar->bottom + 30);

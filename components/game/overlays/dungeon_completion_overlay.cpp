@@ -1,13 +1,12 @@
 #include "components/game/overlays/dungeon_completion_overlay.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <algorithm>
 
 #include "client/core/game_sfx.h"
@@ -76,6 +75,31 @@ GameUiText* text(const QString& source, bool translate, const QString& style, QW
 
 }  // namespace
 
+void FadeGrowEffect::setProgress(double progress) {
+  const double p = std::clamp(progress, 0.0, 1.0);
+  if (p == _progress) return;
+  _progress = p;
+  update();
+}
+
+void FadeGrowEffect::draw(QPainter* painter) {
+  if (_progress >= 1) {
+    drawSource(painter);
+    return;
+  }
+  QPoint offset;
+  const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+  const QRectF area(QPointF(offset), QSizeF(picture.size()) / picture.devicePixelRatio());
+  painter->save();
+  painter->setOpacity(painter->opacity() * opacity());
+  painter->setRenderHint(QPainter::SmoothPixmapTransform);
+  painter->translate(area.center());
+  painter->scale(scale(), scale());
+  painter->translate(-area.center());
+  painter->drawPixmap(area.topLeft(), picture);
+  painter->restore();
+}
+
 std::pair<int, int> DungeonCompletionOverlay::widthsFor(int screenWidth) {
   if (screenWidth < 520) return {std::max(0, screenWidth - 32), std::max(0, screenWidth - 80)};
   return {520, 200};
@@ -84,6 +108,8 @@ std::pair<int, int> DungeonCompletionOverlay::widthsFor(int screenWidth) {
 DungeonCompletionOverlay::DungeonCompletionOverlay(DungeonCompletionState& state, QWidget* parent)
     : QWidget(parent), _state(state) {
   setObjectName(QStringLiteral("dungeon-completion-overlay"));
+  // What a screen reader says of the veil the card stands on.
+  setAccessibleName(L10n::render(QStringLiteral("Dungeon complete")));
   setFocusPolicy(Qt::StrongFocus);
   hide();
   // It covers the screen it stands on, whatever size that takes.
@@ -210,15 +236,16 @@ void DungeonCompletionOverlay::rebuild() {
   card->setFixedWidth(cardWidth);
   _card = card;
   place();
-  // The card fades in over 180 ms on an ease-out curve.
-  auto* fade = new QGraphicsOpacityEffect(card);
-  fade->setOpacity(0);
-  card->setGraphicsEffect(fade);
-  auto* in = new QPropertyAnimation(fade, "opacity", card);
+  // The card fades in and grows to its size over 180 ms on an ease-out curve.
+  auto* grow = new FadeGrowEffect(card);
+  card->setGraphicsEffect(grow);
+  auto* in = new QVariantAnimation(card);
   in->setDuration(180);
   in->setStartValue(0.0);
   in->setEndValue(1.0);
   in->setEasingCurve(QEasingCurve::OutCubic);
+  connect(in, &QVariantAnimation::valueChanged, grow, [grow](const QVariant& v) { grow->setProgress(v.toDouble()); });
+  _entrance = in;
   in->start(QAbstractAnimation::DeleteWhenStopped);
   _confetti->lower();
   show();

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -98,6 +99,36 @@ class RouteMark final : public QWidget {
     p.setRenderHint(QPainter::Antialiasing);
     paintRouteIcon(p, QRectF(2, 2, 14, 14), warpArgb(0xFFD4A84B));
   }
+};
+
+// A map pin: the place a destination tile leads to.
+class PlaceMark final : public QWidget {
+ public:
+  PlaceMark(QColor colour, QWidget* parent) : QWidget(parent), _colour(colour) {
+    setObjectName(QStringLiteral("warp-destination-place"));
+    setFixedSize(16, 16);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  [[nodiscard]] QColor colour() const { return _colour; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath pin;
+    pin.moveTo(8, 15);
+    pin.cubicTo(3, 9.5, 2.5, 7.5, 2.5, 6);
+    pin.arcTo(QRectF(2.5, 0.5, 11, 11), 180, -180);
+    pin.cubicTo(13.5, 7.5, 13, 9.5, 8, 15);
+    pin.addEllipse(QPointF(8, 6), 2.2, 2.2);
+    pin.setFillRule(Qt::OddEvenFill);
+    p.setPen(Qt::NoPen);
+    p.setBrush(_colour);
+    p.drawPath(pin);
+  }
+
+ private:
+  QColor _colour;
 };
 
 GameUiText* line(const QString& text, const char* style, QWidget* parent) {
@@ -290,19 +321,49 @@ void WarpPointsPanel::rebuild() {
     }
   }
   for (const WarpDestinationTile& tile : view.tiles) {
-    const QString text = L10n::render(QString::fromStdString(tile.name)) + QLatin1Char('\n') +
-                         L10n::render(QString::fromStdString(tile.line));
-    auto* button = new QPushButton(text + (tile.enabled ? QStringLiteral("  \u2196") : QString()), _listHost);
+    auto* button = new QPushButton(_listHost);
     button->setObjectName(QString::fromStdString("warp-destination-" + tile.stoneId));
     button->setFocusPolicy(Qt::NoFocus);
     button->setEnabled(tile.enabled);
+    button->setAccessibleName(L10n::render(QString::fromStdString(tile.name)));
     button->setStyleSheet(
         tile.enabled
-            ? QStringLiteral("QPushButton { text-align: left; padding: 5px 8px; color: #EDE3D0; background: #2E241C;"
-                             " border: 1px solid #D4A84B; border-radius: 8px; font-size: 12px; }")
-            : QStringLiteral("QPushButton { text-align: left; padding: 5px 8px; color: %1; background: #181310;"
-                             " border: 1px solid #4A3A2C; border-radius: 8px; font-size: 12px; }")
-                  .arg(tile.affordable ? QStringLiteral("#8A7A66") : QStringLiteral("rgba(196,92,92,0.85)")));
+            ? QStringLiteral("QPushButton { background: #2E241C; border: 1px solid #D4A84B; border-radius: 8px; }")
+            : QStringLiteral("QPushButton { background: #181310; border: 1px solid #4A3A2C; border-radius: 8px; }"));
+    auto* row = new QHBoxLayout(button);
+    row->setContentsMargins(8, 5, 8, 5);
+    row->setSpacing(6);
+    row->addWidget(new PlaceMark(warpArgb(tile.enabled ? 0xFFD4A84B : 0xFF6B5340), button), 0, Qt::AlignVCenter);
+    auto* words = new QVBoxLayout;
+    words->setSpacing(0);
+    // A dimmed tile keeps its words readable; only what the purse lacks is red.
+    GameUiText* name = line(QString::fromStdString(tile.name),
+                            tile.enabled ? "color: #EDE3D0; font-size: 12px; background: transparent;"
+                                         : "color: #8A7A66; font-size: 12px; background: transparent;",
+                            button);
+    name->setObjectName(QStringLiteral("warp-destination-name"));
+    GameUiText* sub = line(QString::fromStdString(tile.line),
+                           !tile.affordable ? "color: rgba(196,92,92,0.85); font-size: 11px; background: transparent;"
+                           : tile.enabled   ? "color: #C4B49A; font-size: 11px; background: transparent;"
+                                            : "color: #6B5340; font-size: 11px; background: transparent;",
+                           button);
+    sub->setObjectName(QStringLiteral("warp-destination-line"));
+    for (GameUiText* label : {name, sub}) {
+      label->setAttribute(Qt::WA_TransparentForMouseEvents);
+      // One line each: a wrapping label asks for the height of a narrow column.
+      label->setWordWrap(false);
+    }
+    words->addWidget(name);
+    words->addWidget(sub);
+    row->addLayout(words, 1);
+    if (tile.enabled) {
+      auto* arrow = new QLabel(QStringLiteral("\u2196"), button);
+      arrow->setObjectName(QStringLiteral("warp-destination-arrow"));
+      arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+      arrow->setStyleSheet(QStringLiteral("color: #D4A84B; font-size: 13px; background: transparent;"));
+      row->addWidget(arrow, 0, Qt::AlignVCenter);
+    }
+    button->setMinimumHeight(row->sizeHint().height());
     const std::string id = tile.stoneId;
     connect(button, &QPushButton::clicked, this, [this, id] { GameSfx::withClick([this, id] { warpTo(id); })(); });
     _list->addWidget(button);

@@ -224,9 +224,7 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
   _ack = new QWidget(this);
   _ack->setObjectName(QStringLiteral("game-acknowledgement"));
   _ack->setAttribute(Qt::WA_StyledBackground);
-  _ack->setStyleSheet(
-      QStringLiteral("QWidget#game-acknowledgement { background: rgba(20,16,12,235); border: 2px solid #D4A84B;"
-                     " border-radius: 10px; }"));
+  _ack->setStyleSheet(noticeCardStyle(false));
   auto* ackLayout = new QVBoxLayout(_ack);
   ackLayout->setContentsMargins(20, 16, 20, 16);
   ackLayout->setSpacing(10);
@@ -286,8 +284,9 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
   _noticeWatch = {Subscription(classUnlockState(), [this] { showAcknowledgement(); }),
                   Subscription(spellUnlockState(), [this] { showAcknowledgement(); }),
                   Subscription(teleportStoneUnlockState(), [this] { showAcknowledgement(); })};
-  connect(_ackOk, &QPushButton::clicked, this, [this] { acknowledgeShown(false); });
-  connect(_ackAll, &QPushButton::clicked, this, [this] { acknowledgeShown(true); });
+  // The buttons click after they act, as every button of the game does.
+  connect(_ackOk, &QPushButton::clicked, this, [this] { GameSfx::withClick([this] { acknowledgeShown(false); })(); });
+  connect(_ackAll, &QPushButton::clicked, this, [this] { GameSfx::withClick([this] { acknowledgeShown(true); })(); });
   _layers = new GameOverlayStack(this);
   _layers->add(GameLayer::banner, _message);
   _layers->add(GameLayer::classUnlock, _ackDim);
@@ -921,6 +920,10 @@ void GameView::showAcknowledgement() {
       text = QStringLiteral("This destination is now available in your warp points.");
       break;
   }
+  // A new spell is told on a night-blue card, the class and the stone on the
+  // brown one.
+  const QString look = noticeCardStyle(_noticeShown == ShownNotice::spellUnlock);
+  if (_ack->styleSheet() != look) _ack->setStyleSheet(look);
   _ackOk->setText(L10n::render(ok));
   _ackAll->setVisible(several);
   _ackTitle->setSource(title);

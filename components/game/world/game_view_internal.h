@@ -17,6 +17,10 @@ class ActionBarState;
 // The line under a new spell on its card: the hotkey of the slot the bar
 // holds it in, or where to go to bind it.
 [[nodiscard]] QString spellNoticeHint(const ActionBarState& bar, std::int64_t spellId);
+// The notice card's look: dark brown with a thin bronze edge for a class
+// gained and a stone found, a night-blue gradient in a gold frame for a new
+// spell; both with corners of 12.
+[[nodiscard]] QString noticeCardStyle(bool spell);
 
 namespace {
 

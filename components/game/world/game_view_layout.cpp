@@ -325,7 +325,7 @@ void GameView::layoutPieces(const QRect& stage) {
   _ack->setFixedWidth(std::max(ackWidth, 200));
   _ack->adjustSize();
   _ack->move(stage.left() + (stage.width() - _ack->width()) / 2,
-             stage.top() + std::max(0, (stage.height() - _ack->height()) / 3));
+             stage.top() + std::max(0, (stage.height() - _ack->height()) / 2));
   // The pieces above raised themselves as they were laid out.
   _layers->restack();
 }

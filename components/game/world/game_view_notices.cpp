@@ -28,6 +28,17 @@ QString spellNoticeHint(const ActionBarState& bar, std::int64_t spellId) {
               : QStringLiteral("Open the spellbook to bind it to your hotbar.");
 }
 
+QString noticeCardStyle(bool spell) {
+  // The gold frame at 85 %.
+  return spell ? QStringLiteral(
+                     "QWidget#game-acknowledgement { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
+                     " stop:0 #141A28, stop:0.5 #0D1220, stop:1 #1A1428);"
+                     " border: 2px solid rgba(212,168,75,217); border-radius: 12px; }")
+               : QStringLiteral(
+                     "QWidget#game-acknowledgement { background: #1F1814; border: 1px solid #A8885C;"
+                     " border-radius: 12px; }");
+}
+
 QString GameView::bootText() const {
   return _boot->isVisible() || !_root ? _boot->text() : QString();
 }
