@@ -17,6 +17,7 @@
 #include "components/ui/characters/leaderboard_model.h"
 #include "components/ui/social/global_events_view.h"
 
+class QBoxLayout;
 class QLineEdit;
 class QStackedWidget;
 class QVBoxLayout;
@@ -107,6 +108,7 @@ class SocialPanel final : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void rebuildFriends();
@@ -145,6 +147,12 @@ class SocialPanel final : public QWidget {
   UiText* _code = nullptr;
   QLineEdit* _codeEntry = nullptr;
   UiButton* _add = nullptr;
+  // The fields and the add button: side by side, or the button under the
+  // fields where the tab is too narrow for their hints beside it.
+  QBoxLayout* _addRow = nullptr;
+  void fitAddRow();
+  // The device's list tall enough for its rows, up to its share of the tab.
+  void fitDeviceList();
   UiText* _status = nullptr;
   QVBoxLayout* _rows = nullptr;
   UiText* _partyHint = nullptr;
