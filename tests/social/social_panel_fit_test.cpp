@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,6 +24,7 @@
 #include "components/ui/social/social_panel.h"
 #include "net/friend_social_service.h"
 #include "net/friends_repository.h"
+#include "sim/world/world_rates_parts.h"
 #include "tests/net/qt_test_support.h"
 
 namespace quill {
@@ -198,6 +200,58 @@ TEST_F(FitFixture, EveryFriendsRowFitsThePanelAtEachWidthInEnglishAndGerman) {
         app.processEvents();
         const std::vector<std::string> wrong = misfits(panel);
         for (const std::string& w : wrong) ADD_FAILURE() << w;
+      }
+    }
+  }
+}
+
+// The co-op card's world rates read in the player's language, figures and
+// all, and in English as they always read.
+TEST_F(FitFixture, TheCoopCardsWorldRatesFollowTheLanguage) {
+  (void)fitWidgets();
+  struct Case {
+    const char* language;
+    bool host;
+    sim::WorldRates rates;
+    const char* shown;
+  };
+  const sim::WorldRates hard{.xpMultiplier = 2, .difficulty = sim::GameDifficulty::hard, .regenRate = 2.0};
+  const std::vector<Case> cases = {
+      {"en", true, {}, "World rates: 1x XP - 1x loot"},
+      {"en", false, hard, "World rates: 2x XP - 1x loot - Hard - 2x regen (set by host)"},
+      {"de", true, {}, "Weltraten: EP 1x - Beute 1x"},
+      {"de", false, hard, "Weltraten: EP 2x - Beute 1x - Schwer - Regeneration 2x (vom Gastgeber)"},
+      {"de", true, sim::WorldRates{.proficiencyRate = 1.5}, "Weltraten: EP 1x - Beute 1x - Fertigkeit 1.5x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + " " + c.shown);
+    client::L10n::install(QString::fromLatin1(c.language), tableOf(c.language));
+    coop = {.active = true, .roomOnline = true, .host = c.host, .roomCode = "ABCD", .players = 2,
+            .worldRates = sim::worldRatesParts(c.rates)};
+    client::SocialPanel panel(ports(false));
+    const auto* line = panel.findChild<client::UiText*>(QStringLiteral("coop-world-rates"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->isVisibleTo(&panel));
+    EXPECT_EQ(line->text().toStdString(), c.shown);
+  }
+}
+
+// Every table holds the rates' templates, each with its own placeholders.
+TEST(WorldRatesTables, EveryTableTranslatesTheRatesTemplates) {
+  const QDir tables(QString::fromStdString(client::testsupport::dataFolder()) + "/assets/l10n");
+  const QStringList files = tables.entryList({"*.json"}, QDir::Files);
+  ASSERT_EQ(files.size(), 16);
+  for (const QString& file : files) {
+    SCOPED_TRACE(file.toStdString());
+    std::ifstream in(tables.filePath(file).toStdString());
+    const nlohmann::json table = nlohmann::json::parse(in);
+    for (const auto& [key, marks] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"{xp} XP - {loot} loot", {"{xp}", "{loot}"}}, {"{rate} proficiency", {"{rate}"}}, {"{rate} regen", {"{rate}"}}}) {
+      ASSERT_TRUE(table.contains(key)) << key;
+      const std::string text = table[key].get<std::string>();
+      for (const std::string& mark : marks) EXPECT_NE(text.find(mark), std::string::npos) << key << ": " << text;
+      if (file != QStringLiteral("en.json")) {
+        EXPECT_NE(text, key);
       }
     }
   }

@@ -228,7 +228,8 @@ SocialPanel::SocialPanel(SocialPanelPorts ports, QWidget* parent) : QWidget(pare
   _coopPlayers->setStyleSheet(kSoftStyle);
   coopLine->addWidget(_coopPlayers);
   coop->addLayout(coopLine);
-  _coopRates = new UiText(QString(), coopCard);
+  // Set as it reads: its parts are put in the player's language one by one.
+  _coopRates = new UiText(QString(), coopCard, false);
   _coopRates->setObjectName(QStringLiteral("coop-world-rates"));
   _coopRates->setStyleSheet(kSoftStyle);
   coop->addWidget(_coopRates);
@@ -367,6 +368,7 @@ SocialPanel::SocialPanel(SocialPanelPorts ports, QWidget* parent) : QWidget(pare
   rebuildFriends();
   rebuildParty();
   rebuildCoop();
+  _languageScope.emplace([this] { rebuildCoop(); });
   showTab(Tab::friends);
   // While the panel is open others can find this player by the device's code.
   if (_ports.device != nullptr) {
@@ -826,9 +828,18 @@ void SocialPanel::rebuildCoop() {
   }
   _coopRates->setVisible(state.active && state.worldRates.has_value());
   if (state.active && state.worldRates) {
-    _coopRates->setSource(msg(state.host ? QStringLiteral("World rates: {rates}")
-                                         : QStringLiteral("World rates: {rates} (set by host)"),
-                              {{QStringLiteral("rates"), q(*state.worldRates)}}));
+    // Each part in the player's language with its figures filled in; the
+    // line is set as it reads, so the card follows a change of language by
+    // building it again.
+    QStringList parts;
+    for (const sim::WorldRatesPart& part : *state.worldRates) {
+      L10nValues values;
+      for (const auto& [key, value] : part.values) values.insert(q(key), q(value));
+      parts << L10n::trf(q(part.text), values);
+    }
+    _coopRates->setSource(L10n::trf(state.host ? QStringLiteral("World rates: {rates}")
+                                             : QStringLiteral("World rates: {rates} (set by host)"),
+                                    {{QStringLiteral("rates"), parts.join(QStringLiteral(" - "))}}));
   }
   _coopLeave->setVisible(state.active);
   _coopStart->setVisible(!state.active);

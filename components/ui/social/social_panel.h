@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "client/core/notifier.h"
+#include "client/ui/ui_text.h"
 #include "components/ui/characters/leaderboard_model.h"
 #include "components/ui/social/global_events_view.h"
+#include "sim/world/world_rates_parts.h"
 
 class QBoxLayout;
 class QLineEdit;
@@ -40,8 +42,9 @@ struct CoopCardState {
   bool host = false;
   std::string roomCode;
   std::size_t players = 0;
-  // The world's rates while the link to its world is up.
-  std::optional<std::string> worldRates;
+  // The world's rates while the link to its world is up, in parts each
+  // shown in the player's language.
+  std::optional<std::vector<sim::WorldRatesPart>> worldRates;
 };
 
 struct SocialPanelPorts {
@@ -172,6 +175,9 @@ class SocialPanel final : public QWidget {
   QLineEdit* _coopCode = nullptr;
   UiButton* _coopJoin = nullptr;
   bool _coopBusy = false;
+  // The co-op card's world rates, built in the player's language, anew on a
+  // change of it.
+  std::optional<L10nScope> _languageScope;
   LeaderboardView* _leaderboard = nullptr;
   GlobalEventsView* _events = nullptr;
 };
