@@ -212,7 +212,7 @@ SocialPanelPorts::Coop coopCardPorts(CoopSession* session, SimSession& link,
                                    .players = session->playerCount()};
                 // The host's world runs on the host's character's rates, and
                 // its welcome tells them to the host and every guest alike.
-                if (card.active && link.isConnected()) card.worldRates = sim::worldRatesLabel(link.worldRates);
+                if (card.active && link.isConnected()) card.worldRates = sim::worldRatesParts(link.worldRates);
                 return card;
               },
           .changes = session,

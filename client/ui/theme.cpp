@@ -1,5 +1,7 @@
 #include "client/ui/theme.h"
 
+#include <array>
+
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
@@ -16,37 +18,36 @@ namespace {
 // other face by the system, which would then set the lines and the
 // ellipsis of every label.
 bool liningFiguresRegistered = false;
+// Whether the bold letters' face was made and registered: a family that is
+// not installed would be matched to some other face by the system.
+bool boldLettersRegistered = false;
 
-}  // namespace
-
-const QStringList& interfaceFamilies() {
+QStringList familiesOf(bool figures, bool boldLetters) {
   // The figures' face first when it is there: it holds nothing but digits
   // (and the ellipsis), so every number the player reads ("Level 12",
   // "0/500") stands on the line at capital height, and all else falls
   // through to the faces after it. The toolkit takes the first installed
   // family of the list for the line's metrics, so EB Garamond is named
   // beside "Ancient": the emoji face, which also holds digits and a space,
-  // never comes to set the lines. Emoji come after every face of letters,
-  // so a sign those faces also draw keeps their look.
-  static const QStringList letters{kInterfaceFamily,
-                                   "EB Garamond",
-                                   "NotoSans",
-                                   "NotoSansJP",
-                                   "NotoSansKR",
-                                   "NotoSansSC",
-                                   "NotoSansThai",
-                                   "NotoSansDevanagari",
-                                   kEmojiFamily,
-                                   "Roboto",
-                                   "Helvetica Neue",
-                                   "Arial",
-                                   "sans-serif"};
-  static const QStringList withFigures = [] {
-    QStringList families = letters;
-    families.prepend(QString::fromLatin1(kLiningFiguresFamily));
-    return families;
-  }();
-  return liningFiguresRegistered ? withFigures : letters;
+  // never comes to set the lines. The bold letters' face comes right after
+  // EB Garamond: it holds only characters EB Garamond's Regular has and its
+  // Bold lacks, so only bold text reaches it, and before any sans face.
+  // Emoji come after every face of letters, so a sign those faces also draw
+  // keeps their look.
+  QStringList families{kInterfaceFamily, "EB Garamond"};
+  if (boldLetters) families.append(QString::fromLatin1(kBoldLettersFamily));
+  families << "NotoSans" << "NotoSansJP" << "NotoSansKR" << "NotoSansSC" << "NotoSansThai" << "NotoSansDevanagari"
+           << kEmojiFamily << "Roboto" << "Helvetica Neue" << "Arial" << "sans-serif";
+  if (figures) families.prepend(QString::fromLatin1(kLiningFiguresFamily));
+  return families;
+}
+
+}  // namespace
+
+const QStringList& interfaceFamilies() {
+  static const std::array<QStringList, 4> lists{familiesOf(false, false), familiesOf(false, true),
+                                                familiesOf(true, false), familiesOf(true, true)};
+  return lists[(liningFiguresRegistered ? 2 : 0) + (boldLettersRegistered ? 1 : 0)];
 }
 
 QFont interfaceFont(double pixelSize, int weight) {
@@ -93,6 +94,7 @@ void registerBundledFonts(const QString& dataFolder) {
   QFont::insertSubstitution("NotoSansKR", "Noto Sans CJK KR");
   QFont::insertSubstitution("NotoSansSC", "Noto Sans CJK SC");
   liningFiguresRegistered = QFontDatabase::hasFamily(QString::fromLatin1(kLiningFiguresFamily));
+  boldLettersRegistered = QFontDatabase::hasFamily(QString::fromLatin1(kBoldLettersFamily));
   // The canvas's one name for the whole list: the toolkit takes a name it
   // does not hold through its substitutes in order, the first found for the
   // line and the others for the characters it lacks, as with a list.

@@ -26,6 +26,10 @@ inline const QColor kDim{0x6A, 0x5E, 0x50};
 // time (tools/figures_font); absent, numbers keep the interface face's
 // old-style figures.
 inline constexpr const char* kLiningFiguresFamily = "Quillmoor Figures";
+// The accented letters, dashes and quotes the interface face's bold lacks,
+// in bold only, made at build time (tools/bold_letters); absent, bold text
+// draws them from a sans face.
+inline constexpr const char* kBoldLettersFamily = "Quillmoor Bold Letters";
 // The colour emoji face (Debian's fonts-noto-color-emoji), when present.
 inline constexpr const char* kEmojiFamily = "Noto Color Emoji";
 // The figures' face once registered, "Ancient", then the fallbacks in order.

@@ -34,13 +34,6 @@ std::string_view difficultyId(GameDifficulty d) {
   return "normal";
 }
 
-std::string multiplierText(double v) {
-  if (std::floor(v) == v) return std::to_string(static_cast<std::int64_t>(v)) + "x";
-  std::string s = std::to_string(v);
-  while (!s.empty() && s.back() == '0') s.pop_back();
-  return s + "x";
-}
-
 }  // namespace
 
 WorldReleaseMatch worldReleaseMatchOf(std::int64_t worldBuild, std::string_view worldRelease) {
@@ -133,16 +126,6 @@ WorldRates worldRatesFromJson(const wire::Json& v) {
   r.proficiencyRate = num("proficiencyRate", 1.0);
   r.regenRate = num("regenRate", 1.0);
   return r.sanitizedCopy();
-}
-
-std::string worldRatesLabel(const WorldRates& rates) {
-  const WorldRates r = rates.sanitizedCopy();
-  std::string s = multiplierText(static_cast<double>(r.xpMultiplier) * r.xpRate) + " XP - " +
-                  multiplierText(static_cast<double>(r.dropRateMultiplier) * r.dropRate) + " loot";
-  if (r.difficulty != GameDifficulty::normal) s += r.difficulty == GameDifficulty::easy ? " - Easy" : " - Hard";
-  if (r.proficiencyRate != 1.0) s += " - " + multiplierText(r.proficiencyRate) + " proficiency";
-  if (r.regenRate != 1.0) s += " - " + multiplierText(r.regenRate) + " regen";
-  return s;
 }
 
 }  // namespace quill::sim

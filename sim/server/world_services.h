@@ -58,6 +58,5 @@ struct LoginWorldPose {
 [[nodiscard]] wire::Json worldRatesToJson(const WorldRates& rates);
 // The defaults for anything but an object; every value sanitised.
 [[nodiscard]] WorldRates worldRatesFromJson(const wire::Json& value);
-[[nodiscard]] std::string worldRatesLabel(const WorldRates& rates);
 
 }  // namespace quill::sim

@@ -4,8 +4,34 @@
 #include <cmath>
 
 #include "sim/core/numbers.h"
+#include "sim/world/world_rates_parts.h"
 
 namespace quill::sim {
+
+namespace {
+
+// "2x", "1.5x": a whole multiplier without decimals, another without its
+// trailing zeros.
+std::string multiplierText(double v) {
+  if (std::floor(v) == v) return std::to_string(static_cast<std::int64_t>(v)) + "x";
+  std::string s = std::to_string(v);
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  return s + "x";
+}
+
+}  // namespace
+
+std::vector<WorldRatesPart> worldRatesParts(const WorldRates& rates) {
+  const WorldRates r = rates.sanitizedCopy();
+  std::vector<WorldRatesPart> parts{
+      {"{xp} XP - {loot} loot",
+       {{"xp", multiplierText(static_cast<double>(r.xpMultiplier) * r.xpRate)},
+        {"loot", multiplierText(static_cast<double>(r.dropRateMultiplier) * r.dropRate)}}}};
+  if (r.difficulty != GameDifficulty::normal) parts.push_back({r.difficulty == GameDifficulty::easy ? "Easy" : "Hard", {}});
+  if (r.proficiencyRate != 1.0) parts.push_back({"{rate} proficiency", {{"rate", multiplierText(r.proficiencyRate)}}});
+  if (r.regenRate != 1.0) parts.push_back({"{rate} regen", {{"rate", multiplierText(r.regenRate)}}});
+  return parts;
+}
 
 double regenerationFactor(GameDifficulty difficulty) noexcept {
   switch (difficulty) {

@@ -16,6 +16,7 @@
 #include "sim/server/login_queue.h"
 #include "sim/server/sim_event_audience.h"
 #include "sim/server/world_services.h"
+#include "sim/world/world_rates_parts.h"
 #include "sim/server/world_sim_log.h"
 #include "world/world_fixture.h"
 
@@ -340,7 +341,25 @@ TEST(WorldServices, RatesJsonIsSanitised) {
   EXPECT_EQ(r.regenRate, 10.0);
   EXPECT_EQ(worldRatesFromJson(wire::Json("x")), WorldRates{});
   EXPECT_EQ(worldRatesFromJson(worldRatesToJson(r)), r);
-  EXPECT_EQ(worldRatesLabel(WorldRates{}), "1x XP - 1x loot");
+  // As an English player reads the rates: each part filled, joined by " - ".
+  const auto english = [](const WorldRates& rates) {
+    std::string out;
+    for (const WorldRatesPart& part : worldRatesParts(rates)) {
+      std::string text = part.text;
+      for (const auto& [key, value] : part.values) {
+        const std::string mark = "{" + key + "}";
+        for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark)) text.replace(at, mark.size(), value);
+      }
+      out += (out.empty() ? "" : " - ") + text;
+    }
+    return out;
+  };
+  EXPECT_EQ(english(WorldRates{}), "1x XP - 1x loot");
+  EXPECT_EQ(english(WorldRates{.xpMultiplier = 2, .difficulty = GameDifficulty::hard, .dropRate = 1.5,
+                               .proficiencyRate = 0.5, .regenRate = 2.0}),
+            "2x XP - 1.5x loot - Hard - 0.5x proficiency - 2x regen");
+  EXPECT_EQ(worldRatesParts(WorldRates{.difficulty = GameDifficulty::easy}),
+            (std::vector<WorldRatesPart>{{"{xp} XP - {loot} loot", {{"xp", "1x"}, {"loot", "1x"}}}, {"Easy", {}}}));
 }
 
 TEST(LoginQueue, KeepsOrderCapacityAndExpiry) {

@@ -1,6 +1,8 @@
 #include "components/ui/social/social_panel.h"
 
+#include <QBoxLayout>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QRegularExpressionValidator>
@@ -27,6 +29,7 @@
 #include "net/relay_presence.h"
 #include "components/ui/characters/code_entry_face.h"
 #include "components/ui/characters/leaderboard_view.h"
+#include "components/ui/social/wrap_row_layout.h"
 
 namespace quill::client {
 namespace {
@@ -129,6 +132,8 @@ SocialPanel::SocialPanel(SocialPanelPorts ports, QWidget* parent) : QWidget(pare
   deviceScroll->setWidgetResizable(true);
   deviceScroll->setFrameShape(QFrame::NoFrame);
   deviceScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // Its rows wrap to its width; nothing in it is reached sideways.
+  deviceScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   deviceScroll->setStyleSheet(QStringLiteral("background: transparent;"));
   _deviceList = deviceScroll;
   auto* deviceRows = new QWidget(deviceScroll);
@@ -136,6 +141,7 @@ SocialPanel::SocialPanel(SocialPanelPorts ports, QWidget* parent) : QWidget(pare
   _deviceRows->setContentsMargins(0, 0, 12, 0);
   _deviceRows->setSpacing(8);
   deviceScroll->setWidget(deviceRows);
+  deviceRows->installEventFilter(this);
   friends->addWidget(deviceScroll);
   // The code this device is found by on the relay, read out to friends.
   _myCodeCard = new QFrame(_friendsPage);
@@ -177,7 +183,9 @@ SocialPanel::SocialPanel(SocialPanelPorts ports, QWidget* parent) : QWidget(pare
   _addHint->setStyleSheet(kSoftStyle);
   _addHint->setWordWrap(true);
   friends->addWidget(_addHint);
+  _addRow = new QBoxLayout(QBoxLayout::LeftToRight);
   auto* add = new QHBoxLayout;
+  _addRow->addLayout(add, 1);
   _codeEntry = new QLineEdit(_friendsPage);
   _codeEntry->setObjectName(QStringLiteral("social-code-entry"));
   // Four letters for a device's code; an account's code is eight, written
@@ -195,8 +203,8 @@ SocialPanel::SocialPanel(SocialPanelPorts ports, QWidget* parent) : QWidget(pare
   _add = button("Add friend", QStringLiteral("social-add-friend"), _friendsPage);
   onClick(_add, [this] { addFriend(); });
   connect(_codeEntry, &QLineEdit::returnPressed, this, [this] { addFriend(); });
-  add->addWidget(_add);
-  friends->addLayout(add);
+  _addRow->addWidget(_add, 0, Qt::AlignRight);
+  friends->addLayout(_addRow);
   _status = new UiText(QString(), _friendsPage);
   _status->setObjectName(QStringLiteral("social-status"));
   _status->setWordWrap(true);
@@ -220,7 +228,8 @@ SocialPanel::SocialPanel(SocialPanelPorts ports, QWidget* parent) : QWidget(pare
   _coopPlayers->setStyleSheet(kSoftStyle);
   coopLine->addWidget(_coopPlayers);
   coop->addLayout(coopLine);
-  _coopRates = new UiText(QString(), coopCard);
+  // Set as it reads: its parts are put in the player's language one by one.
+  _coopRates = new UiText(QString(), coopCard, false);
   _coopRates->setObjectName(QStringLiteral("coop-world-rates"));
   _coopRates->setStyleSheet(kSoftStyle);
   coop->addWidget(_coopRates);
@@ -336,6 +345,7 @@ SocialPanel::SocialPanel(SocialPanelPorts ports, QWidget* parent) : QWidget(pare
                                               " { background: transparent; }"));
   friendsScroll->viewport()->setAutoFillBackground(false);
   friendsScroll->setWidget(_friendsPage);
+  _friendsPage->installEventFilter(this);
   _pages->addWidget(friendsScroll);
 
   _leaderboard = new LeaderboardView(_ports.leaderboardSource, _ports.leaderboard, {}, _pages);
@@ -358,6 +368,7 @@ SocialPanel::SocialPanel(SocialPanelPorts ports, QWidget* parent) : QWidget(pare
   rebuildFriends();
   rebuildParty();
   rebuildCoop();
+  _languageScope.emplace([this] { rebuildCoop(); });
   showTab(Tab::friends);
   // While the panel is open others can find this player by the device's code.
   if (_ports.device != nullptr) {
@@ -382,6 +393,50 @@ void SocialPanel::resizeEvent(QResizeEvent* event) {
   if (_deviceList != nullptr && _friendsPage != nullptr) {
     _deviceList->setMaximumHeight(std::max(60, _friendsPage->height() * 2 / 5));
   }
+}
+
+bool SocialPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == _friendsPage && event->type() == QEvent::Resize) {
+    fitAddRow();
+    fitDeviceList();
+  }
+  // Rows come and go, and wrap anew as the list's width changes.
+  if (_deviceRows != nullptr && watched == _deviceRows->parentWidget() &&
+      (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)) {
+    fitDeviceList();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void SocialPanel::fitAddRow() {
+  // A field shows its whole hint ("Spitzname (optional)") when it is as wide
+  // as the hint and its frame; the frame is what its size asks for beyond
+  // the seventeen x's a line edit is sized by.
+  const auto fieldFor = [](const QLineEdit* field) {
+    const QFontMetrics metrics(field->font());
+    const int frame = field->sizeHint().width() - 17 * metrics.horizontalAdvance(QLatin1Char('x'));
+    return metrics.horizontalAdvance(field->placeholderText()) + std::max(0, frame);
+  };
+  // The two fields share the room beside the button equally.
+  const QLayout* fields = _addRow->itemAt(0)->layout();
+  const int spacing = std::max(0, _addRow->spacing()) + std::max(0, fields->spacing());
+  const int beside = 2 * std::max(fieldFor(_codeEntry), fieldFor(_nickEntry)) + _add->sizeHint().width() + spacing;
+  const QBoxLayout::Direction direction =
+      _friendsPage->width() >= beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+  if (_addRow->direction() != direction) _addRow->setDirection(direction);
+}
+
+void SocialPanel::fitDeviceList() {
+  auto* area = qobject_cast<QScrollArea*>(_deviceList);
+  if (area == nullptr || area->widget() == nullptr) return;
+  // A friend's row grows taller where its buttons wrap: the list shows its
+  // rows whole, as far as its share of the tab goes, and scrolls beyond.
+  const QWidget* rows = area->widget();
+  const int width = area->viewport()->width();
+  const int content = rows->hasHeightForWidth() ? rows->heightForWidth(width) : rows->sizeHint().height();
+  const int frame = area->height() - area->viewport()->height();
+  const int wanted = std::min(content + std::max(0, frame), area->maximumHeight());
+  if (area->minimumHeight() != wanted) area->setMinimumHeight(wanted);
 }
 
 void SocialPanel::setStatus(const QString& text, bool error) {
@@ -466,8 +521,16 @@ void SocialPanel::rebuildDevice() {
     auto* w = new QFrame(list);
     w->setObjectName(QStringLiteral("friends-row-") + q(e.id));
     w->setStyleSheet(QStringLiteral("QFrame { background: rgba(255,255,255,14); border-radius: 6px; }"));
-    auto* h = new QHBoxLayout(w);
-    h->setContentsMargins(10, 6, 10, 6);
+    // The name's line above, the buttons under it: a row of them wraps
+    // where the panel is narrow or the words long, never cut or scrolled.
+    auto* column = new QVBoxLayout(w);
+    column->setContentsMargins(10, 6, 10, 6);
+    column->setSpacing(4);
+    auto* h = new QHBoxLayout;
+    h->setSpacing(6);
+    column->addLayout(h);
+    auto* actions = new WrapRowLayout(nullptr, 6);
+    column->addLayout(actions);
     const QString initial = e.displayName.empty() ? QStringLiteral("?") : q(e.displayName).left(1).toUpper();
     auto* badge = new QLabel(initial, w);
     badge->setObjectName(QStringLiteral("friends-badge"));
@@ -476,12 +539,14 @@ void SocialPanel::rebuildDevice() {
     badge->setStyleSheet(
         QStringLiteral("background: #3A3026; color: #D4A84B; border-radius: 14px; font-weight: bold;"));
     h->addWidget(badge);
+    actions->setContentsMargins(badge->width() + h->spacing(), 0, 0, 0);
     auto* names = new QVBoxLayout;
     names->addWidget(nameText(e.displayName, w, kNameStyle));
     auto* code = e.friendCode.empty() ? new UiText(QStringLiteral("Added from current session"), w)
                                       : nameText(e.friendCode, w, kSoftStyle);
     code->setObjectName(QStringLiteral("friends-code"));
     code->setStyleSheet(kSoftStyle);
+    code->setWordWrap(true);
     names->addWidget(code);
     h->addLayout(names, 1);
     const bool here = serverListed && service->social().isOnline(e.id);
@@ -504,7 +569,7 @@ void SocialPanel::rebuildDevice() {
       onClick(teleport, [this, id = e.id, name = e.displayName] {
         if (_ports.teleportToFriend) _ports.teleportToFriend(id, name);
       });
-      h->addWidget(teleport);
+      actions->addWidget(teleport);
     }
     // A server friend who plays now can be written to.
     if (serverListed && e.source == sim::SocialFriendSource::mmo) {
@@ -513,7 +578,7 @@ void SocialPanel::rebuildDevice() {
       onClick(message, [this, name = e.displayName] {
         if (_ports.message) _ports.message(name);
       });
-      h->addWidget(message);
+      actions->addWidget(message);
     }
     if (coopMode && _ports.coop.state) {
       UiButton* join = button("Join", QStringLiteral("friends-join"), w, "flat");
@@ -526,7 +591,7 @@ void SocialPanel::rebuildDevice() {
         _coopCode->setText(q(code));
         startCoop(false, code);
       });
-      h->addWidget(join);
+      actions->addWidget(join);
     }
     UiButton* remove = button("Remove", QStringLiteral("friends-remove"), w, "flat");
     remove->setStyleSheet(QStringLiteral("color: #E07A5F;"));
@@ -544,7 +609,7 @@ void SocialPanel::rebuildDevice() {
         self->setStatus(msg(QStringLiteral("Removed {name}"), {{QStringLiteral("name"), q(name)}}), false);
       });
     });
-    h->addWidget(remove);
+    actions->addWidget(remove);
     _deviceRows->addWidget(w);
   }
 }
@@ -763,9 +828,18 @@ void SocialPanel::rebuildCoop() {
   }
   _coopRates->setVisible(state.active && state.worldRates.has_value());
   if (state.active && state.worldRates) {
-    _coopRates->setSource(msg(state.host ? QStringLiteral("World rates: {rates}")
-                                         : QStringLiteral("World rates: {rates} (set by host)"),
-                              {{QStringLiteral("rates"), q(*state.worldRates)}}));
+    // Each part in the player's language with its figures filled in; the
+    // line is set as it reads, so the card follows a change of language by
+    // building it again.
+    QStringList parts;
+    for (const sim::WorldRatesPart& part : *state.worldRates) {
+      L10nValues values;
+      for (const auto& [key, value] : part.values) values.insert(q(key), q(value));
+      parts << L10n::trf(q(part.text), values);
+    }
+    _coopRates->setSource(L10n::trf(state.host ? QStringLiteral("World rates: {rates}")
+                                             : QStringLiteral("World rates: {rates} (set by host)"),
+                                    {{QStringLiteral("rates"), parts.join(QStringLiteral(" - "))}}));
   }
   _coopLeave->setVisible(state.active);
   _coopStart->setVisible(!state.active);

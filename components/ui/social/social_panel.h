@@ -14,9 +14,12 @@
 #include <vector>
 
 #include "client/core/notifier.h"
+#include "client/ui/ui_text.h"
 #include "components/ui/characters/leaderboard_model.h"
 #include "components/ui/social/global_events_view.h"
+#include "sim/world/world_rates_parts.h"
 
+class QBoxLayout;
 class QLineEdit;
 class QStackedWidget;
 class QVBoxLayout;
@@ -39,8 +42,9 @@ struct CoopCardState {
   bool host = false;
   std::string roomCode;
   std::size_t players = 0;
-  // The world's rates while the link to its world is up.
-  std::optional<std::string> worldRates;
+  // The world's rates while the link to its world is up, in parts each
+  // shown in the player's language.
+  std::optional<std::vector<sim::WorldRatesPart>> worldRates;
 };
 
 struct SocialPanelPorts {
@@ -107,6 +111,7 @@ class SocialPanel final : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void rebuildFriends();
@@ -145,6 +150,12 @@ class SocialPanel final : public QWidget {
   UiText* _code = nullptr;
   QLineEdit* _codeEntry = nullptr;
   UiButton* _add = nullptr;
+  // The fields and the add button: side by side, or the button under the
+  // fields where the tab is too narrow for their hints beside it.
+  QBoxLayout* _addRow = nullptr;
+  void fitAddRow();
+  // The device's list tall enough for its rows, up to its share of the tab.
+  void fitDeviceList();
   UiText* _status = nullptr;
   QVBoxLayout* _rows = nullptr;
   UiText* _partyHint = nullptr;
@@ -164,6 +175,9 @@ class SocialPanel final : public QWidget {
   QLineEdit* _coopCode = nullptr;
   UiButton* _coopJoin = nullptr;
   bool _coopBusy = false;
+  // The co-op card's world rates, built in the player's language, anew on a
+  // change of it.
+  std::optional<L10nScope> _languageScope;
   LeaderboardView* _leaderboard = nullptr;
   GlobalEventsView* _events = nullptr;
 };
