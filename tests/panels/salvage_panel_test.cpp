@@ -16,6 +16,7 @@
 #include "components/game/forge/salvage_panel_state.h"
 #include "components/game/forge/salvage_screen_view.h"
 #include "components/game/forge/salvage_texts.h"
+#include "components/game/items/item_sprites.h"
 #include "components/game/panels/inventory_rules.h"
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/world/game_view.h"
@@ -23,6 +24,7 @@
 #include "components/game/world/world_root.h"
 #include "engine/qt/game_widget.h"
 #include "imports/catalog_bootstrap.h"
+#include "imports/item_catalog.h"
 #include "sim/items/item_instance_ids.h"
 #include "sim/protocol/messages_forge.h"
 #include "sim/world/headless_actor.h"
@@ -168,6 +170,38 @@ TEST(SalvageTexts, RefusalsReadAsSentencesAndUnknownCodesAreLeftOut) {
   EXPECT_EQ(ledger.header, "2 of 5 items processed");
   EXPECT_EQ(ledger.warnings, (std::vector<std::string>{"2 items got no answer from the goblin. Check your bag.",
                                                        "3 items could not be salvaged. You cannot carry more potions."}));
+}
+
+// A wand on the machine's grid glows in its element, as in the bag: a fire
+// wand's tile is red where an ice wand's is blue, around the same picture.
+TEST_F(SalvageRules, AWandsTileGlowsInItsElement) {
+  std::int64_t wand = 0;
+  for (const auto& [id, item] : sim::ItemImport::importedItems()) {
+    if (!item.retired && item.kind == sim::ItemKind::weapon && item.manaPerShot >= 1) {
+      wand = id;
+      break;
+    }
+  }
+  ASSERT_NE(wand, 0);
+  ItemSprites::setDataFolder(dataFolder());
+  const auto tileGlow = [&](const char* element) {
+    hero.inventory.clear();
+    hero.inventory.push_back(row(wand, 1));
+    hero.inventory.back().attackElement = element;
+    TopOverlayStateManager manager;
+    SalvagePanelState::Ports ports;
+    ports.hero = [this] { return &hero; };
+    SalvageScreenView view(std::move(ports), board, manager, nullptr);
+    view.resize(1280, 720);
+    const QImage shot = view.grab().toImage();
+    // Inside the icon's box, off the wand's diagonal stroke.
+    const QRectF tile = view.tileRect(0);
+    const QColor c = shot.pixelColor((tile.center() + QPointF(9, 9)).toPoint());
+    return c.red() - c.blue();
+  };
+  const int fire = tileGlow("fire");
+  const int ice = tileGlow("ice");
+  EXPECT_GT(fire, ice + 20) << "fire " << fire << ", ice " << ice;
 }
 
 class SalvagePlay : public ::testing::Test {

@@ -186,8 +186,8 @@ void SalvageScreenView::paintEvent(QPaintEvent*) {
     if (!has) continue;
     const sim::HeadlessInventoryEntry& e = (*items)[static_cast<std::size_t>(i)];
     p.setOpacity(can ? 1.0 : 0.3);
-    ItemSprites::paint(p, r.adjusted(8, 8, -8, -8), e.itemClassId,
-                       ItemIconMarks{.materialTier = std::nullopt, .enhanceLevel = e.enhanceLevel});
+    const BagItemIcon icon = bagItemIcon(e);
+    ItemSprites::paint(p, r.adjusted(8, 8, -8, -8), icon.artClassId, icon.marks);
     if (e.count > 1) {
       const QString label = marked && *marked < e.count
                                 ? QString::number(*marked) + QStringLiteral("/") + QString::number(e.count)

@@ -15,6 +15,7 @@
 #include "imports/item_catalog.h"
 #include "sim/items/currency.h"
 #include "sim/progression/weapon_upgrade.h"
+#include "sim/world/headless_inventory_entry.h"
 
 namespace quill::client {
 namespace {
@@ -120,6 +121,21 @@ ItemIconPick pickItemIcon(std::int64_t itemClassId, std::optional<std::int64_t> 
     return {ItemIconSource::asset, *item->spriteAsset, 0, 0};
   }
   return {};
+}
+
+BagItemIcon bagItemIcon(const sim::HeadlessInventoryEntry& row) {
+  BagItemIcon icon;
+  icon.artClassId = row.craft && row.craft->look > 0 ? row.craft->look : row.itemClassId;
+  icon.marks.enhanceLevel = row.enhanceLevel;
+  if (row.materialTier > 0) icon.marks.materialTier = row.materialTier;
+  const sim::ItemData* item = sim::ItemImport::byId(row.itemClassId);
+  if (item != nullptr && item->kind == sim::ItemKind::weapon && item->manaPerShot >= 1) {
+    const sim::DamageElement element =
+        row.attackElement ? sim::damageElementFromName(*row.attackElement)
+                          : item->attackElement.value_or(sim::DamageElement::physical);
+    icon.marks.elementGlow = element;
+  }
+  return icon;
 }
 
 void ItemSprites::setDataFolder(std::string f) {

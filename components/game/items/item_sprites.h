@@ -14,6 +14,10 @@
 
 #include "imports/damage_element.h"
 
+namespace quill::sim {
+struct HeadlessInventoryEntry;
+}  // namespace quill::sim
+
 class QImage;
 class QPainter;
 class QRectF;
@@ -47,6 +51,17 @@ struct ItemIconMarks {
   // The enhancement glow's pulse, in radians (it turns 8π over a cycle).
   double phase = 0;
 };
+
+// How a bag row shows itself on the screens that pick from the bag (the
+// salvage machine, the merchant's sell pane): the crafted look's picture
+// when it has one, its forged tier's metal, its enhancement, and for a
+// weapon that spends mana a shot (a wand) the glow of its element, so a
+// fire wand is told from an ice wand of the same class at a glance.
+struct BagItemIcon {
+  std::int64_t artClassId = 0;
+  ItemIconMarks marks;
+};
+[[nodiscard]] BagItemIcon bagItemIcon(const sim::HeadlessInventoryEntry& row);
 
 class ItemSprites {
  public:

@@ -459,6 +459,11 @@ void ShopPanelState::reload() {
   ++_revision;
 }
 
+const std::vector<sim::HeadlessInventoryEntry>* ShopPanelState::bagRows() const {
+  const sim::HeadlessActor* hero = _ports.hero ? _ports.hero() : nullptr;
+  return hero != nullptr ? &hero->inventory : nullptr;
+}
+
 std::vector<ShopSellRow> ShopPanelState::sellRows() const {
   std::vector<ShopSellRow> rows;
   const sim::HeadlessActor* hero = _ports.hero ? _ports.hero() : nullptr;

@@ -233,6 +233,8 @@ class ShopPanelState {
   [[nodiscard]] const std::vector<ShopLine>& lines() const { return _lines; }
   // The hero's bag as it stands now.
   [[nodiscard]] std::vector<ShopSellRow> sellRows() const;
+  // The bag's own rows, for the looks the sell pane draws them in; null before the hero is there.
+  [[nodiscard]] const std::vector<sim::HeadlessInventoryEntry>* bagRows() const;
   // The rows of the current mode as labels, for the view.
   [[nodiscard]] std::vector<std::string> optionLabels() const;
 

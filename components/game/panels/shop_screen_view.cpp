@@ -18,6 +18,7 @@
 #include "components/game/panels/inventory_rules.h"
 #include "components/game/panels/panel_paint.h"
 #include "imports/item_display.h"
+#include "sim/world/headless_inventory_entry.h"
 
 namespace quill::client {
 
@@ -722,8 +723,10 @@ void ShopScreenView::paintSell(QPainter& p, const Layout& l) {
     const bool sellable = row->sellPrice > 0;
     p.setOpacity(sellable ? 1.0 : 0.45);
     frameBox(p, box, kCellFill, kCellBorder, 4);
-    ItemSprites::paint(p, box.adjusted(8, 8, -8, -8), row->itemClassId,
-                       ItemIconMarks{.materialTier = std::nullopt, .enhanceLevel = row->enhanceLevel});
+    if (const auto* bag = _state.bagRows(); bag != nullptr && row->inventoryIndex < static_cast<std::int64_t>(bag->size())) {
+      const BagItemIcon icon = bagItemIcon((*bag)[static_cast<std::size_t>(row->inventoryIndex)]);
+      ItemSprites::paint(p, box.adjusted(8, 8, -8, -8), icon.artClassId, icon.marks);
+    }
     if (row->count > 1) {
       drawLine(p, QRectF(box.left() + 2, box.bottom() - 16, box.width() - 5, 14), QString::number(row->count), 11,
                kText, Qt::AlignRight | Qt::AlignVCenter, QFont::Bold);
