@@ -33,6 +33,7 @@ SalvageScreenView::SalvageScreenView(SalvagePanelState::Ports ports, SalvageOver
                                      TopOverlayStateManager& manager, QWidget* parent)
     : QWidget(parent), _state(std::make_unique<SalvagePanelState>(std::move(ports), board)), _manager(manager) {
   setObjectName(QStringLiteral("salvage-panel"));
+  _openedAtMs = salvageNowMs();
   setFocusPolicy(Qt::StrongFocus);
   QTimer::singleShot(0, this, [this] { setFocus(); });
   _hold.setSingleShot(true);
@@ -186,7 +187,8 @@ void SalvageScreenView::paintEvent(QPaintEvent*) {
     if (!has) continue;
     const sim::HeadlessInventoryEntry& e = (*items)[static_cast<std::size_t>(i)];
     p.setOpacity(can ? 1.0 : 0.3);
-    const BagItemIcon icon = bagItemIcon(e);
+    BagItemIcon icon = bagItemIcon(e);
+    icon.marks.phase = ItemSprites::pulsePhase(salvageNowMs() - _openedAtMs);
     ItemSprites::paint(p, r.adjusted(8, 8, -8, -8), icon.artClassId, icon.marks);
     if (e.count > 1) {
       const QString label = marked && *marked < e.count

@@ -59,6 +59,8 @@ class SalvageScreenView final : public QWidget, public ShownControls {
   QPointF _downAt;
   bool _holdFired = false;
   qint64 _downMs = 0;
+  // The screen's own clock, for the enhancement pulse of the items it shows.
+  qint64 _openedAtMs = 0;
   QTimer _hold;
   QTimer _poll;
 };

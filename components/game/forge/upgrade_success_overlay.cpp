@@ -45,9 +45,11 @@ void UpgradeSuccessOverlay::sync() {
   }
   if (!pending && isVisible()) hide();
   if (pending) raise();
-  // The card scales in; after that it repaints only when the queue changes.
+  // The card scales in, and an enhanced item's glow keeps breathing; a
+  // card with neither repaints only when the queue changes.
   const bool scaling = QDateTime::currentMSecsSinceEpoch() - _cardUpAtMs < kScaleInMs + 60;
-  if (_state.revision() != _shown || (pending && scaling)) {
+  const bool pulsing = pending && _state.pending()->enhanceLevel >= 1;
+  if (_state.revision() != _shown || (pending && (scaling || pulsing))) {
     _shown = _state.revision();
     update();
   }
@@ -108,7 +110,9 @@ void UpgradeSuccessOverlay::paintEvent(QPaintEvent*) {
   const QRectF frame(box.center().x() - 36, y + 4, 72, 72);
   frameBox(p, frame, kCellFill, kGold, 8, 1.5);
   ItemSprites::paint(p, frame.adjusted(8, 8, -8, -8), c->itemClassId,
-                     ItemIconMarks{.materialTier = c->materialTier, .enhanceLevel = c->enhanceLevel});
+                     ItemIconMarks{.materialTier = c->materialTier,
+                                   .enhanceLevel = c->enhanceLevel,
+                                   .phase = ItemSprites::pulsePhase(QDateTime::currentMSecsSinceEpoch() - _cardUpAtMs)});
   y = frame.bottom() + 10;
   if (const auto level = c->levelLine()) line(upgradeQ(*level), 15, kUpgradeAmber, QFont::Bold, 20);
   if (const auto stat = c->statLine()) {

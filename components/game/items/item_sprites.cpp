@@ -148,6 +148,11 @@ void ItemSprites::setDataFolder(std::string f) {
 
 const std::string& ItemSprites::dataFolder() { return folder(); }
 
+double ItemSprites::pulsePhase(std::int64_t elapsedMs) {
+  const std::int64_t into = ((elapsedMs % kPulseMs) + kPulseMs) % kPulseMs;
+  return 8 * std::numbers::pi * static_cast<double>(into) / kPulseMs;
+}
+
 std::size_t ItemSprites::loadsSoFar() { return cache().loads; }
 
 const QImage& ItemSprites::image(std::int64_t itemClassId, std::optional<std::int64_t> materialTier) {

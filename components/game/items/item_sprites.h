@@ -80,6 +80,9 @@ class ItemSprites {
 
   static constexpr std::int64_t kGoldPileClassId = 2151;
   static constexpr int kPulseMs = 4570;
+  // The enhancement pulse's phase for a screen's clock: it turns 8π over
+  // every kPulseMs, so an enhanced item breathes while it is shown.
+  [[nodiscard]] static double pulsePhase(std::int64_t elapsedMs);
 
   // Tests look inside through these.
   // How many pictures were read from files so far (the cache's own count).

@@ -132,7 +132,12 @@ std::uint64_t ShopScreenView::signature() const {
 void ShopScreenView::poll() {
   const std::uint64_t now = signature();
   const bool coins = _state.quillCoins() || (_quantity && _quantity->quillCoins());
-  if (now != _shown || coins) {
+  // An enhanced item on the sell pane breathes: its glow asks for frames too.
+  bool pulsing = false;
+  if (!_state.personal() && _state.mode() == ShopPanelState::Mode::sell) {
+    for (const ShopSellRow& row : _state.sellRows()) pulsing = pulsing || row.enhanceLevel >= 1;
+  }
+  if (now != _shown || coins || pulsing) {
     _shown = now;
     update();
   }
@@ -724,7 +729,8 @@ void ShopScreenView::paintSell(QPainter& p, const Layout& l) {
     p.setOpacity(sellable ? 1.0 : 0.45);
     frameBox(p, box, kCellFill, kCellBorder, 4);
     if (const auto* bag = _state.bagRows(); bag != nullptr && row->inventoryIndex < static_cast<std::int64_t>(bag->size())) {
-      const BagItemIcon icon = bagItemIcon((*bag)[static_cast<std::size_t>(row->inventoryIndex)]);
+      BagItemIcon icon = bagItemIcon((*bag)[static_cast<std::size_t>(row->inventoryIndex)]);
+      icon.marks.phase = ItemSprites::pulsePhase(nowMs() - _openedAtMs);
       ItemSprites::paint(p, box.adjusted(8, 8, -8, -8), icon.artClassId, icon.marks);
     }
     if (row->count > 1) {
