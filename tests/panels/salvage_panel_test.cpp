@@ -204,6 +204,25 @@ TEST_F(SalvageRules, AWandsTileGlowsInItsElement) {
   EXPECT_GT(fire, ice + 20) << "fire " << fire << ", ice " << ice;
 }
 
+// An enhanced item on the machine's grid breathes: a later painting of the
+// grid is a later moment of its glow.
+TEST_F(SalvageRules, AnEnhancedItemBreathesOnTheGrid) {
+  ItemSprites::setDataFolder(dataFolder());
+  hero.inventory.clear();
+  hero.inventory.push_back(row(kPaddedVest, 1));
+  hero.inventory.back().enhanceLevel = 6;
+  TopOverlayStateManager manager;
+  SalvagePanelState::Ports ports;
+  ports.hero = [this] { return &hero; };
+  SalvageScreenView view(std::move(ports), board, manager, nullptr);
+  view.resize(1280, 720);
+  const QRect tile = view.tileRect(0).toRect();
+  const QImage before = view.grab(tile).toImage();
+  QTest::qWait(500);
+  const QImage after = view.grab(tile).toImage();
+  EXPECT_NE(before, after);
+}
+
 class SalvagePlay : public ::testing::Test {
  protected:
   void SetUp() override {
