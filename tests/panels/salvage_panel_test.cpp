@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
+#include <QWheelEvent>
 #include <QtTest/QTest>
 #include <algorithm>
 #include <vector>
@@ -19,12 +20,14 @@
 #include "components/game/items/item_sprites.h"
 #include "components/game/panels/inventory_rules.h"
 #include "components/game/panels/npc_proxies.h"
+#include "components/game/panels/panel_paint.h"
 #include "components/game/world/game_view.h"
 #include "components/game/world/top_overlay_view.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/game_widget.h"
 #include "imports/catalog_bootstrap.h"
 #include "imports/item_catalog.h"
+#include "imports/item_display.h"
 #include "sim/items/item_instance_ids.h"
 #include "sim/protocol/messages_forge.h"
 #include "sim/world/headless_actor.h"
@@ -221,6 +224,81 @@ TEST_F(SalvageRules, AnEnhancedItemBreathesOnTheGrid) {
   QTest::qWait(500);
   const QImage after = view.grab(tile).toImage();
   EXPECT_NE(before, after);
+}
+
+// A long ledger scrolls between its header and its button: every material
+// that came back is listed, and the warnings below them are whole. What came
+// back is counted in large gold figures, what went in in quiet parchment.
+TEST_F(SalvageRules, ALongLedgerScrollsAndCountsWhatCameBackInGold) {
+  ItemSprites::setDataFolder(dataFolder());
+  hero.inventory.clear();
+  hero.inventory.push_back(row(kPaddedVest, 1));
+  hero.inventory.push_back(row(kBlessedGem, 2));
+  std::vector<std::int64_t> materials;
+  std::vector<QString> names;
+  for (const auto& [id, item] : sim::ItemImport::importedItems()) {
+    const QString name = QString::fromStdString(sim::ItemDisplay::nameForId(id));
+    if (item.retired || name.isEmpty() || std::find(names.begin(), names.end(), name) != names.end()) continue;
+    materials.push_back(id);
+    names.push_back(name);
+    if (materials.size() == 14) break;
+  }
+  ASSERT_EQ(materials.size(), 14u);
+  TopOverlayStateManager manager;
+  SalvagePanelState::Ports ports;
+  ports.hero = [this] { return &hero; };
+  ports.actorId = [] { return std::string("local"); };
+  ports.submit = [](const sim::SimIntent&) {};
+  SalvageScreenView view(std::move(ports), board, manager, nullptr);
+  view.resize(1280, 720);
+  view.state().selectSlot(0, false);
+  view.state().selectSlot(1, true);
+  ASSERT_TRUE(view.state().salvageSelected(0));
+  board.reportBatchItem(board.batchId(), 1, 40, materials, kPaddedVest, true);
+  board.reportBatchItem(board.batchId(), 0, 0, {}, kBlessedGem, false, std::string("bag_full"));
+  view.state().tick(1);
+  ASSERT_TRUE(view.state().ledger().has_value());
+  const auto painted = [&] { return quill::testing::paintedTexts(view); };
+  const auto find = [](const std::vector<quill::testing::PaintedText>& texts, const QString& text) {
+    const auto it = std::find_if(texts.begin(), texts.end(), [&](const auto& t) { return t.text == text; });
+    return it == texts.end() ? std::optional<quill::testing::PaintedText>() : std::optional(*it);
+  };
+  const QString warning = QStringLiteral("1 item could not be salvaged. Your bag has no room for the potions.");
+  std::vector<quill::testing::PaintedText> texts = painted();
+  for (const QString& name : names) EXPECT_TRUE(find(texts, name).has_value()) << name.toStdString() << " is listed";
+  // Scrolled to the end, the last material, the warning and the button are in sight.
+  for (int i = 0; i < 40; ++i) {
+    QWheelEvent wheel(view.rect().center(), view.mapToGlobal(view.rect().center()), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view, &wheel);
+  }
+  texts = painted();
+  const auto last = find(texts, names.back());
+  ASSERT_TRUE(last.has_value());
+  EXPECT_TRUE(last->inSight) << "the last material scrolls into sight";
+  std::string words;
+  for (const auto& t : texts) words += t.text.toStdString() + " | ";
+  const auto told = find(texts, warning);
+  ASSERT_TRUE(told.has_value()) << words;
+  EXPECT_TRUE(told->inSight);
+  EXPECT_TRUE(find(texts, QStringLiteral("Collect and continue"))->inSight);
+  // The processed vest is counted in parchment; the materials in bigger, bold gold.
+  QWheelEvent back(view.rect().center(), view.mapToGlobal(view.rect().center()), QPoint(), QPoint(0, 4800),
+                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(&view, &back);
+  texts = painted();
+  std::vector<quill::testing::PaintedText> counts;
+  for (const auto& t : texts) {
+    if ((t.text == QStringLiteral("\u00D71") || t.text == QStringLiteral("x1")) && t.inSight) counts.push_back(t);
+  }
+  ASSERT_GE(counts.size(), 2u);
+  const auto& processed = counts.front();
+  const auto& material = counts.back();
+  EXPECT_EQ(processed.colour, panel_paint::kLight);
+  EXPECT_FALSE(processed.bold);
+  EXPECT_EQ(material.colour, panel_paint::kGold);
+  EXPECT_TRUE(material.bold);
+  EXPECT_GT(material.pixelSize, processed.pixelSize);
 }
 
 class SalvagePlay : public ::testing::Test {
