@@ -301,6 +301,37 @@ TEST_F(SalvageRules, ALongLedgerScrollsAndCountsWhatCameBackInGold) {
   EXPECT_GT(material.pixelSize, processed.pixelSize);
 }
 
+// The hold's ring fills while the press lasts and stays full once the stack
+// is marked, until the press is lifted.
+TEST_F(SalvageRules, TheHoldsRingStaysFullUntilThePressIsLifted) {
+  ItemSprites::setDataFolder(dataFolder());
+  hero.inventory.clear();
+  hero.inventory.push_back(row(kBlessedGem, 5));
+  TopOverlayStateManager manager;
+  SalvagePanelState::Ports ports;
+  ports.hero = [this] { return &hero; };
+  SalvageScreenView view(std::move(ports), board, manager, nullptr);
+  view.resize(1280, 720);
+  view.show();
+  const QRectF tile = view.tileRect(0);
+  // The ring's left side, beside the gem's picture.
+  const QPoint ring = (tile.center() + QPointF(-14, 0)).toPoint();
+  const auto gold = [&] {
+    const QColor c = view.grab().toImage().pixelColor(ring);
+    const QColor g = panel_paint::kGold;
+    return std::abs(c.red() - g.red()) < 40 && std::abs(c.green() - g.green()) < 40 &&
+           std::abs(c.blue() - g.blue()) < 40;
+  };
+  EXPECT_FALSE(gold()) << "no ring before the press";
+  QTest::mousePress(&view, Qt::LeftButton, {}, tile.center().toPoint());
+  QTest::qWait(SalvagePanelState::kHoldMs + 250);
+  EXPECT_EQ(view.state().marked(0), 5) << "the hold marked the stack";
+  EXPECT_TRUE(gold()) << "the ring is full after the hold";
+  QTest::mouseRelease(&view, Qt::LeftButton, {}, tile.center().toPoint());
+  EXPECT_FALSE(gold()) << "the ring goes with the press";
+  EXPECT_EQ(view.state().marked(0), 5) << "lifting after the hold does not toggle";
+}
+
 class SalvagePlay : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -231,10 +231,12 @@ void SalvageScreenView::paintEvent(QPaintEvent*) {
   p.drawLine(l.close.center() + QPointF(-7, -7), l.close.center() + QPointF(7, 7));
   p.drawLine(l.close.center() + QPointF(-7, 7), l.close.center() + QPointF(7, -7));
   const auto* items = _state->bag();
+  // The ring fills over the hold and stays full once the stack is marked,
+  // until the press is lifted.
   const double holdProgress =
-      _pressedTile && !_holdFired
-          ? std::clamp((salvageNowMs() - _downMs) / double(SalvagePanelState::kHoldMs), 0.0, 1.0)
-          : 0.0;
+      !_pressedTile ? 0.0
+      : _holdFired  ? 1.0
+                    : std::clamp((salvageNowMs() - _downMs) / double(SalvagePanelState::kHoldMs), 0.0, 1.0);
   p.save();
   p.setClipRect(l.grid);
   for (const auto& [i, r] : l.tiles) {
