@@ -29,6 +29,7 @@
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/headless_inventory_entry.h"
 #include "tests/net/qt_test_support.h"
+#include "tests/support/painted_text.h"
 
 namespace quill::client {
 namespace {
@@ -328,6 +329,19 @@ TEST_F(ShopPlay, KOpensThePlayersOwnShopInQuillCoins) {
   ASSERT_TRUE(counter->quantityDialogOpen());
   EXPECT_EQ(counter->quantityDialog()->maxAffordable(), std::min<std::int64_t>(99, hero().quillCoins / coin->price));
   keepPicture(view->grab(), "shop-personal-quantity.png");
+  {
+    // The total's coin follows its amount: "Total 1", the coin, then the balance left.
+    const std::vector<quill::testing::PaintedText> texts = quill::testing::paintedTexts(*counter);
+    const auto head = std::find_if(texts.begin(), texts.end(), [](const auto& t) {
+      return t.text.startsWith(QStringLiteral("Total ")) && !t.text.contains(QStringLiteral("available"));
+    });
+    const auto tail = std::find_if(texts.begin(), texts.end(), [](const auto& t) {
+      return t.text.contains(QStringLiteral("available")) && !t.text.contains(QStringLiteral("Total"));
+    });
+    ASSERT_NE(head, texts.end());
+    ASSERT_NE(tail, texts.end());
+    EXPECT_GE(tail->at.x(), head->at.x() + head->width + 18) << "room for the coin between them";
+  }
   click(counter, counter->dialogRect("cancel"));
   EXPECT_FALSE(counter->quantityDialogOpen());
   click(counter, counter->closeRect());

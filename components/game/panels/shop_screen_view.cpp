@@ -796,7 +796,19 @@ void ShopScreenView::paintQuantityDialog(QPainter& p) {
            Qt::AlignCenter, QFont::Bold);
   const QRectF total(card.left() + 16, cy + 64, card.width() - 32, 20);
   if (m.quillCoins()) {
-    paintCoinAmount(p, total, q(m.totalLine()), 13, kText, 18, Qt::AlignHCenter, QFont::Normal);
+    // The coin follows the amount, before the balance it leaves.
+    const BuyQuantityModel::AroundCoin parts = m.totalAroundCoin();
+    const AmountStyle style{.px = 13, .color = kText, .weight = QFont::Normal};
+    const QString head = q(parts.head);
+    const QString tail = q(parts.tail);
+    const double headW = QuillCoinAmountLabel::width(head, style, 18);
+    const double tailW = tail.isEmpty() ? 0 : amountTextWidth(tail, style);
+    const double left = total.center().x() - (headW + tailW) / 2;
+    paintCoinAmount(p, QRectF(left, total.top(), headW, total.height()), head, 13, kText, 18, Qt::AlignLeft,
+                    QFont::Normal);
+    if (!tail.isEmpty()) {
+      drawAmountText(p, QRectF(left + headW, total.top(), tailW + 1, total.height()), tail, style, Qt::AlignLeft);
+    }
   } else {
     drawLine(p, total, q(m.totalLine()), 13, kText, Qt::AlignCenter);
   }
