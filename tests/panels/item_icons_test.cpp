@@ -219,5 +219,34 @@ TEST_F(ItemIcons, ABagRowShowsItsLookItsTierItsLevelAndAWandsElement) {
   }
 }
 
+// A unique wand's element glow lies beneath its crimson halo: painting both
+// marks at once is the glow painted first with the halo laid over it.
+TEST_F(ItemIcons, TheElementGlowLiesBeneathTheUniqueHalo) {
+  const auto paint = [](std::initializer_list<ItemIconMarks> layers) {
+    QImage canvas(120, 120, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::black);
+    QPainter p(&canvas);
+    // A class without a picture: only the marks are painted.
+    for (const ItemIconMarks& marks : layers) ItemSprites::paint(p, QRectF(0, 0, 120, 120), 987654, marks);
+    p.end();
+    return canvas;
+  };
+  const ItemIconMarks both{.unique = true, .elementGlow = sim::DamageElement::ice};
+  const ItemIconMarks glowOnly{.unique = false, .elementGlow = sim::DamageElement::ice};
+  const ItemIconMarks haloOnly{.unique = true};
+  const QImage together = paint({both});
+  const QImage glowThenHalo = paint({glowOnly, haloOnly});
+  const QImage haloThenGlow = paint({haloOnly, glowOnly});
+  // Inside both rings of light.
+  const QPoint at(60 - 20, 60);
+  const auto distance = [&](const QImage& a, const QImage& b) {
+    const QColor x = a.pixelColor(at);
+    const QColor y = b.pixelColor(at);
+    return std::abs(x.red() - y.red()) + std::abs(x.green() - y.green()) + std::abs(x.blue() - y.blue());
+  };
+  ASSERT_GT(distance(glowThenHalo, haloThenGlow), 6) << "the two orders must look apart at the point";
+  EXPECT_LE(distance(together, glowThenHalo), 3);
+}
+
 }  // namespace
 }  // namespace quill::client

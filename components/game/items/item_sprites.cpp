@@ -181,15 +181,8 @@ void ItemSprites::paint(QPainter& painter, const QRectF& box, std::int64_t itemC
   const QImage& picture = image(itemClassId, marks.materialTier);
   painter.save();
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  if (marks.unique.value_or(isUniqueClassId(itemClassId))) {
-    // A crimson halo behind a unique item.
-    const double radius = 0.6 * std::min(box.width(), box.height());
-    QRadialGradient halo(box.center(), radius);
-    halo.setColorAt(0, QColor(0xD8, 0x40, 0x5A, static_cast<int>(0.38 * 255)));
-    halo.setColorAt(0.55, QColor(0xD8, 0x40, 0x5A, static_cast<int>(0.14 * 255)));
-    halo.setColorAt(1, QColor(0xD8, 0x40, 0x5A, 0));
-    painter.fillRect(box, halo);
-  }
+  // The element's glow lies beneath everything else: the halo and the
+  // picture are laid over it.
   if (marks.elementGlow && *marks.elementGlow != sim::DamageElement::physical) {
     const auto element = static_cast<DamageElement>(static_cast<int>(*marks.elementGlow));
     const double radius = 0.46 * std::min(box.width(), box.height());
@@ -199,6 +192,15 @@ void ItemSprites::paint(QPainter& painter, const QRectF& box, std::int64_t itemC
       glow.setColorAt(f, QColor::fromRgba(argb));
     }
     painter.fillRect(box, glow);
+  }
+  if (marks.unique.value_or(isUniqueClassId(itemClassId))) {
+    // A crimson halo behind a unique item.
+    const double radius = 0.6 * std::min(box.width(), box.height());
+    QRadialGradient halo(box.center(), radius);
+    halo.setColorAt(0, QColor(0xD8, 0x40, 0x5A, static_cast<int>(0.38 * 255)));
+    halo.setColorAt(0.55, QColor(0xD8, 0x40, 0x5A, static_cast<int>(0.14 * 255)));
+    halo.setColorAt(1, QColor(0xD8, 0x40, 0x5A, 0));
+    painter.fillRect(box, halo);
   }
   if (!picture.isNull()) {
     const QRectF fitted = containFit(box, QSizeF(picture.size()));
