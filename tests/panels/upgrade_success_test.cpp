@@ -2,6 +2,7 @@
 // and level, and the queue's order, cap and acknowledgement.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QEvent>
 #include <QImage>
 #include <QObject>
@@ -11,6 +12,7 @@
 #include "components/game/forge/upgrade_success_overlay.h"
 #include "components/game/items/item_sprites.h"
 #include "tests/net/qt_test_support.h"
+#include "tests/support/painted_text.h"
 #include "imports/catalog_bootstrap.h"
 #include "imports/item_catalog.h"
 #include "imports/item_display.h"
@@ -152,6 +154,33 @@ TEST(UpgradeSuccess, TheCelebratedItemsGlowBreathesWhileTheCardIsUp) {
   EXPECT_GE(counter.paints, 3) << "the card is painted while its item glows";
   const QImage after = overlay.grab().toImage();
   EXPECT_NE(before, after) << "a later painting shows a later moment of the pulse";
+}
+
+// "SUCCESS!" stands in gold with a glow: faint gold copies of the word
+// around the word itself.
+TEST(UpgradeSuccess, TheCardsSuccessGlows) {
+  sim::CatalogBootstrap::ensureLoaded();
+  UpgradeSuccessState state;
+  QWidget host;
+  host.resize(800, 600);
+  UpgradeSuccessOverlay overlay(state, &host);
+  host.show();
+  state.enqueue(UpgradeSuccessCelebration::fromLevels(nullptr, 2, 1, 601, UpgradeSuccessKind::enhance, 0));
+  overlay.sync();
+  int solid = 0;
+  int faint = 0;
+  for (const quill::testing::PaintedText& t : quill::testing::paintedTexts(overlay)) {
+    if (t.text != QStringLiteral("SUCCESS!")) continue;
+    if (t.colour.alpha() == 255) ++solid;
+    if (t.colour.alpha() > 0 && t.colour.alpha() < 128) ++faint;
+  }
+  EXPECT_EQ(solid, 1);
+  EXPECT_GE(faint, 4);
+  const QByteArray dir = qgetenv("QUILL_PANELS_SHOTS");
+  if (!dir.isEmpty()) {
+    QDir().mkpath(QString::fromUtf8(dir));
+    EXPECT_TRUE(overlay.grab().save(QString::fromUtf8(dir) + QStringLiteral("/upgrade-success.png")));
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 #include "client/core/game_sfx.h"
 #include "components/game/items/item_sprites.h"
@@ -104,6 +105,15 @@ void UpgradeSuccessOverlay::paintEvent(QPaintEvent*) {
     drawLine(p, QRectF(box.left() + 20, y, box.width() - 40, h), text, px, colour, Qt::AlignCenter, weight);
     y += h + 4;
   };
+  {
+    // The word glows: faint gold copies around it, then the word itself.
+    const QRectF band(box.left() + 20, y, box.width() - 40, 38);
+    for (int i = 0; i < 8; ++i) {
+      const double a = i * 3.14159265358979323846 / 4;
+      drawLine(p, band.translated(2.5 * std::cos(a), 2.5 * std::sin(a)), uiText("SUCCESS!"), 30, withAlpha(kGold, 0.18),
+               Qt::AlignCenter, QFont::Black);
+    }
+  }
   line(uiText("SUCCESS!"), 30, kGold, QFont::Black, 38);
   line(uiText(c->title), 16, kText, QFont::DemiBold, 22);
   line(uiText(c->message), 14, kLight, QFont::Normal, 20);
