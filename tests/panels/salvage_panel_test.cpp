@@ -332,6 +332,37 @@ TEST_F(SalvageRules, TheHoldsRingStaysFullUntilThePressIsLifted) {
   EXPECT_EQ(view.state().marked(0), 5) << "lifting after the hold does not toggle";
 }
 
+// "Mark all" carries its two checks and the salvage button its sparkle,
+// drawn just before each label.
+TEST_F(SalvageRules, TheFooterButtonsWearTheirMarks) {
+  ItemSprites::setDataFolder(dataFolder());
+  hero.inventory.clear();
+  hero.inventory.push_back(row(kPaddedVest, 1));
+  TopOverlayStateManager manager;
+  SalvagePanelState::Ports ports;
+  ports.hero = [this] { return &hero; };
+  SalvageScreenView view(std::move(ports), board, manager, nullptr);
+  view.resize(1280, 720);
+  view.state().selectSlot(0, false);
+  const QImage shot = view.grab().toImage();
+  const std::vector<quill::testing::PaintedText> texts = quill::testing::paintedTexts(view);
+  for (const QString& label : {QStringLiteral("Mark all"), QStringLiteral("Salvage 1 item")}) {
+    const auto t = std::find_if(texts.begin(), texts.end(), [&](const auto& x) { return x.text == label; });
+    ASSERT_NE(t, texts.end()) << label.toStdString();
+    // The strip just before the label, level with it, away from the button's fill.
+    const QColor fill = shot.pixelColor(QPoint(static_cast<int>(t->at.x()) - 40, static_cast<int>(t->at.y()) - 4));
+    int marked = 0;
+    for (int x = static_cast<int>(t->at.x()) - 24; x < static_cast<int>(t->at.x()) - 4; ++x) {
+      for (int y = static_cast<int>(t->at.y()) - 14; y < static_cast<int>(t->at.y()) + 2; ++y) {
+        const QColor c = shot.pixelColor(x, y);
+        if (std::abs(c.red() - fill.red()) + std::abs(c.green() - fill.green()) + std::abs(c.blue() - fill.blue()) > 60)
+          ++marked;
+      }
+    }
+    EXPECT_GE(marked, 6) << label.toStdString() << " has its mark";
+  }
+}
+
 class SalvagePlay : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -57,6 +57,23 @@ void paintSparkle(QPainter& p, const QRectF& box, const QColor& colour) {
   p.restore();
 }
 
+// Two check marks, the second a little after the first.
+void paintDoubleCheck(QPainter& p, const QRectF& box, const QColor& colour) {
+  p.save();
+  p.setPen(QPen(colour, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(Qt::NoBrush);
+  const double w = box.width();
+  const double h = box.height();
+  for (const double dx : {0.0, 0.32 * w}) {
+    QPainterPath tick;
+    tick.moveTo(box.left() + dx, box.top() + 0.55 * h);
+    tick.lineTo(box.left() + dx + 0.22 * w, box.top() + 0.8 * h);
+    tick.lineTo(box.left() + dx + 0.62 * w, box.top() + 0.25 * h);
+    p.drawPath(tick);
+  }
+  p.restore();
+}
+
 // A broom's sweep: a handle and three bristle strokes fanning from its foot.
 void paintSweep(QPainter& p, const QRectF& box, const QColor& colour) {
   p.save();
@@ -271,9 +288,24 @@ void SalvageScreenView::paintEvent(QPaintEvent*) {
     }
   }
   p.restore();
-  button(p, l.markAll, uiText("Mark all"), false, !_state->busy());
-  button(p, l.salvage, uiText(_state->buttonLabel()), true, _state->selectedUnits() > 0 && !_state->busy());
-  if (const auto jewels = _state->jewelRewardLine()) drawLine(p, l.jewels, uiText(*jewels), 12, kGold, Qt::AlignCenter);
+  const bool canMark = !_state->busy();
+  const bool canSalvage = _state->selectedUnits() > 0 && !_state->busy();
+  const QString markLabel = uiText("Mark all");
+  const QString salvageLabel = uiText(_state->buttonLabel());
+  button(p, l.markAll, markLabel, false, canMark);
+  button(p, l.salvage, salvageLabel, true, canSalvage);
+  // Each button's mark stands before its label: two checks for "Mark all",
+  // the goblin's sparkle for the salvage.
+  const auto markBefore = [&](const QRectF& r, const QString& label, double px, int weight) {
+    const double w = std::min(r.width() - 12, QFontMetricsF(theme::interfaceFont(px, weight)).horizontalAdvance(label));
+    return QRectF(r.center().x() - w / 2 - 22, r.center().y() - 8, 16, 16);
+  };
+  paintDoubleCheck(p, markBefore(l.markAll, markLabel, 12, QFont::Normal), canMark ? kLight : kMuted);
+  paintSparkle(p, markBefore(l.salvage, salvageLabel, 13, QFont::DemiBold), canSalvage ? kHeaderStrip : kMuted);
+  // What the marked jewels will become, in the muted gold of a promise.
+  if (const auto jewels = _state->jewelRewardLine()) {
+    drawLine(p, l.jewels, uiText(*jewels), 12, kCardTitle.lighter(125), Qt::AlignCenter);
+  }
   drawLine(p, l.hint,
            uiText("Tap selects one from a stack. Hold for " + salvageStackHoldLabel() + " to select the whole stack."),
            11, kMuted, Qt::AlignCenter);
