@@ -13,6 +13,7 @@
 #include "components/game/items/item_sprites.h"
 #include "imports/catalog_bootstrap.h"
 #include "imports/item_catalog.h"
+#include "sim/world/headless_inventory_entry.h"
 #include "tests/net/qt_test_support.h"
 
 namespace quill::client {
@@ -157,6 +158,94 @@ TEST_F(ItemIcons, AnIconIsFittedToTheWholeOfItsBox) {
     EXPECT_NEAR(big.right() + 1, (own.right() + 1) * scale, 1.0) << side;
     EXPECT_NEAR(big.bottom() + 1, (own.bottom() + 1) * scale, 1.0) << side;
   }
+}
+
+// A bag row shows its crafted look, its forged metal and its enhancement, and
+// a weapon that spends mana a shot glows in its own element; a sword that
+// strikes with an element does not glow, nor does a potion.
+TEST_F(ItemIcons, ABagRowShowsItsLookItsTierItsLevelAndAWandsElement) {
+  std::int64_t wand = 0;
+  std::int64_t elementalWand = 0;
+  std::int64_t sword = 0;
+  for (const auto& [id, item] : sim::ItemImport::importedItems()) {
+    if (item.retired || item.kind != sim::ItemKind::weapon) continue;
+    if (item.manaPerShot >= 1 && wand == 0) wand = id;
+    if (item.manaPerShot >= 1 && item.attackElement && *item.attackElement != sim::DamageElement::physical &&
+        elementalWand == 0)
+      elementalWand = id;
+    if (item.manaPerShot == 0 && sword == 0) sword = id;
+  }
+  ASSERT_NE(wand, 0);
+  ASSERT_NE(sword, 0);
+  const auto entry = [](std::int64_t id, std::optional<std::string> element, std::int64_t level, std::int64_t tier,
+                        std::int64_t look) {
+    sim::HeadlessInventoryEntry e;
+    e.itemClassId = id;
+    e.attackElement = std::move(element);
+    e.enhanceLevel = level;
+    e.materialTier = tier;
+    if (look > 0) {
+      e.craft = sim::CraftedItemData{};
+      e.craft->look = look;
+    }
+    return e;
+  };
+  const struct {
+    const char* what;
+    sim::HeadlessInventoryEntry row;
+    std::int64_t art;
+    std::optional<sim::DamageElement> glow;
+    std::int64_t level;
+    std::optional<std::int64_t> tier;
+  } cases[] = {
+      {"a fire wand glows in fire", entry(wand, "fire", 0, 0, 0), wand, sim::DamageElement::fire, 0, std::nullopt},
+      {"an ice wand glows in ice", entry(wand, "ice", 2, 0, 0), wand, sim::DamageElement::ice, 2, std::nullopt},
+      {"a sword with an element does not glow", entry(sword, "fire", 3, 0, 0), sword, std::nullopt, 3, std::nullopt},
+      {"a potion does not glow", entry(288, std::nullopt, 0, 0, 0), 288, std::nullopt, 0, std::nullopt},
+      {"a forged sword shows its tier", entry(sword, std::nullopt, 0, 4, 0), sword, std::nullopt, 0, 4},
+      {"a crafted look is the picture", entry(sword, std::nullopt, 1, 0, 288), 288, std::nullopt, 1, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const BagItemIcon icon = bagItemIcon(c.row);
+    EXPECT_EQ(icon.artClassId, c.art) << c.what;
+    EXPECT_EQ(icon.marks.elementGlow, c.glow) << c.what;
+    EXPECT_EQ(icon.marks.enhanceLevel, c.level) << c.what;
+    EXPECT_EQ(icon.marks.materialTier, c.tier) << c.what;
+  }
+  if (elementalWand != 0) {
+    // A wand whose row names no element glows in its class's own.
+    EXPECT_EQ(bagItemIcon(entry(elementalWand, std::nullopt, 0, 0, 0)).marks.elementGlow,
+              sim::ItemImport::byId(elementalWand)->attackElement);
+  }
+}
+
+// A unique wand's element glow lies beneath its crimson halo: painting both
+// marks at once is the glow painted first with the halo laid over it.
+TEST_F(ItemIcons, TheElementGlowLiesBeneathTheUniqueHalo) {
+  const auto paint = [](std::initializer_list<ItemIconMarks> layers) {
+    QImage canvas(120, 120, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::black);
+    QPainter p(&canvas);
+    // A class without a picture: only the marks are painted.
+    for (const ItemIconMarks& marks : layers) ItemSprites::paint(p, QRectF(0, 0, 120, 120), 987654, marks);
+    p.end();
+    return canvas;
+  };
+  const ItemIconMarks both{.unique = true, .elementGlow = sim::DamageElement::ice};
+  const ItemIconMarks glowOnly{.unique = false, .elementGlow = sim::DamageElement::ice};
+  const ItemIconMarks haloOnly{.unique = true};
+  const QImage together = paint({both});
+  const QImage glowThenHalo = paint({glowOnly, haloOnly});
+  const QImage haloThenGlow = paint({haloOnly, glowOnly});
+  // Inside both rings of light.
+  const QPoint at(60 - 20, 60);
+  const auto distance = [&](const QImage& a, const QImage& b) {
+    const QColor x = a.pixelColor(at);
+    const QColor y = b.pixelColor(at);
+    return std::abs(x.red() - y.red()) + std::abs(x.green() - y.green()) + std::abs(x.blue() - y.blue());
+  };
+  ASSERT_GT(distance(glowThenHalo, haloThenGlow), 6) << "the two orders must look apart at the point";
+  EXPECT_LE(distance(together, glowThenHalo), 3);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
+#include <QWheelEvent>
 #include <QtTest/QTest>
 #include <algorithm>
 #include <vector>
@@ -16,13 +17,17 @@
 #include "components/game/forge/salvage_panel_state.h"
 #include "components/game/forge/salvage_screen_view.h"
 #include "components/game/forge/salvage_texts.h"
+#include "components/game/items/item_sprites.h"
 #include "components/game/panels/inventory_rules.h"
 #include "components/game/panels/npc_proxies.h"
+#include "components/game/panels/panel_paint.h"
 #include "components/game/world/game_view.h"
 #include "components/game/world/top_overlay_view.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/game_widget.h"
 #include "imports/catalog_bootstrap.h"
+#include "imports/item_catalog.h"
+#include "imports/item_display.h"
 #include "sim/items/item_instance_ids.h"
 #include "sim/protocol/messages_forge.h"
 #include "sim/world/headless_actor.h"
@@ -168,6 +173,194 @@ TEST(SalvageTexts, RefusalsReadAsSentencesAndUnknownCodesAreLeftOut) {
   EXPECT_EQ(ledger.header, "2 of 5 items processed");
   EXPECT_EQ(ledger.warnings, (std::vector<std::string>{"2 items got no answer from the goblin. Check your bag.",
                                                        "3 items could not be salvaged. You cannot carry more potions."}));
+}
+
+// A wand on the machine's grid glows in its element, as in the bag: a fire
+// wand's tile is red where an ice wand's is blue, around the same picture.
+TEST_F(SalvageRules, AWandsTileGlowsInItsElement) {
+  std::int64_t wand = 0;
+  for (const auto& [id, item] : sim::ItemImport::importedItems()) {
+    if (!item.retired && item.kind == sim::ItemKind::weapon && item.manaPerShot >= 1) {
+      wand = id;
+      break;
+    }
+  }
+  ASSERT_NE(wand, 0);
+  ItemSprites::setDataFolder(dataFolder());
+  const auto tileGlow = [&](const char* element) {
+    hero.inventory.clear();
+    hero.inventory.push_back(row(wand, 1));
+    hero.inventory.back().attackElement = element;
+    TopOverlayStateManager manager;
+    SalvagePanelState::Ports ports;
+    ports.hero = [this] { return &hero; };
+    SalvageScreenView view(std::move(ports), board, manager, nullptr);
+    view.resize(1280, 720);
+    const QImage shot = view.grab().toImage();
+    // Inside the icon's box, off the wand's diagonal stroke.
+    const QRectF tile = view.tileRect(0);
+    const QColor c = shot.pixelColor((tile.center() + QPointF(9, 9)).toPoint());
+    return c.red() - c.blue();
+  };
+  const int fire = tileGlow("fire");
+  const int ice = tileGlow("ice");
+  EXPECT_GT(fire, ice + 20) << "fire " << fire << ", ice " << ice;
+}
+
+// An enhanced item on the machine's grid breathes: a later painting of the
+// grid is a later moment of its glow.
+TEST_F(SalvageRules, AnEnhancedItemBreathesOnTheGrid) {
+  ItemSprites::setDataFolder(dataFolder());
+  hero.inventory.clear();
+  hero.inventory.push_back(row(kPaddedVest, 1));
+  hero.inventory.back().enhanceLevel = 6;
+  TopOverlayStateManager manager;
+  SalvagePanelState::Ports ports;
+  ports.hero = [this] { return &hero; };
+  SalvageScreenView view(std::move(ports), board, manager, nullptr);
+  view.resize(1280, 720);
+  const QRect tile = view.tileRect(0).toRect();
+  const QImage before = view.grab(tile).toImage();
+  QTest::qWait(500);
+  const QImage after = view.grab(tile).toImage();
+  EXPECT_NE(before, after);
+}
+
+// A long ledger scrolls between its header and its button: every material
+// that came back is listed, and the warnings below them are whole. What came
+// back is counted in large gold figures, what went in in quiet parchment.
+TEST_F(SalvageRules, ALongLedgerScrollsAndCountsWhatCameBackInGold) {
+  ItemSprites::setDataFolder(dataFolder());
+  hero.inventory.clear();
+  hero.inventory.push_back(row(kPaddedVest, 1));
+  hero.inventory.push_back(row(kBlessedGem, 2));
+  std::vector<std::int64_t> materials;
+  std::vector<QString> names;
+  for (const auto& [id, item] : sim::ItemImport::importedItems()) {
+    const QString name = QString::fromStdString(sim::ItemDisplay::nameForId(id));
+    if (item.retired || name.isEmpty() || std::find(names.begin(), names.end(), name) != names.end()) continue;
+    materials.push_back(id);
+    names.push_back(name);
+    if (materials.size() == 14) break;
+  }
+  ASSERT_EQ(materials.size(), 14u);
+  TopOverlayStateManager manager;
+  SalvagePanelState::Ports ports;
+  ports.hero = [this] { return &hero; };
+  ports.actorId = [] { return std::string("local"); };
+  ports.submit = [](const sim::SimIntent&) {};
+  SalvageScreenView view(std::move(ports), board, manager, nullptr);
+  view.resize(1280, 720);
+  view.state().selectSlot(0, false);
+  view.state().selectSlot(1, true);
+  ASSERT_TRUE(view.state().salvageSelected(0));
+  board.reportBatchItem(board.batchId(), 1, 40, materials, kPaddedVest, true);
+  board.reportBatchItem(board.batchId(), 0, 0, {}, kBlessedGem, false, std::string("bag_full"));
+  view.state().tick(1);
+  ASSERT_TRUE(view.state().ledger().has_value());
+  const auto painted = [&] { return quill::testing::paintedTexts(view); };
+  const auto find = [](const std::vector<quill::testing::PaintedText>& texts, const QString& text) {
+    const auto it = std::find_if(texts.begin(), texts.end(), [&](const auto& t) { return t.text == text; });
+    return it == texts.end() ? std::optional<quill::testing::PaintedText>() : std::optional(*it);
+  };
+  const QString warning = QStringLiteral("1 item could not be salvaged. Your bag has no room for the potions.");
+  std::vector<quill::testing::PaintedText> texts = painted();
+  for (const QString& name : names) EXPECT_TRUE(find(texts, name).has_value()) << name.toStdString() << " is listed";
+  // Scrolled to the end, the last material, the warning and the button are in sight.
+  for (int i = 0; i < 40; ++i) {
+    QWheelEvent wheel(view.rect().center(), view.mapToGlobal(view.rect().center()), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view, &wheel);
+  }
+  texts = painted();
+  const auto last = find(texts, names.back());
+  ASSERT_TRUE(last.has_value());
+  EXPECT_TRUE(last->inSight) << "the last material scrolls into sight";
+  std::string words;
+  for (const auto& t : texts) words += t.text.toStdString() + " | ";
+  const auto told = find(texts, warning);
+  ASSERT_TRUE(told.has_value()) << words;
+  EXPECT_TRUE(told->inSight);
+  EXPECT_TRUE(find(texts, QStringLiteral("Collect and continue"))->inSight);
+  // The processed vest is counted in parchment; the materials in bigger, bold gold.
+  QWheelEvent back(view.rect().center(), view.mapToGlobal(view.rect().center()), QPoint(), QPoint(0, 4800),
+                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(&view, &back);
+  texts = painted();
+  std::vector<quill::testing::PaintedText> counts;
+  for (const auto& t : texts) {
+    if ((t.text == QStringLiteral("\u00D71") || t.text == QStringLiteral("x1")) && t.inSight) counts.push_back(t);
+  }
+  ASSERT_GE(counts.size(), 2u);
+  const auto& processed = counts.front();
+  const auto& material = counts.back();
+  EXPECT_EQ(processed.colour, panel_paint::kLight);
+  EXPECT_FALSE(processed.bold);
+  EXPECT_EQ(material.colour, panel_paint::kGold);
+  EXPECT_TRUE(material.bold);
+  EXPECT_GT(material.pixelSize, processed.pixelSize);
+}
+
+// The hold's ring fills while the press lasts and stays full once the stack
+// is marked, until the press is lifted.
+TEST_F(SalvageRules, TheHoldsRingStaysFullUntilThePressIsLifted) {
+  ItemSprites::setDataFolder(dataFolder());
+  hero.inventory.clear();
+  hero.inventory.push_back(row(kBlessedGem, 5));
+  TopOverlayStateManager manager;
+  SalvagePanelState::Ports ports;
+  ports.hero = [this] { return &hero; };
+  SalvageScreenView view(std::move(ports), board, manager, nullptr);
+  view.resize(1280, 720);
+  view.show();
+  const QRectF tile = view.tileRect(0);
+  // The ring's left side, beside the gem's picture.
+  const QPoint ring = (tile.center() + QPointF(-14, 0)).toPoint();
+  const auto gold = [&] {
+    const QColor c = view.grab().toImage().pixelColor(ring);
+    const QColor g = panel_paint::kGold;
+    return std::abs(c.red() - g.red()) < 40 && std::abs(c.green() - g.green()) < 40 &&
+           std::abs(c.blue() - g.blue()) < 40;
+  };
+  EXPECT_FALSE(gold()) << "no ring before the press";
+  QTest::mousePress(&view, Qt::LeftButton, {}, tile.center().toPoint());
+  QTest::qWait(SalvagePanelState::kHoldMs + 250);
+  EXPECT_EQ(view.state().marked(0), 5) << "the hold marked the stack";
+  EXPECT_TRUE(gold()) << "the ring is full after the hold";
+  QTest::mouseRelease(&view, Qt::LeftButton, {}, tile.center().toPoint());
+  EXPECT_FALSE(gold()) << "the ring goes with the press";
+  EXPECT_EQ(view.state().marked(0), 5) << "lifting after the hold does not toggle";
+}
+
+// "Mark all" carries its two checks and the salvage button its sparkle,
+// drawn just before each label.
+TEST_F(SalvageRules, TheFooterButtonsWearTheirMarks) {
+  ItemSprites::setDataFolder(dataFolder());
+  hero.inventory.clear();
+  hero.inventory.push_back(row(kPaddedVest, 1));
+  TopOverlayStateManager manager;
+  SalvagePanelState::Ports ports;
+  ports.hero = [this] { return &hero; };
+  SalvageScreenView view(std::move(ports), board, manager, nullptr);
+  view.resize(1280, 720);
+  view.state().selectSlot(0, false);
+  const QImage shot = view.grab().toImage();
+  const std::vector<quill::testing::PaintedText> texts = quill::testing::paintedTexts(view);
+  for (const QString& label : {QStringLiteral("Mark all"), QStringLiteral("Salvage 1 item")}) {
+    const auto t = std::find_if(texts.begin(), texts.end(), [&](const auto& x) { return x.text == label; });
+    ASSERT_NE(t, texts.end()) << label.toStdString();
+    // The strip just before the label, level with it, away from the button's fill.
+    const QColor fill = shot.pixelColor(QPoint(static_cast<int>(t->at.x()) - 40, static_cast<int>(t->at.y()) - 4));
+    int marked = 0;
+    for (int x = static_cast<int>(t->at.x()) - 24; x < static_cast<int>(t->at.x()) - 4; ++x) {
+      for (int y = static_cast<int>(t->at.y()) - 14; y < static_cast<int>(t->at.y()) + 2; ++y) {
+        const QColor c = shot.pixelColor(x, y);
+        if (std::abs(c.red() - fill.red()) + std::abs(c.green() - fill.green()) + std::abs(c.blue() - fill.blue()) > 60)
+          ++marked;
+      }
+    }
+    EXPECT_GE(marked, 6) << label.toStdString() << " has its mark";
+  }
 }
 
 class SalvagePlay : public ::testing::Test {

@@ -22,12 +22,14 @@
 #include "components/game/world/top_overlay_view.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/game_widget.h"
+#include "imports/item_catalog.h"
 #include "sim/economy/shop_authority.h"
 #include "sim/map/floor_ids.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/headless_inventory_entry.h"
 #include "tests/net/qt_test_support.h"
+#include "tests/support/painted_text.h"
 
 namespace quill::client {
 namespace {
@@ -206,6 +208,34 @@ TEST_F(ShopPlay, UlfsCounterBuysByClickAndByCountAndBuysBackFromTheBag) {
   const std::int64_t sold = row->itemClassId;
   const std::int64_t index = row - hero().inventory.begin();
   const std::int64_t price = sim::ShopAuthority::sellPriceOfOneUnit(*row);
+  // A wand on the sell pane glows in its element, as in the bag.
+  std::int64_t wand = 0;
+  for (const auto& [id, item] : sim::ItemImport::importedItems()) {
+    if (!item.retired && item.kind == sim::ItemKind::weapon && item.manaPerShot >= 1) {
+      wand = id;
+      break;
+    }
+  }
+  ASSERT_NE(wand, 0);
+  hero().inventory.push_back(
+      sim::HeadlessInventoryEntry{.itemInstanceId = "wand-fire", .itemClassId = wand, .attackElement = "fire"});
+  hero().inventory.push_back(
+      sim::HeadlessInventoryEntry{.itemInstanceId = "wand-ice", .itemClassId = wand, .attackElement = "ice"});
+  QTest::qWait(150);
+  {
+    const auto fireTile = static_cast<std::int64_t>(hero().inventory.size()) - 2;
+    const QImage shot = counter->grab().toImage();
+    const auto redOverBlue = [&](std::int64_t slot) {
+      const QRectF tile = counter->sellTileRect(slot);
+      // Inside the icon's box, off the wand's diagonal stroke.
+      const QColor c = shot.pixelColor((QPointF(tile.center().x(), tile.top() + 28) + QPointF(9, 9)).toPoint());
+      return c.red() - c.blue();
+    };
+    EXPECT_GT(redOverBlue(fireTile), redOverBlue(fireTile + 1) + 10) << "the fire wand glows red, the ice wand blue";
+  }
+  hero().inventory.pop_back();
+  hero().inventory.pop_back();
+  QTest::qWait(100);
   keepPicture(view->grab(), "shop-sell.png");
   const std::int64_t goldBeforeSale = hero().gold;
   const std::int64_t unitsBeforeSale = held(sold);
@@ -299,6 +329,19 @@ TEST_F(ShopPlay, KOpensThePlayersOwnShopInQuillCoins) {
   ASSERT_TRUE(counter->quantityDialogOpen());
   EXPECT_EQ(counter->quantityDialog()->maxAffordable(), std::min<std::int64_t>(99, hero().quillCoins / coin->price));
   keepPicture(view->grab(), "shop-personal-quantity.png");
+  {
+    // The total's coin follows its amount: "Total 1", the coin, then the balance left.
+    const std::vector<quill::testing::PaintedText> texts = quill::testing::paintedTexts(*counter);
+    const auto head = std::find_if(texts.begin(), texts.end(), [](const auto& t) {
+      return t.text.startsWith(QStringLiteral("Total ")) && !t.text.contains(QStringLiteral("available"));
+    });
+    const auto tail = std::find_if(texts.begin(), texts.end(), [](const auto& t) {
+      return t.text.contains(QStringLiteral("available")) && !t.text.contains(QStringLiteral("Total"));
+    });
+    ASSERT_NE(head, texts.end());
+    ASSERT_NE(tail, texts.end());
+    EXPECT_GE(tail->at.x(), head->at.x() + head->width + 18) << "room for the coin between them";
+  }
   click(counter, counter->dialogRect("cancel"));
   EXPECT_FALSE(counter->quantityDialogOpen());
   click(counter, counter->closeRect());

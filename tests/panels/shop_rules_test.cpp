@@ -519,6 +519,12 @@ TEST(BuyQuantity, TheDialogIsBoundByThePurseAndNinetyNine) {
   BuyQuantityModel coins(8504, "Gem", 3, 1, 20, true);
   EXPECT_EQ(coins.priceLine(), "3 each");
   EXPECT_EQ(coins.totalLine(), "Total 3 - 20 available");
+  // The coin stands right after the amount, before the balance it leaves.
+  EXPECT_EQ(coins.totalAroundCoin(), (BuyQuantityModel::AroundCoin{"Total 3", " - 20 available"}));
+  (void)coins.step(+1);
+  EXPECT_EQ(coins.totalAroundCoin(), (BuyQuantityModel::AroundCoin{"Total 6", " - 20 available"}));
+  BuyQuantityModel broke(8504, "Gem", 3, 1, 0, true);
+  EXPECT_EQ(broke.totalAroundCoin(), (BuyQuantityModel::AroundCoin{"Total 3", ""}));
 }
 
 TEST(BuyQuantity, AHeldPlusStepsAtOnceThenEveryBeatAfterThePauseAndStopsAtItsBound) {

@@ -2,7 +2,17 @@
 // and level, and the queue's order, cap and acknowledgement.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QEvent>
+#include <QImage>
+#include <QObject>
+#include <QtTest/QTest>
+
 #include "components/game/forge/upgrade_success.h"
+#include "components/game/forge/upgrade_success_overlay.h"
+#include "components/game/items/item_sprites.h"
+#include "tests/net/qt_test_support.h"
+#include "tests/support/painted_text.h"
 #include "imports/catalog_bootstrap.h"
 #include "imports/item_catalog.h"
 #include "imports/item_display.h"
@@ -101,6 +111,76 @@ TEST(UpgradeSuccess, TheQueueShowsTheOldestFirstAndEachAcknowledgementTakesOne) 
   EXPECT_EQ(state.revision(), quiet) << "nothing to dismiss changes nothing";
   for (std::size_t i = 0; i < UpgradeSuccessState::kMaxQueued + 10; ++i) state.showFromEvent(first, nullptr);
   EXPECT_EQ(state.size(), UpgradeSuccessState::kMaxQueued);
+}
+
+// The enhancement pulse turns 8π over each 4,570 ms of a screen's clock.
+TEST(UpgradeSuccess, ThePulseTurnsFourTimesOverEachCycle) {
+  const double turn = 8 * 3.14159265358979323846;
+  const struct {
+    std::int64_t ms;
+    double phase;
+  } cases[] = {{0, 0}, {2285, turn / 2}, {4570, 0}, {4570 + 1142, turn * 1142 / 4570}, {-2285, turn / 2}};
+  for (const auto& c : cases) EXPECT_NEAR(ItemSprites::pulsePhase(c.ms), c.phase, 1e-9) << c.ms;
+}
+
+// The card's enhanced item keeps breathing once the card has scaled in: the
+// card is painted again and again, and each painting is a later moment of
+// the glow.
+TEST(UpgradeSuccess, TheCelebratedItemsGlowBreathesWhileTheCardIsUp) {
+  sim::CatalogBootstrap::ensureLoaded();
+  ItemSprites::setDataFolder(testsupport::dataFolder());
+  const std::int64_t weapon = firstOf(sim::ItemKind::weapon);
+  ASSERT_NE(weapon, 0);
+  UpgradeSuccessState state;
+  QWidget host;
+  host.resize(800, 600);
+  UpgradeSuccessOverlay overlay(state, &host);
+  host.show();
+  state.enqueue(UpgradeSuccessCelebration::fromLevels(nullptr, 7, 6, weapon, UpgradeSuccessKind::enhance, 0));
+  overlay.sync();
+  ASSERT_TRUE(overlay.isVisible());
+  QTest::qWait(700);  // past the scale-in
+  struct Counter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  overlay.installEventFilter(&counter);
+  const QImage before = overlay.grab().toImage();
+  counter.paints = 0;
+  QTest::qWait(500);
+  EXPECT_GE(counter.paints, 3) << "the card is painted while its item glows";
+  const QImage after = overlay.grab().toImage();
+  EXPECT_NE(before, after) << "a later painting shows a later moment of the pulse";
+}
+
+// "SUCCESS!" stands in gold with a glow: faint gold copies of the word
+// around the word itself.
+TEST(UpgradeSuccess, TheCardsSuccessGlows) {
+  sim::CatalogBootstrap::ensureLoaded();
+  UpgradeSuccessState state;
+  QWidget host;
+  host.resize(800, 600);
+  UpgradeSuccessOverlay overlay(state, &host);
+  host.show();
+  state.enqueue(UpgradeSuccessCelebration::fromLevels(nullptr, 2, 1, 601, UpgradeSuccessKind::enhance, 0));
+  overlay.sync();
+  int solid = 0;
+  int faint = 0;
+  for (const quill::testing::PaintedText& t : quill::testing::paintedTexts(overlay)) {
+    if (t.text != QStringLiteral("SUCCESS!")) continue;
+    if (t.colour.alpha() == 255) ++solid;
+    if (t.colour.alpha() > 0 && t.colour.alpha() < 128) ++faint;
+  }
+  EXPECT_EQ(solid, 1);
+  EXPECT_GE(faint, 4);
+  const QByteArray dir = qgetenv("QUILL_PANELS_SHOTS");
+  if (!dir.isEmpty()) {
+    QDir().mkpath(QString::fromUtf8(dir));
+    EXPECT_TRUE(overlay.grab().save(QString::fromUtf8(dir) + QStringLiteral("/upgrade-success.png")));
+  }
 }
 
 }  // namespace

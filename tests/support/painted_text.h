@@ -24,6 +24,10 @@ struct PaintedText {
   bool italic = false;
   // False when the painter's clip hides the run's origin.
   bool inSight = true;
+  // The pen it is drawn in, its pixel size and whether it is bold.
+  QColor colour;
+  int pixelSize = 0;
+  bool bold = false;
 };
 
 class PaintedTextEngine final : public QPaintEngine {
@@ -41,7 +45,10 @@ class PaintedTextEngine final : public QPaintEngine {
   void drawTextItem(const QPointF& p, const QTextItem& item) override {
     const QPainter* painter = this->painter();
     PaintedText t{item.text(), p, item.width(), item.font().italic(), true};
+    t.pixelSize = item.font().pixelSize();
+    t.bold = item.font().weight() >= QFont::DemiBold;
     if (painter != nullptr) {
+      t.colour = painter->pen().color();
       t.at = painter->transform().map(p);
       // Just above the baseline, inside the run's glyphs.
       const QPointF inside(p.x() + 1, p.y() - 2);

@@ -3,11 +3,16 @@
 #include <QDateTime>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QFontMetricsF>
 #include <QLineF>
+#include <QPainterPath>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "client/core/game_sfx.h"
+#include "client/ui/theme.h"
 #include "components/game/forge/salvage_texts.h"
 #include "components/game/items/item_sprites.h"
 #include "components/game/panels/inventory_rules.h"
@@ -23,6 +28,63 @@ namespace {
 
 constexpr double kTile = 56;
 constexpr double kGap = 6;
+// The ledger's header band, its button's strip and the side of a row's icon.
+constexpr double kLedgerHeader = 90;
+constexpr double kLedgerFooter = 76;
+constexpr double kLedgerIcon = 30;
+
+// A four-pointed sparkle filling the box.
+void paintSparkle(QPainter& p, const QRectF& box, const QColor& colour) {
+  const QPointF c = box.center();
+  const double big = std::min(box.width(), box.height()) / 2;
+  const double small = big * 0.32;
+  QPainterPath star;
+  for (int i = 0; i < 8; ++i) {
+    const double a = std::numbers::pi / 4 * i - std::numbers::pi / 2;
+    const double len = i % 2 == 0 ? big : small;
+    const QPointF v(c.x() + len * std::cos(a), c.y() + len * std::sin(a));
+    if (i == 0) {
+      star.moveTo(v);
+    } else {
+      star.lineTo(v);
+    }
+  }
+  star.closeSubpath();
+  p.save();
+  p.setPen(Qt::NoPen);
+  p.setBrush(colour);
+  p.drawPath(star);
+  p.restore();
+}
+
+// Two check marks, the second a little after the first.
+void paintDoubleCheck(QPainter& p, const QRectF& box, const QColor& colour) {
+  p.save();
+  p.setPen(QPen(colour, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(Qt::NoBrush);
+  const double w = box.width();
+  const double h = box.height();
+  for (const double dx : {0.0, 0.32 * w}) {
+    QPainterPath tick;
+    tick.moveTo(box.left() + dx, box.top() + 0.55 * h);
+    tick.lineTo(box.left() + dx + 0.22 * w, box.top() + 0.8 * h);
+    tick.lineTo(box.left() + dx + 0.62 * w, box.top() + 0.25 * h);
+    p.drawPath(tick);
+  }
+  p.restore();
+}
+
+// A broom's sweep: a handle and three bristle strokes fanning from its foot.
+void paintSweep(QPainter& p, const QRectF& box, const QColor& colour) {
+  p.save();
+  p.setPen(QPen(colour, 1.6, Qt::SolidLine, Qt::RoundCap));
+  const QPointF foot(box.left() + box.width() * 0.45, box.top() + box.height() * 0.7);
+  p.drawLine(QPointF(box.right(), box.top()), foot);
+  for (const double dx : {-0.45, -0.2, 0.05}) {
+    p.drawLine(foot, QPointF(foot.x() + dx * box.width(), box.bottom()));
+  }
+  p.restore();
+}
 
 qint64 salvageNowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 QString salvageQ(const std::string& text) { return QString::fromStdString(text); }
@@ -33,6 +95,7 @@ SalvageScreenView::SalvageScreenView(SalvagePanelState::Ports ports, SalvageOver
                                      TopOverlayStateManager& manager, QWidget* parent)
     : QWidget(parent), _state(std::make_unique<SalvagePanelState>(std::move(ports), board)), _manager(manager) {
   setObjectName(QStringLiteral("salvage-panel"));
+  _openedAtMs = salvageNowMs();
   setFocusPolicy(Qt::StrongFocus);
   QTimer::singleShot(0, this, [this] { setFocus(); });
   _hold.setSingleShot(true);
@@ -88,9 +151,16 @@ QRectF SalvageScreenView::salvageRect() const { return layout().salvage; }
 QRectF SalvageScreenView::closeRect() const { return layout().close; }
 
 QRectF SalvageScreenView::ledgerCard() const {
+  // As tall as the ledger needs, at most 680 and never past the screen.
   const double w = std::min(500.0, width() - 24.0);
-  const double h = std::min(520.0, height() - 24.0);
+  const double h = std::min({680.0, height() - 24.0, kLedgerHeader + ledgerContentHeight() + kLedgerFooter});
   return {(width() - w) / 2, (height() - h) / 2, w, h};
+}
+
+QRectF SalvageScreenView::ledgerMiddle() const {
+  const QRectF card = ledgerCard();
+  return {card.left() + 20, card.top() + kLedgerHeader, card.width() - 40,
+          std::max(0.0, card.height() - kLedgerHeader - kLedgerFooter)};
 }
 
 QRectF SalvageScreenView::collectRect() const {
@@ -105,7 +175,10 @@ void SalvageScreenView::mousePressEvent(QMouseEvent* event) {
   _holdFired = false;
   if (_state->ledger()) {
     // The ledger closes only by its button.
-    if (collectRect().contains(at)) GameSfx::withClick([this] { _state->closeLedger(); })();
+    if (collectRect().contains(at)) GameSfx::withClick([this] {
+        _state->closeLedger();
+        _ledgerScroll = 0;
+      })();
     update();
     return;
   }
@@ -152,6 +225,14 @@ void SalvageScreenView::mouseReleaseEvent(QMouseEvent* event) {
   update();
 }
 
+void SalvageScreenView::wheelEvent(QWheelEvent* event) {
+  if (!_state->ledger()) return;
+  // A long ledger scrolls between its header and its button.
+  const double most = std::max(0.0, ledgerContentHeight() - ledgerMiddle().height());
+  _ledgerScroll = std::clamp(_ledgerScroll - event->angleDelta().y() / 2.0, 0.0, most);
+  update();
+}
+
 void SalvageScreenView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing, true);
@@ -167,10 +248,12 @@ void SalvageScreenView::paintEvent(QPaintEvent*) {
   p.drawLine(l.close.center() + QPointF(-7, -7), l.close.center() + QPointF(7, 7));
   p.drawLine(l.close.center() + QPointF(-7, 7), l.close.center() + QPointF(7, -7));
   const auto* items = _state->bag();
+  // The ring fills over the hold and stays full once the stack is marked,
+  // until the press is lifted.
   const double holdProgress =
-      _pressedTile && !_holdFired
-          ? std::clamp((salvageNowMs() - _downMs) / double(SalvagePanelState::kHoldMs), 0.0, 1.0)
-          : 0.0;
+      !_pressedTile ? 0.0
+      : _holdFired  ? 1.0
+                    : std::clamp((salvageNowMs() - _downMs) / double(SalvagePanelState::kHoldMs), 0.0, 1.0);
   p.save();
   p.setClipRect(l.grid);
   for (const auto& [i, r] : l.tiles) {
@@ -186,8 +269,9 @@ void SalvageScreenView::paintEvent(QPaintEvent*) {
     if (!has) continue;
     const sim::HeadlessInventoryEntry& e = (*items)[static_cast<std::size_t>(i)];
     p.setOpacity(can ? 1.0 : 0.3);
-    ItemSprites::paint(p, r.adjusted(8, 8, -8, -8), e.itemClassId,
-                       ItemIconMarks{.materialTier = std::nullopt, .enhanceLevel = e.enhanceLevel});
+    BagItemIcon icon = bagItemIcon(e);
+    icon.marks.phase = ItemSprites::pulsePhase(salvageNowMs() - _openedAtMs);
+    ItemSprites::paint(p, r.adjusted(8, 8, -8, -8), icon.artClassId, icon.marks);
     if (e.count > 1) {
       const QString label = marked && *marked < e.count
                                 ? QString::number(*marked) + QStringLiteral("/") + QString::number(e.count)
@@ -204,13 +288,101 @@ void SalvageScreenView::paintEvent(QPaintEvent*) {
     }
   }
   p.restore();
-  button(p, l.markAll, uiText("Mark all"), false, !_state->busy());
-  button(p, l.salvage, uiText(_state->buttonLabel()), true, _state->selectedUnits() > 0 && !_state->busy());
-  if (const auto jewels = _state->jewelRewardLine()) drawLine(p, l.jewels, uiText(*jewels), 12, kGold, Qt::AlignCenter);
+  const bool canMark = !_state->busy();
+  const bool canSalvage = _state->selectedUnits() > 0 && !_state->busy();
+  const QString markLabel = uiText("Mark all");
+  const QString salvageLabel = uiText(_state->buttonLabel());
+  button(p, l.markAll, markLabel, false, canMark);
+  button(p, l.salvage, salvageLabel, true, canSalvage);
+  // Each button's mark stands before its label: two checks for "Mark all",
+  // the goblin's sparkle for the salvage.
+  const auto markBefore = [&](const QRectF& r, const QString& label, double px, int weight) {
+    const double w = std::min(r.width() - 12, QFontMetricsF(theme::interfaceFont(px, weight)).horizontalAdvance(label));
+    return QRectF(r.center().x() - w / 2 - 22, r.center().y() - 8, 16, 16);
+  };
+  paintDoubleCheck(p, markBefore(l.markAll, markLabel, 12, QFont::Normal), canMark ? kLight : kMuted);
+  paintSparkle(p, markBefore(l.salvage, salvageLabel, 13, QFont::DemiBold), canSalvage ? kHeaderStrip : kMuted);
+  // What the marked jewels will become, in the muted gold of a promise.
+  if (const auto jewels = _state->jewelRewardLine()) {
+    drawLine(p, l.jewels, uiText(*jewels), 12, kCardTitle.lighter(125), Qt::AlignCenter);
+  }
   drawLine(p, l.hint,
            uiText("Tap selects one from a stack. Hold for " + salvageStackHoldLabel() + " to select the whole stack."),
            11, kMuted, Qt::AlignCenter);
   if (_state->ledger()) paintLedger(p);
+}
+
+double SalvageScreenView::ledgerContentHeight() const {
+  return _state->ledger() ? layLedgerMiddle(nullptr, 0) : 0;
+}
+
+double SalvageScreenView::layLedgerMiddle(QPainter* p, double top) const {
+  const SalvageLedger& ledger = *_state->ledger();
+  const double w = std::min(500.0, width() - 24.0) - 40;
+  const double left = (width() - w) / 2;
+  double y = top;
+  const auto section = [&](const char* title, bool materials,
+                           const std::vector<std::pair<std::int64_t, std::int64_t>>& rows, const char* empty) {
+    if (p != nullptr) {
+      const QRectF mark(left, y + 2, 14, 14);
+      if (materials) {
+        paintSparkle(*p, mark, kCardTitle);
+      } else {
+        paintSweep(*p, mark, kCardTitle);
+      }
+      drawLine(*p, QRectF(left + 20, y, w - 20, 18), uiText(title).toUpper(), 12, kCardTitle,
+               Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
+    }
+    y += 22;
+    if (rows.empty()) {
+      if (p != nullptr) drawLine(*p, QRectF(left + 8, y, w - 16, 18), uiText(empty), 12, kMuted);
+      y += 22;
+    }
+    for (const auto& [classId, count] : rows) {
+      if (p != nullptr) {
+        ItemSprites::paint(*p, QRectF(left + 8, y, kLedgerIcon, kLedgerIcon), classId);
+        drawLine(*p, QRectF(left + 8 + kLedgerIcon + 10, y, w - kLedgerIcon - 100, kLedgerIcon),
+                 salvageQ(sim::ItemDisplay::nameForId(classId)), 13, kText);
+        // What came back stands out in gold; what went in is counted quietly.
+        const QString times = QStringLiteral("\u00D7") + QString::number(count);
+        if (materials) {
+          drawLine(*p, QRectF(left + w - 80, y, 76, kLedgerIcon), times, 16, kGold, Qt::AlignRight | Qt::AlignVCenter,
+                   QFont::Bold);
+        } else {
+          drawLine(*p, QRectF(left + w - 80, y, 76, kLedgerIcon), times, 13, kLight,
+                   Qt::AlignRight | Qt::AlignVCenter);
+        }
+      }
+      y += kLedgerIcon + 4;
+    }
+    y += 6;
+  };
+  section("Items processed", false, ledger.processed, "No items salvaged");
+  section("Materials recovered", true, ledger.materials, "No materials recovered");
+  // The gold row: its coin and name on a gold tint, what the goblin paid at the right.
+  if (p != nullptr) {
+    const QRectF goldRow(left, y, w, 30);
+    p->fillRect(goldRow, withAlpha(kGold, 0.12));
+    ItemSprites::paintGoldCoin(*p, QRectF(left + 8, y + 4, 22, 22));
+    drawLine(*p, QRectF(left + 40, y + 4, w - 140, 22), uiText("Gold earned"), 13, kText);
+    drawLine(*p, QRectF(left + w - 100, y + 4, 96, 22), QStringLiteral("+") + salvageQ(formatExactCurrency(ledger.gold)),
+             14, kGold, Qt::AlignRight | Qt::AlignVCenter, QFont::Bold);
+  }
+  y += 38;
+  // The warnings wrap whole: a refusal's reasons are never cut short.
+  const QFont warningFont = theme::interfaceFont(12);
+  for (const std::string& warning : ledger.warnings) {
+    const QString text = uiText(warning);
+    const QRectF room =
+        QFontMetricsF(warningFont).boundingRect(QRectF(left, y, w, 1000), Qt::AlignHCenter | Qt::TextWordWrap, text);
+    if (p != nullptr) {
+      p->setFont(warningFont);
+      p->setPen(kRed);
+      p->drawText(QRectF(left, y, w, room.height()), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
+    }
+    y += room.height() + 6;
+  }
+  return y - top;
 }
 
 void SalvageScreenView::paintLedger(QPainter& p) {
@@ -218,49 +390,31 @@ void SalvageScreenView::paintLedger(QPainter& p) {
   p.fillRect(rect(), kBackdrop);
   const QRectF card = ledgerCard();
   frameBox(p, card, kSurface, kGold, 12, 2);
-  double y = card.top() + 16;
-  drawLine(p, QRectF(card.left() + 20, y, card.width() - 40, 16), uiText("SALVAGED SUCCESSFULLY"), 11, kGold,
+  // The header band: the goblin's sparkle on a round badge, then the ledger's name.
+  const QRectF badge(card.left() + 20, card.top() + 20, 48, 48);
+  p.setPen(QPen(kGold, 1.5));
+  p.setBrush(withAlpha(kGold, 0.16));
+  p.drawEllipse(badge);
+  paintSparkle(p, badge.adjusted(12, 12, -12, -12), kGold);
+  const double textLeft = badge.right() + 14;
+  const double textW = card.right() - 20 - textLeft;
+  drawLine(p, QRectF(textLeft, card.top() + 16, textW, 16), uiText("SALVAGED SUCCESSFULLY"), 11, kGold,
            Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
-  y += 18;
-  drawLine(p, QRectF(card.left() + 20, y, card.width() - 40, 28), uiText("Greedy Goblin’s ledger"), 20, kText,
+  drawLine(p, QRectF(textLeft, card.top() + 34, textW, 28), uiText("Greedy Goblin’s ledger"), 20, kText,
            Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
-  y += 30;
-  drawLine(p, QRectF(card.left() + 20, y, card.width() - 40, 16), uiText(ledger.header), 12, kMuted);
-  y += 28;
-  const auto section = [&](const char* title, const std::vector<std::pair<std::int64_t, std::int64_t>>& rows,
-                           const char* empty) {
-    drawLine(p, QRectF(card.left() + 20, y, card.width() - 40, 18), uiText(title).toUpper(), 12, kCardTitle,
-             Qt::AlignLeft | Qt::AlignVCenter, QFont::Bold);
-    y += 22;
-    if (rows.empty()) {
-      drawLine(p, QRectF(card.left() + 28, y, card.width() - 56, 18), uiText(empty), 12, kMuted);
-      y += 22;
-    }
-    for (const auto& [classId, count] : rows) {
-      if (y + 26 > card.bottom() - 120) break;
-      ItemSprites::paint(p, QRectF(card.left() + 28, y, 24, 24), classId);
-      drawLine(p, QRectF(card.left() + 60, y, card.width() - 140, 24), salvageQ(sim::ItemDisplay::nameForId(classId)),
-               13, kText);
-      drawLine(p, QRectF(card.right() - 80, y, 56, 24), QStringLiteral("×") + QString::number(count), 13, kGold,
-               Qt::AlignRight | Qt::AlignVCenter, QFont::Bold);
-      y += 28;
-    }
-    y += 6;
-  };
-  section("Items processed", ledger.processed, "No items salvaged");
-  section("Materials recovered", ledger.materials, "No materials recovered");
-  // The gold row: its coin and name on a gold tint, what the goblin paid at the right.
-  const QRectF goldRow(card.left() + 20, y - 3, card.width() - 40, 28);
-  p.fillRect(goldRow, withAlpha(kGold, 0.12));
-  ItemSprites::paintGoldCoin(p, QRectF(card.left() + 28, y, 22, 22));
-  drawLine(p, QRectF(card.left() + 60, y, card.width() - 160, 22), uiText("Gold earned"), 13, kText);
-  drawLine(p, QRectF(card.right() - 120, y, 96, 22), QStringLiteral("+") + salvageQ(formatExactCurrency(ledger.gold)),
-           14, kGold, Qt::AlignRight | Qt::AlignVCenter, QFont::Bold);
-  y += 30;
-  for (const std::string& warning : ledger.warnings) {
-    if (y + 18 > collectRect().top() - 6) break;
-    drawLine(p, QRectF(card.left() + 20, y, card.width() - 40, 18), uiText(warning), 12, kRed, Qt::AlignCenter);
-    y += 20;
+  drawLine(p, QRectF(textLeft, card.top() + 62, textW, 16), uiText(ledger.header), 12, kMuted);
+  const QRectF middle = ledgerMiddle();
+  const double most = std::max(0.0, ledgerContentHeight() - middle.height());
+  const double scroll = std::clamp(_ledgerScroll, 0.0, most);
+  p.save();
+  p.setClipRect(middle);
+  layLedgerMiddle(&p, middle.top() - scroll);
+  p.restore();
+  if (most > 0) {
+    // A thin bar says how much of the ledger is in view.
+    const double barH = std::max(24.0, middle.height() * middle.height() / (middle.height() + most));
+    const double barY = middle.top() + (middle.height() - barH) * (scroll / most);
+    p.fillRect(QRectF(card.right() - 12, barY, 3, barH), withAlpha(kGold, 0.5));
   }
   button(p, collectRect(), uiText("Collect and continue"), true, true);
 }

@@ -41,6 +41,7 @@ class SalvageScreenView final : public QWidget, public ShownControls {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   struct Layout {
@@ -49,6 +50,12 @@ class SalvageScreenView final : public QWidget, public ShownControls {
   };
   [[nodiscard]] Layout layout() const;
   [[nodiscard]] QRectF ledgerCard() const;
+  // The ledger's scrolling middle (its sections, the gold and the warnings)
+  // on the card, and how tall its content is.
+  [[nodiscard]] QRectF ledgerMiddle() const;
+  [[nodiscard]] double ledgerContentHeight() const;
+  // Lays the middle out from `top`, painting it when given a painter.
+  double layLedgerMiddle(QPainter* p, double top) const;
   void paintLedger(QPainter& p);
 
   std::unique_ptr<SalvagePanelState> _state;
@@ -59,6 +66,10 @@ class SalvageScreenView final : public QWidget, public ShownControls {
   QPointF _downAt;
   bool _holdFired = false;
   qint64 _downMs = 0;
+  // The screen's own clock, for the enhancement pulse of the items it shows.
+  qint64 _openedAtMs = 0;
+  // How far the ledger's middle is scrolled.
+  double _ledgerScroll = 0;
   QTimer _hold;
   QTimer _poll;
 };

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 #include "client/core/game_sfx.h"
 #include "components/game/items/item_sprites.h"
@@ -45,9 +46,11 @@ void UpgradeSuccessOverlay::sync() {
   }
   if (!pending && isVisible()) hide();
   if (pending) raise();
-  // The card scales in; after that it repaints only when the queue changes.
+  // The card scales in, and an enhanced item's glow keeps breathing; a
+  // card with neither repaints only when the queue changes.
   const bool scaling = QDateTime::currentMSecsSinceEpoch() - _cardUpAtMs < kScaleInMs + 60;
-  if (_state.revision() != _shown || (pending && scaling)) {
+  const bool pulsing = pending && _state.pending()->enhanceLevel >= 1;
+  if (_state.revision() != _shown || (pending && (scaling || pulsing))) {
     _shown = _state.revision();
     update();
   }
@@ -102,13 +105,24 @@ void UpgradeSuccessOverlay::paintEvent(QPaintEvent*) {
     drawLine(p, QRectF(box.left() + 20, y, box.width() - 40, h), text, px, colour, Qt::AlignCenter, weight);
     y += h + 4;
   };
+  {
+    // The word glows: faint gold copies around it, then the word itself.
+    const QRectF band(box.left() + 20, y, box.width() - 40, 38);
+    for (int i = 0; i < 8; ++i) {
+      const double a = i * 3.14159265358979323846 / 4;
+      drawLine(p, band.translated(2.5 * std::cos(a), 2.5 * std::sin(a)), uiText("SUCCESS!"), 30, withAlpha(kGold, 0.18),
+               Qt::AlignCenter, QFont::Black);
+    }
+  }
   line(uiText("SUCCESS!"), 30, kGold, QFont::Black, 38);
   line(uiText(c->title), 16, kText, QFont::DemiBold, 22);
   line(uiText(c->message), 14, kLight, QFont::Normal, 20);
   const QRectF frame(box.center().x() - 36, y + 4, 72, 72);
   frameBox(p, frame, kCellFill, kGold, 8, 1.5);
   ItemSprites::paint(p, frame.adjusted(8, 8, -8, -8), c->itemClassId,
-                     ItemIconMarks{.materialTier = c->materialTier, .enhanceLevel = c->enhanceLevel});
+                     ItemIconMarks{.materialTier = c->materialTier,
+                                   .enhanceLevel = c->enhanceLevel,
+                                   .phase = ItemSprites::pulsePhase(QDateTime::currentMSecsSinceEpoch() - _cardUpAtMs)});
   y = frame.bottom() + 10;
   if (const auto level = c->levelLine()) line(upgradeQ(*level), 15, kUpgradeAmber, QFont::Bold, 20);
   if (const auto stat = c->statLine()) {

@@ -15,6 +15,7 @@
 #include "imports/item_catalog.h"
 #include "sim/items/currency.h"
 #include "sim/progression/weapon_upgrade.h"
+#include "sim/world/headless_inventory_entry.h"
 
 namespace quill::client {
 namespace {
@@ -122,6 +123,21 @@ ItemIconPick pickItemIcon(std::int64_t itemClassId, std::optional<std::int64_t> 
   return {};
 }
 
+BagItemIcon bagItemIcon(const sim::HeadlessInventoryEntry& row) {
+  BagItemIcon icon;
+  icon.artClassId = row.craft && row.craft->look > 0 ? row.craft->look : row.itemClassId;
+  icon.marks.enhanceLevel = row.enhanceLevel;
+  if (row.materialTier > 0) icon.marks.materialTier = row.materialTier;
+  const sim::ItemData* item = sim::ItemImport::byId(row.itemClassId);
+  if (item != nullptr && item->kind == sim::ItemKind::weapon && item->manaPerShot >= 1) {
+    const sim::DamageElement element =
+        row.attackElement ? sim::damageElementFromName(*row.attackElement)
+                          : item->attackElement.value_or(sim::DamageElement::physical);
+    icon.marks.elementGlow = element;
+  }
+  return icon;
+}
+
 void ItemSprites::setDataFolder(std::string f) {
   if (f == folder()) return;
   folder() = std::move(f);
@@ -131,6 +147,11 @@ void ItemSprites::setDataFolder(std::string f) {
 }
 
 const std::string& ItemSprites::dataFolder() { return folder(); }
+
+double ItemSprites::pulsePhase(std::int64_t elapsedMs) {
+  const std::int64_t into = ((elapsedMs % kPulseMs) + kPulseMs) % kPulseMs;
+  return 8 * std::numbers::pi * static_cast<double>(into) / kPulseMs;
+}
 
 std::size_t ItemSprites::loadsSoFar() { return cache().loads; }
 
@@ -160,15 +181,8 @@ void ItemSprites::paint(QPainter& painter, const QRectF& box, std::int64_t itemC
   const QImage& picture = image(itemClassId, marks.materialTier);
   painter.save();
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  if (marks.unique.value_or(isUniqueClassId(itemClassId))) {
-    // A crimson halo behind a unique item.
-    const double radius = 0.6 * std::min(box.width(), box.height());
-    QRadialGradient halo(box.center(), radius);
-    halo.setColorAt(0, QColor(0xD8, 0x40, 0x5A, static_cast<int>(0.38 * 255)));
-    halo.setColorAt(0.55, QColor(0xD8, 0x40, 0x5A, static_cast<int>(0.14 * 255)));
-    halo.setColorAt(1, QColor(0xD8, 0x40, 0x5A, 0));
-    painter.fillRect(box, halo);
-  }
+  // The element's glow lies beneath everything else: the halo and the
+  // picture are laid over it.
   if (marks.elementGlow && *marks.elementGlow != sim::DamageElement::physical) {
     const auto element = static_cast<DamageElement>(static_cast<int>(*marks.elementGlow));
     const double radius = 0.46 * std::min(box.width(), box.height());
@@ -178,6 +192,15 @@ void ItemSprites::paint(QPainter& painter, const QRectF& box, std::int64_t itemC
       glow.setColorAt(f, QColor::fromRgba(argb));
     }
     painter.fillRect(box, glow);
+  }
+  if (marks.unique.value_or(isUniqueClassId(itemClassId))) {
+    // A crimson halo behind a unique item.
+    const double radius = 0.6 * std::min(box.width(), box.height());
+    QRadialGradient halo(box.center(), radius);
+    halo.setColorAt(0, QColor(0xD8, 0x40, 0x5A, static_cast<int>(0.38 * 255)));
+    halo.setColorAt(0.55, QColor(0xD8, 0x40, 0x5A, static_cast<int>(0.14 * 255)));
+    halo.setColorAt(1, QColor(0xD8, 0x40, 0x5A, 0));
+    painter.fillRect(box, halo);
   }
   if (!picture.isNull()) {
     const QRectF fitted = containFit(box, QSizeF(picture.size()));

@@ -14,6 +14,10 @@
 
 #include "imports/damage_element.h"
 
+namespace quill::sim {
+struct HeadlessInventoryEntry;
+}  // namespace quill::sim
+
 class QImage;
 class QPainter;
 class QRectF;
@@ -48,6 +52,17 @@ struct ItemIconMarks {
   double phase = 0;
 };
 
+// How a bag row shows itself on the screens that pick from the bag (the
+// salvage machine, the merchant's sell pane): the crafted look's picture
+// when it has one, its forged tier's metal, its enhancement, and for a
+// weapon that spends mana a shot (a wand) the glow of its element, so a
+// fire wand is told from an ice wand of the same class at a glance.
+struct BagItemIcon {
+  std::int64_t artClassId = 0;
+  ItemIconMarks marks;
+};
+[[nodiscard]] BagItemIcon bagItemIcon(const sim::HeadlessInventoryEntry& row);
+
 class ItemSprites {
  public:
   // The folder that holds "assets/"; set once by the game screen.
@@ -65,6 +80,9 @@ class ItemSprites {
 
   static constexpr std::int64_t kGoldPileClassId = 2151;
   static constexpr int kPulseMs = 4570;
+  // The enhancement pulse's phase for a screen's clock: it turns 8π over
+  // every kPulseMs, so an enhanced item breathes while it is shown.
+  [[nodiscard]] static double pulsePhase(std::int64_t elapsedMs);
 
   // Tests look inside through these.
   // How many pictures were read from files so far (the cache's own count).

@@ -181,6 +181,20 @@ std::string BuyQuantityModel::totalLine() const {
                 {{"amount", amount}, {"balance", formatCompactCurrency(_balance)}});
 }
 
+BuyQuantityModel::AroundCoin BuyQuantityModel::totalAroundCoin() const {
+  // The sentence is put in the language whole, with a mark where the
+  // amount goes; the coin follows the amount wherever the language sets it.
+  const std::string mark = "\x01";
+  const std::string whole =
+      _balance < 1 ? phrase("Total {amount}", {{"amount", mark}})
+                   : phrase("Total {amount} - {balance} available",
+                            {{"amount", mark}, {"balance", formatCompactCurrency(_balance)}});
+  const std::string amount = formatExactCurrency(_price * _qty);
+  const std::size_t at = whole.find(mark);
+  if (at == std::string::npos) return {whole, ""};
+  return {whole.substr(0, at) + amount, whole.substr(at + mark.size())};
+}
+
 HoldRepeat::Tick HoldRepeat::tick(bool enabled) {
   if (!_held) return {};
   if (!_repeating) {
@@ -457,6 +471,11 @@ void ShopPanelState::reload() {
     _lines.push_back(lineOf(offer));
   }
   ++_revision;
+}
+
+const std::vector<sim::HeadlessInventoryEntry>* ShopPanelState::bagRows() const {
+  const sim::HeadlessActor* hero = _ports.hero ? _ports.hero() : nullptr;
+  return hero != nullptr ? &hero->inventory : nullptr;
 }
 
 std::vector<ShopSellRow> ShopPanelState::sellRows() const {

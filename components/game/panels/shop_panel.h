@@ -82,6 +82,14 @@ class BuyQuantityModel {
   [[nodiscard]] std::string maxLabel() const { return "Max (" + std::to_string(maxAffordable()) + ")"; }
   // "Total 70 gold - 50 available"; the part after the amount only with a balance.
   [[nodiscard]] std::string totalLine() const;
+  // The Quill Coin total cut where its coin stands, right after the amount:
+  // "Total 40" and " - 12 available" (empty without a balance).
+  struct AroundCoin {
+    std::string head;
+    std::string tail;
+    bool operator==(const AroundCoin&) const = default;
+  };
+  [[nodiscard]] AroundCoin totalAroundCoin() const;
   [[nodiscard]] bool quillCoins() const { return _quillCoins; }
 
  private:
@@ -233,6 +241,8 @@ class ShopPanelState {
   [[nodiscard]] const std::vector<ShopLine>& lines() const { return _lines; }
   // The hero's bag as it stands now.
   [[nodiscard]] std::vector<ShopSellRow> sellRows() const;
+  // The bag's own rows, for the looks the sell pane draws them in; null before the hero is there.
+  [[nodiscard]] const std::vector<sim::HeadlessInventoryEntry>* bagRows() const;
   // The rows of the current mode as labels, for the view.
   [[nodiscard]] std::vector<std::string> optionLabels() const;
 

@@ -18,6 +18,7 @@
 #include "components/game/panels/inventory_rules.h"
 #include "components/game/panels/panel_paint.h"
 #include "imports/item_display.h"
+#include "sim/world/headless_inventory_entry.h"
 
 namespace quill::client {
 
@@ -131,7 +132,12 @@ std::uint64_t ShopScreenView::signature() const {
 void ShopScreenView::poll() {
   const std::uint64_t now = signature();
   const bool coins = _state.quillCoins() || (_quantity && _quantity->quillCoins());
-  if (now != _shown || coins) {
+  // An enhanced item on the sell pane breathes: its glow asks for frames too.
+  bool pulsing = false;
+  if (!_state.personal() && _state.mode() == ShopPanelState::Mode::sell) {
+    for (const ShopSellRow& row : _state.sellRows()) pulsing = pulsing || row.enhanceLevel >= 1;
+  }
+  if (now != _shown || coins || pulsing) {
     _shown = now;
     update();
   }
@@ -722,8 +728,11 @@ void ShopScreenView::paintSell(QPainter& p, const Layout& l) {
     const bool sellable = row->sellPrice > 0;
     p.setOpacity(sellable ? 1.0 : 0.45);
     frameBox(p, box, kCellFill, kCellBorder, 4);
-    ItemSprites::paint(p, box.adjusted(8, 8, -8, -8), row->itemClassId,
-                       ItemIconMarks{.materialTier = std::nullopt, .enhanceLevel = row->enhanceLevel});
+    if (const auto* bag = _state.bagRows(); bag != nullptr && row->inventoryIndex < static_cast<std::int64_t>(bag->size())) {
+      BagItemIcon icon = bagItemIcon((*bag)[static_cast<std::size_t>(row->inventoryIndex)]);
+      icon.marks.phase = ItemSprites::pulsePhase(nowMs() - _openedAtMs);
+      ItemSprites::paint(p, box.adjusted(8, 8, -8, -8), icon.artClassId, icon.marks);
+    }
     if (row->count > 1) {
       drawLine(p, QRectF(box.left() + 2, box.bottom() - 16, box.width() - 5, 14), QString::number(row->count), 11,
                kText, Qt::AlignRight | Qt::AlignVCenter, QFont::Bold);
@@ -787,7 +796,19 @@ void ShopScreenView::paintQuantityDialog(QPainter& p) {
            Qt::AlignCenter, QFont::Bold);
   const QRectF total(card.left() + 16, cy + 64, card.width() - 32, 20);
   if (m.quillCoins()) {
-    paintCoinAmount(p, total, q(m.totalLine()), 13, kText, 18, Qt::AlignHCenter, QFont::Normal);
+    // The coin follows the amount, before the balance it leaves.
+    const BuyQuantityModel::AroundCoin parts = m.totalAroundCoin();
+    const AmountStyle style{.px = 13, .color = kText, .weight = QFont::Normal};
+    const QString head = q(parts.head);
+    const QString tail = q(parts.tail);
+    const double headW = QuillCoinAmountLabel::width(head, style, 18);
+    const double tailW = tail.isEmpty() ? 0 : amountTextWidth(tail, style);
+    const double left = total.center().x() - (headW + tailW) / 2;
+    paintCoinAmount(p, QRectF(left, total.top(), headW, total.height()), head, 13, kText, 18, Qt::AlignLeft,
+                    QFont::Normal);
+    if (!tail.isEmpty()) {
+      drawAmountText(p, QRectF(left + headW, total.top(), tailW + 1, total.height()), tail, style, Qt::AlignLeft);
+    }
   } else {
     drawLine(p, total, q(m.totalLine()), 13, kText, Qt::AlignCenter);
   }
