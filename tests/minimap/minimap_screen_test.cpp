@@ -512,6 +512,33 @@ TEST(WorldMapInTheGame, AnotherFloorIsForLookingOnlyAndItsButtonSwitchesBack) {
   EXPECT_FALSE(WorldMapOverlayState::instance().isOpen());
 }
 
+// A floor whose picture is not ready (here one no map knows) says "Map not
+// available" and still has its floor's button, the lone one of its list, and
+// the legend under it.
+TEST(WorldMapInTheGame, AFloorWithoutAPictureStillShowsItsLoneFloorButton) {
+  Game game(QSize(1280, 720));
+  ASSERT_TRUE(game.openMinimap());
+  constexpr std::int64_t kUnmapped = 987654;
+  ASSERT_EQ(MinimapCache::instance().snapshotFor(kUnmapped), nullptr);
+  WorldMapOverlayState::instance().open(kUnmapped);
+  WorldMapScreen* screen = game.view.worldMap();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_FALSE(screen->mapAvailable());
+  EXPECT_TRUE(screen->mapBox().isEmpty());
+  EXPECT_EQ(screen->floorButtons(), std::vector<std::int64_t>{kUnmapped});
+  const QRectF button = screen->floorButton(0);
+  EXPECT_FALSE(button.isEmpty()) << "the lone floor has its button";
+  EXPECT_TRUE(screen->floorButtonRow().contains(button));
+  bool offered = false;
+  for (const ShownControl& c : screen->shownControls()) offered = offered || c.name == "world-map-floor-987654";
+  EXPECT_TRUE(offered);
+  click(screen, button.center());
+  EXPECT_EQ(screen->shownFloor(), kUnmapped) << "its button shows the floor it shows";
+  EXPECT_TRUE(WorldMapOverlayState::instance().isOpen());
+  key(screen, Qt::Key_Escape);
+  EXPECT_FALSE(WorldMapOverlayState::instance().isOpen());
+}
+
 // A land with more floors than the screen is wide: the shown floor's button
 // is scrolled into view, the wheel runs the row back, and a button brought
 // into view by it opens its floor.

@@ -293,7 +293,9 @@ void WorldMapScreen::layoutParts() {
   const double pad = 16 * s;
   const QRectF inner = QRectF(rect()).adjusted(pad, pad, -pad, -pad);
   _header = QRectF(inner.left(), inner.top(), inner.width(), 44 * s);
-  _buttons = QRectF(inner.left(), _header.bottom() + 8 * s, inner.width(), _floors.size() > 1 ? 30 * s : 0);
+  // One button per floor of the list, a lone floor's too: it names the
+  // floor shown and marks the hero on it.
+  _buttons = QRectF(inner.left(), _header.bottom() + 8 * s, inner.width(), _floors.empty() ? 0 : 30 * s);
   // The legend flows over as many lines as its width needs.
   const QFont font = interfaceFont(12 * s);
   const QFontMetricsF metrics(font);
