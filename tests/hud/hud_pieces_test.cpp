@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -965,7 +966,7 @@ TEST(HudMessages, AReceivedWhisperTakesTheBannersPlaceFramedInItsColourWhileNoBa
     for (const auto& d : canvas.commands()) {
       if (d.deviceRect().top > view.height() / 2) continue;
       if (d.op == engine::RecordingCanvas::Op::drawText) top.texts.insert(d.text);
-      if (d.op == engine::RecordingCanvas::Op::drawRect && d.paint.style == engine::PaintingStyle::stroke &&
+      if (d.op == engine::RecordingCanvas::Op::drawPolygon && d.paint.style == engine::PaintingStyle::stroke &&
           d.paint.color.toArgb32() == 0xFFD4A0FFu) {
         ++top.frames;
       }
@@ -995,6 +996,68 @@ TEST(HudMessages, AReceivedWhisperTakesTheBannersPlaceFramedInItsColourWhileNoBa
   top = frame();
   EXPECT_TRUE(top.texts.empty());
   EXPECT_EQ(top.frames, 0);
+}
+
+// The banner is a rounded dark box with its words at 15 pixels, framed in
+// the HUD's gold; a whisper's notice in its place is framed in violet. Both
+// fade together with their box, frame and words.
+TEST(HudMessages, TheBannerIsARoundedBoxFramedGoldAndAWhispersNoticeIsFramedViolet) {
+  const engine::Rect view = engine::Rect::fromLTRB(0, 0, 640, 720);
+  struct Case {
+    const char* what;
+    bool whisper;
+    std::string shown;
+    std::uint32_t frame;
+  };
+  const Case cases[] = {
+      {"banner", false, "The gate is open.", HudMessagesView::kBannerFrameArgb},
+      {"whisper", true, "Bram: meet me at the gate", HudMessagesView::kWhisperNoticeArgb},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameHudState state;
+    HudMessagesView messages(state, [&] { return view; });
+    if (c.whisper) {
+      state.chat.receive(ChatChannelType::whisper, "meet me at the gate", "Bram", std::string("Ada"));
+    } else {
+      state.banner.show(c.shown);
+    }
+    engine::RecordingCanvas canvas;
+    messages.render(canvas);
+    std::optional<engine::Rect> shownAt;
+    for (const auto& d : canvas.commands()) {
+      if (d.op != engine::RecordingCanvas::Op::drawText || d.text != c.shown) continue;
+      if (d.deviceRect().top > view.height() / 2) continue;
+      shownAt = shownAt ? shownAt->expandToInclude(d.deviceRect()) : d.deviceRect();
+    }
+    ASSERT_TRUE(shownAt.has_value());
+    const engine::Rect words = *shownAt;
+    HudText expected(HudMessagesView::kBannerFontSize, true, true, HudTextFace::panel);
+    expected.set(c.shown, 0xFFFFFFFF);
+    engine::RecordingCanvas alone;
+    expected.paint(alone, engine::Vector2(0, 0));
+    const auto drawnAlone = drawnTexts(alone);
+    ASSERT_TRUE(drawnAlone.contains(c.shown));
+    EXPECT_NEAR(words.height(), drawnAlone.at(c.shown).height(), 0.01) << "the words are laid out at 15 pixels";
+    EXPECT_NEAR(words.width(), drawnAlone.at(c.shown).width(), 0.01);
+    std::vector<const engine::RecordingCanvas::Command*> fills;
+    std::vector<const engine::RecordingCanvas::Command*> frames;
+    for (const auto& d : canvas.commands()) {
+      if (d.deviceRect().top > view.height() / 2) continue;
+      if (d.op == engine::RecordingCanvas::Op::drawRect) ADD_FAILURE() << "a square box or frame";
+      if (d.op != engine::RecordingCanvas::Op::drawPolygon) continue;
+      (d.paint.style == engine::PaintingStyle::stroke ? frames : fills).push_back(&d);
+    }
+    ASSERT_EQ(fills.size(), 1u);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(fills[0]->paint.color.toArgb32() & 0x00FFFFFFu, 0u) << "a dark box";
+    EXPECT_EQ(frames[0]->paint.color.toArgb32(), c.frame);
+    EXPECT_GT(fills[0]->points.size(), 4u) << "its corners are rounded";
+    const engine::Rect box = fills[0]->deviceRect();
+    EXPECT_TRUE(box.contains(engine::Vector2(words.left, words.top)) &&
+                box.contains(engine::Vector2(words.right, words.bottom)))
+        << "the words stand inside the box";
+  }
 }
 
 // An ability button of the touch arc says what a tap would do as the bar's

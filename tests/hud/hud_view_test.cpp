@@ -27,11 +27,13 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "client/core/game_sfx.h"
 #include "client/core/preferences.h"
 #include "client/l10n/game_locale.h"
 #include "client/l10n/l10n.h"
@@ -2287,6 +2289,43 @@ TEST_F(HudViewFixture, ALostLinkCoversTheGameTakesItsKeysAndGivesThemBackOnceFou
   EXPECT_EQ(QApplication::focusWidget(), gameWidget()) << "the keys are the world's again";
   press(Qt::Key_T);
   EXPECT_TRUE(manager().hasOverlayOpen()) << "T opens its card again";
+}
+
+// "Start over" clicks as every HUD control does, after the respawn, unless
+// the respawn sounded of its own; a respawn that fails still clicks and
+// leaves the screen up for another press.
+TEST(DeathOverlayButton, StartOverClicksUnlessTheRespawnSoundedItself) {
+  struct Case {
+    const char* what;
+    std::function<void()> respawn;
+    std::vector<std::string> heard;
+  };
+  const Case cases[] = {
+      {"a silent respawn", [] {}, {"ui/click"}},
+      {"a respawn with its own sound", [] { GameSfx::ui("ui/respawn"); }, {"ui/respawn"}},
+      {"a failing respawn", [] { throw std::runtime_error("EquipmentStateManager.character used before world init"); },
+       {"ui/click"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> heard;
+    GameSfx::setPlayer([&](std::string_view key) { heard.emplace_back(key); });
+    QWidget parent;
+    parent.resize(640, 360);
+    int presses = 0;
+    DeathOverlay overlay([&] { ++presses, c.respawn(); }, &parent);
+    PlayerDeathState death;
+    death.markDead();
+    overlay.follow(death, false);
+    parent.show();
+    auto* startOver = overlay.findChild<QPushButton*>(QStringLiteral("death-overlay-start-over"));
+    ASSERT_NE(startOver, nullptr);
+    QTest::mouseClick(startOver, Qt::LeftButton);
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(heard, c.heard);
+    EXPECT_TRUE(overlay.isVisible()) << "the screen stays until the hero is alive again";
+    GameSfx::setPlayer(nullptr);
+  }
 }
 
 }  // namespace

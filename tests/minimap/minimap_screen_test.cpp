@@ -512,6 +512,92 @@ TEST(WorldMapInTheGame, AnotherFloorIsForLookingOnlyAndItsButtonSwitchesBack) {
   EXPECT_FALSE(WorldMapOverlayState::instance().isOpen());
 }
 
+// A floor whose picture is not ready (here one no map knows) says "Map not
+// available" and still has its floor's button, the lone one of its list, and
+// the legend under it.
+TEST(WorldMapInTheGame, AFloorWithoutAPictureStillShowsItsLoneFloorButton) {
+  Game game(QSize(1280, 720));
+  ASSERT_TRUE(game.openMinimap());
+  constexpr std::int64_t kUnmapped = 987654;
+  ASSERT_EQ(MinimapCache::instance().snapshotFor(kUnmapped), nullptr);
+  WorldMapOverlayState::instance().open(kUnmapped);
+  WorldMapScreen* screen = game.view.worldMap();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_FALSE(screen->mapAvailable());
+  EXPECT_TRUE(screen->mapBox().isEmpty());
+  EXPECT_EQ(screen->floorButtons(), std::vector<std::int64_t>{kUnmapped});
+  const QRectF button = screen->floorButton(0);
+  EXPECT_FALSE(button.isEmpty()) << "the lone floor has its button";
+  EXPECT_TRUE(screen->floorButtonRow().contains(button));
+  bool offered = false;
+  for (const ShownControl& c : screen->shownControls()) offered = offered || c.name == "world-map-floor-987654";
+  EXPECT_TRUE(offered);
+  click(screen, button.center());
+  EXPECT_EQ(screen->shownFloor(), kUnmapped) << "its button shows the floor it shows";
+  EXPECT_TRUE(WorldMapOverlayState::instance().isOpen());
+  key(screen, Qt::Key_Escape);
+  EXPECT_FALSE(WorldMapOverlayState::instance().isOpen());
+}
+
+// The legend names every marker in its order, each after its symbol drawn
+// at its size: the dots 10 across, the quest pins 13 high and 0.8 of that
+// wide, the skull 13, the stair and portal glyphs 12, the label icon 13.
+TEST(WorldMapInTheGame, TheLegendsSymbolsStandAtTheirSizesBeforeTheirWords) {
+  Game game(QSize(1280, 720));
+  ASSERT_TRUE(game.openMinimap());
+  WorldMapOverlayState::instance().open(game.root().floorId());
+  WorldMapScreen* screen = game.view.worldMap();
+  ASSERT_NE(screen, nullptr);
+  const std::vector<WorldMapScreen::LegendItem> items = screen->legendLayout();
+  struct Want {
+    const char* text;
+    double width;
+    double height;
+  };
+  const Want wants[] = {{"You", 10, 10},
+                        {"Party", 10, 10},
+                        {"Quest objective", 10.4, 13},
+                        {"Quest ready to turn in", 10.4, 13},
+                        {"Quest available", 10.4, 13},
+                        {"Last death (20 min)", 13, 13},
+                        {"Stairs up", 12, 12},
+                        {"Stairs down", 12, 12},
+                        {"Portal", 12, 12},
+                        {"Hunting ground (recommended level)", 13, 13}};
+  ASSERT_EQ(items.size(), std::size(wants));
+  // The interface scale the screen is drawn at: the skull's 13 pixels.
+  const double s = items[5].symbol.height() / 13;
+  ASSERT_GT(s, 0);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    SCOPED_TRACE(wants[i].text);
+    EXPECT_EQ(items[i].text, QString::fromUtf8(wants[i].text));
+    EXPECT_NEAR(items[i].symbol.width(), wants[i].width * s, 1e-9);
+    EXPECT_NEAR(items[i].symbol.height(), wants[i].height * s, 1e-9);
+    EXPECT_LT(items[i].symbol.right(), items[i].label.left()) << "the symbol before its words";
+    EXPECT_NEAR(items[i].symbol.center().y(), items[i].label.center().y(), 0.5 * s + 1e-9);
+  }
+  // The "You" dot as drawn: its white rim reaches the box's edges.
+  const QImage shot = screen->grab().toImage();
+  const double dpr = shot.devicePixelRatio();
+  const QRectF dot = items[0].symbol;
+  const QRect around = QRectF(dot.left() * dpr - 4, dot.top() * dpr - 4, dot.width() * dpr + 8, dot.height() * dpr + 8)
+                           .toAlignedRect()
+                           .intersected(shot.rect());
+  int left = around.right();
+  int right = around.left();
+  for (int y = around.top(); y <= around.bottom(); ++y) {
+    for (int x = around.left(); x <= around.right(); ++x) {
+      if (qGray(shot.pixel(x, y)) < 60) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+  }
+  ASSERT_LE(left, right) << "no dot drawn";
+  EXPECT_GE(right - left + 1, std::lround(10 * s * dpr)) << "the dot is drawn 10 across";
+  EXPECT_LE(right - left + 1, std::ceil(11 * s * dpr));
+  key(screen, Qt::Key_Escape);
+}
+
 // A land with more floors than the screen is wide: the shown floor's button
 // is scrolled into view, the wheel runs the row back, and a button brought
 // into view by it opens its floor.

@@ -1,5 +1,6 @@
 #include "components/game/hud/death_overlay.h"
 
+#include "client/core/game_sfx.h"
 #include "client/l10n/l10n.h"
 
 #include <QLabel>
@@ -38,8 +39,10 @@ DeathOverlay::DeathOverlay(std::function<void()> startOver, QWidget* parent)
   connect(_button, &QPushButton::clicked, this, [this] {
     if (!_startOver) return;
     // A respawn that fails keeps the screen; the player can press again.
+    // The press clicks as every HUD control does, unless the respawn
+    // sounded of its own.
     try {
-      _startOver();
+      GameSfx::withClick(_startOver)();
     } catch (const std::exception&) {
     }
   });

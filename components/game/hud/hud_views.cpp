@@ -54,9 +54,6 @@ constexpr std::uint32_t kTrackArgb = 0xFF1B1B22;
 constexpr std::uint32_t kTextArgb = 0xFFF4F1E8;
 constexpr std::uint32_t kGoldArgb = 0xFFF2C94C;
 constexpr std::uint32_t kBannerArgb = 0xFFFFE8A3;
-// The frame of a just received whisper shown in the banner's place: the
-// colour its line takes in the chat.
-constexpr std::uint32_t kWhisperNoticeArgb = 0xFFD4A0FF;
 constexpr std::uint32_t kFightArgb = 0xFFFF8A5C;
 constexpr std::uint32_t kRiteChipArgb = 0xFFE0B8FF;
 // A hunt's chip: the quarry's initial on the quest orange.
@@ -685,6 +682,27 @@ void ExperienceBarView::render(Canvas& canvas) {
 HudMessagesView::HudMessagesView(const GameHudState& state, std::function<Rect()> viewRect)
     : _state(state), _viewRect(std::move(viewRect)) {}
 
+namespace {
+
+// The outline of a rectangle with rounded corners, as a polygon.
+std::vector<Vector2> roundedRectPoints(const Rect& r, double radius) {
+  std::vector<Vector2> points;
+  const double rr = std::max(0.0, std::min({radius, r.width() / 2, r.height() / 2}));
+  const std::array<std::pair<Vector2, double>, 4> corners{{{Vector2(r.right - rr, r.top + rr), -std::numbers::pi / 2},
+                                                           {Vector2(r.right - rr, r.bottom - rr), 0.0},
+                                                           {Vector2(r.left + rr, r.bottom - rr), std::numbers::pi / 2},
+                                                           {Vector2(r.left + rr, r.top + rr), std::numbers::pi}}};
+  for (const auto& [centre, start] : corners) {
+    for (int i = 0; i <= 6; ++i) {
+      const double a = start + std::numbers::pi / 2 * i / 6;
+      points.emplace_back(centre.x + rr * std::cos(a), centre.y + rr * std::sin(a));
+    }
+  }
+  return points;
+}
+
+}  // namespace
+
 void HudMessagesView::render(Canvas& canvas) {
   if (!_viewRect) return;
   const Rect view = _viewRect();
@@ -703,11 +721,14 @@ void HudMessagesView::render(Canvas& canvas) {
   const std::optional<std::string>& bannerText = _state.banner.text();
   const std::optional<std::string>& whisper = _state.chat.incomingPrivateNotice();
   if (const std::optional<std::string>& text = bannerText ? bannerText : whisper) {
-    if (*text != _bannerText || _banner.empty()) {
+    if (*text != _bannerText || _banner.empty() || _bannerIsWhisper != !bannerText) {
       const std::vector<std::string> lines = splitLines(*text);
-      _banner.assign(lines.size(), HudText(18, true, true, HudTextFace::panel));
-      for (std::size_t i = 0; i < lines.size(); ++i) _banner[i].set(lines[i], kBannerArgb);
+      _banner.assign(lines.size(), HudText(kBannerFontSize, true, true, HudTextFace::panel));
+      // A whisper's notice is worded in the whisper's violet, a banner in its light gold.
+      const std::uint32_t ink = bannerText ? kBannerArgb : kWhisperNoticeArgb;
+      for (std::size_t i = 0; i < lines.size(); ++i) _banner[i].set(lines[i], ink);
       _bannerText = *text;
+      _bannerIsWhisper = !bannerText;
     }
     double w = 0;
     double h = 0;
@@ -718,14 +739,14 @@ void HudMessagesView::render(Canvas& canvas) {
     // The banner fades out over its last half second.
     const double alpha = bannerText ? std::clamp(_state.banner.remainingSeconds() / 0.5, 0.0, 1.0) : 1.0;
     const Rect plate = Rect::fromLTWH(centre - w / 2 - 14, y - 6, w + 28, h + 12);
-    canvas.drawRect(plate, fillOf(0xFF000000, 0.55 * alpha));
-    if (!bannerText) {
-      Paint frame;
-      frame.color = engine::Color::fromArgb32(kWhisperNoticeArgb);
-      frame.style = engine::PaintingStyle::stroke;
-      frame.strokeWidth = 1.5;
-      canvas.drawRect(plate, frame);
-    }
+    // A rounded dark box, framed gold for a banner and violet for a whisper.
+    const std::vector<Vector2> box = roundedRectPoints(plate, kBannerCornerRadius);
+    canvas.drawPolygon(box, fillOf(0xFF000000, 0.55 * alpha));
+    Paint frame;
+    frame.color = engine::Color::fromArgb32(bannerText ? kBannerFrameArgb : kWhisperNoticeArgb).withAlpha(alpha);
+    frame.style = engine::PaintingStyle::stroke;
+    frame.strokeWidth = 1.5;
+    canvas.drawPolygon(box, frame);
     for (const HudText& line : _banner) {
       line.paint(canvas, Vector2(centre - line.width() / 2, y));
       y += line.height();
@@ -822,24 +843,10 @@ void HudMessagesView::paintPopupCard(Canvas& canvas, const Rect& view, const std
   const double bottom = std::max(view.top + h, view.bottom - hudInfoPopupBottomOffset(placement));
   const Rect card = Rect::fromLTWH(view.left + 6, bottom - h, w, h);
   // A card of 12 rounded corners with a 2-pixel brown border.
-  const auto rounded = [](const Rect& r, double radius) {
-    std::vector<Vector2> points;
-    const double rr = std::min({radius, r.width() / 2, r.height() / 2});
-    const std::array<std::pair<Vector2, double>, 4> corners{{{Vector2(r.right - rr, r.top + rr), -std::numbers::pi / 2},
-                                                             {Vector2(r.right - rr, r.bottom - rr), 0.0},
-                                                             {Vector2(r.left + rr, r.bottom - rr), std::numbers::pi / 2},
-                                                             {Vector2(r.left + rr, r.top + rr), std::numbers::pi}}};
-    for (const auto& [centre, start] : corners) {
-      for (int i = 0; i <= 6; ++i) {
-        const double a = start + std::numbers::pi / 2 * i / 6;
-        points.emplace_back(centre.x + rr * std::cos(a), centre.y + rr * std::sin(a));
-      }
-    }
-    return points;
-  };
-  canvas.drawPolygon(rounded(card, 12), fillOf(kPopupBorderArgb));
-  canvas.drawPolygon(rounded(Rect::fromLTRB(card.left + 2, card.top + 2, card.right - 2, card.bottom - 2), 10),
-                     fillOf(kPopupFillArgb));
+  canvas.drawPolygon(roundedRectPoints(card, 12), fillOf(kPopupBorderArgb));
+  canvas.drawPolygon(
+      roundedRectPoints(Rect::fromLTRB(card.left + 2, card.top + 2, card.right - 2, card.bottom - 2), 10),
+      fillOf(kPopupFillArgb));
   double y = card.top + kPopupPadding;
   for (const auto& line : _popupLines) {
     canvas.drawText(*line, Vector2(card.left + kPopupPadding, y + (lineHeight - line->height()) / 2));

@@ -298,6 +298,13 @@ class HudMessagesView final : public engine::Component {
   void setPopupPlacement(std::function<HudInfoPopupPlacement()> placement) {
     _popupPlacement = std::move(placement);
   }
+  // The banner: a rounded dark box under the top bar, its words at 15
+  // pixels, framed in the HUD's gold; a just received whisper shown in its
+  // place is framed and worded in the colour its line takes in the chat.
+  static constexpr double kBannerFontSize = 15;
+  static constexpr double kBannerCornerRadius = 8;
+  static constexpr std::uint32_t kBannerFrameArgb = 0xFFD4A84B;
+  static constexpr std::uint32_t kWhisperNoticeArgb = 0xFFD4A0FF;
   // The information popup's card: a parchment card in the view's lower
   // left corner, at most this wide, its text wrapped inside.
   static constexpr double kPopupMaxWidth = 320;
@@ -320,6 +327,7 @@ class HudMessagesView final : public engine::Component {
   // A banner may hold several lines (a whisper's); each is laid out alone.
   std::vector<HudText> _banner;
   std::string _bannerText;
+  bool _bannerIsWhisper = false;
   void paintPopupCard(engine::Canvas& canvas, const engine::Rect& view, const std::string& text);
   std::string _popupText;
   int _popupRevision = -1;

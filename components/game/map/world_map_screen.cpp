@@ -69,13 +69,36 @@ const std::vector<LegendEntry>& legendEntries() {
   return entries;
 }
 
+// The box each kind of symbol is drawn in, centred in its 13-pixel slot at
+// scale 1: the dots 10 across with their white rim, the stair glyphs 12,
+// the quest pins 13 high and 0.8 of that wide, the skull and the label 13.
+QRectF legendSymbolBox(LegendSymbol symbol, QRectF slot, double s) {
+  QSizeF size(13 * s, 13 * s);
+  switch (symbol) {
+    case LegendSymbol::dot:
+      size = QSizeF(10 * s, 10 * s);
+      break;
+    case LegendSymbol::glyph:
+      size = QSizeF(12 * s, 12 * s);
+      break;
+    case LegendSymbol::pin:
+      size = QSizeF(13 * s * 0.8, 13 * s);
+      break;
+    case LegendSymbol::skull:
+    case LegendSymbol::label:
+      break;
+  }
+  return {slot.center().x() - size.width() / 2, slot.center().y() - size.height() / 2, size.width(), size.height()};
+}
+
 void paintSymbol(QPainter& p, const LegendEntry& entry, QRectF box) {
   const QPointF c = box.center();
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   switch (entry.symbol) {
     case LegendSymbol::dot: {
-      const double r = box.height() * 0.36;
+      // The rim's outer edge on the box's edge.
+      const double r = std::max(0.0, box.height() / 2 - 0.5);
       p.setPen(QPen(Qt::white, 1));
       p.setBrush(QColor::fromRgba(entry.color));
       p.drawEllipse(c, r, r);
@@ -95,7 +118,7 @@ void paintSymbol(QPainter& p, const LegendEntry& entry, QRectF box) {
     case LegendSymbol::glyph:
       p.setPen(QPen(kWorldMapOutline, 0));
       p.setBrush(QColor::fromRgba(entry.color));
-      p.drawPath(minimapStairGlyph(entry.glyph, c, box.width() / 2 * 0.85));
+      p.drawPath(minimapStairGlyph(entry.glyph, c, box.width() / 2));
       break;
     case LegendSymbol::label:
       p.setFont(iconFont(box.height()));
@@ -293,7 +316,9 @@ void WorldMapScreen::layoutParts() {
   const double pad = 16 * s;
   const QRectF inner = QRectF(rect()).adjusted(pad, pad, -pad, -pad);
   _header = QRectF(inner.left(), inner.top(), inner.width(), 44 * s);
-  _buttons = QRectF(inner.left(), _header.bottom() + 8 * s, inner.width(), _floors.size() > 1 ? 30 * s : 0);
+  // One button per floor of the list, a lone floor's too: it names the
+  // floor shown and marks the hero on it.
+  _buttons = QRectF(inner.left(), _header.bottom() + 8 * s, inner.width(), _floors.empty() ? 0 : 30 * s);
   // The legend flows over as many lines as its width needs.
   const QFont font = interfaceFont(12 * s);
   const QFontMetricsF metrics(font);
@@ -490,10 +515,11 @@ void WorldMapScreen::paintEvent(QPaintEvent*) {
   paintLegend(p, _legend);
 }
 
-void WorldMapScreen::paintLegend(QPainter& p, QRectF area) {
+std::vector<WorldMapScreen::LegendItem> WorldMapScreen::legendLayout() const {
   const double s = k();
-  const QFont font = interfaceFont(12 * s);
-  const QFontMetricsF metrics(font);
+  const QRectF area = _legend;
+  const QFontMetricsF metrics(interfaceFont(12 * s));
+  std::vector<LegendItem> out;
   double x = area.left();
   double y = area.top();
   for (const LegendEntry& entry : legendEntries()) {
@@ -503,13 +529,25 @@ void WorldMapScreen::paintLegend(QPainter& p, QRectF area) {
       x = area.left();
       y += 20 * s;
     }
-    const QRectF symbol(x, y + 3 * s, 13 * s, 13 * s);
-    paintSymbol(p, entry,
-                entry.symbol == LegendSymbol::dot ? symbol.adjusted(1.5 * s, 1.5 * s, -1.5 * s, -1.5 * s) : symbol);
+    const QRectF slot(x, y + 3 * s, 13 * s, 13 * s);
+    out.push_back({text, legendSymbolBox(entry.symbol, slot, s), QRectF(x + 19 * s, y, w - 19 * s, 20 * s)});
+    x += w;
+  }
+  return out;
+}
+
+void WorldMapScreen::paintLegend(QPainter& p, QRectF area) {
+  const double s = k();
+  const QFont font = interfaceFont(12 * s);
+  const std::vector<LegendItem> items = legendLayout();
+  const std::vector<LegendEntry>& entries = legendEntries();
+  double y = area.top();
+  for (std::size_t i = 0; i < items.size() && i < entries.size(); ++i) {
+    paintSymbol(p, entries[i], items[i].symbol);
     p.setFont(font);
     p.setPen(kParchment);
-    p.drawText(QRectF(x + 19 * s, y, w - 19 * s, 20 * s), Qt::AlignLeft | Qt::AlignVCenter, text);
-    x += w;
+    p.drawText(items[i].label, Qt::AlignLeft | Qt::AlignVCenter, items[i].text);
+    y = items[i].label.top();
   }
   p.setFont(interfaceFont(11 * s));
   p.setPen(kDim);

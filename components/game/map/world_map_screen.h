@@ -111,6 +111,14 @@ class WorldMapScreen final : public QWidget, public ShownControls {
   [[nodiscard]] QRectF floorButtonRow() const { return _buttons; }
   [[nodiscard]] double floorButtonScroll() const { return _buttonScroll; }
   void scrollFloorButtons(double pixels);
+  // The legend's entries in their order as drawn: each symbol's box and its
+  // words beside it, the rows wrapping as the width needs.
+  struct LegendItem {
+    QString text;
+    QRectF symbol;
+    QRectF label;
+  };
+  [[nodiscard]] std::vector<LegendItem> legendLayout() const;
   // Whether the floor's picture is drawn ("Map not available" otherwise).
   [[nodiscard]] bool mapAvailable() const;
   // A click at a point, as the mouse gives it.
