@@ -509,7 +509,7 @@ void MarketplaceOverlay::paintRail(QPainter& p, const QRectF& r) {
     const std::array<std::pair<char16_t, const char*>, 4> rules = {{
         {0, "3% fee on completed sales"},
         {glyph::hourglass, "Offers last 7 days"},
-        {glyph::inbox, "20 sell + 20 buy slots"},
+        {glyph::storageBox, "20 sell + 20 buy slots"},
         {glyph::mail, "Trades arrive in your Mailbox"},
     }};
     double ry = box.top() + 26;

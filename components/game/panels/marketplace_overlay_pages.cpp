@@ -551,7 +551,7 @@ void MarketplaceOverlay::paintMailbox(QPainter& p, const QRectF& r) {
       g = glyph::payments;
     } else if (e.reason == "expired") {
       c = kSell;
-      g = glyph::hourglass;
+      g = glyph::hourglassOff;
     } else if (e.reason == "cancelled") {
       c = kLight;
       g = glyph::undo;
