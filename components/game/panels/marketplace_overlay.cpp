@@ -467,7 +467,8 @@ void MarketplaceOverlay::paintMarket(QPainter& p, const QRectF& r) {
 void MarketplaceOverlay::paintRail(QPainter& p, const QRectF& r) {
   MarketplacePanelState& s = *_ports.state;
   p.fillRect(r, QColor(0x1A, 0x14, 0x10));
-  caption(p, QRectF(r.left() + 12, r.top() + 8, r.width() - 24, 20), "Categories", kAccentBrown, 10);
+  MarketSectionHeader{.title = "Categories", .color = kAccentBrown}.paint(
+      p, QRectF(r.left() + 12, r.top() + 3, r.width() - 24, MarketSectionHeader::kHeight));
   const auto counts = s.categoryCounts();
   double y = r.top() + 32;
   for (MarketCategory c : kMarketCategories) {

@@ -326,15 +326,10 @@ void MarketplaceOverlay::paintDetail(QPainter& p, const QRectF& area, bool withB
               .tooltip = "Post a buy offer"});
   y += 50;
 
+  // The rule starts where the title ends, so a longer title of another language is not crossed out.
   const auto section = [&](const std::string& title, const QColor& c, char16_t g, std::size_t count) {
-    drawGlyph(p, QRectF(left, y + 6, 16, 16), g, c, 14);
-    caption(p, QRectF(left + 20, y + 6, w - 60, 16), title, c, 11);
-    QLinearGradient rule(QPointF(left + 120, 0), QPointF(left + w - 30, 0));
-    rule.setColorAt(0, withAlpha(c, 0.6));
-    rule.setColorAt(1, withAlpha(c, 0));
-    p.fillRect(QRectF(left + 120, y + 14, w - 150, 1), rule);
-    drawLine(p, QRectF(left + w - 24, y + 6, 24, 16), QString::number(count), 11, c,
-             Qt::AlignRight | Qt::AlignVCenter);
+    MarketSectionHeader{.title = title, .color = c, .icon = g, .trailing = std::to_string(count)}.paint(
+        p, QRectF(left, y, w, MarketSectionHeader::kHeight));
     y += 28;
   };
   const auto bookRow = [&](const sim::MarketplaceOffer& o, bool mayAct, std::size_t index) {
@@ -445,10 +440,11 @@ void MarketplaceOverlay::paintMine(QPainter& p, const QRectF& r) {
     if (side == sim::MarketplaceSide::buy) y += 6;
     const bool selling = side == sim::MarketplaceSide::sell;
     const QColor c = selling ? kSell : kBuy;
-    drawGlyph(p, QRectF(left, y + 6, 16, 16), selling ? glyph::saleTag : glyph::bag, c, 14);
-    caption(p, QRectF(left + 20, y + 6, 200, 16), selling ? "Selling" : "Buying", c, 11);
-    drawLine(p, QRectF(left + w - 30, y + 6, 30, 16), QString::number(offers.size()), 11, c,
-             Qt::AlignRight | Qt::AlignVCenter);
+    MarketSectionHeader{.title = selling ? "Selling" : "Buying",
+                        .color = c,
+                        .icon = selling ? glyph::saleTag : glyph::bag,
+                        .trailing = std::to_string(offers.size())}
+        .paint(p, QRectF(left, y, w, MarketSectionHeader::kHeight));
     y += 28;
     for (const sim::MarketplaceOffer* o : offers) {
       const QRectF card(left, y, w, 58);

@@ -1,0 +1,111 @@
+// The Auction House window itself, painted offscreen over a panel state of
+// its own: what its headings and dialogs show in another language, read from
+// the painting and from the picture it makes.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QWidget>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "client/l10n/game_locale.h"
+#include "client/l10n/l10n.h"
+#include "components/game/panels/marketplace_overlay.h"
+#include "components/game/panels/marketplace_panel_state.h"
+#include "sim/world/headless_actor.h"
+#include "tests/support/painted_text.h"
+
+namespace quill::client {
+namespace {
+
+std::string readAsset(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string dataFolder() {
+  const QByteArray data = qgetenv("QUILL_DATA_DIR");
+  return data.isEmpty() ? std::string(".") : data.toStdString();
+}
+
+struct MarketWindow : ::testing::Test {
+  MarketWindow() {
+    hero.gold = 1'000;
+    state.setPorts({.hero = [this] { return &hero; },
+                    .canSubmit = [] { return true; },
+                    .submit = [](const sim::SimIntent&) {},
+                    .now = [] { return sim::Timestamp(std::chrono::seconds(1'700'000'000)); },
+                    .actorId = [] { return std::string("ada-1"); }});
+    host.resize(1280, 720);
+    host.show();
+  }
+  void TearDown() override { L10n::install(QStringLiteral("en"), {}); }
+
+  // A market with one sell offer of fire runes, its good chosen.
+  void openOnRunes(MarketplaceOverlay& window) {
+    window.openPanel();
+    sim::MarketplaceOffer offer{.id = "o1",
+                                .side = sim::MarketplaceSide::sell,
+                                .key = rune,
+                                .unitPriceGold = 25,
+                                .remainingQuantity = 4,
+                                .originalQuantity = 4,
+                                .createdAt = sim::Timestamp(std::chrono::seconds(1'699'999'000)),
+                                .expiresAt = sim::Timestamp(std::chrono::seconds(1'700'500'000))};
+    state.applyEvent(sim::MarketplaceSnapshotEvent{
+        .actorId = "ada-1",
+        .summaries = {{.key = rune, .lowestSellPrice = 25, .sellQuantity = 4}},
+        .offers = {offer}});
+    state.select(rune);
+  }
+
+  sim::HeadlessActor hero{"local", 101, 0, 0};
+  const sim::MarketplaceItemKey rune = sim::MarketplaceItemKey::item(8601);
+  MarketplacePanelState state;
+  QWidget host;
+};
+
+// Whether the pixel is of the warm orange of the sell side (its rule, its words).
+bool orange(QRgb c) {
+  return qRed(c) > 70 && qRed(c) - qBlue(c) > 35;
+}
+
+TEST_F(MarketWindow, AnOrderBooksSectionRuleStartsAfterItsTitleInAnotherLanguage) {
+  L10n::install(QStringLiteral("fr"), GameLocale::loadTable(readAsset, "fr"));
+  const QString title = L10n::render(QStringLiteral("Sell offers")).toUpper();
+  ASSERT_NE(title, QStringLiteral("SELL OFFERS")) << "the French table names the sell side";
+  MarketplaceOverlay window({.state = &state, .dataFolder = dataFolder()}, &host);
+  openOnRunes(window);
+  const QImage picture = window.grab().toImage();
+  std::optional<quill::testing::PaintedText> heading;
+  for (const quill::testing::PaintedText& t : quill::testing::paintedTexts(window)) {
+    if (t.text == title) heading = t;
+  }
+  ASSERT_TRUE(heading.has_value()) << title.toStdString();
+  const int titleEnd = static_cast<int>(heading->at.x() + heading->width);
+  // The rule is the one row of orange that runs on well past the title; walked
+  // back from there, it must stop short of the title's last letter.
+  const int probe = titleEnd + 30;
+  int ruleStart = -1;
+  int longest = 0;
+  for (int y = static_cast<int>(heading->at.y()) - 14; y <= static_cast<int>(heading->at.y()) + 4; ++y) {
+    if (!orange(picture.pixel(probe, y))) continue;
+    int right = probe;
+    while (right + 1 < picture.width() && orange(picture.pixel(right + 1, y))) ++right;
+    int left = probe;
+    while (left > 0 && orange(picture.pixel(left - 1, y))) --left;
+    if (right - left > longest) {
+      longest = right - left;
+      ruleStart = left;
+    }
+  }
+  ASSERT_GT(longest, 40) << "a rule runs on after the title";
+  EXPECT_GE(ruleStart, titleEnd) << "the rule crosses the title: it starts at " << ruleStart << ", the title ends at "
+                                 << titleEnd;
+}
+
+}  // namespace
+}  // namespace quill::client
