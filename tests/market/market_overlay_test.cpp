@@ -5,6 +5,8 @@
 
 #include <QImage>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -105,6 +107,41 @@ TEST_F(MarketWindow, AnOrderBooksSectionRuleStartsAfterItsTitleInAnotherLanguage
   ASSERT_GT(longest, 40) << "a rule runs on after the title";
   EXPECT_GE(ruleStart, titleEnd) << "the rule crosses the title: it starts at " << ruleStart << ", the title ends at "
                                  << titleEnd;
+}
+
+TEST_F(MarketWindow, EveryLedgerLineOfTheFillDialogRunsItsDotsFromLabelToAmount) {
+  MarketplaceOverlay window({.state = &state, .dataFolder = dataFolder()}, &host);
+  openOnRunes(window);
+  hero.inventory.push_back({.itemInstanceId = "itm_1", .itemClassId = 8601, .count = 3});
+  const struct {
+    sim::MarketplaceSide side;
+    std::vector<QString> labels;
+  } dialogs[] = {
+      {sim::MarketplaceSide::sell, {QStringLiteral("Total cost"), QStringLiteral("Gold after")}},
+      {sim::MarketplaceSide::buy,
+       {QStringLiteral("Total value"), QStringLiteral("Market fee"), QStringLiteral("You receive")}},
+  };
+  for (const auto& d : dialogs) {
+    state.beginFill(
+        {.id = "o2", .side = d.side, .key = rune, .unitPriceGold = 25, .remainingQuantity = 4, .originalQuantity = 4});
+    const std::vector<quill::testing::PaintedText> texts = quill::testing::paintedTexts(window);
+    for (const QString& label : d.labels) {
+      // A label may be painted in runs, its figures in a face of their own: its last run ends it.
+      auto at = std::find_if(texts.begin(), texts.end(), [&](const auto& t) { return t.text.startsWith(label); });
+      while (at != texts.end() && std::next(at) != texts.end() && std::abs(std::next(at)->at.y() - at->at.y()) < 1 &&
+             !std::next(at)->text.startsWith(QLatin1Char('.'))) {
+        ++at;
+      }
+      ASSERT_NE(at, texts.end()) << label.toStdString();
+      // On the label's line, right after it, a leader of dots only.
+      const auto leader = std::find_if(texts.begin(), texts.end(), [&](const auto& t) {
+        return std::abs(t.at.y() - at->at.y()) < 4 && t.at.x() >= at->at.x() + at->width - 1 && t.text.size() >= 3 &&
+               t.text.count(QLatin1Char('.')) == t.text.size();
+      });
+      EXPECT_NE(leader, texts.end()) << label.toStdString() << ": no dots lead to its amount";
+    }
+    state.dismissDialog();
+  }
 }
 
 }  // namespace

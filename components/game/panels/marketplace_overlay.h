@@ -99,6 +99,9 @@ class MarketplaceOverlay final : public QWidget, public ShownControls {
   void paintFillDialog(QPainter& p, const QRectF& body, MarketFillOfferDialog& d);
   void paintCancelDialog(QPainter& p, const QRectF& body, const MarketCancelOfferDialog& d);
   void paintPickerDialog(QPainter& p, const QRectF& body);
+  // A ledger line of a dialog: the label, a leader of dots and the amount.
+  void paintLedgerLine(QPainter& p, const QRectF& row, const std::string& label, std::int64_t amount,
+                       const QColor& color, bool strong);
   void paintSortMenu(QPainter& p);
   // The dialog's frame; answers the body's box.
   QRectF paintDialogFrame(QPainter& p, double width, double bodyHeight, const QColor& accent, char16_t glyph,

@@ -89,6 +89,21 @@ QRectF MarketplaceOverlay::paintDialogFrame(QPainter& p, double width, double bo
   return QRectF(inner.left() + 18, titleBar.bottom() + 14, inner.width() - 36, bodyH - 14);
 }
 
+void MarketplaceOverlay::paintLedgerLine(QPainter& p, const QRectF& row, const std::string& label, std::int64_t amount,
+                                         const QColor& color, bool strong) {
+  const QString l = uiText(label);
+  // The amount is fitted into its own box, so the dots run up to that box.
+  const MarketLedgerLayout fit = marketLedgerLayout(
+      row.width(), QFontMetricsF(theme::interfaceFont(strong ? 14 : 13)).horizontalAdvance(l), row.width() * 0.45 - 16);
+  drawLine(p, QRectF(row.left(), row.top(), fit.labelWidth + 1, row.height()), l, strong ? 14 : 13,
+           strong ? kText : kLight, Qt::AlignLeft | Qt::AlignVCenter, strong ? QFont::Medium : QFont::Normal);
+  const double leader = row.width() - fit.labelWidth - fit.amountWidth;
+  drawLine(p, QRectF(row.left() + fit.labelWidth, row.top(), leader, row.height()), QString(fit.dots, QLatin1Char('.')),
+           11, kRule, Qt::AlignLeft | Qt::AlignVCenter, QFont::Normal, 11);
+  paintGoldAmount(p, QRectF(row.right() - fit.amountWidth, row.top(), fit.amountWidth, row.height()), amount, color,
+                  strong ? 16 : 14, false, Qt::AlignRight);
+}
+
 void MarketplaceOverlay::paintDialog(QPainter& p) {
   MarketplacePanelState& s = *_ports.state;
   // The search field is behind the dialog: its keys are the dialog's now.
@@ -175,19 +190,7 @@ void MarketplaceOverlay::paintCreateDialog(QPainter& p, const QRectF& /*unused*/
   const QRectF ledger(body.left(), y, body.width(), ledgerH);
   frameBox(p, ledger, QColor(0x10, 0x0C, 0x0A), kRule, 6);
   const auto line = [&](double ly, const std::string& label, std::int64_t amount, const QColor& c, bool strong) {
-    const QRectF row(ledger.left() + 10, ly, ledger.width() - 20, 20);
-    const QString l = uiText(label);
-    // The amount is fitted into its own box, so the dots run up to that box.
-    const MarketLedgerLayout fit =
-        marketLedgerLayout(row.width(), QFontMetricsF(theme::interfaceFont(strong ? 14 : 13)).horizontalAdvance(l),
-                           row.width() * 0.45 - 16);
-    drawLine(p, QRectF(row.left(), row.top(), fit.labelWidth + 1, row.height()), l, strong ? 14 : 13,
-             strong ? kText : kLight, Qt::AlignLeft | Qt::AlignVCenter, strong ? QFont::Medium : QFont::Normal);
-    const double leader = row.width() - fit.labelWidth - fit.amountWidth;
-    drawLine(p, QRectF(row.left() + fit.labelWidth, row.top(), leader, row.height()),
-             QString(fit.dots, QLatin1Char('.')), 11, kRule, Qt::AlignLeft | Qt::AlignVCenter, QFont::Normal, 11);
-    paintGoldAmount(p, QRectF(row.right() - fit.amountWidth, row.top(), fit.amountWidth, row.height()), amount, c,
-                    strong ? 16 : 14, false, Qt::AlignRight);
+    paintLedgerLine(p, QRectF(ledger.left() + 10, ly, ledger.width() - 20, 20), label, amount, c, strong);
   };
   const std::int64_t total = quote.grossGold.value_or(0);
   if (selling) {
@@ -255,11 +258,7 @@ void MarketplaceOverlay::paintFillDialog(QPainter& p, const QRectF& /*unused*/, 
   const QRectF ledger(body.left(), y, body.width(), ledgerH);
   frameBox(p, ledger, QColor(0x10, 0x0C, 0x0A), kRule, 6);
   const auto line = [&](double ly, const std::string& label, std::int64_t amount, const QColor& c, bool strong) {
-    const QRectF row(ledger.left() + 10, ly, ledger.width() - 20, 20);
-    drawLine(p, QRectF(row.left(), row.top(), row.width() * 0.55, row.height()), uiText(label), strong ? 14 : 13,
-             strong ? kText : kLight, Qt::AlignLeft | Qt::AlignVCenter, strong ? QFont::Medium : QFont::Normal);
-    paintGoldAmount(p, QRectF(row.right() - row.width() * 0.45 + 16, row.top(), row.width() * 0.45 - 16, row.height()),
-                    amount, c, strong ? 16 : 14, false, Qt::AlignRight);
+    paintLedgerLine(p, QRectF(ledger.left() + 10, ly, ledger.width() - 20, 20), label, amount, c, strong);
   };
   if (buying) {
     line(ledger.top() + 6, "Total cost", total, kPrice, true);
