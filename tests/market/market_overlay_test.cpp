@@ -144,5 +144,40 @@ TEST_F(MarketWindow, EveryLedgerLineOfTheFillDialogRunsItsDotsFromLabelToAmount)
   }
 }
 
+TEST_F(MarketWindow, TheSideBadgeSpeaksThePlayersLanguageAndTheNameStandsAfterIt) {
+  const struct {
+    const char* language;
+    sim::MarketplaceSide side;
+    const char* badge;
+  } cases[] = {
+      {"de", sim::MarketplaceSide::sell, "VERKAUF"}, {"de", sim::MarketplaceSide::buy, "KAUF"},
+      {"fr", sim::MarketplaceSide::sell, "VENTE"},   {"it", sim::MarketplaceSide::buy, "ACQUISTO"},
+      {"en", sim::MarketplaceSide::sell, "SELL"},
+  };
+  MarketplaceOverlay window({.state = &state, .dataFolder = dataFolder()}, &host);
+  openOnRunes(window);
+  hero.inventory.push_back({.itemInstanceId = "itm_1", .itemClassId = 8601, .count = 3});
+  for (const auto& c : cases) {
+    L10n::install(QString::fromLatin1(c.language), GameLocale::loadTable(readAsset, c.language));
+    state.beginCreateOffer(rune, c.side);
+    const std::vector<quill::testing::PaintedText> texts = quill::testing::paintedTexts(window);
+    state.dismissDialog();
+    // The dialog's header is the last the window paints of the badge and the name.
+    const auto badge =
+        std::find_if(texts.rbegin(), texts.rend(), [&](const auto& t) { return t.text == QString::fromUtf8(c.badge); });
+    ASSERT_NE(badge, texts.rend()) << c.language << ": " << c.badge;
+    // The name is what the dialog paints after the badge on its line (in runs where its figures change face).
+    std::optional<double> nameX;
+    for (auto it = std::prev(badge.base()); it != texts.end(); ++it) {
+      const quill::testing::PaintedText& t = *it;
+      if (std::abs(t.at.y() - badge->at.y()) < 14 && t.at.x() > badge->at.x() + 1 && !t.text.trimmed().isEmpty()) {
+        nameX = nameX ? std::min(*nameX, t.at.x()) : t.at.x();
+      }
+    }
+    ASSERT_TRUE(nameX.has_value()) << c.language << ": the name beside the badge";
+    EXPECT_GE(*nameX, badge->at.x() + badge->width + 6) << c.language << ": the name overlaps the badge";
+  }
+}
+
 }  // namespace
 }  // namespace quill::client

@@ -151,15 +151,10 @@ double MarketplaceOverlay::paintItemHeader(QPainter& p, const QRectF& r, const s
   double x = r.left() + 64;
   double y = r.top();
   if (side) {
-    const QColor c = *side == sim::MarketplaceSide::sell ? kSell : kBuy;
-    const QRectF badge(x, y + 3, 40, 18);
-    frameBox(p, badge, withAlpha(c, 0.14), withAlpha(c, 0.7), 9);
-    QFont f = theme::interfaceFont(9, QFont::Bold);
-    f.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
-    p.setFont(f);
-    p.setPen(c);
-    p.drawText(badge, Qt::AlignCenter, uiText(sideName(*side)));
-    x += 46;
+    const MarketSideBadge badge{.sell = *side == sim::MarketplaceSide::sell};
+    const double bw = std::max(40.0, badge.width());
+    badge.paint(p, QRectF(x, y + 3, bw, 18));
+    x += bw + 6;
   }
   drawLine(p, QRectF(x, y, r.right() - x, 24), q(MarketItemVisuals::name(key)), 16, kText,
            Qt::AlignLeft | Qt::AlignVCenter, QFont::Medium);
@@ -453,14 +448,14 @@ void MarketplaceOverlay::paintMine(QPainter& p, const QRectF& r) {
       const double share = marketLifetimeFraction(o->expiresAt, now);
       const bool urgent = share < kMarketUrgentFraction;
       paintFramedIcon(p, QRectF(card.left() + 12, card.top() + 8, 42, 42), o->key, false);
-      const QRectF badge(card.left() + 64, card.top() + 10, 38, 16);
-      frameBox(p, badge, withAlpha(c, 0.14), withAlpha(c, 0.7), 8);
-      drawLine(p, badge, uiText(sideName(side)), 9, c, Qt::AlignCenter, QFont::Bold);
+      const MarketSideBadge sideBadge{.sell = selling};
+      const QRectF badge(card.left() + 64, card.top() + 10, std::max(38.0, sideBadge.width()), 16);
+      sideBadge.paint(p, badge);
       const double timeW = 74;
       const double priceW = 140;
       const double mainW = card.width() - 64 - timeW - priceW - 50;
-      drawLine(p, QRectF(badge.right() + 6, card.top() + 8, mainW - 44, 20), q(MarketItemVisuals::name(o->key)), 14,
-               kText, Qt::AlignLeft | Qt::AlignVCenter, QFont::Medium);
+      drawLine(p, QRectF(badge.right() + 6, card.top() + 8, card.left() + 64 + mainW - badge.right() - 6, 20),
+               q(MarketItemVisuals::name(o->key)), 14, kText, Qt::AlignLeft | Qt::AlignVCenter, QFont::Medium);
       drawLine(p, QRectF(card.left() + 64, card.top() + 32, mainW, 18), uiText(marketOwnOfferProgress(*o)), 12,
                kHint);
       const double px = card.left() + 64 + mainW;

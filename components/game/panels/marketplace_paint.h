@@ -124,10 +124,6 @@ inline char16_t categoryGlyph(MarketCategory c) {
   return glyph::store;
 }
 
-inline std::string sideName(sim::MarketplaceSide side) {
-  return side == sim::MarketplaceSide::sell ? "SELL" : "BUY";
-}
-
 // The caption style: upper case, small, spaced.
 inline void caption(QPainter& p, const QRectF& r, const std::string& text, const QColor& c, double px = 10,
              Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
