@@ -179,5 +179,36 @@ TEST_F(MarketWindow, TheSideBadgeSpeaksThePlayersLanguageAndTheNameStandsAfterIt
   }
 }
 
+TEST_F(MarketWindow, TheOrderBooksOpenQuantitiesStandInTabularFiguresAsItsPricesDo) {
+  MarketplaceOverlay window({.state = &state, .dataFolder = dataFolder()}, &host);
+  window.openPanel();
+  sim::MarketplaceOffer offer{.id = "o1",
+                              .side = sim::MarketplaceSide::sell,
+                              .key = rune,
+                              .unitPriceGold = 25,
+                              .remainingQuantity = 8'800,
+                              .originalQuantity = 8'800,
+                              .expiresAt = sim::Timestamp(std::chrono::seconds(1'700'500'000))};
+  state.applyEvent(
+      sim::MarketplaceSnapshotEvent{.actorId = "ada-1",
+                                    .summaries = {{.key = rune, .lowestSellPrice = 25, .sellQuantity = 8'800}},
+                                    .offers = {offer}});
+  state.select(rune);
+  const std::vector<quill::testing::PaintedText> texts = quill::testing::paintedTexts(window);
+  // The figure under "For sale": its digits, each in a cell of one width, follow the caption.
+  const auto caption = std::find_if(texts.begin(), texts.end(), [](const auto& t) { return t.text == "FOR SALE"; });
+  ASSERT_NE(caption, texts.end());
+  std::vector<double> digits;
+  for (auto it = std::next(caption); it != texts.end() && digits.size() < 4; ++it) {
+    if (it->at.y() <= caption->at.y() || it->at.y() > caption->at.y() + 40) continue;
+    // A figure stands centred in its cell.
+    if (it->text == QStringLiteral("8") || it->text == QStringLiteral("0"))
+      digits.push_back(it->at.x() + it->width / 2);
+  }
+  ASSERT_EQ(digits.size(), 4U) << "8,800 is painted a figure at a time";
+  EXPECT_NEAR(digits[2] - digits[1], digits[3] - digits[2], 0.01) << "8 and 0 stand in cells of one width";
+  EXPECT_GT(digits[2] - digits[1], 0);
+}
+
 }  // namespace
 }  // namespace quill::client

@@ -412,11 +412,9 @@ void MarketplaceOverlay::paintPurse(QPainter& p, const QRectF& r) {
   addControl({.rect = QRectF(row.left() + 60, row.top(), 120, row.height()), .name = "market-purse-gold",
               .tap = [] {}, .tooltip = formatExactCurrency(s.gold()) + " gold"});
   const QRectF coins(row.left() + 190, row.top(), 120, row.height());
-  paintCoin(p, QRectF(coins.left(), coins.center().y() - 9, 18, 18), true, true);
-  drawLine(p, coins.adjusted(22, 0, 0, 0), q(formatCompactCurrency(s.quillCoins())), 16, kPremium,
-           Qt::AlignLeft | Qt::AlignVCenter, QFont::Medium);
-  addControl({.rect = coins, .name = "market-purse-coins", .tap = [] {},
-              .tooltip = formatExactCurrency(s.quillCoins()) + " Quill Coins"});
+  const MarketQuillAmount quill{.amount = s.quillCoins(), .iconSize = 18, .animate = true, .compact = true};
+  quill.paint(p, coins, _clock.elapsed());
+  addControl({.rect = coins, .name = "market-purse-coins", .tap = [] {}, .tooltip = quill.tooltip()});
   const QRectF refresh(row.right() - 32, row.center().y() - 15, 30, 30);
   if (s.loading()) {
     p.setPen(QPen(kGold, 2));

@@ -293,10 +293,13 @@ void MarketplaceOverlay::paintDetail(QPainter& p, const QRectF& area, bool withB
   statBox(left + half + 8, "Highest bid",
           [&](const QRectF& v) { paintGoldAmount(p, v, book.highestBid(), kBuy, 15, false, Qt::AlignLeft); });
   y += 58;
-  statBox(left, "For sale",
-          [&](const QRectF& v) { drawLine(p, v, q(formatExactCurrency(book.supply())), 15, kText); });
-  statBox(left + half + 8, "Wanted",
-          [&](const QRectF& v) { drawLine(p, v, q(formatExactCurrency(book.demand())), 15, kText); });
+  // Open quantities in the market's figures: tabular, as the prices above them.
+  statBox(left, "For sale", [&](const QRectF& v) {
+    drawAmountText(p, v, q(formatExactCurrency(book.supply())), MarketStyle::numeric(), Qt::AlignLeft);
+  });
+  statBox(left + half + 8, "Wanted", [&](const QRectF& v) {
+    drawAmountText(p, v, q(formatExactCurrency(book.demand())), MarketStyle::numeric(), Qt::AlignLeft);
+  });
   y += 58;
 
   const sim::MarketplaceItemKey k = *key;
