@@ -95,6 +95,10 @@ TEST_F(TradeGoldRow, TheColumnHeadingsFollowTheLanguageAndThePartnersNameStaysAs
   // A session known from an update alone has no partner's name: the column says "Partner".
   std::vector<QString> texts = painted(0, 0);
   EXPECT_TRUE(has(texts, QStringLiteral("Deine Tasche")));
+  // The header names the unnamed partner as a player, in the player's language.
+  EXPECT_TRUE(joined(texts).startsWith(QStringLiteral("Handel"))) << joined(texts).toStdString();
+  EXPECT_TRUE(joined(texts).contains(QStringLiteral("Spieler"))) << joined(texts).toStdString();
+  EXPECT_FALSE(joined(texts).contains(QStringLiteral("player"))) << joined(texts).toStdString();
   EXPECT_FALSE(has(texts, QStringLiteral("Your bag")));
   EXPECT_TRUE(has(texts, QStringLiteral("Partner")));
   L10n::install(QStringLiteral("es"), GameLocale::loadTable(read, "es"));
@@ -110,6 +114,7 @@ TEST_F(TradeGoldRow, TheColumnHeadingsFollowTheLanguageAndThePartnersNameStaysAs
   texts.clear();
   for (const quill::testing::PaintedText& t : quill::testing::paintedTexts(view)) texts.push_back(t.text);
   EXPECT_TRUE(has(texts, QStringLiteral("Your bag"))) << "the partner's own name is not translated";
+  EXPECT_TRUE(joined(texts).contains(QStringLiteral("Comercio - Your bag")));
   EXPECT_TRUE(has(texts, QStringLiteral("Tu bolsa")));
 }
 

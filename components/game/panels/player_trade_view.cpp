@@ -187,9 +187,10 @@ void PlayerTradeView::paintPanel(QPainter& p) {
   frameBox(p, r, kSurface, kCardTitle, 10, 1.5);
   _controls.push_back({r, "trade-panel", nullptr});
   // The header: whom the trade is with, and the close control that cancels it.
-  const std::string partner = _state.partnerName().value_or("player");
-  drawLine(p, QRectF(r.left() + 14, r.top() + 6, r.width() - 60, 30), uiText("Trade - ") + playerTradeQ(partner), 16,
-           kText, Qt::AlignLeft | Qt::AlignVCenter, QFont::DemiBold);
+  // A partner known by name keeps it; one not yet named is "player" in the player's language.
+  const QString partner = _state.partnerName() ? playerTradeQ(*_state.partnerName()) : uiText("player");
+  drawLine(p, QRectF(r.left() + 14, r.top() + 6, r.width() - 60, 30), uiText("Trade - ") + partner, 16, kText,
+           Qt::AlignLeft | Qt::AlignVCenter, QFont::DemiBold);
   const QRectF close(r.right() - 38, r.top() + 6, 30, 30);
   p.setFont(theme::iconFont(18));
   p.setPen(kLight);
