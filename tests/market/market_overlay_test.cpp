@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -208,6 +209,43 @@ TEST_F(MarketWindow, TheOrderBooksOpenQuantitiesStandInTabularFiguresAsItsPrices
   ASSERT_EQ(digits.size(), 4U) << "8,800 is painted a figure at a time";
   EXPECT_NEAR(digits[2] - digits[1], digits[3] - digits[2], 0.01) << "8 and 0 stand in cells of one width";
   EXPECT_GT(digits[2] - digits[1], 0);
+}
+
+TEST_F(MarketWindow, EachDialogsFrameEndsCloseUnderItsLastLine) {
+  MarketplaceOverlay window({.state = &state, .dataFolder = dataFolder()}, &host);
+  openOnRunes(window);
+  hero.inventory.push_back({.itemInstanceId = "itm_1", .itemClassId = 8601, .count = 3});
+  const sim::MarketplaceOffer ask{.id = "o1",
+                                  .side = sim::MarketplaceSide::sell,
+                                  .key = rune,
+                                  .unitPriceGold = 25,
+                                  .remainingQuantity = 4,
+                                  .originalQuantity = 4};
+  sim::MarketplaceOffer bid = ask;
+  bid.side = sim::MarketplaceSide::buy;
+  const struct {
+    const char* dialog;
+    std::function<void()> open;
+    const char* firstAction;
+  } dialogs[] = {
+      {"post a sell offer", [&] { state.beginCreateOffer(rune, sim::MarketplaceSide::sell); }, "market-create-cancel"},
+      {"post a buy offer", [&] { state.beginCreateOffer(rune, sim::MarketplaceSide::buy); }, "market-create-cancel"},
+      {"buy from an offer", [&] { state.beginFill(ask); }, "market-fill-cancel"},
+      {"sell to an offer", [&] { state.beginFill(bid); }, "market-fill-cancel"},
+      {"withdraw an offer", [&] { state.beginCancel(ask); }, "market-cancel-keep"},
+  };
+  for (const auto& d : dialogs) {
+    d.open();
+    const std::vector<quill::testing::PaintedText> texts = quill::testing::paintedTexts(window);
+    const QRectF action = window.controlRect(d.firstAction);
+    state.dismissDialog();
+    ASSERT_FALSE(action.isEmpty()) << d.dialog;
+    ASSERT_FALSE(texts.empty());
+    // The body is painted last: its last line is the last run of text.
+    const double lastLine = texts.back().at.y();
+    EXPECT_GT(action.top(), lastLine) << d.dialog << ": the actions cover the body";
+    EXPECT_LT(action.top() - lastLine, 48) << d.dialog << ": the frame runs on empty under its last line";
+  }
 }
 
 }  // namespace

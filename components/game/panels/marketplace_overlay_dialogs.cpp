@@ -3,6 +3,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPicture>
 #include <algorithm>
 
 #include "client/ui/theme.h"
@@ -41,6 +42,11 @@ void MarketplaceOverlay::paintSortMenu(QPainter& p) {
                 }});
     y += 36;
   }
+}
+
+void MarketplaceOverlay::noteDialogBody(double contentHeight) {
+  // The body box starts 14 below the title bar; a margin as wide closes it.
+  _dialogBody = contentHeight + 14 + 14;
 }
 
 QRectF MarketplaceOverlay::paintDialogFrame(QPainter& p, double width, double bodyHeight, const QColor& accent,
@@ -105,9 +111,22 @@ void MarketplaceOverlay::paintLedgerLine(QPainter& p, const QRectF& row, const s
 }
 
 void MarketplaceOverlay::paintDialog(QPainter& p) {
-  MarketplacePanelState& s = *_ports.state;
   // The search field is behind the dialog: its keys are the dialog's now.
   if (_field == Field::search) _field = Field::none;
+  // The frame's height follows its content: a first pass, drawn nowhere, measures it.
+  const std::ptrdiff_t mark = static_cast<std::ptrdiff_t>(_controls.size());
+  _dialogBody.reset();
+  {
+    QPicture scratch;
+    QPainter measure(&scratch);
+    paintDialogContent(measure);
+  }
+  _controls.erase(_controls.begin() + mark, _controls.end());
+  paintDialogContent(p);
+}
+
+void MarketplaceOverlay::paintDialogContent(QPainter& p) {
+  MarketplacePanelState& s = *_ports.state;
   if (auto* d = std::get_if<MarketCreateOfferDialog>(&s.dialog())) {
     paintCreateDialog(p, {}, *d);
   } else if (auto* f = std::get_if<MarketFillOfferDialog>(&s.dialog())) {
@@ -135,7 +154,7 @@ void MarketplaceOverlay::paintCreateDialog(QPainter& p, const QRectF& /*unused*/
                        if (_ports.state->confirmDialog()) _field = Field::none;
                      },
                      .icon = glyph::gavel});
-  const QRectF body = paintDialogFrame(p, 440, 430, accent, selling ? glyph::saleTag : glyph::bag,
+  const QRectF body = paintDialogFrame(p, 440, _dialogBody.value_or(430), accent, selling ? glyph::saleTag : glyph::bag,
                                        selling ? "Post Sell Offer" : "Post Buy Offer", actions);
   double y = body.top();
   std::string subtitle;
@@ -212,11 +231,12 @@ void MarketplaceOverlay::paintCreateDialog(QPainter& p, const QRectF& /*unused*/
     addControl({.rect = QRectF(body.left(), y, body.width(), 20), .name = "market-create-validation", .tap = [] {}});
     y += 24;
   }
-  (void)paragraph(p, QRectF(body.left(), y, body.width(), 40),
-                  uiText(selling ? "Goods are held by the Auctioneer for 7 days. The fee is taken only when a sale "
-                                   "completes."
-                                 : "Gold is held by the Auctioneer for 7 days. Purchases arrive in your Mailbox."),
-                  11, kHint);
+  y += paragraph(p, QRectF(body.left(), y, body.width(), 40),
+                 uiText(selling ? "Goods are held by the Auctioneer for 7 days. The fee is taken only when a sale "
+                                  "completes."
+                                : "Gold is held by the Auctioneer for 7 days. Purchases arrive in your Mailbox."),
+                 11, kHint);
+  noteDialogBody(y - body.top());
 }
 
 void MarketplaceOverlay::paintFillDialog(QPainter& p, const QRectF& /*unused*/, MarketFillOfferDialog& d) {
@@ -235,7 +255,7 @@ void MarketplaceOverlay::paintFillDialog(QPainter& p, const QRectF& /*unused*/, 
                        if (_ports.state->confirmDialog()) _field = Field::none;
                      },
                      .icon = buying ? glyph::bag : glyph::saleTag});
-  const QRectF body = paintDialogFrame(p, 420, 330, accent, buying ? glyph::bag : glyph::saleTag,
+  const QRectF body = paintDialogFrame(p, 420, _dialogBody.value_or(330), accent, buying ? glyph::bag : glyph::saleTag,
                                        buying ? "Buy from Offer" : "Sell to Offer", actions);
   double y = body.top();
   const std::string subtitle = formatExactCurrency(d.offer.remainingQuantity) + " available at " +
@@ -281,6 +301,7 @@ void MarketplaceOverlay::paintFillDialog(QPainter& p, const QRectF& /*unused*/, 
            uiText(buying ? "Purchased goods are delivered to your Mailbox."
                          : "Gold from the sale is delivered to your Mailbox."),
            11, kHint);
+  noteDialogBody(y + 18 - body.top());
 }
 
 void MarketplaceOverlay::paintCancelDialog(QPainter& p, const QRectF& /*unused*/, const MarketCancelOfferDialog& d) {
@@ -289,7 +310,8 @@ void MarketplaceOverlay::paintCancelDialog(QPainter& p, const QRectF& /*unused*/
                      .tap = [this] { _ports.state->dismissDialog(); }});
   actions.push_back({.width = 130, .name = "market-cancel-withdraw", .label = "Withdraw", .tone = dangerTone,
                      .tap = [this] { (void)_ports.state->confirmDialog(); }, .icon = glyph::undo});
-  const QRectF body = paintDialogFrame(p, 400, 130, kDanger, glyph::undo, "Withdraw Offer", actions);
+  const QRectF body =
+      paintDialogFrame(p, 400, _dialogBody.value_or(130), kDanger, glyph::undo, "Withdraw Offer", actions);
   double y = body.top();
   const std::string subtitle = formatExactCurrency(d.offer.remainingQuantity) + " left at " +
                                formatExactCurrency(d.offer.unitPriceGold) + " gold each";
@@ -298,6 +320,7 @@ void MarketplaceOverlay::paintCancelDialog(QPainter& p, const QRectF& /*unused*/
            uiText(d.offer.side == sim::MarketplaceSide::sell ? "Unsold goods will be returned to your Mailbox."
                                                             : "Reserved gold will be returned to your Mailbox."),
            13, kLight);
+  noteDialogBody(y + 20 - body.top());
 }
 
 void MarketplaceOverlay::paintPickerDialog(QPainter& p, const QRectF& /*unused*/) {
