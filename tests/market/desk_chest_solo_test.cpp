@@ -2,7 +2,8 @@
 // E at the rune desk opens its window, taps choose what is given and taken
 // and how many, and the world makes the exchange; a boss chest left for the
 // hero is drawn on its tile, and stepping onto it takes the loot, said over
-// the world. Each is photographed.
+// the world. Each is photographed. The desk's tiles, pictures only, name
+// their items to the pointer resting on them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/world/game_view.h"
 #include "components/game/world/world_root.h"
+#include "sim/economy/npc_trade.h"
 #include "sim/npc/npc_catalog.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -79,6 +81,32 @@ class SoloPlay : public ::testing::Test {
   }
   std::unique_ptr<GameView> view;
 };
+
+TEST(ExchangeDeskTiles, EachTileNamesItsItemToThePointerAndTheRestSayNothing) {
+  const sim::ExchangeDesk* desk = sim::NpcExchange::deskFor("rune_trader_quill_watch");
+  ASSERT_NE(desk, nullptr);
+  ASSERT_FALSE(desk->offers.empty());
+  ExchangeOverlayState state;
+  QWidget host;
+  host.resize(1280, 720);
+  host.show();
+  ExchangeOverlay window({.state = &state, .dataFolder = dataFolder(), .held = [](std::int64_t) { return 0; }}, &host);
+  window.openDesk("rune_trader_quill_watch");
+  ASSERT_TRUE(window.isDeskOpen());
+  (void)window.grab();
+  std::vector<std::pair<std::string, std::int64_t>> tiles;
+  for (const auto& offer : desk->offers) tiles.emplace_back("exchange-give-", offer.giveItemId);
+  for (const std::int64_t id : desk->offers.front().getItemIds) tiles.emplace_back("exchange-get-", id);
+  ASSERT_GT(tiles.size(), 2U);
+  for (const auto& [prefix, id] : tiles) {
+    const QRectF tile = window.controlRect(prefix + std::to_string(id));
+    ASSERT_FALSE(tile.isEmpty()) << prefix << id;
+    EXPECT_EQ(window.tooltipAt(tile.center()).toStdString(), desk->nameOf(id)) << prefix << id;
+  }
+  // The buttons carry their words on their faces, and the backdrop says nothing.
+  EXPECT_TRUE(window.tooltipAt(window.controlRect("exchange-submit").center()).isEmpty());
+  EXPECT_TRUE(window.tooltipAt(QPointF(2, 2)).isEmpty());
+}
 
 TEST_F(SoloPlay, TheRuneDeskWindowExchangesTheChosenRunesAsManyTimesAsAsked) {
   const sim::NpcCatalogEntry* desk = sim::NpcCatalog::byId("rune_trader_quill_watch");

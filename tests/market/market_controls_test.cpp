@@ -1,16 +1,19 @@
 // The Auction House's shared controls without the panel: the tab strip's
 // badges, compact labels and fade, the ledger line's measures, the button's
 // disabled look and label cut, the amounts with their tooltips and tabular
-// figures, each painted into a picture and read back.
+// figures, each painted into a picture and read back; and the icons the
+// market draws, each one the icon font holds and each the one it names.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 
 #include "client/ui/theme.h"
 #include "components/game/panels/market_controls.h"
+#include "components/game/panels/marketplace_paint.h"
 
 namespace quill::client {
 namespace {
@@ -143,6 +146,49 @@ TEST(MarketControls, TabularFiguresGiveEveryDigitTheSameWidth) {
   EXPECT_GE(ones, QFontMetricsF(font).horizontalAdvance(QStringLiteral("1111")));
   // Other characters keep their own width.
   EXPECT_DOUBLE_EQ(tabularWidth(QStringLiteral(","), font), QFontMetricsF(font).horizontalAdvance(QChar(',')));
+}
+
+TEST(MarketIcons, EachCategoryShowsTheIconOfItsNameAndTheFontHoldsEveryIconTheMarketDraws) {
+  namespace glyph = marketplace_paint::glyph;
+  // The icon font's code points of the pictures each category is shown by.
+  const struct {
+    MarketCategory category;
+    char16_t icon;
+    const char* picture;
+  } categories[] = {
+      {MarketCategory::all, 0xE8D1, "a storefront"},
+      {MarketCategory::quillCoins, 0xE80E, "a fire symbol"},
+      {MarketCategory::weapons, 0xE90E, "a gavel"},
+      {MarketCategory::ammunition, 0xE0B2, "an arrow pointing up and right"},
+      {MarketCategory::armor, 0xE32A, "a shield"},
+      {MarketCategory::jewelry, 0xEAD5, "a diamond"},
+      {MarketCategory::potions, 0xEA4B, "a laboratory flask"},
+      {MarketCategory::runes, 0xE65F, "a sparkle cluster"},
+      {MarketCategory::gems, 0xEB39, "a hexagon"},
+      {MarketCategory::materials, 0xF205, "a tuft of grass"},
+  };
+  for (const auto& c : categories) {
+    EXPECT_EQ(static_cast<int>(marketplace_paint::categoryGlyph(c.category)), static_cast<int>(c.icon))
+        << marketCategoryLabel(c.category) << ": " << c.picture;
+  }
+  // The empty ledger's magnifier is crossed out, so it is not read as the search field's.
+  EXPECT_NE(glyph::searchOff, glyph::search);
+  EXPECT_NE(glyph::hourglassOff, glyph::hourglass);
+  const QFontMetricsF icons(theme::iconFont(18));
+  if (!QFontInfo(theme::iconFont(18)).family().contains(QStringLiteral("Material"))) {
+    GTEST_SKIP() << "the icon font is not installed here";
+  }
+  for (const char16_t g :
+       {glyph::store,      glyph::receipt,      glyph::mail,     glyph::drafts,    glyph::fire,
+        glyph::gavel,      glyph::arrowUpRight, glyph::shield,   glyph::diamond,   glyph::flask,
+        glyph::sparkle,    glyph::hexagon,      glyph::grass,    glyph::search,    glyph::searchOff,
+        glyph::sort,       glyph::radioOn,      glyph::dot,      glyph::hourglass, glyph::hourglassOff,
+        glyph::storageBox, glyph::moveToInbox,  glyph::download, glyph::undo,      glyph::saleTag,
+        glyph::bag,        glyph::payments,     glyph::backpack, glyph::lock,      glyph::info,
+        glyph::warning,    glyph::error,        glyph::check,    glyph::refresh,   glyph::back,
+        glyph::add,        glyph::remove,       glyph::close,    glyph::checkBox,  glyph::checkBoxBlank}) {
+    EXPECT_TRUE(icons.inFontUcs4(g)) << std::hex << static_cast<int>(g);
+  }
 }
 
 }  // namespace

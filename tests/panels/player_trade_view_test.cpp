@@ -1,7 +1,10 @@
-// The player trade window's gold row, painted offscreen: each side's figure
-// is named, in the player's language.
+// The player trade window, painted offscreen: each side's figure of the gold
+// row is named, in the player's language; the columns' headings speak it too;
+// and a bag longer than the window scrolls, so its last items can be offered.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QWheelEvent>
 #include <QWidget>
 #include <algorithm>
 #include <fstream>
@@ -13,6 +16,7 @@
 #include "client/l10n/l10n.h"
 #include "components/game/panels/player_trade_state.h"
 #include "components/game/panels/player_trade_view.h"
+#include "sim/protocol/messages_stash_trade.h"
 #include "sim/world/headless_actor.h"
 #include "tests/support/painted_text.h"
 
@@ -25,7 +29,7 @@ struct TradeGoldRow : ::testing::Test {
     state.setPorts({.hero = [this] { return &hero; },
                     .online = [] { return true; },
                     .canSubmit = [] { return true; },
-                    .submit = [](const sim::SimIntent&) {},
+                    .submit = [this](const sim::SimIntent& intent) { sent.push_back(intent); },
                     .actorId = [] { return std::string("ada-1"); },
                     .nowMicros = [] { return std::int64_t{1}; },
                     .banner = [](const std::string&) {},
@@ -46,11 +50,17 @@ struct TradeGoldRow : ::testing::Test {
     for (const quill::testing::PaintedText& t : quill::testing::paintedTexts(view)) texts.push_back(t.text);
     return texts;
   }
+  static QString joined(const std::vector<QString>& texts) {
+    QString all;
+    for (const QString& t : texts) all += t;
+    return all;
+  }
   static bool has(const std::vector<QString>& texts, const QString& text) {
     return std::find(texts.begin(), texts.end(), text) != texts.end();
   }
 
   sim::HeadlessActor hero{"local", 101, 0, 0};
+  std::vector<sim::SimIntent> sent;
   PlayerTradeState state;
   QWidget host;
 };
@@ -74,6 +84,75 @@ TEST_F(TradeGoldRow, TheNamesFollowTheLanguage) {
   const std::vector<QString> texts = painted(6, 6);
   EXPECT_TRUE(has(texts, QStringLiteral("Oro: 6")));
   EXPECT_TRUE(has(texts, QString::fromUtf8("Compañero: 6")));
+}
+
+TEST_F(TradeGoldRow, TheColumnHeadingsFollowTheLanguageAndThePartnersNameStaysAsChosen) {
+  const auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  L10n::install(QStringLiteral("de"), GameLocale::loadTable(read, "de"));
+  // A session known from an update alone has no partner's name: the column says "Partner".
+  std::vector<QString> texts = painted(0, 0);
+  EXPECT_TRUE(has(texts, QStringLiteral("Deine Tasche")));
+  // The header names the unnamed partner as a player, in the player's language.
+  EXPECT_TRUE(joined(texts).startsWith(QStringLiteral("Handel"))) << joined(texts).toStdString();
+  EXPECT_TRUE(joined(texts).contains(QStringLiteral("Spieler"))) << joined(texts).toStdString();
+  EXPECT_FALSE(joined(texts).contains(QStringLiteral("player"))) << joined(texts).toStdString();
+  EXPECT_FALSE(has(texts, QStringLiteral("Your bag")));
+  EXPECT_TRUE(has(texts, QStringLiteral("Partner")));
+  L10n::install(QStringLiteral("es"), GameLocale::loadTable(read, "es"));
+  texts = painted(0, 0);
+  EXPECT_TRUE(has(texts, QStringLiteral("Tu bolsa")));
+  // The bold face lacks the "ñ": its runs of text break around it.
+  EXPECT_TRUE(joined(texts).contains(QString::fromUtf8("Compañero")));
+  // A partner who is named keeps the name, in every language.
+  state.applyOpened(
+      {.actorId = "ada-1", .tradeId = "t", .partnerActorId = "bram-1", .partnerName = "Your bag", .offerRevision = 1});
+  PlayerTradeView view(PlayerTradeView::Part::panel, state, ".", &host);
+  view.follow();
+  texts.clear();
+  for (const quill::testing::PaintedText& t : quill::testing::paintedTexts(view)) texts.push_back(t.text);
+  EXPECT_TRUE(has(texts, QStringLiteral("Your bag"))) << "the partner's own name is not translated";
+  EXPECT_TRUE(joined(texts).contains(QStringLiteral("Comercio - Your bag")));
+  EXPECT_TRUE(has(texts, QStringLiteral("Tu bolsa")));
+}
+
+TEST_F(TradeGoldRow, ALongBagScrollsUnderTheWheelSoItsLastItemCanBeOffered) {
+  constexpr int kItems = 60;
+  for (int i = 0; i < kItems; ++i) {
+    hero.inventory.push_back({.itemInstanceId = "itm_" + std::to_string(1000 + i), .itemClassId = 8700, .count = 1});
+  }
+  PlayerTradeView view(PlayerTradeView::Part::panel, state, ".", &host);
+  state.applyUpdated({.actorId = "ada-1", .tradeId = "t", .offerRevision = 3});
+  ASSERT_FALSE(view.geometry().isEmpty());
+  const std::string last = "trade-own-" + std::to_string(kItems - 1);
+  (void)view.grab();
+  ASSERT_TRUE(view.controlRect(last).isEmpty()) << "sixty items do not fit the window at once";
+  const QRectF first = view.controlRect("trade-own-0");
+  ASSERT_FALSE(first.isEmpty());
+  // The wheel over the columns, turned down far enough, brings the last tile in.
+  for (int notch = 0; notch < 40 && view.controlRect(last).isEmpty(); ++notch) {
+    const QPointF at = first.center();
+    QWheelEvent wheel(at, view.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view, &wheel);
+    EXPECT_TRUE(wheel.isAccepted());
+    (void)view.grab();
+  }
+  const QRectF tile = view.controlRect(last);
+  ASSERT_FALSE(tile.isEmpty()) << "the last item of the bag comes into the window";
+  EXPECT_TRUE(QRectF(view.rect()).contains(tile.center()));
+  // A click on it offers that item.
+  sent.clear();
+  QMouseEvent press(QEvent::MouseButtonPress, tile.center(), view.mapToGlobal(tile.center()), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&view, &press);
+  ASSERT_EQ(sent.size(), 1U);
+  const auto* offer = sent.front().as<sim::UpdateTradeOfferIntent>();
+  ASSERT_NE(offer, nullptr);
+  ASSERT_EQ(offer->items.size(), 1U);
+  EXPECT_EQ(offer->items.front().itemInstanceId, "itm_" + std::to_string(1000 + kItems - 1));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "client/core/game_sfx.h"
 #include "client/ui/theme.h"
+#include "client/ui/tooltip_event.h"
 #include "client/ui/ui_text.h"
 #include "components/game/panels/panel_paint.h"
 #include "imports/item_catalog.h"
@@ -172,6 +173,18 @@ QRectF ExchangeOverlay::controlRect(const std::string& name) const {
   return {};
 }
 
+QString ExchangeOverlay::tooltipAt(QPointF point) const {
+  for (auto it = _controls.rbegin(); it != _controls.rend(); ++it) {
+    if (it->rect.contains(point)) return it->tooltip.empty() ? QString() : uiText(it->tooltip);
+  }
+  return {};
+}
+
+bool ExchangeOverlay::event(QEvent* event) {
+  if (answerTooltipEvent(this, event, [this](QPointF point) { return tooltipAt(point); })) return true;
+  return QWidget::event(event);
+}
+
 void ExchangeOverlay::paintEvent(QPaintEvent* /*event*/) {
   QPainter p(this);
   paintAll(p);
@@ -237,7 +250,9 @@ void ExchangeOverlay::paintAll(QPainter& p) {
     paintTile(p, tile, o.giveItemId, o.giveItemId == *s.giveClassId(), n < ExchangeOverlayState::kRatio,
               std::to_string(n));
     const std::int64_t id = o.giveItemId;
-    _controls.push_back({tile, "exchange-give-" + std::to_string(id), [this, id] { _ports.state->selectGive(id); }});
+    // The tiles show their items by picture alone: the pointer resting on one names it.
+    _controls.push_back({tile, "exchange-give-" + std::to_string(id), [this, id] { _ports.state->selectGive(id); },
+                         true, desk->nameOf(id)});
     x += 54;
   }
   y += 60;
@@ -252,7 +267,8 @@ void ExchangeOverlay::paintAll(QPainter& p) {
     }
     const QRectF tile(x, y, 48, 48);
     paintTile(p, tile, id, id == *s.getClassId(), false, {});
-    _controls.push_back({tile, "exchange-get-" + std::to_string(id), [this, id] { _ports.state->selectGet(id); }});
+    _controls.push_back({tile, "exchange-get-" + std::to_string(id), [this, id] { _ports.state->selectGet(id); }, true,
+                         desk->nameOf(id)});
     x += 54;
   }
   y += 62;

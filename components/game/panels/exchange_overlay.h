@@ -80,11 +80,14 @@ class ExchangeOverlay final : public QWidget {
   void closeDesk();
   [[nodiscard]] bool isDeskOpen() const { return isVisible(); }
   [[nodiscard]] QRectF controlRect(const std::string& name) const;
+  // What the pointer resting there is told: a tile's item name; empty elsewhere.
+  [[nodiscard]] QString tooltipAt(QPointF point) const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   struct Control {
@@ -92,6 +95,7 @@ class ExchangeOverlay final : public QWidget {
     std::string name;
     std::function<void()> tap;
     bool enabled = true;
+    std::string tooltip;
   };
   void paintAll(class QPainter& p);
   void paintTile(class QPainter& p, const QRectF& r, std::int64_t classId, bool selected, bool dimmed,

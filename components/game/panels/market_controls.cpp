@@ -267,9 +267,13 @@ void MarketQuillAmount::paint(QPainter& p, const QRectF& r, std::int64_t elapsed
 
 // ---- Side badge ------------------------------------------------------------------
 
+QString MarketSideBadge::label() const {
+  return sell ? uiText("SELL") : uiText("BUY");
+}
+
 double MarketSideBadge::width() const {
-  return QFontMetricsF(spaced(9, QFont::Bold, 1.2)).horizontalAdvance(sell ? QStringLiteral("SELL") : QStringLiteral("BUY")) +
-         12;
+  // Measured in the player's language, so a longer word keeps inside its capsule.
+  return QFontMetricsF(spaced(9, QFont::Bold, 1.2)).horizontalAdvance(label()) + 12;
 }
 
 void MarketSideBadge::paint(QPainter& p, const QRectF& r) const {
@@ -281,7 +285,7 @@ void MarketSideBadge::paint(QPainter& p, const QRectF& r) const {
   p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), r.height() / 2, r.height() / 2);
   p.setFont(spaced(9, QFont::Bold, 1.2));
   p.setPen(c);
-  p.drawText(r, Qt::AlignCenter, uiText(sell ? "SELL" : "BUY"));
+  p.drawText(r, Qt::AlignCenter, label());
   p.restore();
 }
 

@@ -148,6 +148,8 @@ struct MarketQuillAmount {
 // "SELL" in orange or "BUY" in green, in a small capsule.
 struct MarketSideBadge {
   bool sell = true;
+  // "SELL" or "BUY" in the player's language.
+  [[nodiscard]] QString label() const;
   [[nodiscard]] double width() const;
   void paint(QPainter& p, const QRectF& r) const;
 };

@@ -412,11 +412,9 @@ void MarketplaceOverlay::paintPurse(QPainter& p, const QRectF& r) {
   addControl({.rect = QRectF(row.left() + 60, row.top(), 120, row.height()), .name = "market-purse-gold",
               .tap = [] {}, .tooltip = formatExactCurrency(s.gold()) + " gold"});
   const QRectF coins(row.left() + 190, row.top(), 120, row.height());
-  paintCoin(p, QRectF(coins.left(), coins.center().y() - 9, 18, 18), true, true);
-  drawLine(p, coins.adjusted(22, 0, 0, 0), q(formatCompactCurrency(s.quillCoins())), 16, kPremium,
-           Qt::AlignLeft | Qt::AlignVCenter, QFont::Medium);
-  addControl({.rect = coins, .name = "market-purse-coins", .tap = [] {},
-              .tooltip = formatExactCurrency(s.quillCoins()) + " Quill Coins"});
+  const MarketQuillAmount quill{.amount = s.quillCoins(), .iconSize = 18, .animate = true, .compact = true};
+  quill.paint(p, coins, _clock.elapsed());
+  addControl({.rect = coins, .name = "market-purse-coins", .tap = [] {}, .tooltip = quill.tooltip()});
   const QRectF refresh(row.right() - 32, row.center().y() - 15, 30, 30);
   if (s.loading()) {
     p.setPen(QPen(kGold, 2));
@@ -467,7 +465,8 @@ void MarketplaceOverlay::paintMarket(QPainter& p, const QRectF& r) {
 void MarketplaceOverlay::paintRail(QPainter& p, const QRectF& r) {
   MarketplacePanelState& s = *_ports.state;
   p.fillRect(r, QColor(0x1A, 0x14, 0x10));
-  caption(p, QRectF(r.left() + 12, r.top() + 8, r.width() - 24, 20), "Categories", kAccentBrown, 10);
+  MarketSectionHeader{.title = "Categories", .color = kAccentBrown}.paint(
+      p, QRectF(r.left() + 12, r.top() + 3, r.width() - 24, MarketSectionHeader::kHeight));
   const auto counts = s.categoryCounts();
   double y = r.top() + 32;
   for (MarketCategory c : kMarketCategories) {
@@ -509,7 +508,7 @@ void MarketplaceOverlay::paintRail(QPainter& p, const QRectF& r) {
     const std::array<std::pair<char16_t, const char*>, 4> rules = {{
         {0, "3% fee on completed sales"},
         {glyph::hourglass, "Offers last 7 days"},
-        {glyph::inbox, "20 sell + 20 buy slots"},
+        {glyph::storageBox, "20 sell + 20 buy slots"},
         {glyph::mail, "Trades arrive in your Mailbox"},
     }};
     double ry = box.top() + 26;

@@ -95,10 +95,16 @@ class MarketplaceOverlay final : public QWidget, public ShownControls {
   void paintEmptyState(QPainter& p, const QRectF& r, char16_t glyph, const std::string& title,
                        const std::string& message);
   void paintDialog(QPainter& p);
+  void paintDialogContent(QPainter& p);
+  // What the dialog just painted takes: the next frame is sized to it.
+  void noteDialogBody(double contentHeight);
   void paintCreateDialog(QPainter& p, const QRectF& body, MarketCreateOfferDialog& d);
   void paintFillDialog(QPainter& p, const QRectF& body, MarketFillOfferDialog& d);
   void paintCancelDialog(QPainter& p, const QRectF& body, const MarketCancelOfferDialog& d);
   void paintPickerDialog(QPainter& p, const QRectF& body);
+  // A ledger line of a dialog: the label, a leader of dots and the amount.
+  void paintLedgerLine(QPainter& p, const QRectF& row, const std::string& label, std::int64_t amount,
+                       const QColor& color, bool strong);
   void paintSortMenu(QPainter& p);
   // The dialog's frame; answers the body's box.
   QRectF paintDialogFrame(QPainter& p, double width, double bodyHeight, const QColor& accent, char16_t glyph,
@@ -151,6 +157,8 @@ class MarketplaceOverlay final : public QWidget, public ShownControls {
   QTimer _holdDelay;
   QTimer _holdRepeat;
   std::optional<Control> _held;
+  // The height of the open dialog's body as its measuring pass found it.
+  std::optional<double> _dialogBody;
   QElapsedTimer _clock;
 };
 

@@ -3,6 +3,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPicture>
 #include <algorithm>
 
 #include "client/ui/theme.h"
@@ -41,6 +42,11 @@ void MarketplaceOverlay::paintSortMenu(QPainter& p) {
                 }});
     y += 36;
   }
+}
+
+void MarketplaceOverlay::noteDialogBody(double contentHeight) {
+  // The body box starts 14 below the title bar; a margin as wide closes it.
+  _dialogBody = contentHeight + 14 + 14;
 }
 
 QRectF MarketplaceOverlay::paintDialogFrame(QPainter& p, double width, double bodyHeight, const QColor& accent,
@@ -89,10 +95,38 @@ QRectF MarketplaceOverlay::paintDialogFrame(QPainter& p, double width, double bo
   return QRectF(inner.left() + 18, titleBar.bottom() + 14, inner.width() - 36, bodyH - 14);
 }
 
+void MarketplaceOverlay::paintLedgerLine(QPainter& p, const QRectF& row, const std::string& label, std::int64_t amount,
+                                         const QColor& color, bool strong) {
+  const QString l = uiText(label);
+  // The amount is fitted into its own box, so the dots run up to that box.
+  const MarketLedgerLayout fit = marketLedgerLayout(
+      row.width(), QFontMetricsF(theme::interfaceFont(strong ? 14 : 13)).horizontalAdvance(l), row.width() * 0.45 - 16);
+  drawLine(p, QRectF(row.left(), row.top(), fit.labelWidth + 1, row.height()), l, strong ? 14 : 13,
+           strong ? kText : kLight, Qt::AlignLeft | Qt::AlignVCenter, strong ? QFont::Medium : QFont::Normal);
+  const double leader = row.width() - fit.labelWidth - fit.amountWidth;
+  drawLine(p, QRectF(row.left() + fit.labelWidth, row.top(), leader, row.height()), QString(fit.dots, QLatin1Char('.')),
+           11, kRule, Qt::AlignLeft | Qt::AlignVCenter, QFont::Normal, 11);
+  paintGoldAmount(p, QRectF(row.right() - fit.amountWidth, row.top(), fit.amountWidth, row.height()), amount, color,
+                  strong ? 16 : 14, false, Qt::AlignRight);
+}
+
 void MarketplaceOverlay::paintDialog(QPainter& p) {
-  MarketplacePanelState& s = *_ports.state;
   // The search field is behind the dialog: its keys are the dialog's now.
   if (_field == Field::search) _field = Field::none;
+  // The frame's height follows its content: a first pass, drawn nowhere, measures it.
+  const std::ptrdiff_t mark = static_cast<std::ptrdiff_t>(_controls.size());
+  _dialogBody.reset();
+  {
+    QPicture scratch;
+    QPainter measure(&scratch);
+    paintDialogContent(measure);
+  }
+  _controls.erase(_controls.begin() + mark, _controls.end());
+  paintDialogContent(p);
+}
+
+void MarketplaceOverlay::paintDialogContent(QPainter& p) {
+  MarketplacePanelState& s = *_ports.state;
   if (auto* d = std::get_if<MarketCreateOfferDialog>(&s.dialog())) {
     paintCreateDialog(p, {}, *d);
   } else if (auto* f = std::get_if<MarketFillOfferDialog>(&s.dialog())) {
@@ -120,7 +154,7 @@ void MarketplaceOverlay::paintCreateDialog(QPainter& p, const QRectF& /*unused*/
                        if (_ports.state->confirmDialog()) _field = Field::none;
                      },
                      .icon = glyph::gavel});
-  const QRectF body = paintDialogFrame(p, 440, 430, accent, selling ? glyph::saleTag : glyph::bag,
+  const QRectF body = paintDialogFrame(p, 440, _dialogBody.value_or(430), accent, selling ? glyph::saleTag : glyph::bag,
                                        selling ? "Post Sell Offer" : "Post Buy Offer", actions);
   double y = body.top();
   std::string subtitle;
@@ -175,19 +209,7 @@ void MarketplaceOverlay::paintCreateDialog(QPainter& p, const QRectF& /*unused*/
   const QRectF ledger(body.left(), y, body.width(), ledgerH);
   frameBox(p, ledger, QColor(0x10, 0x0C, 0x0A), kRule, 6);
   const auto line = [&](double ly, const std::string& label, std::int64_t amount, const QColor& c, bool strong) {
-    const QRectF row(ledger.left() + 10, ly, ledger.width() - 20, 20);
-    const QString l = uiText(label);
-    // The amount is fitted into its own box, so the dots run up to that box.
-    const MarketLedgerLayout fit =
-        marketLedgerLayout(row.width(), QFontMetricsF(theme::interfaceFont(strong ? 14 : 13)).horizontalAdvance(l),
-                           row.width() * 0.45 - 16);
-    drawLine(p, QRectF(row.left(), row.top(), fit.labelWidth + 1, row.height()), l, strong ? 14 : 13,
-             strong ? kText : kLight, Qt::AlignLeft | Qt::AlignVCenter, strong ? QFont::Medium : QFont::Normal);
-    const double leader = row.width() - fit.labelWidth - fit.amountWidth;
-    drawLine(p, QRectF(row.left() + fit.labelWidth, row.top(), leader, row.height()),
-             QString(fit.dots, QLatin1Char('.')), 11, kRule, Qt::AlignLeft | Qt::AlignVCenter, QFont::Normal, 11);
-    paintGoldAmount(p, QRectF(row.right() - fit.amountWidth, row.top(), fit.amountWidth, row.height()), amount, c,
-                    strong ? 16 : 14, false, Qt::AlignRight);
+    paintLedgerLine(p, QRectF(ledger.left() + 10, ly, ledger.width() - 20, 20), label, amount, c, strong);
   };
   const std::int64_t total = quote.grossGold.value_or(0);
   if (selling) {
@@ -209,11 +231,12 @@ void MarketplaceOverlay::paintCreateDialog(QPainter& p, const QRectF& /*unused*/
     addControl({.rect = QRectF(body.left(), y, body.width(), 20), .name = "market-create-validation", .tap = [] {}});
     y += 24;
   }
-  (void)paragraph(p, QRectF(body.left(), y, body.width(), 40),
-                  uiText(selling ? "Goods are held by the Auctioneer for 7 days. The fee is taken only when a sale "
-                                   "completes."
-                                 : "Gold is held by the Auctioneer for 7 days. Purchases arrive in your Mailbox."),
-                  11, kHint);
+  y += paragraph(p, QRectF(body.left(), y, body.width(), 40),
+                 uiText(selling ? "Goods are held by the Auctioneer for 7 days. The fee is taken only when a sale "
+                                  "completes."
+                                : "Gold is held by the Auctioneer for 7 days. Purchases arrive in your Mailbox."),
+                 11, kHint);
+  noteDialogBody(y - body.top());
 }
 
 void MarketplaceOverlay::paintFillDialog(QPainter& p, const QRectF& /*unused*/, MarketFillOfferDialog& d) {
@@ -232,7 +255,7 @@ void MarketplaceOverlay::paintFillDialog(QPainter& p, const QRectF& /*unused*/, 
                        if (_ports.state->confirmDialog()) _field = Field::none;
                      },
                      .icon = buying ? glyph::bag : glyph::saleTag});
-  const QRectF body = paintDialogFrame(p, 420, 330, accent, buying ? glyph::bag : glyph::saleTag,
+  const QRectF body = paintDialogFrame(p, 420, _dialogBody.value_or(330), accent, buying ? glyph::bag : glyph::saleTag,
                                        buying ? "Buy from Offer" : "Sell to Offer", actions);
   double y = body.top();
   const std::string subtitle = formatExactCurrency(d.offer.remainingQuantity) + " available at " +
@@ -255,11 +278,7 @@ void MarketplaceOverlay::paintFillDialog(QPainter& p, const QRectF& /*unused*/, 
   const QRectF ledger(body.left(), y, body.width(), ledgerH);
   frameBox(p, ledger, QColor(0x10, 0x0C, 0x0A), kRule, 6);
   const auto line = [&](double ly, const std::string& label, std::int64_t amount, const QColor& c, bool strong) {
-    const QRectF row(ledger.left() + 10, ly, ledger.width() - 20, 20);
-    drawLine(p, QRectF(row.left(), row.top(), row.width() * 0.55, row.height()), uiText(label), strong ? 14 : 13,
-             strong ? kText : kLight, Qt::AlignLeft | Qt::AlignVCenter, strong ? QFont::Medium : QFont::Normal);
-    paintGoldAmount(p, QRectF(row.right() - row.width() * 0.45 + 16, row.top(), row.width() * 0.45 - 16, row.height()),
-                    amount, c, strong ? 16 : 14, false, Qt::AlignRight);
+    paintLedgerLine(p, QRectF(ledger.left() + 10, ly, ledger.width() - 20, 20), label, amount, c, strong);
   };
   if (buying) {
     line(ledger.top() + 6, "Total cost", total, kPrice, true);
@@ -282,6 +301,7 @@ void MarketplaceOverlay::paintFillDialog(QPainter& p, const QRectF& /*unused*/, 
            uiText(buying ? "Purchased goods are delivered to your Mailbox."
                          : "Gold from the sale is delivered to your Mailbox."),
            11, kHint);
+  noteDialogBody(y + 18 - body.top());
 }
 
 void MarketplaceOverlay::paintCancelDialog(QPainter& p, const QRectF& /*unused*/, const MarketCancelOfferDialog& d) {
@@ -290,7 +310,8 @@ void MarketplaceOverlay::paintCancelDialog(QPainter& p, const QRectF& /*unused*/
                      .tap = [this] { _ports.state->dismissDialog(); }});
   actions.push_back({.width = 130, .name = "market-cancel-withdraw", .label = "Withdraw", .tone = dangerTone,
                      .tap = [this] { (void)_ports.state->confirmDialog(); }, .icon = glyph::undo});
-  const QRectF body = paintDialogFrame(p, 400, 130, kDanger, glyph::undo, "Withdraw Offer", actions);
+  const QRectF body =
+      paintDialogFrame(p, 400, _dialogBody.value_or(130), kDanger, glyph::undo, "Withdraw Offer", actions);
   double y = body.top();
   const std::string subtitle = formatExactCurrency(d.offer.remainingQuantity) + " left at " +
                                formatExactCurrency(d.offer.unitPriceGold) + " gold each";
@@ -299,6 +320,7 @@ void MarketplaceOverlay::paintCancelDialog(QPainter& p, const QRectF& /*unused*/
            uiText(d.offer.side == sim::MarketplaceSide::sell ? "Unsold goods will be returned to your Mailbox."
                                                             : "Reserved gold will be returned to your Mailbox."),
            13, kLight);
+  noteDialogBody(y + 20 - body.top());
 }
 
 void MarketplaceOverlay::paintPickerDialog(QPainter& p, const QRectF& /*unused*/) {

@@ -151,15 +151,10 @@ double MarketplaceOverlay::paintItemHeader(QPainter& p, const QRectF& r, const s
   double x = r.left() + 64;
   double y = r.top();
   if (side) {
-    const QColor c = *side == sim::MarketplaceSide::sell ? kSell : kBuy;
-    const QRectF badge(x, y + 3, 40, 18);
-    frameBox(p, badge, withAlpha(c, 0.14), withAlpha(c, 0.7), 9);
-    QFont f = theme::interfaceFont(9, QFont::Bold);
-    f.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
-    p.setFont(f);
-    p.setPen(c);
-    p.drawText(badge, Qt::AlignCenter, uiText(sideName(*side)));
-    x += 46;
+    const MarketSideBadge badge{.sell = *side == sim::MarketplaceSide::sell};
+    const double bw = std::max(40.0, badge.width());
+    badge.paint(p, QRectF(x, y + 3, bw, 18));
+    x += bw + 6;
   }
   drawLine(p, QRectF(x, y, r.right() - x, 24), q(MarketItemVisuals::name(key)), 16, kText,
            Qt::AlignLeft | Qt::AlignVCenter, QFont::Medium);
@@ -298,10 +293,13 @@ void MarketplaceOverlay::paintDetail(QPainter& p, const QRectF& area, bool withB
   statBox(left + half + 8, "Highest bid",
           [&](const QRectF& v) { paintGoldAmount(p, v, book.highestBid(), kBuy, 15, false, Qt::AlignLeft); });
   y += 58;
-  statBox(left, "For sale",
-          [&](const QRectF& v) { drawLine(p, v, q(formatExactCurrency(book.supply())), 15, kText); });
-  statBox(left + half + 8, "Wanted",
-          [&](const QRectF& v) { drawLine(p, v, q(formatExactCurrency(book.demand())), 15, kText); });
+  // Open quantities in the market's figures: tabular, as the prices above them.
+  statBox(left, "For sale", [&](const QRectF& v) {
+    drawAmountText(p, v, q(formatExactCurrency(book.supply())), MarketStyle::numeric(), Qt::AlignLeft);
+  });
+  statBox(left + half + 8, "Wanted", [&](const QRectF& v) {
+    drawAmountText(p, v, q(formatExactCurrency(book.demand())), MarketStyle::numeric(), Qt::AlignLeft);
+  });
   y += 58;
 
   const sim::MarketplaceItemKey k = *key;
@@ -326,15 +324,10 @@ void MarketplaceOverlay::paintDetail(QPainter& p, const QRectF& area, bool withB
               .tooltip = "Post a buy offer"});
   y += 50;
 
+  // The rule starts where the title ends, so a longer title of another language is not crossed out.
   const auto section = [&](const std::string& title, const QColor& c, char16_t g, std::size_t count) {
-    drawGlyph(p, QRectF(left, y + 6, 16, 16), g, c, 14);
-    caption(p, QRectF(left + 20, y + 6, w - 60, 16), title, c, 11);
-    QLinearGradient rule(QPointF(left + 120, 0), QPointF(left + w - 30, 0));
-    rule.setColorAt(0, withAlpha(c, 0.6));
-    rule.setColorAt(1, withAlpha(c, 0));
-    p.fillRect(QRectF(left + 120, y + 14, w - 150, 1), rule);
-    drawLine(p, QRectF(left + w - 24, y + 6, 24, 16), QString::number(count), 11, c,
-             Qt::AlignRight | Qt::AlignVCenter);
+    MarketSectionHeader{.title = title, .color = c, .icon = g, .trailing = std::to_string(count)}.paint(
+        p, QRectF(left, y, w, MarketSectionHeader::kHeight));
     y += 28;
   };
   const auto bookRow = [&](const sim::MarketplaceOffer& o, bool mayAct, std::size_t index) {
@@ -445,10 +438,11 @@ void MarketplaceOverlay::paintMine(QPainter& p, const QRectF& r) {
     if (side == sim::MarketplaceSide::buy) y += 6;
     const bool selling = side == sim::MarketplaceSide::sell;
     const QColor c = selling ? kSell : kBuy;
-    drawGlyph(p, QRectF(left, y + 6, 16, 16), selling ? glyph::saleTag : glyph::bag, c, 14);
-    caption(p, QRectF(left + 20, y + 6, 200, 16), selling ? "Selling" : "Buying", c, 11);
-    drawLine(p, QRectF(left + w - 30, y + 6, 30, 16), QString::number(offers.size()), 11, c,
-             Qt::AlignRight | Qt::AlignVCenter);
+    MarketSectionHeader{.title = selling ? "Selling" : "Buying",
+                        .color = c,
+                        .icon = selling ? glyph::saleTag : glyph::bag,
+                        .trailing = std::to_string(offers.size())}
+        .paint(p, QRectF(left, y, w, MarketSectionHeader::kHeight));
     y += 28;
     for (const sim::MarketplaceOffer* o : offers) {
       const QRectF card(left, y, w, 58);
@@ -457,14 +451,14 @@ void MarketplaceOverlay::paintMine(QPainter& p, const QRectF& r) {
       const double share = marketLifetimeFraction(o->expiresAt, now);
       const bool urgent = share < kMarketUrgentFraction;
       paintFramedIcon(p, QRectF(card.left() + 12, card.top() + 8, 42, 42), o->key, false);
-      const QRectF badge(card.left() + 64, card.top() + 10, 38, 16);
-      frameBox(p, badge, withAlpha(c, 0.14), withAlpha(c, 0.7), 8);
-      drawLine(p, badge, uiText(sideName(side)), 9, c, Qt::AlignCenter, QFont::Bold);
+      const MarketSideBadge sideBadge{.sell = selling};
+      const QRectF badge(card.left() + 64, card.top() + 10, std::max(38.0, sideBadge.width()), 16);
+      sideBadge.paint(p, badge);
       const double timeW = 74;
       const double priceW = 140;
       const double mainW = card.width() - 64 - timeW - priceW - 50;
-      drawLine(p, QRectF(badge.right() + 6, card.top() + 8, mainW - 44, 20), q(MarketItemVisuals::name(o->key)), 14,
-               kText, Qt::AlignLeft | Qt::AlignVCenter, QFont::Medium);
+      drawLine(p, QRectF(badge.right() + 6, card.top() + 8, card.left() + 64 + mainW - badge.right() - 6, 20),
+               q(MarketItemVisuals::name(o->key)), 14, kText, Qt::AlignLeft | Qt::AlignVCenter, QFont::Medium);
       drawLine(p, QRectF(card.left() + 64, card.top() + 32, mainW, 18), uiText(marketOwnOfferProgress(*o)), 12,
                kHint);
       const double px = card.left() + 64 + mainW;
@@ -551,7 +545,7 @@ void MarketplaceOverlay::paintMailbox(QPainter& p, const QRectF& r) {
       g = glyph::payments;
     } else if (e.reason == "expired") {
       c = kSell;
-      g = glyph::hourglass;
+      g = glyph::hourglassOff;
     } else if (e.reason == "cancelled") {
       c = kLight;
       g = glyph::undo;

@@ -44,17 +44,18 @@ constexpr char16_t fire = 0xE80E;
 constexpr char16_t gavel = 0xE90E;
 constexpr char16_t arrowUpRight = 0xE0B2;
 constexpr char16_t shield = 0xE32A;
-constexpr char16_t star = 0xE838;
-constexpr char16_t flask = 0xE544;
-constexpr char16_t sparkle = 0xE3E4;
-constexpr char16_t gem = 0xE3C8;
-constexpr char16_t leaf = 0xE406;
+constexpr char16_t diamond = 0xEAD5;
+constexpr char16_t flask = 0xEA4B;
+constexpr char16_t sparkle = 0xE65F;
+constexpr char16_t hexagon = 0xEB39;
+constexpr char16_t grass = 0xF205;
 constexpr char16_t search = 0xE8B6;
 constexpr char16_t sort = 0xE8D5;
 constexpr char16_t radioOn = 0xE837;
 constexpr char16_t dot = 0xE061;
 constexpr char16_t hourglass = 0xE88B;
-constexpr char16_t inbox = 0xE156;
+constexpr char16_t hourglassOff = 0xEF53;
+constexpr char16_t storageBox = 0xE1A1;
 constexpr char16_t moveToInbox = 0xE168;
 constexpr char16_t download = 0xE2C4;
 constexpr char16_t undo = 0xE166;
@@ -75,7 +76,7 @@ constexpr char16_t arrow = 0xE5C8;
 constexpr char16_t close = 0xE5CD;
 constexpr char16_t checkBox = 0xE834;
 constexpr char16_t checkBoxBlank = 0xE835;
-constexpr char16_t searchOff = 0xE8B6;
+constexpr char16_t searchOff = 0xEA76;
 }  // namespace glyph
 
 enum Tone { primary, secondary, buyTone, sellTone, dangerTone };
@@ -111,17 +112,16 @@ inline char16_t categoryGlyph(MarketCategory c) {
     case MarketCategory::weapons: return glyph::gavel;
     case MarketCategory::ammunition: return glyph::arrowUpRight;
     case MarketCategory::armor: return glyph::shield;
-    case MarketCategory::jewelry: return glyph::star;
+    case MarketCategory::jewelry:
+      return glyph::diamond;
     case MarketCategory::potions: return glyph::flask;
     case MarketCategory::runes: return glyph::sparkle;
-    case MarketCategory::gems: return glyph::gem;
-    case MarketCategory::materials: return glyph::leaf;
+    case MarketCategory::gems:
+      return glyph::hexagon;
+    case MarketCategory::materials:
+      return glyph::grass;
   }
   return glyph::store;
-}
-
-inline std::string sideName(sim::MarketplaceSide side) {
-  return side == sim::MarketplaceSide::sell ? "SELL" : "BUY";
 }
 
 // The caption style: upper case, small, spaced.

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "client/core/game_sfx.h"
@@ -139,10 +140,10 @@ void PlayerTradeView::paintBanner(QPainter& p) {
   _controls.push_back({accept, "trade-invite-accept", [this] { _state.acceptInvite(); }});
 }
 
-double PlayerTradeView::paintColumn(QPainter& p, const QRectF& r, const std::string& title,
+double PlayerTradeView::paintColumn(QPainter& p, const QRectF& r, const QString& title,
                                     const std::vector<sim::HeadlessInventoryEntry>& slots, bool own, bool locked) {
-  drawLine(p, QRectF(r.left(), r.top(), r.width(), 18), playerTradeQ(title), 12, kGold,
-           Qt::AlignLeft | Qt::AlignVCenter, QFont::DemiBold);
+  drawLine(p, QRectF(r.left(), r.top(), r.width(), 18), title, 12, kGold, Qt::AlignLeft | Qt::AlignVCenter,
+           QFont::DemiBold);
   double y = r.top() + 22;
   if (slots.empty()) {
     drawLine(p, QRectF(r.left(), y, r.width(), 16), uiText(own ? "No tradable items." : "Nothing offered."), 11, kMuted);
@@ -186,9 +187,10 @@ void PlayerTradeView::paintPanel(QPainter& p) {
   frameBox(p, r, kSurface, kCardTitle, 10, 1.5);
   _controls.push_back({r, "trade-panel", nullptr});
   // The header: whom the trade is with, and the close control that cancels it.
-  const std::string partner = _state.partnerName().value_or("player");
-  drawLine(p, QRectF(r.left() + 14, r.top() + 6, r.width() - 60, 30), uiText("Trade - ") + playerTradeQ(partner), 16,
-           kText, Qt::AlignLeft | Qt::AlignVCenter, QFont::DemiBold);
+  // A partner known by name keeps it; one not yet named is "player" in the player's language.
+  const QString partner = _state.partnerName() ? playerTradeQ(*_state.partnerName()) : uiText("player");
+  drawLine(p, QRectF(r.left() + 14, r.top() + 6, r.width() - 60, 30), uiText("Trade - ") + partner, 16, kText,
+           Qt::AlignLeft | Qt::AlignVCenter, QFont::DemiBold);
   const QRectF close(r.right() - 38, r.top() + 6, 30, 30);
   p.setFont(theme::iconFont(18));
   p.setPen(kLight);
@@ -210,11 +212,14 @@ void PlayerTradeView::paintPanel(QPainter& p) {
   p.setClipRect(columns);
   const QRectF own(columns.left(), columns.top() - _scroll, colW, 10'000);
   const QRectF theirs(columns.left() + colW + 8, columns.top() - _scroll, colW, 10'000);
-  const double ownH = paintColumn(p, own, "Your bag", _state.bagItemsForOffer(), true, false);
-  const double theirH = paintColumn(p, theirs, _state.partnerName().value_or("Partner"), partnerSlots, false,
-                                    _state.partnerConfirmed());
+  // The partner's name stands as the player chose it; the words of the window are the player's language.
+  const QString partnerTitle = _state.partnerName() ? playerTradeQ(*_state.partnerName()) : uiText("Partner");
+  const double ownH = paintColumn(p, own, uiText("Your bag"), _state.bagItemsForOffer(), true, false);
+  const double theirH = paintColumn(p, theirs, partnerTitle, partnerSlots, false, _state.partnerConfirmed());
   p.restore();
-  _scroll = std::clamp(_scroll, 0.0, std::max(0.0, std::max(ownH, theirH) - columns.height()));
+  _columns = columns;
+  _scrollMax = std::max(0.0, std::max(ownH, theirH) - columns.height());
+  _scroll = std::clamp(_scroll, 0.0, _scrollMax);
   // Taps on tiles scrolled out of the columns' box are not the tiles'.
   std::erase_if(_controls, [&](const Control& c) {
     return (c.name.starts_with("trade-own-") || c.name.starts_with("trade-partner-")) &&
@@ -314,6 +319,17 @@ void PlayerTradeView::mousePressEvent(QMouseEvent* event) {
     }
     break;
   }
+  update();
+}
+
+void PlayerTradeView::wheelEvent(QWheelEvent* event) {
+  // A bag longer than the window scrolls under the wheel, so its last items can be offered too.
+  if (_part != Part::panel || !_columns.contains(event->position()) || _scrollMax <= 0) {
+    event->ignore();
+    return;
+  }
+  _scroll = std::clamp(_scroll - event->angleDelta().y() / 2.0, 0.0, _scrollMax);
+  event->accept();
   update();
 }
 

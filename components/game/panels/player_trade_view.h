@@ -57,6 +57,7 @@ class PlayerTradeView final : public QWidget, public ShownControls {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   bool event(QEvent* event) override;
 
@@ -70,7 +71,7 @@ class PlayerTradeView final : public QWidget, public ShownControls {
   void paintAll(class QPainter& p);
   void paintBanner(class QPainter& p);
   void paintPanel(class QPainter& p);
-  double paintColumn(class QPainter& p, const QRectF& r, const std::string& title,
+  double paintColumn(class QPainter& p, const QRectF& r, const QString& title,
                      const std::vector<sim::HeadlessInventoryEntry>& slots, bool own, bool locked);
   void paintGoldDialog(class QPainter& p, const QRectF& r);
   void openGoldDialog();
@@ -86,6 +87,9 @@ class PlayerTradeView final : public QWidget, public ShownControls {
   bool _goldDialog = false;
   std::string _goldText;
   double _scroll = 0;
+  // The box the two columns scroll in, as last painted.
+  QRectF _columns;
+  double _scrollMax = 0;
 };
 
 }  // namespace quill::client
