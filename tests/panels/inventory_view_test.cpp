@@ -237,6 +237,211 @@ TEST(ItemCard, ALongStatValueTakesTheCardsWholeWidth) {
   overlay.closeScreen();
 }
 
+// The runs of a painting drawn in the icon font, with where they stand.
+std::vector<quill::testing::PaintedText> iconRuns(const std::vector<quill::testing::PaintedText>& painting) {
+  std::vector<quill::testing::PaintedText> out;
+  for (const quill::testing::PaintedText& t : painting) {
+    if (t.family == QStringLiteral("Material Icons")) out.push_back(t);
+  }
+  return out;
+}
+
+// Each button of an item's card shows the picture of what it does beside its
+// label: a Use shows what using that item is (a drink, an open story book),
+// and Unequip, Equip, Bind, Drop and Drag to item have their own.
+TEST(ItemCard, EachActionShowsThePictureOfWhatItDoes) {
+  sim::CatalogBootstrap::ensureLoaded();
+  const auto wearableHelmet = [](const sim::ItemData& d) {
+    return d.kind == sim::ItemKind::helmet && d.requiredLevel == 0 && !d.unique;
+  };
+  struct Case {
+    const char* name;
+    std::function<bool(const sim::ItemData&)> pick;
+    bool worn;
+    const char* mainLabel;
+    std::map<QString, char16_t> glyphs;
+  };
+  const std::map<QString, char16_t> common = {{QStringLiteral("Bind"), 0xE9B0}, {QStringLiteral("Drop"), 0xE872}};
+  const auto with = [&](QString label, char16_t glyph) {
+    std::map<QString, char16_t> m = common;
+    m[label] = glyph;
+    return m;
+  };
+  const std::vector<Case> cases = {
+      {"potion", [](const sim::ItemData& d) { return d.kind == sim::ItemKind::healing; }, false, "Use",
+       with(QStringLiteral("Use"), 0xE544)},
+      {"dungeon scroll", [](const sim::ItemData& d) { return d.opensDungeon(); }, false, "Use",
+       with(QStringLiteral("Use"), 0xE666)},
+      {"soul gem", [](const sim::ItemData& d) { return d.enhancesWeapon && !d.blessedEnhance && !d.godEnhance; }, false,
+       "Drag to item", with(QStringLiteral("Drag to item"), 0xE89F)},
+      {"helmet in the bag", wearableHelmet, false, "Equip", with(QStringLiteral("Equip"), 0xF19E)},
+      {"helmet worn", wearableHelmet, true, "Unequip", with(QStringLiteral("Unequip"), 0xF19E)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int64_t classId = inventoryFirstItem(c.pick);
+    ASSERT_GT(classId, 0);
+    sim::HeadlessActor hero{"local", 0, 0, 0};
+    sim::HeadlessInventoryEntry item;
+    item.itemClassId = classId;
+    if (c.worn) {
+      hero.equipment[8] = item;
+    } else {
+      hero.inventory.push_back(item);
+    }
+    InventoryOverlay::Ports ports;
+    ports.screen.hero = [&] { return &hero; };
+    ports.screen.bind = [](const sim::HeadlessInventoryEntry&) {};
+    ports.dataFolder = dataFolder();
+    InventoryOverlay overlay(std::move(ports), nullptr);
+    overlay.resize(1280, 900);
+    overlay.openBag();
+    overlay.relayout();
+    const QRectF cell = c.worn ? overlay.cellRect(InventorySource::equipment, 8)
+                               : overlay.cellRect(InventorySource::inventory, 0);
+    QTest::mouseDClick(&overlay, Qt::LeftButton, {}, cell.center().toPoint());
+    ASSERT_TRUE(waitFor([&] { return !overlay.actionRects().empty(); }, 3000));
+    const std::vector<quill::testing::PaintedText> painting = quill::testing::paintedTexts(overlay);
+    bool sawMain = false;
+    for (const QRectF& button : overlay.actionRects()) {
+      std::optional<QString> label;
+      std::vector<char16_t> pictures;
+      for (const quill::testing::PaintedText& t : painting) {
+        if (!button.contains(t.at)) continue;
+        if (t.family == QStringLiteral("Material Icons")) {
+          pictures.push_back(t.text.at(0).unicode());
+        } else {
+          label = t.text;
+        }
+      }
+      ASSERT_TRUE(label.has_value());
+      SCOPED_TRACE(label->toStdString());
+      ASSERT_EQ(pictures.size(), 1U) << "one picture beside the label";
+      ASSERT_TRUE(c.glyphs.contains(*label)) << "an action this item does not offer";
+      EXPECT_EQ(pictures.front(), c.glyphs.at(*label));
+      sawMain = sawMain || *label == QString::fromLatin1(c.mainLabel);
+    }
+    EXPECT_TRUE(sawMain) << c.mainLabel;
+    overlay.closeScreen();
+  }
+}
+
+// The bag's category tabs show, left to right, four squares for every
+// item, the sword and the cuirass, a drink for consumables and a cut stone
+// for materials.
+TEST(BagScreen, EachCategoryTabShowsThePictureOfItsItems) {
+  sim::CatalogBootstrap::ensureLoaded();
+  sim::HeadlessActor hero{"local", 0, 0, 0};
+  InventoryOverlay::Ports ports;
+  ports.screen.hero = [&] { return &hero; };
+  ports.dataFolder = dataFolder();
+  InventoryOverlay overlay(std::move(ports), nullptr);
+  overlay.resize(1280, 900);
+  overlay.openBag();
+  overlay.relayout();
+  const std::vector<quill::testing::PaintedText> painting = quill::testing::paintedTexts(overlay);
+  std::vector<std::pair<char16_t, double>> pictures;
+  for (const quill::testing::PaintedText& t : iconRuns(painting)) {
+    const char16_t glyph = t.text.at(0).unicode();
+    if (glyph == 0xE9B0 || glyph == 0xE544 || glyph == 0xEAD5) pictures.emplace_back(glyph, t.at.x());
+  }
+  ASSERT_EQ(pictures.size(), 3U);
+  EXPECT_EQ(pictures[0].first, 0xE9B0);
+  EXPECT_EQ(pictures[1].first, 0xE544);
+  EXPECT_EQ(pictures[2].first, 0xEAD5);
+  EXPECT_LT(pictures[0].second, pictures[1].second);
+  EXPECT_LT(pictures[1].second, pictures[2].second);
+  // The chosen tab's label stands right of its picture.
+  for (const quill::testing::PaintedText& t : painting) {
+    if (t.text == QStringLiteral("All")) {
+      EXPECT_GT(t.at.x(), pictures[0].second);
+    }
+  }
+}
+
+// On a narrow upright window the header gives the subtitle a line of its
+// own under the title, 72 high with a close button of 36; a landscape or
+// wide window keeps title and subtitle on one row.
+TEST(BagScreen, ANarrowUprightWindowPutsTheSubtitleUnderTheTitle) {
+  sim::CatalogBootstrap::ensureLoaded();
+  sim::HeadlessActor hero{"local", 0, 0, 0};
+  sim::HeadlessInventoryEntry potion;
+  potion.itemClassId = inventoryFirstItem([](const sim::ItemData& d) { return d.kind == sim::ItemKind::healing; });
+  hero.inventory.push_back(potion);
+  struct Case {
+    QSize size;
+    bool twoLines;
+    double closeSide;
+  };
+  for (const Case c : {Case{QSize(420, 820), true, 36}, Case{QSize(820, 420), false, 32},
+                       Case{QSize(1280, 900), false, 32}}) {
+    SCOPED_TRACE(std::to_string(c.size.width()) + "x" + std::to_string(c.size.height()));
+    InventoryOverlay::Ports ports;
+    ports.screen.hero = [&] { return &hero; };
+    ports.dataFolder = dataFolder();
+    InventoryOverlay overlay(std::move(ports), nullptr);
+    overlay.resize(c.size);
+    overlay.openBag();
+    overlay.relayout();
+    const QString subtitle = overlay.headerSubtitle();
+    ASSERT_FALSE(subtitle.isEmpty());
+    std::optional<quill::testing::PaintedText> title;
+    std::optional<quill::testing::PaintedText> sub;
+    for (const quill::testing::PaintedText& t : quill::testing::paintedTexts(overlay)) {
+      if (t.text == QStringLiteral("Backpack") && !title) title = t;
+      if (t.text == subtitle && !sub) sub = t;
+    }
+    ASSERT_TRUE(title.has_value());
+    ASSERT_TRUE(sub.has_value());
+    const QRectF panel = overlay.panelRect();
+    EXPECT_DOUBLE_EQ(overlay.closeRect().height(), c.closeSide);
+    if (c.twoLines) {
+      EXPECT_GT(sub->at.y(), title->at.y() + 8) << "the subtitle on a line below the title";
+      EXPECT_LT(sub->at.x(), title->at.x()) << "starting at the header's left, under the shield";
+      EXPECT_LT(sub->at.y(), panel.top() + 72);
+      EXPECT_GE(overlay.cellRect(InventorySource::equipment, 0).top(), panel.top() + 72) << "the body below the header";
+    } else {
+      EXPECT_NEAR(sub->at.y(), title->at.y(), 8) << "one row";
+      EXPECT_GT(sub->at.x(), title->at.x());
+    }
+    overlay.closeScreen();
+  }
+}
+
+// A cell's "+N" badge is 10 pixels at weight 800 and its stack count 11
+// pixels bold.
+TEST(BagScreen, ACellsBadgeAndCountAreDrawnInTheirSizes) {
+  sim::CatalogBootstrap::ensureLoaded();
+  sim::HeadlessActor hero{"local", 0, 0, 0};
+  sim::HeadlessInventoryEntry stack;
+  stack.itemClassId = inventoryFirstItem([](const sim::ItemData& d) { return d.kind == sim::ItemKind::healing; });
+  stack.count = 7;
+  stack.enhanceLevel = 5;
+  hero.inventory.push_back(stack);
+  InventoryOverlay::Ports ports;
+  ports.screen.hero = [&] { return &hero; };
+  ports.dataFolder = dataFolder();
+  InventoryOverlay overlay(std::move(ports), nullptr);
+  overlay.resize(1280, 900);
+  overlay.openBag();
+  overlay.relayout();
+  const QRectF cell = overlay.cellRect(InventorySource::inventory, 0);
+  std::optional<quill::testing::PaintedText> badge;
+  std::optional<quill::testing::PaintedText> count;
+  for (const quill::testing::PaintedText& t : quill::testing::paintedTexts(overlay)) {
+    if (!cell.contains(t.at)) continue;
+    if (t.text == QStringLiteral("+5")) badge = t;
+    if (t.text == QStringLiteral("7")) count = t;
+  }
+  ASSERT_TRUE(badge.has_value());
+  ASSERT_TRUE(count.has_value());
+  EXPECT_EQ(badge->pixelSize, 10);
+  EXPECT_EQ(badge->weight, QFont::ExtraBold);
+  EXPECT_EQ(count->pixelSize, 11);
+  EXPECT_EQ(count->weight, QFont::Bold);
+  overlay.closeScreen();
+}
+
 // A crafted blade bound with the pack's longest rites: each rite's card is
 // drawn whole, wrapped inside its box in the item's order, every word of it
 // painted; on a low window the card's body scrolls to its last line.

@@ -24,6 +24,10 @@ struct PaintedText {
   bool italic = false;
   // False when the painter's clip hides the run's origin.
   bool inSight = true;
+  // The run's font: its size in pixels, its weight and its family.
+  int pixelSize = 0;
+  int weight = 0;
+  QString family;
 };
 
 class PaintedTextEngine final : public QPaintEngine {
@@ -40,7 +44,8 @@ class PaintedTextEngine final : public QPaintEngine {
   void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
   void drawTextItem(const QPointF& p, const QTextItem& item) override {
     const QPainter* painter = this->painter();
-    PaintedText t{item.text(), p, item.width(), item.font().italic(), true};
+    PaintedText t{item.text(), p, item.width(), item.font().italic(), true, item.font().pixelSize(),
+                  static_cast<int>(item.font().weight()), item.font().family()};
     if (painter != nullptr) {
       t.at = painter->transform().map(p);
       // Just above the baseline, inside the run's glyphs.
