@@ -490,6 +490,8 @@ std::vector<ItemDetailsAction> itemDetailsActions(const sim::HeadlessInventoryEn
     if (h.onUnequip) out.push_back({"Unequip", ItemActionIcon::unequip, h.onUnequip, true, false});
   } else if (isEnhanceGem(item.itemClassId)) {
     if (h.onGemHint) out.push_back({"Drag to item", ItemActionIcon::gemHint, h.onGemHint, true, false});
+  } else if (sim::ForgeCrafting::isRecipeItem(item.itemClassId)) {
+    if (h.onUse) out.push_back({"Learn", itemUseIcon(item), h.onUse, true, false});
   } else if (isReadableChartClass(item.itemClassId)) {
     if (h.onRead) out.push_back({"Read", itemUseIcon(item), h.onRead, true, false});
   } else if (isUsableClass(item.itemClassId)) {
