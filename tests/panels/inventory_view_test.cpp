@@ -322,6 +322,15 @@ TEST(ItemCard, EachActionShowsThePictureOfWhatItDoes) {
       sawMain = sawMain || *label == QString::fromLatin1(c.mainLabel);
     }
     EXPECT_TRUE(sawMain) << c.mainLabel;
+    // The header: a small mosaic left of the kind, on the header's strip.
+    const QRectF card = overlay.detailsCardRect();
+    std::optional<quill::testing::PaintedText> mosaic;
+    for (const quill::testing::PaintedText& t : iconRuns(painting)) {
+      if (t.text == QString(QChar(char16_t{0xE660}))) mosaic = t;
+    }
+    ASSERT_TRUE(mosaic.has_value()) << "the header's mosaic";
+    EXPECT_LT(mosaic->at.y(), card.top() + 36);
+    EXPECT_LT(mosaic->at.x(), card.left() + 34);
     overlay.closeScreen();
   }
 }

@@ -608,7 +608,11 @@ void InventoryOverlay::paintDetails(QPainter& p) {
   p.setClipPath(clip);
   p.fillRect(QRectF(l.card.left(), l.card.top(), l.card.width(), 36), kHeaderStrip);
   p.fillRect(QRectF(l.card.left(), l.card.top() + 35, l.card.width(), 1), withAlpha(kGold, 0.5));
-  drawLine(p, QRectF(l.card.left() + 14, l.card.top(), l.card.width() - 60, 36),
+  // A small gold mosaic, then the kind.
+  p.setFont(theme::iconFont(16));
+  p.setPen(kGold);
+  p.drawText(QRectF(l.card.left() + 12, l.card.top() + 10, 16, 16), Qt::AlignCenter, QString(QChar(kCardHeaderGlyph)));
+  drawLine(p, QRectF(l.card.left() + 34, l.card.top(), l.card.width() - 80, 36),
            uiText(data->kindLabel) + (data->equipped ? QStringLiteral(" - ") + uiText("Equipped") : QString()), 13,
            kGold);
   p.setFont(theme::iconFont(18));
