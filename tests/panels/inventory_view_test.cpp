@@ -1116,6 +1116,12 @@ TEST_F(InventoryPlay, IOpensTheBagAnItemGoesOnItsSlotAndBackAndAStashStackSplits
   }
   QTest::keyClick(overlay, Qt::Key_2);
   EXPECT_EQ(overlay->amountDialog().amount(), 2);
+  // A held 2 counts once: its repeats type nothing more.
+  for (int i = 0; i < 2; ++i) {
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_2, Qt::NoModifier, QStringLiteral("2"), true);
+    QApplication::sendEvent(overlay, &repeat);
+  }
+  EXPECT_EQ(overlay->amountDialog().amount(), 2);
   keepPicture(view->grab(), "stash-split.png");
   QTest::keyClick(overlay, Qt::Key_Return);
   ASSERT_TRUE(waitFor([&] { return heldInBag(potion) == 2; })) << stash.error().value_or("");
