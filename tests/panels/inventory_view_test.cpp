@@ -417,9 +417,9 @@ TEST(BagScreen, ANarrowUprightWindowPutsTheSubtitleUnderTheTitle) {
   }
 }
 
-// A cell's "+N" badge is 10 pixels at weight 800 and its stack count 11
-// pixels bold.
-TEST(BagScreen, ACellsBadgeAndCountAreDrawnInTheirSizes) {
+// A cell's icon fills it but for 3 pixels, its "+N" badge is 10 pixels at
+// weight 800 and its stack count 11 pixels bold.
+TEST(BagScreen, ACellsIconBadgeAndCountAreDrawnInTheirSizes) {
   sim::CatalogBootstrap::ensureLoaded();
   sim::HeadlessActor hero{"local", 0, 0, 0};
   sim::HeadlessInventoryEntry stack;
@@ -444,6 +444,13 @@ TEST(BagScreen, ACellsBadgeAndCountAreDrawnInTheirSizes) {
   }
   ASSERT_TRUE(badge.has_value());
   ASSERT_TRUE(count.has_value());
+  // The icon fills the cell but for 3 pixels all round.
+  const std::vector<QRectF> images = quill::testing::paintedImages(overlay);
+  const QRectF icon = cell.adjusted(3, 3, -3, -3);
+  EXPECT_TRUE(std::any_of(images.begin(), images.end(), [&](const QRectF& r) {
+    return std::abs(r.left() - icon.left()) < 0.5 && std::abs(r.top() - icon.top()) < 0.5 &&
+           std::abs(r.width() - icon.width()) < 0.5 && std::abs(r.height() - icon.height()) < 0.5;
+  })) << "an icon " << icon.width() << " wide in a cell " << cell.width() << " wide";
   EXPECT_EQ(badge->pixelSize, 10);
   EXPECT_EQ(badge->weight, QFont::ExtraBold);
   EXPECT_EQ(count->pixelSize, 11);

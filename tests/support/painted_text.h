@@ -37,6 +37,11 @@ class PaintedTextEngine final : public QPaintEngine {
   bool end() override { return true; }
   void updateState(const QPaintEngineState&) override {}
   void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+  // Images are kept by where they land on the device.
+  void drawImage(const QRectF& r, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {
+    const QPainter* painter = this->painter();
+    images.push_back(painter != nullptr ? painter->transform().mapRect(r) : r);
+  }
   void drawPath(const QPainterPath&) override {}
   // The base engine draws a polygon of one kind of point through the other;
   // with neither overridden the two call each other until the stack runs out.
@@ -57,6 +62,7 @@ class PaintedTextEngine final : public QPaintEngine {
   [[nodiscard]] Type type() const override { return QPaintEngine::User; }
 
   std::vector<PaintedText> texts;
+  std::vector<QRectF> images;
 };
 
 class PaintedTextDevice final : public QPaintDevice {
@@ -64,6 +70,7 @@ class PaintedTextDevice final : public QPaintDevice {
   explicit PaintedTextDevice(QSize size) : _size(size) {}
   [[nodiscard]] QPaintEngine* paintEngine() const override { return &_engine; }
   [[nodiscard]] const std::vector<PaintedText>& texts() const { return _engine.texts; }
+  [[nodiscard]] const std::vector<QRectF>& images() const { return _engine.images; }
 
  protected:
   [[nodiscard]] int metric(PaintDeviceMetric m) const override {
@@ -94,6 +101,13 @@ inline std::vector<PaintedText> paintedTexts(QWidget& widget) {
   PaintedTextDevice device(widget.size());
   widget.render(&device, QPoint(), QRegion(), QWidget::DrawChildren);
   return device.texts();
+}
+
+// Where each image the widget paints once lands, in painting order.
+inline std::vector<QRectF> paintedImages(QWidget& widget) {
+  PaintedTextDevice device(widget.size());
+  widget.render(&device, QPoint(), QRegion(), QWidget::DrawChildren);
+  return device.images();
 }
 
 }  // namespace quill::testing

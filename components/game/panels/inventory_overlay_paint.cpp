@@ -208,8 +208,8 @@ void InventoryOverlay::paintCell(QPainter& p, const Cell& c) {
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(c.rect.adjusted(2, 2, -2, -2), 3, 3);
   }
-  const QRectF inner =
-      c.rect.adjusted(c.rect.width() * 0.1, c.rect.height() * 0.1, -c.rect.width() * 0.1, -c.rect.height() * 0.1);
+  // The item's icon fills the cell but for 3 pixels all round.
+  const QRectF inner = c.rect.adjusted(3, 3, -3, -3);
   if (item) {
     paintItemIcon(p, inner, *item, carried ? 0.25 : 1.0);
     if (item->enhanceLevel > 0) {
