@@ -652,6 +652,15 @@ TEST(BagScreen, EachLayerOfTheScreenNamesThePiecesItShows) {
   // The pieces stand where a press works them: the plus steps the amount.
   const std::map<std::string, QRectF> dialog = names();
   ASSERT_TRUE(dialog.contains("amount-slider-plus"));
+  // The steps are the minus and plus icons.
+  std::map<std::string, char16_t> steps;
+  for (const quill::testing::PaintedText& t : iconRuns(quill::testing::paintedTexts(overlay))) {
+    for (const char* name : {"amount-slider-minus", "amount-slider-plus"}) {
+      if (dialog.at(name).contains(t.at)) steps[name] = t.text.at(0).unicode();
+    }
+  }
+  EXPECT_EQ(steps["amount-slider-minus"], char16_t{0xE15B});
+  EXPECT_EQ(steps["amount-slider-plus"], char16_t{0xE145});
   QTest::mouseClick(&overlay, Qt::LeftButton, {}, dialog.at("amount-slider-plus").center().toPoint());
   EXPECT_EQ(overlay.amountDialog().amount(), 11);
 }
