@@ -147,6 +147,47 @@ TEST(LootFilterScreen, ItScrollsOnASmallWindowAndItsStepsSayTheirMetal) {
             QStringLiteral("Pick up everything again"));
 }
 
+// The loot filter wears the shared panel frame: a 22-pixel title with the
+// 10-pixel subtitle beside it on a wide window, within 24 pixels of its
+// edges; on a narrow upright one a 17-pixel title with the subtitle on a
+// line of its own under it and a 36-pixel close button.
+TEST(LootFilterScreen, ItsHeaderIsThePanelFramesForTheWindow) {
+  struct Case {
+    QSize size;
+    bool twoLines;
+    int titlePx;
+    double closeSide;
+  };
+  for (const Case c : {Case{QSize(1280, 900), false, 22, 32}, Case{QSize(900, 700), false, 22, 32},
+                       Case{QSize(420, 820), true, 17, 36}, Case{QSize(700, 400), false, 16, 32}}) {
+    SCOPED_TRACE(std::to_string(c.size.width()) + "x" + std::to_string(c.size.height()));
+    LootFilterDialog dialog(sim::LootFilterConfig{}, [](const sim::SetLootFilterIntent&) {});
+    dialog.resize(c.size);
+    dialog.relayout();
+    std::optional<quill::testing::PaintedText> title;
+    std::optional<quill::testing::PaintedText> subtitle;
+    for (const quill::testing::PaintedText& t : quill::testing::paintedTexts(dialog)) {
+      if (t.text == QStringLiteral("Loot filter")) title = t;
+      if (t.text.startsWith(QStringLiteral("Choose what you pick up")) && !subtitle) subtitle = t;
+    }
+    ASSERT_TRUE(title.has_value());
+    ASSERT_TRUE(subtitle.has_value());
+    EXPECT_EQ(title->pixelSize, c.titlePx);
+    EXPECT_DOUBLE_EQ(dialog.controlRect(QStringLiteral("loot-filter-close")).height(), c.closeSide);
+    const QRectF panel = dialog.panelRect();
+    if (c.twoLines) {
+      EXPECT_GT(subtitle->at.y(), title->at.y() + 8);
+      EXPECT_LT(subtitle->at.y(), panel.top() + 72);
+    } else {
+      EXPECT_NEAR(subtitle->at.y(), title->at.y(), 8);
+      EXPECT_EQ(subtitle->pixelSize, 10);
+      if (c.size.width() >= 720) {
+        EXPECT_LE(panel.width(), c.size.width() - 48.0 + 0.5) << "24 pixels from each edge";
+      }
+    }
+  }
+}
+
 // A view made smaller while the loot filter is open lays the panel out again
 // at once: it stays inside the view, what no longer fits scrolls, and its
 // buttons are still pressed where they are drawn.
