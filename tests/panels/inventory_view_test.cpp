@@ -114,6 +114,15 @@ void drag(QWidget* w, QPointF from, QPointF to) {
   QTest::mouseRelease(w, Qt::LeftButton, {}, to.toPoint());
 }
 
+// The runs of a painting drawn in the icon font, with where they stand.
+std::vector<quill::testing::PaintedText> iconRuns(const std::vector<quill::testing::PaintedText>& painting) {
+  std::vector<quill::testing::PaintedText> out;
+  for (const quill::testing::PaintedText& t : painting) {
+    if (t.family == QStringLiteral("Material Icons")) out.push_back(t);
+  }
+  return out;
+}
+
 // On a window too low for it the loot filter scrolls: what lies below the
 // body is reached by the wheel, and cannot be pressed through the footer.
 TEST(LootFilterScreen, ItScrollsOnASmallWindowAndItsStepsSayTheirMetal) {
@@ -185,6 +194,37 @@ TEST(LootFilterScreen, ItsHeaderIsThePanelFramesForTheWindow) {
         EXPECT_LE(panel.width(), c.size.width() - 48.0 + 0.5) << "24 pixels from each edge";
       }
     }
+  }
+}
+
+// The loot filter's sections show their pictures at their titles: a magic
+// wand for the wands, a backpack for the item types, a book for the recipes.
+TEST(LootFilterScreen, EachSectionShowsItsPicture) {
+  LootFilterDialog dialog(sim::LootFilterConfig{}, [](const sim::SetLootFilterIntent&) {});
+  dialog.resize(1280, 900);
+  dialog.relayout();
+  const std::vector<quill::testing::PaintedText> painting = quill::testing::paintedTexts(dialog);
+  const auto titleOf = [&](const QString& title) -> std::optional<quill::testing::PaintedText> {
+    for (const quill::testing::PaintedText& t : painting) {
+      if (t.text == title) return t;
+    }
+    return std::nullopt;
+  };
+  struct Case {
+    const char* title;
+    char16_t glyph;
+  };
+  for (const Case c : {Case{"WANDS BY ELEMENT", 0xE663}, Case{"ITEM TYPES", 0xF19C}, Case{"FORGE RECIPES", 0xEA19}}) {
+    SCOPED_TRACE(c.title);
+    const auto title = titleOf(QString::fromLatin1(c.title));
+    ASSERT_TRUE(title.has_value());
+    bool found = false;
+    for (const quill::testing::PaintedText& t : iconRuns(painting)) {
+      if (t.text.at(0).unicode() == c.glyph && std::abs(t.at.y() - title->at.y()) < 12 && t.at.x() < title->at.x()) {
+        found = true;
+      }
+    }
+    EXPECT_TRUE(found) << "the picture left of the title";
   }
 }
 
@@ -276,15 +316,6 @@ TEST(ItemCard, ALongStatValueTakesTheCardsWholeWidth) {
   EXPECT_GT(count->at.y(), effect->at.y()) << "the count stands on the next row";
   keepPicture(overlay.grab(), "gem-card.png");
   overlay.closeScreen();
-}
-
-// The runs of a painting drawn in the icon font, with where they stand.
-std::vector<quill::testing::PaintedText> iconRuns(const std::vector<quill::testing::PaintedText>& painting) {
-  std::vector<quill::testing::PaintedText> out;
-  for (const quill::testing::PaintedText& t : painting) {
-    if (t.family == QStringLiteral("Material Icons")) out.push_back(t);
-  }
-  return out;
 }
 
 // Each button of an item's card shows the picture of what it does beside its

@@ -486,12 +486,19 @@ void LootFilterDialog::paintEvent(QPaintEvent*) {
   // The sections scroll under the header and over the footer.
   p.save();
   p.setClipRect(_body);
-  const GearGlyphKind sectionGlyphs[] = {GearGlyphKind::shield, GearGlyphKind::ring, GearGlyphKind::pouch,
-                                         GearGlyphKind::quiver};
+  // Each section's picture: the gear's shield, a magic wand, a backpack and a book.
+  const char16_t sectionGlyphs[] = {0, 0xE663, 0xF19C, 0xEA19};
   for (std::size_t i = 0; i < _sections.size(); ++i) {
     const Section& s = _sections[i];
     frameBox(p, s.box, withAlpha(kCellFill, 0.6), withAlpha(kCellBorder, 0.7), 6);
-    paintGearGlyph(p, QRectF(s.box.left() + 10, s.box.top() + 6, 16, 16), sectionGlyphs[i], kGold);
+    const QRectF icon(s.box.left() + 10, s.box.top() + 6, 16, 16);
+    if (i == 0 || i >= std::size(sectionGlyphs)) {
+      paintGearGlyph(p, icon, GearGlyphKind::shield, kGold);
+    } else {
+      p.setFont(theme::iconFont(16));
+      p.setPen(kGold);
+      p.drawText(icon, Qt::AlignCenter, QString(QChar(sectionGlyphs[i])));
+    }
     drawLine(p, QRectF(s.box.left() + 32, s.box.top(), s.box.width() * 0.55, 28), uiText(s.title).toUpper(), 12,
              kCardTitle);
     if (!s.trailing.empty()) {
