@@ -1733,6 +1733,9 @@ TEST(GameView, EBesideAChestOpensItsScreenAndEachTapPassesAnItemThroughTheWorld)
   (void)root->onKeyEvent(engine::KeyEvent{engine::KeyEventType::up, engine::LogicalKey::keyE, {}}, {});
   ASSERT_TRUE(testsupport::waitFor([&] { return overlay->isScreenOpen(); })) << "the world's answer opens the screen";
   EXPECT_EQ(overlay->mode(), InventoryOverlay::Mode::chest);
+  // The panel bears the chest's name, as its card does, over the line "Loot".
+  EXPECT_EQ(overlay->headerTitle(), QStringLiteral("Chest"));
+  EXPECT_EQ(overlay->headerSubtitle(), QStringLiteral("Loot"));
   ChestScreenState& screen = root->chestScreen();
   ASSERT_EQ(screen.rows().size(), chest.items.size()) << "the floor's rows, none taken yet";
   EXPECT_EQ(screen.capacity(), 25);

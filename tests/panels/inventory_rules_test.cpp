@@ -944,6 +944,39 @@ TEST(InventoryScreen, TapsUseEquipAndTakeOffAndEveryOtherTapSelects) {
   EXPECT_FALSE(kit.screen.selection().exists());
 }
 
+// A forge recipe in the bag is used by learning it: a tap asks the world to
+// learn it, and its card offers Learn with an open book, never Drop.
+TEST(InventoryScreen, ATapOrTheCardsLearnAsksTheWorldToLearnARecipe) {
+  ScreenKit kit;
+  kit.screen.open();
+  const std::int64_t recipe = firstItem([](const sim::ItemData& d) { return sim::ForgeCrafting::isRecipeItem(d.id); });
+  ASSERT_GT(recipe, 0) << "the catalog has a forge recipe";
+  kit.hero.inventory.push_back(entry(recipe, 1, "recipe-1"));
+  const std::int64_t row = static_cast<std::int64_t>(kit.hero.inventory.size()) - 1;
+  const auto learnt = [&]() -> const sim::ForgeLearnRecipeIntent* {
+    return kit.sent.empty() ? nullptr : kit.sent.back().as<sim::ForgeLearnRecipeIntent>();
+  };
+  kit.screen.tapBag(row);
+  ASSERT_NE(learnt(), nullptr);
+  EXPECT_EQ(learnt()->inventoryIndex, row);
+  EXPECT_EQ(learnt()->itemInstanceId, "recipe-1");
+  EXPECT_EQ(learnt()->actorId, "local");
+  EXPECT_FALSE(kit.screen.selection().exists()) << "a learnt recipe leaves nothing selected";
+
+  kit.sent.clear();
+  kit.screen.showDetailsOf(InventorySource::inventory, row);
+  std::vector<ItemDetailsAction> actions = kit.screen.detailsActions();
+  ASSERT_FALSE(actions.empty());
+  EXPECT_EQ(actions.front().label, "Learn");
+  EXPECT_EQ(actions.front().icon, ItemActionIcon::learn);
+  EXPECT_TRUE(actions.front().primary);
+  for (const ItemDetailsAction& a : actions) EXPECT_NE(a.label, "Drop");
+  actions.front().onPressed();
+  ASSERT_NE(learnt(), nullptr);
+  EXPECT_EQ(learnt()->inventoryIndex, row);
+  EXPECT_FALSE(kit.screen.selection().exists());
+}
+
 // The Equip button names no slot; armour the class may not wear is refused
 // with the same line a drag gets, and nothing is sent the world would drop.
 TEST(InventoryScreen, TheEquipButtonRefusesArmourTheClassCannotWearAsADragDoes) {

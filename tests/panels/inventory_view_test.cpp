@@ -114,6 +114,15 @@ void drag(QWidget* w, QPointF from, QPointF to) {
   QTest::mouseRelease(w, Qt::LeftButton, {}, to.toPoint());
 }
 
+// The runs of a painting drawn in the icon font, with where they stand.
+std::vector<quill::testing::PaintedText> iconRuns(const std::vector<quill::testing::PaintedText>& painting) {
+  std::vector<quill::testing::PaintedText> out;
+  for (const quill::testing::PaintedText& t : painting) {
+    if (t.family == QStringLiteral("Material Icons")) out.push_back(t);
+  }
+  return out;
+}
+
 // On a window too low for it the loot filter scrolls: what lies below the
 // body is reached by the wheel, and cannot be pressed through the footer.
 TEST(LootFilterScreen, ItScrollsOnASmallWindowAndItsStepsSayTheirMetal) {
@@ -145,6 +154,78 @@ TEST(LootFilterScreen, ItScrollsOnASmallWindowAndItsStepsSayTheirMetal) {
   EXPECT_EQ(dialog.tooltipAt(dialog.controlRect(QStringLiteral("loot-filter-tier-0")).center()), QString());
   EXPECT_EQ(dialog.tooltipAt(dialog.controlRect(QStringLiteral("loot-filter-reset")).center()),
             QStringLiteral("Pick up everything again"));
+}
+
+// The loot filter wears the shared panel frame: a 22-pixel title with the
+// 10-pixel subtitle beside it on a wide window, within 24 pixels of its
+// edges; on a narrow upright one a 17-pixel title with the subtitle on a
+// line of its own under it and a 36-pixel close button.
+TEST(LootFilterScreen, ItsHeaderIsThePanelFramesForTheWindow) {
+  struct Case {
+    QSize size;
+    bool twoLines;
+    int titlePx;
+    double closeSide;
+  };
+  for (const Case c : {Case{QSize(1280, 900), false, 22, 32}, Case{QSize(900, 700), false, 22, 32},
+                       Case{QSize(420, 820), true, 17, 36}, Case{QSize(700, 400), false, 16, 32}}) {
+    SCOPED_TRACE(std::to_string(c.size.width()) + "x" + std::to_string(c.size.height()));
+    LootFilterDialog dialog(sim::LootFilterConfig{}, [](const sim::SetLootFilterIntent&) {});
+    dialog.resize(c.size);
+    dialog.relayout();
+    std::optional<quill::testing::PaintedText> title;
+    std::optional<quill::testing::PaintedText> subtitle;
+    for (const quill::testing::PaintedText& t : quill::testing::paintedTexts(dialog)) {
+      if (t.text == QStringLiteral("Loot filter")) title = t;
+      if (t.text.startsWith(QStringLiteral("Choose what you pick up")) && !subtitle) subtitle = t;
+    }
+    ASSERT_TRUE(title.has_value());
+    ASSERT_TRUE(subtitle.has_value());
+    EXPECT_EQ(title->pixelSize, c.titlePx);
+    EXPECT_DOUBLE_EQ(dialog.controlRect(QStringLiteral("loot-filter-close")).height(), c.closeSide);
+    const QRectF panel = dialog.panelRect();
+    if (c.twoLines) {
+      EXPECT_GT(subtitle->at.y(), title->at.y() + 8);
+      EXPECT_LT(subtitle->at.y(), panel.top() + 72);
+    } else {
+      EXPECT_NEAR(subtitle->at.y(), title->at.y(), 8);
+      EXPECT_EQ(subtitle->pixelSize, 10);
+      if (c.size.width() >= 720) {
+        EXPECT_LE(panel.width(), c.size.width() - 48.0 + 0.5) << "24 pixels from each edge";
+      }
+    }
+  }
+}
+
+// The loot filter's sections show their pictures at their titles: a magic
+// wand for the wands, a backpack for the item types, a book for the recipes.
+TEST(LootFilterScreen, EachSectionShowsItsPicture) {
+  LootFilterDialog dialog(sim::LootFilterConfig{}, [](const sim::SetLootFilterIntent&) {});
+  dialog.resize(1280, 900);
+  dialog.relayout();
+  const std::vector<quill::testing::PaintedText> painting = quill::testing::paintedTexts(dialog);
+  const auto titleOf = [&](const QString& title) -> std::optional<quill::testing::PaintedText> {
+    for (const quill::testing::PaintedText& t : painting) {
+      if (t.text == title) return t;
+    }
+    return std::nullopt;
+  };
+  struct Case {
+    const char* title;
+    char16_t glyph;
+  };
+  for (const Case c : {Case{"WANDS BY ELEMENT", 0xE663}, Case{"ITEM TYPES", 0xF19C}, Case{"FORGE RECIPES", 0xEA19}}) {
+    SCOPED_TRACE(c.title);
+    const auto title = titleOf(QString::fromLatin1(c.title));
+    ASSERT_TRUE(title.has_value());
+    bool found = false;
+    for (const quill::testing::PaintedText& t : iconRuns(painting)) {
+      if (t.text.at(0).unicode() == c.glyph && std::abs(t.at.y() - title->at.y()) < 12 && t.at.x() < title->at.x()) {
+        found = true;
+      }
+    }
+    EXPECT_TRUE(found) << "the picture left of the title";
+  }
 }
 
 // A view made smaller while the loot filter is open lays the panel out again
@@ -234,6 +315,218 @@ TEST(ItemCard, ALongStatValueTakesTheCardsWholeWidth) {
   EXPECT_LE(effect->at.x() + effect->width, card.right() - 14 + 0.5);
   EXPECT_GT(count->at.y(), effect->at.y()) << "the count stands on the next row";
   keepPicture(overlay.grab(), "gem-card.png");
+  overlay.closeScreen();
+}
+
+// Each button of an item's card shows the picture of what it does beside its
+// label: a Use shows what using that item is (a drink, an open story book),
+// and Unequip, Equip, Bind, Drop and Drag to item have their own.
+TEST(ItemCard, EachActionShowsThePictureOfWhatItDoes) {
+  sim::CatalogBootstrap::ensureLoaded();
+  const auto wearableHelmet = [](const sim::ItemData& d) {
+    return d.kind == sim::ItemKind::helmet && d.requiredLevel == 0 && !d.unique;
+  };
+  struct Case {
+    const char* name;
+    std::function<bool(const sim::ItemData&)> pick;
+    bool worn;
+    const char* mainLabel;
+    std::map<QString, char16_t> glyphs;
+  };
+  const std::map<QString, char16_t> common = {{QStringLiteral("Bind"), 0xE9B0}, {QStringLiteral("Drop"), 0xE872}};
+  const auto with = [&](QString label, char16_t glyph) {
+    std::map<QString, char16_t> m = common;
+    m[label] = glyph;
+    return m;
+  };
+  const std::vector<Case> cases = {
+      {"potion", [](const sim::ItemData& d) { return d.kind == sim::ItemKind::healing; }, false, "Use",
+       with(QStringLiteral("Use"), 0xE544)},
+      {"dungeon scroll", [](const sim::ItemData& d) { return d.opensDungeon(); }, false, "Use",
+       with(QStringLiteral("Use"), 0xE666)},
+      {"soul gem", [](const sim::ItemData& d) { return d.enhancesWeapon && !d.blessedEnhance && !d.godEnhance; }, false,
+       "Drag to item", with(QStringLiteral("Drag to item"), 0xE89F)},
+      {"helmet in the bag", wearableHelmet, false, "Equip", with(QStringLiteral("Equip"), 0xF19E)},
+      {"helmet worn", wearableHelmet, true, "Unequip", with(QStringLiteral("Unequip"), 0xF19E)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int64_t classId = inventoryFirstItem(c.pick);
+    ASSERT_GT(classId, 0);
+    sim::HeadlessActor hero{"local", 0, 0, 0};
+    sim::HeadlessInventoryEntry item;
+    item.itemClassId = classId;
+    if (c.worn) {
+      hero.equipment[8] = item;
+    } else {
+      hero.inventory.push_back(item);
+    }
+    InventoryOverlay::Ports ports;
+    ports.screen.hero = [&] { return &hero; };
+    ports.screen.bind = [](const sim::HeadlessInventoryEntry&) {};
+    ports.dataFolder = dataFolder();
+    InventoryOverlay overlay(std::move(ports), nullptr);
+    overlay.resize(1280, 900);
+    overlay.openBag();
+    overlay.relayout();
+    const QRectF cell = c.worn ? overlay.cellRect(InventorySource::equipment, 8)
+                               : overlay.cellRect(InventorySource::inventory, 0);
+    QTest::mouseDClick(&overlay, Qt::LeftButton, {}, cell.center().toPoint());
+    ASSERT_TRUE(waitFor([&] { return !overlay.actionRects().empty(); }, 3000));
+    const std::vector<quill::testing::PaintedText> painting = quill::testing::paintedTexts(overlay);
+    bool sawMain = false;
+    for (const QRectF& button : overlay.actionRects()) {
+      std::optional<QString> label;
+      std::vector<char16_t> pictures;
+      for (const quill::testing::PaintedText& t : painting) {
+        if (!button.contains(t.at)) continue;
+        if (t.family == QStringLiteral("Material Icons")) {
+          pictures.push_back(t.text.at(0).unicode());
+        } else {
+          label = t.text;
+        }
+      }
+      ASSERT_TRUE(label.has_value());
+      SCOPED_TRACE(label->toStdString());
+      ASSERT_EQ(pictures.size(), 1U) << "one picture beside the label";
+      ASSERT_TRUE(c.glyphs.contains(*label)) << "an action this item does not offer";
+      EXPECT_EQ(pictures.front(), c.glyphs.at(*label));
+      sawMain = sawMain || *label == QString::fromLatin1(c.mainLabel);
+    }
+    EXPECT_TRUE(sawMain) << c.mainLabel;
+    // The header: a small mosaic left of the kind, on the header's strip.
+    const QRectF card = overlay.detailsCardRect();
+    std::optional<quill::testing::PaintedText> mosaic;
+    for (const quill::testing::PaintedText& t : iconRuns(painting)) {
+      if (t.text == QString(QChar(char16_t{0xE660}))) mosaic = t;
+    }
+    ASSERT_TRUE(mosaic.has_value()) << "the header's mosaic";
+    EXPECT_LT(mosaic->at.y(), card.top() + 36);
+    EXPECT_LT(mosaic->at.x(), card.left() + 34);
+    overlay.closeScreen();
+  }
+}
+
+// The bag's category tabs show, left to right, four squares for every
+// item, the sword and the cuirass, a drink for consumables and a cut stone
+// for materials.
+TEST(BagScreen, EachCategoryTabShowsThePictureOfItsItems) {
+  sim::CatalogBootstrap::ensureLoaded();
+  sim::HeadlessActor hero{"local", 0, 0, 0};
+  InventoryOverlay::Ports ports;
+  ports.screen.hero = [&] { return &hero; };
+  ports.dataFolder = dataFolder();
+  InventoryOverlay overlay(std::move(ports), nullptr);
+  overlay.resize(1280, 900);
+  overlay.openBag();
+  overlay.relayout();
+  const std::vector<quill::testing::PaintedText> painting = quill::testing::paintedTexts(overlay);
+  std::vector<std::pair<char16_t, double>> pictures;
+  for (const quill::testing::PaintedText& t : iconRuns(painting)) {
+    const char16_t glyph = t.text.at(0).unicode();
+    if (glyph == 0xE9B0 || glyph == 0xE544 || glyph == 0xEAD5) pictures.emplace_back(glyph, t.at.x());
+  }
+  ASSERT_EQ(pictures.size(), 3U);
+  EXPECT_EQ(pictures[0].first, 0xE9B0);
+  EXPECT_EQ(pictures[1].first, 0xE544);
+  EXPECT_EQ(pictures[2].first, 0xEAD5);
+  EXPECT_LT(pictures[0].second, pictures[1].second);
+  EXPECT_LT(pictures[1].second, pictures[2].second);
+  // The chosen tab's label stands right of its picture.
+  for (const quill::testing::PaintedText& t : painting) {
+    if (t.text == QStringLiteral("All")) {
+      EXPECT_GT(t.at.x(), pictures[0].second);
+    }
+  }
+}
+
+// On a narrow upright window the header gives the subtitle a line of its
+// own under the title, 72 high with a close button of 36; a landscape or
+// wide window keeps title and subtitle on one row.
+TEST(BagScreen, ANarrowUprightWindowPutsTheSubtitleUnderTheTitle) {
+  sim::CatalogBootstrap::ensureLoaded();
+  sim::HeadlessActor hero{"local", 0, 0, 0};
+  sim::HeadlessInventoryEntry potion;
+  potion.itemClassId = inventoryFirstItem([](const sim::ItemData& d) { return d.kind == sim::ItemKind::healing; });
+  hero.inventory.push_back(potion);
+  struct Case {
+    QSize size;
+    bool twoLines;
+    double closeSide;
+  };
+  for (const Case c : {Case{QSize(420, 820), true, 36}, Case{QSize(820, 420), false, 32},
+                       Case{QSize(1280, 900), false, 32}}) {
+    SCOPED_TRACE(std::to_string(c.size.width()) + "x" + std::to_string(c.size.height()));
+    InventoryOverlay::Ports ports;
+    ports.screen.hero = [&] { return &hero; };
+    ports.dataFolder = dataFolder();
+    InventoryOverlay overlay(std::move(ports), nullptr);
+    overlay.resize(c.size);
+    overlay.openBag();
+    overlay.relayout();
+    const QString subtitle = overlay.headerSubtitle();
+    ASSERT_FALSE(subtitle.isEmpty());
+    std::optional<quill::testing::PaintedText> title;
+    std::optional<quill::testing::PaintedText> sub;
+    for (const quill::testing::PaintedText& t : quill::testing::paintedTexts(overlay)) {
+      if (t.text == QStringLiteral("Backpack") && !title) title = t;
+      if (t.text == subtitle && !sub) sub = t;
+    }
+    ASSERT_TRUE(title.has_value());
+    ASSERT_TRUE(sub.has_value());
+    const QRectF panel = overlay.panelRect();
+    EXPECT_DOUBLE_EQ(overlay.closeRect().height(), c.closeSide);
+    if (c.twoLines) {
+      EXPECT_GT(sub->at.y(), title->at.y() + 8) << "the subtitle on a line below the title";
+      EXPECT_LT(sub->at.x(), title->at.x()) << "starting at the header's left, under the shield";
+      EXPECT_LT(sub->at.y(), panel.top() + 72);
+      EXPECT_GE(overlay.cellRect(InventorySource::equipment, 0).top(), panel.top() + 72) << "the body below the header";
+    } else {
+      EXPECT_NEAR(sub->at.y(), title->at.y(), 8) << "one row";
+      EXPECT_GT(sub->at.x(), title->at.x());
+    }
+    overlay.closeScreen();
+  }
+}
+
+// A cell's icon fills it but for 3 pixels, its "+N" badge is 10 pixels at
+// weight 800 and its stack count 11 pixels bold.
+TEST(BagScreen, ACellsIconBadgeAndCountAreDrawnInTheirSizes) {
+  sim::CatalogBootstrap::ensureLoaded();
+  sim::HeadlessActor hero{"local", 0, 0, 0};
+  sim::HeadlessInventoryEntry stack;
+  stack.itemClassId = inventoryFirstItem([](const sim::ItemData& d) { return d.kind == sim::ItemKind::healing; });
+  stack.count = 7;
+  stack.enhanceLevel = 5;
+  hero.inventory.push_back(stack);
+  InventoryOverlay::Ports ports;
+  ports.screen.hero = [&] { return &hero; };
+  ports.dataFolder = dataFolder();
+  InventoryOverlay overlay(std::move(ports), nullptr);
+  overlay.resize(1280, 900);
+  overlay.openBag();
+  overlay.relayout();
+  const QRectF cell = overlay.cellRect(InventorySource::inventory, 0);
+  std::optional<quill::testing::PaintedText> badge;
+  std::optional<quill::testing::PaintedText> count;
+  for (const quill::testing::PaintedText& t : quill::testing::paintedTexts(overlay)) {
+    if (!cell.contains(t.at)) continue;
+    if (t.text == QStringLiteral("+5")) badge = t;
+    if (t.text == QStringLiteral("7")) count = t;
+  }
+  ASSERT_TRUE(badge.has_value());
+  ASSERT_TRUE(count.has_value());
+  // The icon fills the cell but for 3 pixels all round.
+  const std::vector<QRectF> images = quill::testing::paintedImages(overlay);
+  const QRectF icon = cell.adjusted(3, 3, -3, -3);
+  EXPECT_TRUE(std::any_of(images.begin(), images.end(), [&](const QRectF& r) {
+    return std::abs(r.left() - icon.left()) < 0.5 && std::abs(r.top() - icon.top()) < 0.5 &&
+           std::abs(r.width() - icon.width()) < 0.5 && std::abs(r.height() - icon.height()) < 0.5;
+  })) << "an icon " << icon.width() << " wide in a cell " << cell.width() << " wide";
+  EXPECT_EQ(badge->pixelSize, 10);
+  EXPECT_EQ(badge->weight, QFont::ExtraBold);
+  EXPECT_EQ(count->pixelSize, 11);
+  EXPECT_EQ(count->weight, QFont::Bold);
   overlay.closeScreen();
 }
 
@@ -431,6 +724,15 @@ TEST(BagScreen, EachLayerOfTheScreenNamesThePiecesItShows) {
   // The pieces stand where a press works them: the plus steps the amount.
   const std::map<std::string, QRectF> dialog = names();
   ASSERT_TRUE(dialog.contains("amount-slider-plus"));
+  // The steps are the minus and plus icons.
+  std::map<std::string, char16_t> steps;
+  for (const quill::testing::PaintedText& t : iconRuns(quill::testing::paintedTexts(overlay))) {
+    for (const char* name : {"amount-slider-minus", "amount-slider-plus"}) {
+      if (dialog.at(name).contains(t.at)) steps[name] = t.text.at(0).unicode();
+    }
+  }
+  EXPECT_EQ(steps["amount-slider-minus"], char16_t{0xE15B});
+  EXPECT_EQ(steps["amount-slider-plus"], char16_t{0xE145});
   QTest::mouseClick(&overlay, Qt::LeftButton, {}, dialog.at("amount-slider-plus").center().toPoint());
   EXPECT_EQ(overlay.amountDialog().amount(), 11);
 }
@@ -901,6 +1203,12 @@ TEST_F(InventoryPlay, IOpensTheBagAnItemGoesOnItsSlotAndBackAndAStashStackSplits
     EXPECT_FALSE(shown.contains("stash-deposit-all")) << "the dialog stands over the stash";
   }
   QTest::keyClick(overlay, Qt::Key_2);
+  EXPECT_EQ(overlay->amountDialog().amount(), 2);
+  // A held 2 counts once: its repeats type nothing more.
+  for (int i = 0; i < 2; ++i) {
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_2, Qt::NoModifier, QStringLiteral("2"), true);
+    QApplication::sendEvent(overlay, &repeat);
+  }
   EXPECT_EQ(overlay->amountDialog().amount(), 2);
   keepPicture(view->grab(), "stash-split.png");
   QTest::keyClick(overlay, Qt::Key_Return);

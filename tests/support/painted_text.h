@@ -28,6 +28,9 @@ struct PaintedText {
   QColor colour;
   int pixelSize = 0;
   bool bold = false;
+  // The run's font weight and family.
+  int weight = 0;
+  QString family;
 };
 
 class PaintedTextEngine final : public QPaintEngine {
@@ -37,6 +40,11 @@ class PaintedTextEngine final : public QPaintEngine {
   bool end() override { return true; }
   void updateState(const QPaintEngineState&) override {}
   void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+  // Images are kept by where they land on the device.
+  void drawImage(const QRectF& r, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {
+    const QPainter* painter = this->painter();
+    images.push_back(painter != nullptr ? painter->transform().mapRect(r) : r);
+  }
   void drawPath(const QPainterPath&) override {}
   // The base engine draws a polygon of one kind of point through the other;
   // with neither overridden the two call each other until the stack runs out.
@@ -47,6 +55,8 @@ class PaintedTextEngine final : public QPaintEngine {
     PaintedText t{item.text(), p, item.width(), item.font().italic(), true};
     t.pixelSize = item.font().pixelSize();
     t.bold = item.font().weight() >= QFont::DemiBold;
+    t.weight = static_cast<int>(item.font().weight());
+    t.family = item.font().family();
     if (painter != nullptr) {
       t.colour = painter->pen().color();
       t.at = painter->transform().map(p);
@@ -59,6 +69,7 @@ class PaintedTextEngine final : public QPaintEngine {
   [[nodiscard]] Type type() const override { return QPaintEngine::User; }
 
   std::vector<PaintedText> texts;
+  std::vector<QRectF> images;
 };
 
 class PaintedTextDevice final : public QPaintDevice {
@@ -66,6 +77,7 @@ class PaintedTextDevice final : public QPaintDevice {
   explicit PaintedTextDevice(QSize size) : _size(size) {}
   [[nodiscard]] QPaintEngine* paintEngine() const override { return &_engine; }
   [[nodiscard]] const std::vector<PaintedText>& texts() const { return _engine.texts; }
+  [[nodiscard]] const std::vector<QRectF>& images() const { return _engine.images; }
 
  protected:
   [[nodiscard]] int metric(PaintDeviceMetric m) const override {
@@ -96,6 +108,13 @@ inline std::vector<PaintedText> paintedTexts(QWidget& widget) {
   PaintedTextDevice device(widget.size());
   widget.render(&device, QPoint(), QRegion(), QWidget::DrawChildren);
   return device.texts();
+}
+
+// Where each image the widget paints once lands, in painting order.
+inline std::vector<QRectF> paintedImages(QWidget& widget) {
+  PaintedTextDevice device(widget.size());
+  widget.render(&device, QPoint(), QRegion(), QWidget::DrawChildren);
+  return device.images();
 }
 
 }  // namespace quill::testing

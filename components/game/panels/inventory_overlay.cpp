@@ -371,11 +371,14 @@ void InventoryOverlay::relayout() {
   const double h = frame.height.value_or(chest ? 420 : 600);
   l.frame = frame;
   l.panel = QRectF((width() - frame.width) / 2, (height() - h) / 2, frame.width, h);
-  l.header = frame.twoLineHeader ? 48 : frame.headerHeight;
+  // A narrow upright window gives the subtitle a line of its own under the title.
+  l.header = frame.headerHeight;
   // The bag's body is compact on the touch scheme or in a panel narrower than
   // 640, whatever the window; the stash and chest follow the window too.
   l.compact = stash || chest ? frame.compact || frame.width < 640 : touch || frame.width < 640;
-  l.close = QRectF(l.panel.right() - frame.headerInset - 32, l.panel.top() + (l.header - 32) / 2, 32, 32);
+  l.close = frame.twoLineHeader
+                ? QRectF(l.panel.right() - frame.headerInset - 36, l.panel.top() + kTwoLineHeaderTop, 36, 36)
+                : QRectF(l.panel.right() - frame.headerInset - 32, l.panel.top() + (l.header - 32) / 2, 32, 32);
   const double inset = l.compact ? 8 : 14;
   QRectF body(l.panel.left() + inset, l.panel.top() + l.header + inset, l.panel.width() - 2 * inset,
               l.panel.height() - l.header - 2 * inset);
@@ -565,7 +568,9 @@ bool InventoryOverlay::detailsOpen() const {
 QString InventoryOverlay::headerTitle() const {
   switch (_mode) {
     case Mode::chest:
-      return uiText("Treasure");
+      // The panel bears the container's name, as its card does; a map
+      // chest's container is always named Chest.
+      return uiText("Chest");
     case Mode::stash:
       return uiText("Account Stash");
     case Mode::bag:
@@ -662,7 +667,9 @@ void InventoryOverlay::layoutDetails() {
   double x = l.card.right() - 10;
   const double bh = small ? 34 : 42;
   for (auto it = actions.rbegin(); it != actions.rend(); ++it) {
-    const double bw = std::max(86.0, QFontMetricsF(theme::interfaceFont(13)).horizontalAdvance(uiText(it->label)) + 28);
+    // The label, and before it the 18-pixel icon and its gap.
+    const double bw =
+        std::max(86.0, QFontMetricsF(theme::interfaceFont(13)).horizontalAdvance(uiText(it->label)) + 28 + 24);
     x -= bw;
     l.actions.insert(l.actions.begin(), QRectF(x, l.card.bottom() - 8 - bh, bw, bh));
     x -= 8;

@@ -95,6 +95,31 @@ QString statChipValueForm(const std::string& value, const std::vector<std::strin
   return QString::fromStdString(forms.back());
 }
 
+// One of the details card's actions: its 18-pixel icon and its label. The
+// primary action is filled gold; the others are outlined, red when they
+// destroy, else in the card's gold-brown.
+void actionButton(QPainter& p, const QRectF& r, const QString& label, char16_t glyph, bool primary,
+                  bool destructive) {
+  if (r.isEmpty()) return;
+  const bool filled = primary && !destructive;
+  const QColor tone = filled ? kHeaderStrip : (destructive ? kRed : kCardTitle);
+  if (filled) {
+    frameBox(p, r, kGold, kGold, 5);
+  } else {
+    frameBox(p, r, withAlpha(kButtonDark, 0.8), destructive ? withAlpha(kRed, 0.8) : kCellBorder, 5);
+  }
+  const double px = filled ? 13 : 12;
+  const QFont font = theme::interfaceFont(px, filled ? QFont::DemiBold : QFont::Normal);
+  const double textW = std::min(QFontMetricsF(font).horizontalAdvance(label) + 2, std::max(0.0, r.width() - 12 - 24));
+  const double left = r.left() + std::max(6.0, (r.width() - 18 - 6 - textW) / 2);
+  const QRectF icon(left, r.center().y() - 9, 18, 18);
+  p.setFont(theme::iconFont(18));
+  p.setPen(tone);
+  p.drawText(icon, Qt::AlignCenter, QString(QChar(glyph)));
+  drawLine(p, QRectF(icon.right() + 6, r.top(), std::max(0.0, r.right() - 6 - icon.right() - 6), r.height()), label,
+           px, tone, Qt::AlignLeft | Qt::AlignVCenter, filled ? QFont::DemiBold : QFont::Normal);
+}
+
 bool holdsUnique(const sim::HeadlessInventoryEntry& e) {
   if (e.craft) return !e.craft->passives.empty();
   const sim::ItemData* def = sim::ItemImport::byId(e.itemClassId);
@@ -183,21 +208,21 @@ void InventoryOverlay::paintCell(QPainter& p, const Cell& c) {
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(c.rect.adjusted(2, 2, -2, -2), 3, 3);
   }
-  const QRectF inner =
-      c.rect.adjusted(c.rect.width() * 0.1, c.rect.height() * 0.1, -c.rect.width() * 0.1, -c.rect.height() * 0.1);
+  // The item's icon fills the cell but for 3 pixels all round.
+  const QRectF inner = c.rect.adjusted(3, 3, -3, -3);
   if (item) {
     paintItemIcon(p, inner, *item, carried ? 0.25 : 1.0);
     if (item->enhanceLevel > 0) {
       drawLine(p, QRectF(c.rect.left() + 3, c.rect.top() + 2, c.rect.width() - 6, c.rect.height() * 0.3),
-               QStringLiteral("+") + QString::number(item->enhanceLevel), 11, kGold, Qt::AlignLeft | Qt::AlignTop,
-               QFont::Bold);
+               QStringLiteral("+") + QString::number(item->enhanceLevel), 10, kGold, Qt::AlignLeft | Qt::AlignTop,
+               QFont::ExtraBold);
     }
     if (item->count > 1) {
       drawLine(p,
                QRectF(c.rect.left() + 2, c.rect.bottom() - c.rect.height() * 0.34, c.rect.width() - 5,
                       c.rect.height() * 0.32),
-               QString::fromStdString(formatCompactCurrency(item->count)), 12, kText, Qt::AlignRight | Qt::AlignBottom,
-               QFont::DemiBold);
+               QString::fromStdString(formatCompactCurrency(item->count)), 11, kText, Qt::AlignRight | Qt::AlignBottom,
+               QFont::Bold);
     }
   } else if (c.source == InventorySource::equipment) {
     const sim::HeadlessActor* hero = _screen.hero();
@@ -237,6 +262,26 @@ void InventoryOverlay::paintPanelChrome(QPainter& p) {
   p.restore();
   const double pad = l.frame.headerInset;
   const double iconSide = l.frame.iconSize;
+  if (l.frame.twoLineHeader) {
+    // The shield, the title and the close button on the first line; the
+    // subtitle on up to two lines of its own below.
+    const QRectF first(l.panel.left() + pad, l.panel.top() + kTwoLineHeaderTop, l.panel.width() - 2 * pad,
+                       kTwoLineTitleLine);
+    paintGearGlyph(p, QRectF(first.left(), first.center().y() - iconSide / 2, iconSide, iconSide),
+                   GearGlyphKind::shield, kGold);
+    const double titleLeft = first.left() + iconSide + 8;
+    drawLine(p, QRectF(titleLeft, first.top(), std::max(0.0, l.close.left() - 8 - titleLeft), first.height()),
+             headerTitle(), l.frame.titlePoints, kText, Qt::AlignLeft | Qt::AlignVCenter, QFont::DemiBold);
+    p.setFont(theme::interfaceFont(11));
+    p.setPen(kCardTitle);
+    p.drawText(QRectF(first.left(), first.bottom(), first.width(), l.header - kTwoLineHeaderTop - first.height() - 4),
+               Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, headerSubtitle());
+    frameBox(p, l.close, withAlpha(kButtonDark, 0.8), kCellBorder, 5);
+    p.setFont(theme::iconFont(20));
+    p.setPen(kLight);
+    p.drawText(l.close, Qt::AlignCenter, QString(QChar(theme::icon::close)));
+    return;
+  }
   paintGearGlyph(p, QRectF(l.panel.left() + pad, l.panel.top() + (l.header - iconSide) / 2, iconSide, iconSide),
                  GearGlyphKind::shield, kGold);
   const double titleLeft = l.panel.left() + pad + iconSide + 10;
@@ -321,14 +366,15 @@ void InventoryOverlay::paintPanel(QPainter& p) {
       case sim::ItemCategory::armor:
         paintGearGlyph(p, ic, GearGlyphKind::cuirass, tone);
         break;
-      case sim::ItemCategory::consumables:
-        paintGearGlyph(p, ic, GearGlyphKind::quiver, tone);
-        break;
-      case sim::ItemCategory::materials:
-        paintGearGlyph(p, ic, GearGlyphKind::pouch, tone);
-        break;
       default:
-        paintGearGlyph(p, ic, GearGlyphKind::ring, tone);
+        // Every item a grid of four squares, a drink the consumables, a
+        // cut stone the materials.
+        p.setFont(theme::iconFont(13));
+        p.setPen(tone);
+        p.drawText(ic, Qt::AlignCenter,
+                   QString(QChar(cat == sim::ItemCategory::consumables ? char16_t{0xE544}
+                                 : cat == sim::ItemCategory::materials ? char16_t{0xEAD5}
+                                                                       : char16_t{0xE9B0})));
         break;
     }
     if (selected)
@@ -562,7 +608,11 @@ void InventoryOverlay::paintDetails(QPainter& p) {
   p.setClipPath(clip);
   p.fillRect(QRectF(l.card.left(), l.card.top(), l.card.width(), 36), kHeaderStrip);
   p.fillRect(QRectF(l.card.left(), l.card.top() + 35, l.card.width(), 1), withAlpha(kGold, 0.5));
-  drawLine(p, QRectF(l.card.left() + 14, l.card.top(), l.card.width() - 60, 36),
+  // A small gold mosaic, then the kind.
+  p.setFont(theme::iconFont(16));
+  p.setPen(kGold);
+  p.drawText(QRectF(l.card.left() + 12, l.card.top() + 10, 16, 16), Qt::AlignCenter, QString(QChar(kCardHeaderGlyph)));
+  drawLine(p, QRectF(l.card.left() + 34, l.card.top(), l.card.width() - 80, 36),
            uiText(data->kindLabel) + (data->equipped ? QStringLiteral(" - ") + uiText("Equipped") : QString()), 13,
            kGold);
   p.setFont(theme::iconFont(18));
@@ -670,7 +720,8 @@ void InventoryOverlay::paintDetails(QPainter& p) {
     p.fillRect(QRectF(l.card.left(), actionsTop, l.card.width(), 1), withAlpha(kGold, 0.5));
     const std::vector<ItemDetailsAction> actions = shownActions();
     for (std::size_t i = 0; i < actions.size() && i < l.actions.size(); ++i) {
-      button(p, l.actions[i], uiText(actions[i].label), actions[i].primary, true, actions[i].destructive);
+      actionButton(p, l.actions[i], uiText(actions[i].label), itemActionGlyph(actions[i].icon), actions[i].primary,
+                   actions[i].destructive);
     }
   }
   p.restore();

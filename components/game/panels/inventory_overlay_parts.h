@@ -14,6 +14,15 @@ namespace quill::client::inventory_overlay_parts {
 [[nodiscard]] std::vector<QRectF> cardChipRects(const std::vector<QString>& values, double bodyWidth, double chipWidth,
                                                 double chipHeight);
 
+// The two-line header of a narrow upright window, 72 high: the title's line
+// (36, as high as its close button) this far below the top, the subtitle's
+// two lines of 14 under it.
+inline constexpr double kTwoLineHeaderTop = 4;
+inline constexpr double kTwoLineTitleLine = 36;
+
+// The icon font's mosaic at the left of an item card's header.
+inline constexpr char16_t kCardHeaderGlyph = 0xE660;
+
 // The bag's scrollbar thumb over the rows in view, at least 24 pixels long.
 [[nodiscard]] QRectF thumbRect(const QRectF& bar, int rows, int rowsShown, double scroll);
 // A card's footnote in lines that fit its width (forge notes run to a few sentences).

@@ -8,6 +8,7 @@
 #include "imports/item_display.h"
 #include "sim/combat/combat_sheet_rules.h"
 #include "sim/forge/enhance_authority.h"
+#include "sim/forge/forge_crafting.h"
 #include "sim/items/backpack_upgrade.h"
 #include "sim/items/gear_rules.h"
 #include "sim/progression/weapon_upgrade.h"
@@ -301,7 +302,13 @@ void InventoryScreenState::play(const std::string& sound) {
 
 bool InventoryScreenState::useBagItem(std::int64_t index) {
   const auto item = itemAt(InventorySource::inventory, index);
-  if (!item || !isUsableClass(item->itemClassId)) return false;
+  if (!item) return false;
+  // A forge recipe is used by learning it: the world takes it from the bag
+  // into the hero's known patterns.
+  if (sim::ForgeCrafting::isRecipeItem(item->itemClassId)) {
+    return send(sim::ForgeLearnRecipeIntent{actorId(), index, item->itemInstanceId.value_or("")});
+  }
+  if (!isUsableClass(item->itemClassId)) return false;
   const sim::ItemData* def = sim::ItemImport::byId(item->itemClassId);
   if (def != nullptr && def->opensDungeon()) {
     // The reader is on its way into the dungeon: the bag makes way for it.
@@ -357,7 +364,7 @@ bool InventoryScreenState::activate(std::int64_t index) {
   const auto item = itemAt(InventorySource::inventory, index);
   if (!item) return false;
   if (isReadableChartClass(item->itemClassId)) return readBagChart(index);
-  if (isUsableClass(item->itemClassId)) return useBagItem(index);
+  if (isUsableClass(item->itemClassId) || sim::ForgeCrafting::isRecipeItem(item->itemClassId)) return useBagItem(index);
   if (isEquippableClass(item->itemClassId)) {
     // A tap only tries: a piece the hero cannot wear opens its card without
     // a word, and only the card's Equip, pressed, says why it will not go on.

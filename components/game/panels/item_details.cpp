@@ -445,6 +445,44 @@ bool hotbarHoldsItemClass(std::int64_t itemClassId) {
   return !isHotbarSpellId(itemClassId) && sim::HotbarAuthority::sanitizeId(itemClassId).has_value();
 }
 
+char16_t itemActionGlyph(ItemActionIcon icon) {
+  switch (icon) {
+    case ItemActionIcon::unequip:
+    case ItemActionIcon::equip:
+      return 0xF19E;  // a coat hanger
+    case ItemActionIcon::deposit:
+      return 0xE5DB;  // an arrow down
+    case ItemActionIcon::withdraw:
+      return 0xE5D8;  // an arrow up
+    case ItemActionIcon::bind:
+      return 0xE9B0;  // four squares
+    case ItemActionIcon::drop:
+      return 0xE872;  // a waste bin
+    case ItemActionIcon::gemHint:
+      return 0xE89F;  // arrows four ways
+    case ItemActionIcon::learn:
+      return 0xEA19;  // an open book
+    case ItemActionIcon::read:
+      return 0xE55B;  // a folded map
+    case ItemActionIcon::scroll:
+      return 0xE666;  // an open story book
+    case ItemActionIcon::rune:
+      return 0xEA0B;  // a bolt
+    case ItemActionIcon::use:
+      break;
+  }
+  return 0xE544;  // a drinking glass
+}
+
+ItemActionIcon itemUseIcon(const sim::HeadlessInventoryEntry& item) {
+  if (sim::ForgeCrafting::isRecipeItem(item.itemClassId)) return ItemActionIcon::learn;
+  if (isReadableChartClass(item.itemClassId)) return ItemActionIcon::read;
+  const sim::ItemData* def = sim::ItemImport::byId(item.itemClassId);
+  if (def != nullptr && (def->revealsHunterRank || def->opensDungeon())) return ItemActionIcon::scroll;
+  if (def != nullptr && def->kind == sim::ItemKind::rune) return ItemActionIcon::rune;
+  return ItemActionIcon::use;
+}
+
 std::vector<ItemDetailsAction> itemDetailsActions(const sim::HeadlessInventoryEntry& item,
                                                   const ItemDetailsHandlers& h) {
   std::vector<ItemDetailsAction> out;
@@ -452,10 +490,12 @@ std::vector<ItemDetailsAction> itemDetailsActions(const sim::HeadlessInventoryEn
     if (h.onUnequip) out.push_back({"Unequip", ItemActionIcon::unequip, h.onUnequip, true, false});
   } else if (isEnhanceGem(item.itemClassId)) {
     if (h.onGemHint) out.push_back({"Drag to item", ItemActionIcon::gemHint, h.onGemHint, true, false});
+  } else if (sim::ForgeCrafting::isRecipeItem(item.itemClassId)) {
+    if (h.onUse) out.push_back({"Learn", itemUseIcon(item), h.onUse, true, false});
   } else if (isReadableChartClass(item.itemClassId)) {
-    if (h.onRead) out.push_back({"Read", ItemActionIcon::use, h.onRead, true, false});
+    if (h.onRead) out.push_back({"Read", itemUseIcon(item), h.onRead, true, false});
   } else if (isUsableClass(item.itemClassId)) {
-    if (h.onUse) out.push_back({"Use", ItemActionIcon::use, h.onUse, true, false});
+    if (h.onUse) out.push_back({"Use", itemUseIcon(item), h.onUse, true, false});
   } else if (isEquippableClass(item.itemClassId) && h.onEquip) {
     out.push_back({"Equip", ItemActionIcon::equip, h.onEquip, true, false});
   }

@@ -66,7 +66,14 @@ struct ItemDetailsViewData {
 // "Left": the wear time taken up to whole seconds, "1m 0s" from a minute on.
 [[nodiscard]] std::string wearTimeLabel(double seconds);
 
-enum class ItemActionIcon { unequip, use, equip, deposit, withdraw, bind, drop, gemHint };
+// The picture beside an action's label. What a use does shows in its own:
+// an open book learns, a folded map reads, an open story book is a scroll,
+// a bolt a rune, a glass everything drunk.
+enum class ItemActionIcon { unequip, use, equip, deposit, withdraw, bind, drop, gemHint, learn, read, scroll, rune };
+// The icon font's glyph of each picture.
+[[nodiscard]] char16_t itemActionGlyph(ItemActionIcon icon);
+// The picture of the item's Use (or Read, or Learn).
+[[nodiscard]] ItemActionIcon itemUseIcon(const sim::HeadlessInventoryEntry& item);
 
 struct ItemDetailsAction {
   std::string label;

@@ -1,5 +1,6 @@
 #include "components/game/panels/loot_filter_dialog.h"
 
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainterPath>
@@ -14,6 +15,7 @@
 #include "client/ui/tooltip_event.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/panels/gear_glyph_painter.h"
+#include "components/game/panels/inventory_rules.h"
 #include "components/game/panels/market_controls.h"
 #include "components/game/panels/panel_paint.h"
 #include "sim/progression/weapon_upgrade.h"
@@ -234,7 +236,17 @@ QRectF LootFilterDialog::controlRect(const QString& key) const {
 void LootFilterDialog::relayout() {
   _controls.clear();
   _sections.clear();
-  const double w = std::min(860.0, width() - 24.0);
+  // The shared panel frame: 860 wide within the window's margins, as high as
+  // its content, with the header the window's size gives.
+  const PanelFrame frame = panelFrame({.screenWidth = static_cast<double>(width()),
+                                       .screenHeight = static_cast<double>(height()),
+                                       .width = 860,
+                                       .height = 520,
+                                       .fitContent = true,
+                                       .hasSubtitle = true});
+  _frame = frame;
+  _header = frame.headerHeight;
+  const double w = frame.width;
   const bool twoColumns = w >= 640;
   const double pad = twoColumns ? 14 : 10;
   const double gap = twoColumns ? 14 : 10;
@@ -251,13 +263,16 @@ void LootFilterDialog::relayout() {
   const double bodyH =
       twoColumns ? std::max(gearH + gap + wandH, pickupH + gap + recipeH) : gearH + wandH + pickupH + recipeH + 3 * gap;
   // As high as its content, within the view; what does not fit scrolls.
-  const double h = std::min(height() - 24.0, _header + 2 * pad + bodyH + footerH);
+  const double h = std::min(frame.maxHeight, _header + 2 * pad + bodyH + footerH);
   _panel = QRectF((width() - w) / 2, (height() - h) / 2, w, h);
   _body = QRectF(_panel.left(), _panel.top() + _header, w, std::max(0.0, h - _header - footerH));
   _maxScroll = std::max(0.0, 2 * pad + bodyH - _body.height());
   _scroll = std::clamp(_scroll, 0.0, _maxScroll);
   _controls.emplace_back(QStringLiteral("loot-filter-close"),
-                         QRectF(_panel.right() - 12 - 32, _panel.top() + (_header - 32) / 2, 32, 32));
+                         frame.twoLineHeader
+                             ? QRectF(_panel.right() - frame.headerInset - 36, _panel.top() + 4, 36, 36)
+                             : QRectF(_panel.right() - frame.headerInset - 32, _panel.top() + (_header - 32) / 2, 32,
+                                      32));
   const double left = _panel.left() + pad;
   const double top = _body.top() + pad - _scroll;
   const QRectF gear(left, top, colW, gearH);
@@ -434,12 +449,34 @@ void LootFilterDialog::paintEvent(QPaintEvent*) {
   p.fillRect(QRectF(_panel.left(), _panel.top() + _header - 1, _panel.width(), 1), withAlpha(kGold, 0.35));
   p.restore();
   const QRectF close = controlRect(QStringLiteral("loot-filter-close"));
-  const double titleW = std::min(200.0, (close.left() - _panel.left() - 24) * 0.4);
-  drawLine(p, QRectF(_panel.left() + 16, _panel.top(), titleW, _header), uiText("Loot filter"), 20, kText,
-           Qt::AlignLeft | Qt::AlignVCenter, QFont::DemiBold);
-  drawLine(p,
-           QRectF(_panel.left() + 24 + titleW, _panel.top(), close.left() - 8 - (_panel.left() + 24 + titleW), _header),
-           uiText("Choose what you pick up. Filtered loot stays on the ground."), 12, kCardTitle);
+  // The shield and the title, and the subtitle beside them or, on a narrow
+  // upright window, on up to two lines of its own below.
+  const double inset = _frame.headerInset;
+  const double icon = _frame.iconSize;
+  const QRectF line(_panel.left() + inset, _panel.top() + (_frame.twoLineHeader ? 4 : 0),
+                    std::max(0.0, close.left() - 8 - _panel.left() - inset), _frame.twoLineHeader ? 36 : _header);
+  paintGearGlyph(p, QRectF(line.left(), line.center().y() - icon / 2, icon, icon), GearGlyphKind::shield, kGold);
+  const QString title = uiText("Loot filter");
+  const QString subtitle = uiText("Choose what you pick up. Filtered loot stays on the ground.");
+  const double titleLeft = line.left() + icon + (_frame.twoLineHeader ? 8 : 10);
+  if (_frame.twoLineHeader) {
+    drawLine(p, QRectF(titleLeft, line.top(), std::max(0.0, line.right() - titleLeft), line.height()), title,
+             _frame.titlePoints, kText, Qt::AlignLeft | Qt::AlignVCenter, QFont::DemiBold);
+    p.setFont(theme::interfaceFont(11));
+    p.setPen(kCardTitle);
+    p.drawText(QRectF(_panel.left() + inset, line.bottom(), _panel.width() - 2 * inset, _header - line.bottom() +
+                                                                                          _panel.top() - 4),
+               Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, subtitle);
+  } else {
+    const double free = std::max(0.0, line.right() - titleLeft);
+    const double titleW = std::min(
+        QFontMetricsF(theme::interfaceFont(_frame.titlePoints, QFont::DemiBold)).horizontalAdvance(title) + 4,
+        free * 0.5);
+    drawLine(p, QRectF(titleLeft, line.top(), titleW, line.height()), title, _frame.titlePoints, kText,
+             Qt::AlignLeft | Qt::AlignVCenter, QFont::DemiBold);
+    drawLine(p, QRectF(titleLeft + titleW + 8, line.top(), std::max(0.0, free - titleW - 8), line.height()), subtitle,
+             10, kCardTitle);
+  }
   frameBox(p, close, withAlpha(kButtonDark, 0.8), kCellBorder, 5);
   p.setFont(theme::iconFont(18));
   p.setPen(kLight);
@@ -449,12 +486,19 @@ void LootFilterDialog::paintEvent(QPaintEvent*) {
   // The sections scroll under the header and over the footer.
   p.save();
   p.setClipRect(_body);
-  const GearGlyphKind sectionGlyphs[] = {GearGlyphKind::shield, GearGlyphKind::ring, GearGlyphKind::pouch,
-                                         GearGlyphKind::quiver};
+  // Each section's picture: the gear's shield, a magic wand, a backpack and a book.
+  const char16_t sectionGlyphs[] = {0, 0xE663, 0xF19C, 0xEA19};
   for (std::size_t i = 0; i < _sections.size(); ++i) {
     const Section& s = _sections[i];
     frameBox(p, s.box, withAlpha(kCellFill, 0.6), withAlpha(kCellBorder, 0.7), 6);
-    paintGearGlyph(p, QRectF(s.box.left() + 10, s.box.top() + 6, 16, 16), sectionGlyphs[i], kGold);
+    const QRectF icon(s.box.left() + 10, s.box.top() + 6, 16, 16);
+    if (i == 0 || i >= std::size(sectionGlyphs)) {
+      paintGearGlyph(p, icon, GearGlyphKind::shield, kGold);
+    } else {
+      p.setFont(theme::iconFont(16));
+      p.setPen(kGold);
+      p.drawText(icon, Qt::AlignCenter, QString(QChar(sectionGlyphs[i])));
+    }
     drawLine(p, QRectF(s.box.left() + 32, s.box.top(), s.box.width() * 0.55, 28), uiText(s.title).toUpper(), 12,
              kCardTitle);
     if (!s.trailing.empty()) {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "components/game/panels/inventory_rules.h"
 #include "sim/items/loot_filter_config.h"
 #include "sim/protocol/messages_items.h"
 
@@ -112,6 +113,8 @@ class LootFilterDialog final : public QDialog {
   double _scroll = 0;
   double _maxScroll = 0;
   double _header = 56;
+  // The shared panel frame for the window's size: the header's sizes.
+  PanelFrame _frame;
   std::vector<Section> _sections;
   std::vector<std::pair<QString, QRectF>> _controls;
   std::optional<QString> _pressed;
