@@ -904,5 +904,85 @@ TEST(WorldLights, AStillViewCopiesItsGroundOverlayAndDarknessAndLooksAsDrawnAfre
   EXPECT_LE(largestChannelDifference(kept, straight), 1);
 }
 
+// The water's frame turns every 0.6 s. A still view with no animated water
+// in it (Kaldvik's frozen start) keeps its ground picture across the turn;
+// a view over the city's harbour draws the ground anew, so its water moves.
+// Either way the copy shows what drawing the ground straight would.
+TEST(WorldLights, AStillGroundIsDrawnAgainOnlyWhenTheWaterInViewTurns) {
+  struct Case {
+    const char* name;
+    std::int64_t floorId;
+    bool wet;
+  };
+  for (const Case& c : {Case{"frozen start", 300, false}, Case{"harbour", 100, true}}) {
+    SCOPED_TRACE(c.name);
+    auto solo = std::make_shared<SoloWorld>(dataFolder());
+    solo->enterStartFloor();
+    const sim::HeadlessFloorEntry* entry = solo->floor(c.floorId);
+    ASSERT_NE(entry, nullptr);
+    const sim::TileMatrix* water = solo->floorMap(c.floorId)->layer("water");
+    // Animated water within the view round the hero (20 x 11 tiles at the
+    // zoom) and a few tiles more.
+    const auto animatedNear = [&](std::int64_t cx, std::int64_t cy) {
+      for (std::int64_t y = cy - 9; y <= cy + 9; ++y) {
+        for (std::int64_t x = cx - 14; x <= cx + 14; ++x) {
+          if (sim::WaterAnimation::isAnimated(
+                  sim::gidAt(water, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y))))
+            return true;
+        }
+      }
+      return false;
+    };
+    std::pair<std::int64_t, std::int64_t> at{entry->x, entry->y};
+    if (c.wet) {
+      // Three tiles in from the first water of the city, as in play by the harbour.
+      bool found = false;
+      for (std::size_t y = 0; water != nullptr && y < water->size() && !found; ++y) {
+        for (std::size_t x = 0; x < (*water)[y].size() && !found; ++x) {
+          if (!sim::WaterAnimation::isAnimated((*water)[y][x])) continue;
+          at = {static_cast<std::int64_t>(x) + 3, static_cast<std::int64_t>(y) + 3};
+          found = true;
+        }
+      }
+      ASSERT_TRUE(found) << "the city has animated water";
+    }
+    ASSERT_EQ(animatedNear(at.first, at.second), c.wet);
+    solo->enter(c.floorId, at.first, at.second);
+    GameWorldRoot root(solo, {}, packTiles());
+    root.onGameResize(engine::Vector2(960, 540));
+    (void)root.load();
+    root.mount();
+    root.placeHero(c.floorId, at.first, at.second);
+    root.mapOverlay()->setBodySpots({});
+    GameMap& map = *root.gameMap();
+    engine::DevicePicture& ground = map.groundPicture();
+    // A whole turn of the water first, so every frame's chunk pictures are
+    // recorded and only the water's frame tells one view from the next.
+    for (int turn = 0; turn < 4; ++turn) {
+      root.updateTree(0.6);
+      for (int i = 0; i < 4; ++i) (void)rootFrame(root);
+    }
+    ASSERT_TRUE(ground.holdsPicture());
+    const int frameBefore = map.waterFrame();
+    const std::size_t redrawsBefore = ground.redraws();
+    root.updateTree(0.6);
+    ASSERT_NE(map.waterFrame(), frameBefore);
+    // Two frames to take the turn in (a changed picture is drawn straight
+    // once, then kept), and the one compared.
+    (void)rootFrame(root);
+    (void)rootFrame(root);
+    const std::size_t reuses = ground.reuses();
+    const QImage kept = rootFrame(root);
+    EXPECT_GT(ground.reuses(), reuses);
+    if (c.wet) {
+      EXPECT_GT(ground.redraws(), redrawsBefore);
+    } else {
+      EXPECT_EQ(ground.redraws(), redrawsBefore);
+    }
+    ground.setKeeping(false);
+    EXPECT_EQ(largestChannelDifference(kept, rootFrame(root)), 0);
+  }
+}
+
 }  // namespace
 }  // namespace quill::client

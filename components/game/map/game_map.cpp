@@ -451,6 +451,23 @@ std::uint64_t chunksSignature(std::int64_t floor, const StaticMapChunkCache* chu
   return signature;
 }
 
+// The tiles renderGround lays the sea on for `view`, the map's among them.
+struct SeaSpan {
+  std::int64_t x0, y0, x1, y1;
+};
+SeaSpan seaSpan(const engine::Rect& view) {
+  return SeaSpan{static_cast<std::int64_t>(std::floor(view.left / 16)) - 1,
+                 static_cast<std::int64_t>(std::floor(view.top / 16)) - 1,
+                 static_cast<std::int64_t>(std::ceil(view.right / 16)) + 1,
+                 static_cast<std::int64_t>(std::ceil(view.bottom / 16)) + 1};
+}
+
+// Whether any of those tiles lies off the map, where the sea is drawn.
+bool seaTilesIn(const engine::Rect& view, std::int64_t width, std::int64_t height) {
+  const SeaSpan s = seaSpan(view);
+  return s.x0 < 0 || s.y0 < 0 || s.x1 > width || s.y1 > height;
+}
+
 // How many world pixels of the heat haze's margin its picture leaves out
 // on each side at `scale` image pixels a world pixel: even, so the bands
 // keep their rows, and whole image pixels, so the picture keeps its grid;
@@ -647,10 +664,7 @@ void GameMap::renderGround(engine::Canvas& canvas, int frame) {
   if (_seaGid && _view) {
     const engine::Sprite* sea = _tiles->waterSprite(*_seaGid, frame);
     if (sea != nullptr) {
-      const auto x0 = static_cast<std::int64_t>(std::floor(_view->left / 16)) - 1;
-      const auto y0 = static_cast<std::int64_t>(std::floor(_view->top / 16)) - 1;
-      const auto x1 = static_cast<std::int64_t>(std::ceil(_view->right / 16)) + 1;
-      const auto y1 = static_cast<std::int64_t>(std::ceil(_view->bottom / 16)) + 1;
+      const auto [x0, y0, x1, y1] = seaSpan(*_view);
       for (std::int64_t y = y0; y < y1; ++y) {
         for (std::int64_t x = x0; x < x1; ++x) {
           if (x >= 0 && y >= 0 && x < _boundMap->width && y < _boundMap->height) continue;
@@ -702,7 +716,12 @@ void GameMap::renderOverlayChunks(engine::Canvas& canvas) {
 
 std::uint64_t GameMap::groundSignature() const {
   std::uint64_t signature = chunksSignature(_boundFloor, _runtime->groundChunks.get(), _bounds);
-  signature = mixSignature(signature, static_cast<std::uint64_t>(waterFrame()));
+  // The water's frame changes the ground only through animated water in
+  // view or the sea past the map's edge: a still view of dry or frozen land
+  // keeps its picture while the water elsewhere turns.
+  const bool seaShows = _seaGid && _view && seaTilesIn(*_view, _boundMap->width, _boundMap->height);
+  if (seaShows || (_runtime->groundChunks && _runtime->groundChunks->animatesWithin(_bounds)))
+    signature = mixSignature(signature, static_cast<std::uint64_t>(waterFrame()));
   return mixSignature(signature, static_cast<std::uint64_t>(_seaGid.value_or(-1)));
 }
 

@@ -108,6 +108,16 @@ bool StaticMapChunkCache::chunkHasAnimatedWater(std::int32_t cx, std::int32_t cy
   return found;
 }
 
+bool StaticMapChunkCache::animatesWithin(const TileBounds& bounds) {
+  if (_water == nullptr) return false;
+  bool found = false;
+  forSpan(bounds, [&](std::int32_t cx, std::int32_t cy) {
+    found = chunkHasAnimatedWater(cx, cy);
+    return !found;
+  });
+  return found;
+}
+
 int StaticMapChunkCache::frameKey(std::int32_t cx, std::int32_t cy, int waterFrame) {
   if (waterFrame == 0 || _water == nullptr) return 0;
   return chunkHasAnimatedWater(cx, cy) ? waterFrame : 0;

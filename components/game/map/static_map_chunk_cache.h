@@ -88,6 +88,9 @@ class StaticMapChunkCache {
   // may have changed.
   [[nodiscard]] std::uint64_t revision() const { return _revision; }
   [[nodiscard]] bool chunkHasAnimatedWater(std::int32_t cx, std::int32_t cy);
+  // Whether a chunk of the view holds animated water: only then does what
+  // renderVisible draws change with the water's frame.
+  [[nodiscard]] bool animatesWithin(const TileBounds& bounds);
   // The depth bands of a chunk's water tiles (none for land or shallow
   // water), row in chunk * 16 + column in chunk; built once per chunk.
   using DepthChunk = std::array<std::shared_ptr<const std::array<std::uint8_t, 256>>, 256>;
