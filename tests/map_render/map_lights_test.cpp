@@ -906,9 +906,10 @@ TEST(WorldLights, AStillViewCopiesItsGroundOverlayAndDarknessAndLooksAsDrawnAfre
 
 // The water's frame turns every 0.6 s. A still view with no animated water
 // in it (Kaldvik's frozen start) keeps its ground picture across the turn;
-// a view over the city's harbour draws the ground anew, so its water moves.
-// Either way the copy shows what drawing the ground straight would.
-TEST(WorldLights, AStillGroundIsDrawnAgainOnlyWhenTheWaterInViewTurns) {
+// over the city's harbour only the turning water is drawn again into it.
+// Either way no frame draws the whole ground anew, and the copy shows what
+// drawing the ground straight would.
+TEST(WorldLights, AStillGroundTakesTheWatersTurnWithoutBeingDrawnAnew) {
   struct Case {
     const char* name;
     std::int64_t floorId;
@@ -967,18 +968,11 @@ TEST(WorldLights, AStillGroundIsDrawnAgainOnlyWhenTheWaterInViewTurns) {
     const std::size_t redrawsBefore = ground.redraws();
     root.updateTree(0.6);
     ASSERT_NE(map.waterFrame(), frameBefore);
-    // Two frames to take the turn in (a changed picture is drawn straight
-    // once, then kept), and the one compared.
-    (void)rootFrame(root);
-    (void)rootFrame(root);
     const std::size_t reuses = ground.reuses();
     const QImage kept = rootFrame(root);
-    EXPECT_GT(ground.reuses(), reuses);
-    if (c.wet) {
-      EXPECT_GT(ground.redraws(), redrawsBefore);
-    } else {
-      EXPECT_EQ(ground.redraws(), redrawsBefore);
-    }
+    (void)rootFrame(root);
+    EXPECT_EQ(ground.reuses(), reuses + 2) << "a frame after the turn drew the ground straight";
+    EXPECT_EQ(ground.redraws(), redrawsBefore);
     ground.setKeeping(false);
     EXPECT_EQ(largestChannelDifference(kept, rootFrame(root)), 0);
   }
