@@ -906,16 +906,19 @@ TEST(WorldLights, AStillViewCopiesItsGroundOverlayAndDarknessAndLooksAsDrawnAfre
 
 // The water's frame turns every 0.6 s. A still view with no animated water
 // in it (Kaldvik's frozen start) keeps its ground picture across the turn;
-// over the city's harbour only the turning water is drawn again into it.
-// Either way no frame draws the whole ground anew, and the copy shows what
+// over the city's harbour and Waset's pools (there in the heat's haze,
+// whose bands are cut from the picture) only the turning water is drawn
+// again into it. Either way no frame draws the whole ground anew, and the copy shows what
 // drawing the ground straight would.
 TEST(WorldLights, AStillGroundTakesTheWatersTurnWithoutBeingDrawnAnew) {
   struct Case {
     const char* name;
     std::int64_t floorId;
     bool wet;
+    bool haze = false;
   };
-  for (const Case& c : {Case{"frozen start", 300, false}, Case{"harbour", 100, true}}) {
+  for (const Case& c :
+       {Case{"frozen start", 300, false}, Case{"harbour", 100, true}, Case{"pools in the haze", 200, true, true}}) {
     SCOPED_TRACE(c.name);
     auto solo = std::make_shared<SoloWorld>(dataFolder());
     solo->enterStartFloor();
@@ -936,7 +939,7 @@ TEST(WorldLights, AStillGroundTakesTheWatersTurnWithoutBeingDrawnAnew) {
     };
     std::pair<std::int64_t, std::int64_t> at{entry->x, entry->y};
     if (c.wet) {
-      // Three tiles in from the first water of the city, as in play by the harbour.
+      // Three tiles in from the first water of the floor, as in play by the harbour.
       bool found = false;
       for (std::size_t y = 0; water != nullptr && y < water->size() && !found; ++y) {
         for (std::size_t x = 0; x < (*water)[y].size() && !found; ++x) {
@@ -945,11 +948,16 @@ TEST(WorldLights, AStillGroundTakesTheWatersTurnWithoutBeingDrawnAnew) {
           found = true;
         }
       }
-      ASSERT_TRUE(found) << "the city has animated water";
+      ASSERT_TRUE(found) << "the floor has animated water";
     }
     ASSERT_EQ(animatedNear(at.first, at.second), c.wet);
     solo->enter(c.floorId, at.first, at.second);
-    GameWorldRoot root(solo, {}, packTiles());
+    WorldRootHooks hooks;
+    if (c.haze) {
+      hooks.enhancedLighting = [] { return true; };
+      hooks.heatHaze = [] { return true; };
+    }
+    GameWorldRoot root(solo, std::move(hooks), packTiles());
     root.onGameResize(engine::Vector2(960, 540));
     (void)root.load();
     root.mount();
@@ -957,6 +965,10 @@ TEST(WorldLights, AStillGroundTakesTheWatersTurnWithoutBeingDrawnAnew) {
     root.mapOverlay()->setBodySpots({});
     GameMap& map = *root.gameMap();
     engine::DevicePicture& ground = map.groundPicture();
+    // By noon, into the haze's bout where it blows; and half way through a
+    // frame of the water, so each step of 0.6 s below turns it once.
+    if (c.haze) solo->world().dayNight().alignNowToHour(12);
+    root.updateTree(c.haze ? 3.3 : 0.3);
     // A whole turn of the water first, so every frame's chunk pictures are
     // recorded and only the water's frame tells one view from the next.
     for (int turn = 0; turn < 4; ++turn) {
@@ -970,11 +982,24 @@ TEST(WorldLights, AStillGroundTakesTheWatersTurnWithoutBeingDrawnAnew) {
     ASSERT_NE(map.waterFrame(), frameBefore);
     const std::size_t reuses = ground.reuses();
     const QImage kept = rootFrame(root);
+    EXPECT_EQ(map.lastHazeBands() > 0, c.haze);
     (void)rootFrame(root);
     EXPECT_EQ(ground.reuses(), reuses + 2) << "a frame after the turn drew the ground straight";
     EXPECT_EQ(ground.redraws(), redrawsBefore);
-    ground.setKeeping(false);
-    EXPECT_EQ(largestChannelDifference(kept, rootFrame(root)), 0);
+    // The picture drawn anew whole, as before the turn was patched in.
+    ground.reset();
+    (void)rootFrame(root);
+    const std::size_t redraws = ground.redraws();
+    const QImage fresh = rootFrame(root);
+    ASSERT_EQ(ground.redraws(), redraws + 1);
+    EXPECT_EQ(largestChannelDifference(kept, fresh), 0);
+    // And drawn straight. Not in the haze: bands cut from a kept picture of
+    // the view take other pixels at its left and right edges than bands
+    // cut from a picture drawn with its margin.
+    if (!c.haze) {
+      ground.setKeeping(false);
+      EXPECT_EQ(largestChannelDifference(kept, rootFrame(root)), 0);
+    }
   }
 }
 
