@@ -904,5 +904,104 @@ TEST(WorldLights, AStillViewCopiesItsGroundOverlayAndDarknessAndLooksAsDrawnAfre
   EXPECT_LE(largestChannelDifference(kept, straight), 1);
 }
 
+// The water's frame turns every 0.6 s. A still view with no animated water
+// in it (Kaldvik's frozen start) keeps its ground picture across the turn;
+// over the city's harbour and Waset's pools (there in the heat's haze,
+// whose bands are cut from the picture) only the turning water is drawn
+// again into it. Either way no frame draws the whole ground anew, and the copy shows what
+// drawing the ground straight would.
+TEST(WorldLights, AStillGroundTakesTheWatersTurnWithoutBeingDrawnAnew) {
+  struct Case {
+    const char* name;
+    std::int64_t floorId;
+    bool wet;
+    bool haze = false;
+  };
+  for (const Case& c :
+       {Case{"frozen start", 300, false}, Case{"harbour", 100, true}, Case{"pools in the haze", 200, true, true}}) {
+    SCOPED_TRACE(c.name);
+    auto solo = std::make_shared<SoloWorld>(dataFolder());
+    solo->enterStartFloor();
+    const sim::HeadlessFloorEntry* entry = solo->floor(c.floorId);
+    ASSERT_NE(entry, nullptr);
+    const sim::TileMatrix* water = solo->floorMap(c.floorId)->layer("water");
+    // Animated water within the view round the hero (20 x 11 tiles at the
+    // zoom) and a few tiles more.
+    const auto animatedNear = [&](std::int64_t cx, std::int64_t cy) {
+      for (std::int64_t y = cy - 9; y <= cy + 9; ++y) {
+        for (std::int64_t x = cx - 14; x <= cx + 14; ++x) {
+          if (sim::WaterAnimation::isAnimated(
+                  sim::gidAt(water, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y))))
+            return true;
+        }
+      }
+      return false;
+    };
+    std::pair<std::int64_t, std::int64_t> at{entry->x, entry->y};
+    if (c.wet) {
+      // Three tiles in from the first water of the floor, as in play by the harbour.
+      bool found = false;
+      for (std::size_t y = 0; water != nullptr && y < water->size() && !found; ++y) {
+        for (std::size_t x = 0; x < (*water)[y].size() && !found; ++x) {
+          if (!sim::WaterAnimation::isAnimated((*water)[y][x])) continue;
+          at = {static_cast<std::int64_t>(x) + 3, static_cast<std::int64_t>(y) + 3};
+          found = true;
+        }
+      }
+      ASSERT_TRUE(found) << "the floor has animated water";
+    }
+    ASSERT_EQ(animatedNear(at.first, at.second), c.wet);
+    solo->enter(c.floorId, at.first, at.second);
+    WorldRootHooks hooks;
+    if (c.haze) {
+      hooks.enhancedLighting = [] { return true; };
+      hooks.heatHaze = [] { return true; };
+    }
+    GameWorldRoot root(solo, std::move(hooks), packTiles());
+    root.onGameResize(engine::Vector2(960, 540));
+    (void)root.load();
+    root.mount();
+    root.placeHero(c.floorId, at.first, at.second);
+    root.mapOverlay()->setBodySpots({});
+    GameMap& map = *root.gameMap();
+    engine::DevicePicture& ground = map.groundPicture();
+    // By noon, into the haze's bout where it blows; and half way through a
+    // frame of the water, so each step of 0.6 s below turns it once.
+    if (c.haze) solo->world().dayNight().alignNowToHour(12);
+    root.updateTree(c.haze ? 3.3 : 0.3);
+    // A whole turn of the water first, so every frame's chunk pictures are
+    // recorded and only the water's frame tells one view from the next.
+    for (int turn = 0; turn < 4; ++turn) {
+      root.updateTree(0.6);
+      for (int i = 0; i < 4; ++i) (void)rootFrame(root);
+    }
+    ASSERT_TRUE(ground.holdsPicture());
+    const int frameBefore = map.waterFrame();
+    const std::size_t redrawsBefore = ground.redraws();
+    root.updateTree(0.6);
+    ASSERT_NE(map.waterFrame(), frameBefore);
+    const std::size_t reuses = ground.reuses();
+    const QImage kept = rootFrame(root);
+    EXPECT_EQ(map.lastHazeBands() > 0, c.haze);
+    (void)rootFrame(root);
+    EXPECT_EQ(ground.reuses(), reuses + 2) << "a frame after the turn drew the ground straight";
+    EXPECT_EQ(ground.redraws(), redrawsBefore);
+    // The picture drawn anew whole, as before the turn was patched in.
+    ground.reset();
+    (void)rootFrame(root);
+    const std::size_t redraws = ground.redraws();
+    const QImage fresh = rootFrame(root);
+    ASSERT_EQ(ground.redraws(), redraws + 1);
+    EXPECT_EQ(largestChannelDifference(kept, fresh), 0);
+    // And drawn straight. Not in the haze: bands cut from a kept picture of
+    // the view take other pixels at its left and right edges than bands
+    // cut from a picture drawn with its margin.
+    if (!c.haze) {
+      ground.setKeeping(false);
+      EXPECT_EQ(largestChannelDifference(kept, rootFrame(root)), 0);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quill::client

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <optional>
+#include <utility>
 
 #include "components/game/lighting/heat_haze.h"
 #include "components/game/map/floor_map_assets.h"
@@ -17,6 +19,7 @@
 #include "engine/camera/camera_component.h"
 #include "engine/game/quarry.h"
 #include "engine/game/quarry_game.h"
+#include "engine/qt/qpainter_canvas.h"
 #include "sim/map/floor_map.h"
 #include "sim/map/floor_stacks.h"
 
@@ -451,6 +454,23 @@ std::uint64_t chunksSignature(std::int64_t floor, const StaticMapChunkCache* chu
   return signature;
 }
 
+// The tiles renderGround lays the sea on for `view`, the map's among them.
+struct SeaSpan {
+  std::int64_t x0, y0, x1, y1;
+};
+SeaSpan seaSpan(const engine::Rect& view) {
+  return SeaSpan{static_cast<std::int64_t>(std::floor(view.left / 16)) - 1,
+                 static_cast<std::int64_t>(std::floor(view.top / 16)) - 1,
+                 static_cast<std::int64_t>(std::ceil(view.right / 16)) + 1,
+                 static_cast<std::int64_t>(std::ceil(view.bottom / 16)) + 1};
+}
+
+// Whether any of those tiles lies off the map, where the sea is drawn.
+bool seaTilesIn(const engine::Rect& view, std::int64_t width, std::int64_t height) {
+  const SeaSpan s = seaSpan(view);
+  return s.x0 < 0 || s.y0 < 0 || s.x1 > width || s.y1 > height;
+}
+
 // How many world pixels of the heat haze's margin its picture leaves out
 // on each side at `scale` image pixels a world pixel: even, so the bands
 // keep their rows, and whole image pixels, so the picture keeps its grid;
@@ -528,6 +548,9 @@ bool GameMap::renderThroughHaze(engine::Canvas& canvas) {
   const double h = std::ceil(covered.height() * s);
   // A view too large for one picture is drawn still.
   if (!(w > 0 && h > 0) || w > kMaxHazePixels || h > kMaxHazePixels) return false;
+  // The ground's kept picture, on the haze picture's pixels, takes the
+  // water's turn before its bands are cut from it.
+  patchGroundWater(HeatHaze::pictureTransform(covered, s));
   // Where the picture would hold the ground's kept picture alone, its bands
   // are cut from that one: no picture of the view to clear and copy.
   if (surfaceIsGroundAlone()) {
@@ -647,10 +670,7 @@ void GameMap::renderGround(engine::Canvas& canvas, int frame) {
   if (_seaGid && _view) {
     const engine::Sprite* sea = _tiles->waterSprite(*_seaGid, frame);
     if (sea != nullptr) {
-      const auto x0 = static_cast<std::int64_t>(std::floor(_view->left / 16)) - 1;
-      const auto y0 = static_cast<std::int64_t>(std::floor(_view->top / 16)) - 1;
-      const auto x1 = static_cast<std::int64_t>(std::ceil(_view->right / 16)) + 1;
-      const auto y1 = static_cast<std::int64_t>(std::ceil(_view->bottom / 16)) + 1;
+      const auto [x0, y0, x1, y1] = seaSpan(*_view);
       for (std::int64_t y = y0; y < y1; ++y) {
         for (std::int64_t x = x0; x < x1; ++x) {
           if (x >= 0 && y >= 0 && x < _boundMap->width && y < _boundMap->height) continue;
@@ -700,10 +720,72 @@ void GameMap::renderOverlayChunks(engine::Canvas& canvas) {
   }
 }
 
-std::uint64_t GameMap::groundSignature() const {
-  std::uint64_t signature = chunksSignature(_boundFloor, _runtime->groundChunks.get(), _bounds);
-  signature = mixSignature(signature, static_cast<std::uint64_t>(waterFrame()));
+std::uint64_t GameMap::groundBaseSignature() const {
+  const std::uint64_t signature = chunksSignature(_boundFloor, _runtime->groundChunks.get(), _bounds);
   return mixSignature(signature, static_cast<std::uint64_t>(_seaGid.value_or(-1)));
+}
+
+bool GameMap::seaShows() const {
+  return _seaGid && _view && seaTilesIn(*_view, _boundMap->width, _boundMap->height);
+}
+
+std::uint64_t GameMap::groundSignature() const {
+  // The water's frame changes the ground only through animated water in
+  // view or the sea past the map's edge: a still view of dry or frozen land
+  // keeps its picture while the water elsewhere turns.
+  const std::uint64_t base = groundBaseSignature();
+  if (seaShows() || (_runtime->groundChunks && _runtime->groundChunks->animatesWithin(_bounds)))
+    return mixSignature(base, static_cast<std::uint64_t>(waterFrame()));
+  return base;
+}
+
+void GameMap::patchGroundWater(const engine::Affine& device) {
+  if (!_view || !_runtime->groundChunks) return;
+  const std::uint64_t base = groundBaseSignature();
+  const int frame = waterFrame();
+  const std::uint64_t signature = groundSignature();
+  const std::optional<GroundLook> last =
+      std::exchange(_groundLook, GroundLook{.base = base, .signature = signature, .frame = frame});
+  // Only the water's frame turned under the same view and chunks; the sea
+  // round the map turns wherever it shows, and is drawn anew whole.
+  if (!last || last->base != base || last->signature == signature || last->frame == frame || seaShows()) return;
+  const std::optional<engine::DevicePicture::Patch> patch = _groundPicture.patchFor(device, *_view, last->signature);
+  if (!patch) return;
+  QImage& image = patch->picture->ownImage();
+  for (const TileBounds& b : _runtime->groundChunks->animatedTilesWithin(_bounds)) {
+    const engine::Vector2 a = device.map(engine::Vector2(b.startX * 16.0, b.startY * 16.0));
+    const engine::Vector2 c = device.map(engine::Vector2(b.endX * 16.0, b.endY * 16.0));
+    // Every pixel the turning tiles touch, and one more each way however
+    // their edges round; the picture's pixels, not the device's.
+    const QRect r = QRect(QPoint(static_cast<int>(std::floor(std::min(a.x, c.x))) - 1 - patch->x,
+                                 static_cast<int>(std::floor(std::min(a.y, c.y))) - 1 - patch->y),
+                          QPoint(static_cast<int>(std::ceil(std::max(a.x, c.x))) - patch->x,
+                                 static_cast<int>(std::ceil(std::max(a.y, c.y))) - patch->y)) &
+                    image.rect();
+    if (r.isEmpty()) continue;
+    // Drawn as the whole picture was, onto clear pixels under the same
+    // transform moved by whole pixels, so each comes out as a new picture
+    // would have it.
+    engine::ImageFuture f = _raster.rasterize(r.width(), r.height(), [&](engine::Canvas& canvas) {
+      canvas.translate(-(patch->x + r.x()), -(patch->y + r.y()));
+      canvas.transform(device);
+      renderGround(canvas, frame);
+    });
+    const auto* piece = f.isDone() && !f.hasError() && f.value() != nullptr
+                            ? dynamic_cast<const engine::QtImage*>(f.value().get())
+                            : nullptr;
+    if (piece == nullptr || piece->image().format() != image.format() || piece->image().size() != r.size()) {
+      // Half patched, the picture shows neither frame: it is drawn anew.
+      _groundPicture.reset();
+      return;
+    }
+    const QImage& from = piece->image();
+    for (int y = 0; y < r.height(); ++y) {
+      std::memcpy(image.scanLine(r.y() + y) + static_cast<std::ptrdiff_t>(r.x()) * 4, from.constScanLine(y),
+                  static_cast<std::size_t>(r.width()) * 4);
+    }
+  }
+  _groundPicture.nowShows(signature);
 }
 
 bool GameMap::surfaceIsGroundAlone() {
@@ -736,6 +818,9 @@ void GameMap::renderSurface(engine::Canvas& canvas) {
   // the pictures of the chunks: a still view copies them from one picture in
   // screen pixels instead of scaling every chunk up again each frame.
   if (_view) {
+    if (const auto* painted = dynamic_cast<const engine::QPainterCanvas*>(&canvas)) {
+      if (const std::optional<engine::Affine> device = painted->deviceTransform()) patchGroundWater(*device);
+    }
     _groundPicture.draw(canvas, _raster, *_view, groundSignature(), [&](engine::Canvas& c) { renderGround(c, frame); });
   } else {
     _groundPicture.reset();

@@ -154,6 +154,14 @@ class GameMap final : public engine::Component {
   void renderOverlayChunks(engine::Canvas& canvas);
   // What the ground's kept picture shows.
   [[nodiscard]] std::uint64_t groundSignature() const;
+  // The same but for the water's frame.
+  [[nodiscard]] std::uint64_t groundBaseSignature() const;
+  // Whether the view reaches past the map's edge, where the sea is drawn.
+  [[nodiscard]] bool seaShows() const;
+  // Where only the water's frame turned since the last frame, draws the
+  // turning tiles again into the ground's kept picture under `device`
+  // instead of letting the whole ground be drawn anew.
+  void patchGroundWater(const engine::Affine& device);
   // True when renderSurface would draw nothing over the ground in view.
   [[nodiscard]] bool surfaceIsGroundAlone();
 
@@ -228,6 +236,13 @@ class GameMap final : public engine::Component {
   WaterWobble _wobble;
   int _deepSeaRects = 0;
   engine::DevicePicture _groundPicture;
+  // What the ground's kept picture was last asked to show.
+  struct GroundLook {
+    std::uint64_t base = 0;
+    std::uint64_t signature = 0;
+    int frame = 0;
+  };
+  std::optional<GroundLook> _groundLook;
   engine::DevicePicture _overlayPicture;
   int _hazeBands = 0;
   HeatHazePicture _hazePicture;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <system_error>
 #include <thread>
 
@@ -106,6 +107,42 @@ bool StaticMapChunkCache::chunkHasAnimatedWater(std::int32_t cx, std::int32_t cy
   }
   _animated.emplace(key, found);
   return found;
+}
+
+bool StaticMapChunkCache::animatesWithin(const TileBounds& bounds) {
+  if (_water == nullptr) return false;
+  bool found = false;
+  forSpan(bounds, [&](std::int32_t cx, std::int32_t cy) {
+    found = chunkHasAnimatedWater(cx, cy);
+    return !found;
+  });
+  return found;
+}
+
+std::vector<TileBounds> StaticMapChunkCache::animatedTilesWithin(const TileBounds& bounds) {
+  std::vector<TileBounds> boxes;
+  if (_water == nullptr) return boxes;
+  forSpan(bounds, [&](std::int32_t cx, std::int32_t cy) {
+    if (!chunkHasAnimatedWater(cx, cy)) return true;
+    TileBounds box{std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max(),
+                   std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min()};
+    const std::int32_t x0 = std::max(cx * kChunk, bounds.startX);
+    const std::int32_t y0 = std::max(cy * kChunk, bounds.startY);
+    const std::int32_t x1 = std::min({cx * kChunk + kChunk, bounds.endX, _width});
+    const std::int32_t y1 = std::min({cy * kChunk + kChunk, bounds.endY, _height});
+    for (std::int32_t y = y0; y < y1; ++y) {
+      for (std::int32_t x = x0; x < x1; ++x) {
+        if (!sim::WaterAnimation::isAnimated(sim::gidAt(_water, x, y))) continue;
+        box.startX = std::min(box.startX, x);
+        box.startY = std::min(box.startY, y);
+        box.endX = std::max(box.endX, x + 1);
+        box.endY = std::max(box.endY, y + 1);
+      }
+    }
+    if (box.startX < box.endX) boxes.push_back(box);
+    return true;
+  });
+  return boxes;
 }
 
 int StaticMapChunkCache::frameKey(std::int32_t cx, std::int32_t cy, int waterFrame) {

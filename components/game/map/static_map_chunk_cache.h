@@ -88,6 +88,13 @@ class StaticMapChunkCache {
   // may have changed.
   [[nodiscard]] std::uint64_t revision() const { return _revision; }
   [[nodiscard]] bool chunkHasAnimatedWater(std::int32_t cx, std::int32_t cy);
+  // Whether a chunk of the view holds animated water: only then does what
+  // renderVisible draws change with the water's frame.
+  [[nodiscard]] bool animatesWithin(const TileBounds& bounds);
+  // The tiles of the view whose pictures change with the water's frame:
+  // in each chunk of the view that holds animated water, the box round its
+  // animated tiles within the view.
+  [[nodiscard]] std::vector<TileBounds> animatedTilesWithin(const TileBounds& bounds);
   // The depth bands of a chunk's water tiles (none for land or shallow
   // water), row in chunk * 16 + column in chunk; built once per chunk.
   using DepthChunk = std::array<std::shared_ptr<const std::array<std::uint8_t, 256>>, 256>;
