@@ -549,6 +549,8 @@ void GameView::runStage(int stage) {
                 .threatZoomOut = _threatZoomOut,
                 .unlockPopupsWanted = [this] { return _uiSettings == nullptr || _uiSettings->unlockPopups(); },
                 .hudScalePercent = _hudScalePercent,
+                .statusScalePercent =
+                    [this] { return _uiSettings != nullptr ? _uiSettings->statusScalePercent() : 100; },
                 .infoPopupPlacement =
                     [this] {
                       const double scale = (_hudScalePercent ? _hudScalePercent() : 100) / 100.0;
