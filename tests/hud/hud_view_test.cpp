@@ -63,6 +63,7 @@
 #include "components/game/world/connection_lost_overlay.h"
 #include "components/game/world/game_overlay_stack.h"
 #include "components/game/world/game_top_bar_view.h"
+#include "components/game/world/dock_panes.h"
 #include "components/game/world/game_view.h"
 #include "components/game/world/top_overlay_view.h"
 #include "components/game/world/world_root.h"
@@ -468,6 +469,39 @@ TEST_F(HudViewFixture, WithSidePanesTheDocksStartUnderTheTopBarInEachForm) {
   EXPECT_FALSE(view->screenLayout().leftDock.has_value());
   settings->setTopBarCollapsed(false);
   settings->setScheme(ControlScheme::keyboard);
+}
+
+// With side panes and no choice of the player's own, the bar turns compact
+// exactly when the right pane under the full bar has no room for the spell
+// list, and the pane then has it; the player's own choice overrides.
+TEST_F(HudViewFixture, WithoutAChoiceTheTopBarTurnsCompactWhenTheRightPaneLacksRoomForTheSpells) {
+  view->setUiSettings(settings.get());
+  view->setScreenSettingsSource([] { return GameScreenSettings{.sidePanes = true}; });
+  enter({1920, 1080});
+  GameTopBarView* bar = view->topBar();
+  struct Window {
+    QSize size;
+    bool compact;
+    // Whether the pane under the bar then shows the spell list.
+    bool spells;
+  };
+  for (const Window w : {Window{{1920, 800}, false, true}, Window{{1920, 660}, true, true},
+                         Window{{1920, 600}, true, false}, Window{{1920, 800}, false, true}}) {
+    view->resize(w.size);
+    for (int i = 0; i < 4; ++i) settle();
+    const std::string at = std::to_string(w.size.width()) + "x" + std::to_string(w.size.height());
+    ASSERT_NE(view->rightDockPane(), nullptr) << at;
+    EXPECT_EQ(bar->compact(), w.compact) << at;
+    EXPECT_EQ(view->rightDockPane()->fitsSpells(), w.spells) << at;
+    EXPECT_EQ(settings->compactTopBarFor(), w.compact) << at;
+  }
+  // The player's own choice of the full bar stands where the pane lacks room.
+  view->resize(1920, 660);
+  settings->setCompactTopBar(false);
+  bar->refresh();
+  for (int i = 0; i < 4; ++i) settle();
+  EXPECT_FALSE(bar->compact());
+  EXPECT_FALSE(view->rightDockPane()->fitsSpells());
 }
 
 // Beside a docked bag the chat line comes down only as far as the centred
