@@ -504,6 +504,40 @@ TEST_F(HudViewFixture, WithoutAChoiceTheTopBarTurnsCompactWhenTheRightPaneLacksR
   EXPECT_FALSE(view->rightDockPane()->fitsSpells());
 }
 
+// The status chips under the bar's right end keep clear of the warp points
+// button, which stands under the bar while the minimap is docked beside the
+// world and under the floating minimap otherwise.
+TEST_F(HudViewFixture, TheStatusChipsKeepClearOfTheWarpPointsButtonWithTheMinimapDockedOrFloating) {
+  view->setUiSettings(settings.get());
+  enter({1920, 1080});
+  for (const bool panes : {true, false}) {
+    view->setScreenSettingsSource([panes] { return GameScreenSettings{.sidePanes = panes}; });
+    view->resize(1920, 800);
+    for (int i = 0; i < 4; ++i) settle();
+    const char* form = panes ? "docked" : "floating";
+    const StatusChipsView* chips = nullptr;
+    for (const auto& child : view->worldRoot()->hud().children().toList()) {
+      if (const auto* piece = dynamic_cast<const StatusChipsView*>(child.get())) chips = piece;
+    }
+    ASSERT_NE(chips, nullptr);
+    // A long slow shows its chip from the next frame on.
+    SoloWorld& solo = view->worldRoot()->solo();
+    solo.world().actorState(solo.hero()->id)->slowSeconds = 600;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chips->shownBoxes().empty(); }, 5000)) << form;
+    // A few frames more, drawn in this layout.
+    QTest::qWait(200);
+    auto* warp = view->findChild<QWidget*>(QStringLiteral("warp-points-button"));
+    ASSERT_NE(warp, nullptr);
+    ASSERT_TRUE(warp->isVisible()) << form;
+    const QPoint origin = gameWidget()->geometry().topLeft();
+    for (std::size_t i = 0; i < chips->shownBoxes().size(); ++i) {
+      const engine::Rect& b = chips->shownBoxes()[i];
+      const QRect chip = QRectF(b.left, b.top, b.width(), b.height()).toAlignedRect().translated(origin);
+      EXPECT_FALSE(chip.intersects(warp->geometry())) << form << ": the chip " << chips->shownTexts()[i];
+    }
+  }
+}
+
 // Beside a docked bag the chat line comes down only as far as the centred
 // hotbar leaves room for: on a window wide enough that it ends left of the
 // bar it goes down to the foot, else it stands over the bar. It never
