@@ -412,5 +412,45 @@ TEST(StatusChips, AChipUnderThePointerSaysWhatItStandsFor) {
   EXPECT_EQ(root->hudTooltipAt({640, 400}), "") << "nothing under the middle of the view";
 }
 
+// The settings' status size grows and shrinks the chips as a whole: the
+// world root reads it every frame from its hooks.
+TEST(StatusChips, TheStatusSizeSettingScalesEveryChip) {
+  int percent = 100;
+  auto solo = std::make_shared<SoloWorld>(testsupport::dataFolder());
+  solo->enterStartFloor();
+  WorldRootHooks hooks;
+  hooks.statusScalePercent = [&percent] { return percent; };
+  auto root = std::make_shared<GameWorldRoot>(solo, std::move(hooks));
+  root->onGameResize({1280, 720});
+  (void)root->load();
+  root->mount();
+  solo->world().actorState(solo->hero()->id)->slowSeconds = 30;
+  const auto chipAt = [&](int shown) {
+    percent = shown;
+    root->update(1.0 / 60);
+    engine::RecordingCanvas canvas;
+    root->render(canvas);
+    for (const auto& child : root->hud().children().toList()) {
+      const auto* view = dynamic_cast<const StatusChipsView*>(child.get());
+      if (view == nullptr) continue;
+      for (std::size_t i = 0; i < view->shownTexts().size(); ++i) {
+        if (view->shownTexts()[i].ends_with("s")) return view->shownBoxes()[i];
+      }
+    }
+    return engine::Rect();
+  };
+  const engine::Rect normal = chipAt(100);
+  ASSERT_GT(normal.height(), 0);
+  struct Case {
+    int percent;
+    double factor;
+  };
+  for (const Case c : {Case{60, 0.6}, Case{150, 1.5}, Case{100, 1.0}}) {
+    const engine::Rect box = chipAt(c.percent);
+    EXPECT_NEAR(box.height() / normal.height(), c.factor, 0.12) << c.percent << " %";
+    EXPECT_NEAR(box.width() / normal.width(), c.factor, 0.15) << c.percent << " %";
+  }
+}
+
 }  // namespace
 }  // namespace quill::client

@@ -66,6 +66,7 @@
 #include "components/game/world/connection_lost_overlay.h"
 #include "components/game/world/game_overlay_stack.h"
 #include "components/game/world/game_top_bar_view.h"
+#include "components/game/world/dock_panes.h"
 #include "components/game/world/game_view.h"
 #include "components/game/world/top_overlay_view.h"
 #include "components/game/world/world_root.h"
@@ -471,6 +472,73 @@ TEST_F(HudViewFixture, WithSidePanesTheDocksStartUnderTheTopBarInEachForm) {
   EXPECT_FALSE(view->screenLayout().leftDock.has_value());
   settings->setTopBarCollapsed(false);
   settings->setScheme(ControlScheme::keyboard);
+}
+
+// With side panes and no choice of the player's own, the bar turns compact
+// exactly when the right pane under the full bar has no room for the spell
+// list, and the pane then has it; the player's own choice overrides.
+TEST_F(HudViewFixture, WithoutAChoiceTheTopBarTurnsCompactWhenTheRightPaneLacksRoomForTheSpells) {
+  view->setUiSettings(settings.get());
+  view->setScreenSettingsSource([] { return GameScreenSettings{.sidePanes = true}; });
+  enter({1920, 1080});
+  GameTopBarView* bar = view->topBar();
+  struct Window {
+    QSize size;
+    bool compact;
+    // Whether the pane under the bar then shows the spell list.
+    bool spells;
+  };
+  for (const Window w : {Window{{1920, 800}, false, true}, Window{{1920, 660}, true, true},
+                         Window{{1920, 600}, true, false}, Window{{1920, 800}, false, true}}) {
+    view->resize(w.size);
+    for (int i = 0; i < 4; ++i) settle();
+    const std::string at = std::to_string(w.size.width()) + "x" + std::to_string(w.size.height());
+    ASSERT_NE(view->rightDockPane(), nullptr) << at;
+    EXPECT_EQ(bar->compact(), w.compact) << at;
+    EXPECT_EQ(view->rightDockPane()->fitsSpells(), w.spells) << at;
+    EXPECT_EQ(settings->compactTopBarFor(), w.compact) << at;
+  }
+  // The player's own choice of the full bar stands where the pane lacks room.
+  view->resize(1920, 660);
+  settings->setCompactTopBar(false);
+  bar->refresh();
+  for (int i = 0; i < 4; ++i) settle();
+  EXPECT_FALSE(bar->compact());
+  EXPECT_FALSE(view->rightDockPane()->fitsSpells());
+}
+
+// The status chips under the bar's right end keep clear of the warp points
+// button, which stands under the bar while the minimap is docked beside the
+// world and under the floating minimap otherwise.
+TEST_F(HudViewFixture, TheStatusChipsKeepClearOfTheWarpPointsButtonWithTheMinimapDockedOrFloating) {
+  view->setUiSettings(settings.get());
+  enter({1920, 1080});
+  for (const bool panes : {true, false}) {
+    view->setScreenSettingsSource([panes] { return GameScreenSettings{.sidePanes = panes}; });
+    view->resize(1920, 800);
+    for (int i = 0; i < 4; ++i) settle();
+    const char* form = panes ? "docked" : "floating";
+    const StatusChipsView* chips = nullptr;
+    for (const auto& child : view->worldRoot()->hud().children().toList()) {
+      if (const auto* piece = dynamic_cast<const StatusChipsView*>(child.get())) chips = piece;
+    }
+    ASSERT_NE(chips, nullptr);
+    // A long slow shows its chip from the next frame on.
+    SoloWorld& solo = view->worldRoot()->solo();
+    solo.world().actorState(solo.hero()->id)->slowSeconds = 600;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chips->shownBoxes().empty(); }, 5000)) << form;
+    // A few frames more, drawn in this layout.
+    QTest::qWait(200);
+    auto* warp = view->findChild<QWidget*>(QStringLiteral("warp-points-button"));
+    ASSERT_NE(warp, nullptr);
+    ASSERT_TRUE(warp->isVisible()) << form;
+    const QPoint origin = gameWidget()->geometry().topLeft();
+    for (std::size_t i = 0; i < chips->shownBoxes().size(); ++i) {
+      const engine::Rect& b = chips->shownBoxes()[i];
+      const QRect chip = QRectF(b.left, b.top, b.width(), b.height()).toAlignedRect().translated(origin);
+      EXPECT_FALSE(chip.intersects(warp->geometry())) << form << ": the chip " << chips->shownTexts()[i];
+    }
+  }
 }
 
 // Beside a docked bag the chat line comes down only as far as the centred

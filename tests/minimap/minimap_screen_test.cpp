@@ -19,6 +19,7 @@
 #include <optional>
 #include <vector>
 
+#include "client/core/game_sfx.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character_panel/character_panel_state.h"
@@ -240,6 +241,42 @@ QColor crosshairColour(MinimapWidget& minimap) {
   const QImage shot = minimap.grab().toImage();
   const qreal ratio = shot.devicePixelRatio();
   return shot.pixelColor(QPoint(static_cast<int>(r.center().x() * ratio), static_cast<int>(r.center().y() * ratio)));
+}
+
+// The level buttons step through the land's floors, each step with the
+// interface click; at the top and the bottom the button without its step
+// is dimmed and inert: a press neither steps nor clicks.
+TEST(MinimapInTheGame, ALevelButtonWithoutItsStepNeitherStepsNorClicks) {
+  Game game(QSize(1280, 720));
+  ASSERT_TRUE(game.openMinimap());
+  ASSERT_TRUE(testsupport::waitFor([] { return !MinimapCache::instance().preloading(); }, 60000));
+  MinimapWidget& minimap = game.minimap();
+  // The land's floors as the map steps through them, highest first.
+  const std::vector<std::int64_t> land = minimapFloorStack(game.root().floorId(), MinimapCache::instance());
+  if (land.size() < 2) GTEST_SKIP() << "the start floor's land has a single floor";
+  std::vector<std::string> sounds;
+  GameSfx::setPlayer([&](std::string_view key) { sounds.emplace_back(key); });
+  struct Way {
+    MinimapWidget::Control button;
+    int delta;
+  };
+  for (const Way way : {Way{MinimapWidget::Control::levelUp, -1}, Way{MinimapWidget::Control::levelDown, +1}}) {
+    const std::size_t floors = land.size();
+    for (std::size_t i = 0; i < floors && minimap.state().canStep(land, way.delta); ++i) {
+      const auto before = minimap.state().shownFloorId();
+      const std::size_t clicks = sounds.size();
+      click(&minimap, minimap.controlRect(way.button).center());
+      EXPECT_NE(minimap.state().shownFloorId(), before);
+      EXPECT_EQ(sounds.size(), clicks + 1);
+    }
+    ASSERT_FALSE(minimap.state().canStep(land, way.delta));
+    const auto end = minimap.state().shownFloorId();
+    const std::size_t clicks = sounds.size();
+    click(&minimap, minimap.controlRect(way.button).center());
+    EXPECT_EQ(minimap.state().shownFloorId(), end);
+    EXPECT_EQ(sounds.size(), clicks) << "a dimmed level button clicked";
+  }
+  GameSfx::setPlayer(nullptr);
 }
 
 TEST(MinimapInTheGame, TheAutoFollowButtonSaysWhatItIsAndAClickSwitchesIt) {

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "client/l10n/l10n.h"
+#include "client/settings/game_ui_settings.h"
 #include "client/ui/interface_family.h"
 #include "client/ui/ui_text.h"
 #include "components/game/hud/creature_portrait.h"
@@ -550,7 +551,12 @@ void StatusChipsView::render(Canvas& canvas) {
   _shown.clear();
   _boxes.clear();
   _tooltips.clear();
-  if (_texts.size() < chips.size()) _texts.resize(chips.size(), HudText(11, true, true, HudTextFace::panel));
+  if (_texts.size() < chips.size()) _texts.resize(chips.size(), HudText(kChipTextSize, true, true, HudTextFace::panel));
+  // The status size setting scales every chip as a whole, its margins and
+  // the gaps between chips with its text and mark.
+  const double k =
+      static_cast<double>(GameUiSettings::clampStatusScale(_statusScalePercent ? _statusScalePercent() : 100)) / 100;
+  const double gap = kGap * k;
   if (_glyphs.size() < chips.size()) _glyphs.resize(chips.size());
   // Under the top bar, the chips stand at the right in rows that end
   // against the minimap (and the dungeon timer) and wrap before the column
@@ -580,19 +586,20 @@ void StatusChipsView::render(Canvas& canvas) {
     };
     for (std::size_t i = 0; i < chips.size(); ++i) {
       HudText& text = _texts[i];
+      text.setSize(kChipTextSize * k);
       text.set(chips[i].text, chips[i].argb);
       const bool marked = chips[i].glyph != StatusGlyph::none;
       const double markSide = marked ? text.height() : 0;
-      const double w = text.width() + 10 + (marked ? markSide + 3 : 0);
-      const double h = text.height() + 6;
+      const double w = text.width() + 10 * k + (marked ? markSide + 3 * k : 0);
+      const double h = text.height() + 6 * k;
       if (x > leftEdge && x + w > rightEdge) {
         endRow(i);
         x = leftEdge;
-        y += rowHeight + kGap;
+        y += rowHeight + gap;
         rowHeight = 0;
       }
       boxes[i] = Rect::fromLTWH(x, y, w, h);
-      x += w + kGap;
+      x += w + gap;
       rowHeight = std::max(rowHeight, h);
     }
     endRow(chips.size());
@@ -607,12 +614,12 @@ void StatusChipsView::render(Canvas& canvas) {
     const Rect box = boxes[i];
     canvas.drawRect(box, fillOf(marked ? kChipPanelArgb : kTrackArgb, marked ? 0.92 : 0.75));
     if (chips[i].progress >= 0) {
-      drawBar(canvas, Rect::fromLTWH(box.left, box.bottom - 2, w, 2), chips[i].progress,
+      drawBar(canvas, Rect::fromLTWH(box.left, box.bottom - 2 * k, w, 2 * k), chips[i].progress,
               marked ? chips[i].markArgb : chips[i].argb);
     }
-    double textLeft = x + 5;
+    double textLeft = x + 5 * k;
     if (marked) {
-      const Rect mark = Rect::fromLTWH(x + 4, y + 3, markSide, markSide);
+      const Rect mark = Rect::fromLTWH(x + 4 * k, y + 3 * k, markSide, markSide);
       const std::optional<CreaturePortraitFrames>& portrait =
           chips[i].portraitClass.empty() ? kNoPortrait : CreaturePortraits::forClassName(chips[i].portraitClass);
       std::shared_ptr<engine::Image> picture;
@@ -631,9 +638,9 @@ void StatusChipsView::render(Canvas& canvas) {
       } else {
         _glyphs[i].paint(canvas, chips[i].glyph, mark, chips[i].markArgb);
       }
-      textLeft = mark.right + 3;
+      textLeft = mark.right + 3 * k;
     }
-    text.paint(canvas, Vector2(textLeft, y + 3));
+    text.paint(canvas, Vector2(textLeft, y + 3 * k));
     _shown.push_back(chips[i].text);
     _boxes.push_back(box);
     _tooltips.push_back(chips[i].tooltip);

@@ -219,6 +219,8 @@ class HeroVitalsBar final : public engine::Component {
 class StatusChipsView final : public engine::Component {
  public:
   static constexpr double kGap = 4;
+  // A chip's text at the status size of 100 %.
+  static constexpr double kChipTextSize = 11;
   explicit StatusChipsView(const GameHudState& state, std::function<const sim::HeadlessActor*()> hero = {},
                            std::function<engine::Rect()> viewRect = {});
   // The room the minimap under the bar's right end takes from the view's
@@ -229,6 +231,10 @@ class StatusChipsView final : public engine::Component {
   // Adds what the client's own statuses of the hero know (momentum, the
   // final trap) to the crowd-control reading; none adds nothing.
   void setHeroStatuses(std::function<void(CrowdControlReading&)> statuses) { _heroStatuses = std::move(statuses); }
+  // The player's status size in percent (60 to 150), read each frame: the
+  // chips' texts, marks, margins and gaps grow and shrink with it. None
+  // keeps 100.
+  void setStatusScalePercent(std::function<int()> percent) { _statusScalePercent = std::move(percent); }
   void render(engine::Canvas& canvas) override;
 
   // Tests look inside through these.
@@ -248,6 +254,7 @@ class StatusChipsView final : public engine::Component {
   std::function<double()> _topRightReserve;
   std::function<double()> _barBottom;
   std::function<void(CrowdControlReading&)> _heroStatuses;
+  std::function<int()> _statusScalePercent;
   std::vector<HudText> _texts;
   // Each chip's glyph, kept while it stands still.
   std::vector<KeptStatusGlyph> _glyphs;

@@ -623,8 +623,11 @@ bool MinimapWidget::press(QPointF at) {
     });
   }
   if (_floors.size() > 1 && (hit(Control::levelUp) || hit(Control::levelDown))) {
+    const int delta = hit(Control::levelUp) ? -1 : +1;
+    // A dimmed level button is inert as the size buttons are: no step, no click.
+    if (!_state.canStep(_floors, delta)) return true;
     return button([&] {
-      if (_state.stepFloor(_floors, hit(Control::levelUp) ? -1 : +1)) redraw();
+      if (_state.stepFloor(_floors, delta)) redraw();
     });
   }
   if (hit(Control::larger) || hit(Control::smaller)) {

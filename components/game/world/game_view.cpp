@@ -548,6 +548,8 @@ void GameView::runStage(int stage) {
                 .threatZoomOut = _threatZoomOut,
                 .unlockPopupsWanted = [this] { return _uiSettings == nullptr || _uiSettings->unlockPopups(); },
                 .hudScalePercent = _hudScalePercent,
+                .statusScalePercent =
+                    [this] { return _uiSettings != nullptr ? _uiSettings->statusScalePercent() : 100; },
                 .infoPopupPlacement =
                     [this] {
                       const double scale = (_hudScalePercent ? _hudScalePercent() : 100) / 100.0;
@@ -573,11 +575,17 @@ void GameView::runStage(int stage) {
                       // The minimap under the bar's right end: the chips and the
                       // dungeon timer stand left of it.
                       // Beside a right dock they keep clear of the pane over the view.
-                      if (_minimap != nullptr && _minimap->docked()) {
-                        return 8.0 + insetsOverStage({0.0, _layout.hudRightInset()}).second;
-                      }
-                      if (_minimap == nullptr || !_minimap->isVisible()) return 8.0;
                       const QRect stage = _widget != nullptr ? _widget->geometry() : rect();
+                      // With the minimap docked or hidden the warp points button
+                      // stands under the bar's right end, in the chips' row:
+                      // they keep clear of it too.
+                      const double warp = _warpButton != nullptr && _warpButton->isVisible()
+                                              ? static_cast<double>(std::max(0, stage.right() + 1 - _warpButton->x()) + 4)
+                                              : 0.0;
+                      if (_minimap != nullptr && _minimap->docked()) {
+                        return std::max(8.0 + insetsOverStage({0.0, _layout.hudRightInset()}).second, warp);
+                      }
+                      if (_minimap == nullptr || !_minimap->isVisible()) return std::max(8.0, warp);
                       return static_cast<double>(std::max(0, stage.right() + 1 - _minimap->x()) + 4);
                     },
                 .dungeonDepthLevels = [this]() -> std::int64_t {

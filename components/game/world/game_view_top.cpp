@@ -22,6 +22,7 @@
 #include "components/game/character/character.h"
 #include "components/game/hud/death_overlay.h"
 #include "components/game/hud/game_ui_text.h"
+#include "components/game/hud/right_pane_metrics.h"
 #include "components/game/character_panel/character_panel_state.h"
 #include "components/game/character_panel/skill_tree_state.h"
 #include "components/game/creatures/world_population.h"
@@ -471,7 +472,14 @@ void GameView::makeTopBar() {
   ports.mobile = [this] { return _uiSettings != nullptr && _uiSettings->scheme() == ControlScheme::mobile; };
   // A short window takes the compact bar: the rows under the hero's bars
   // would leave no room for the messages above the chat line.
+  // Without a choice of the player's own the bar is compact exactly when
+  // the right pane, under the full bar, has no room for the spell list:
+  // the rows the compact bar saves give the pane that room.
   ports.compact = [this] {
+    if (_uiSettings != nullptr) {
+      _uiSettings->rightPaneHasRoomForSpells =
+          rightPaneHasRoomForSpells(&_layout, gameTopBarHeight().value(), gameTopBarFullHeight().value());
+    }
     return height() < kShortViewHeight || (_uiSettings != nullptr && _uiSettings->compactTopBarFor());
   };
   ports.collapsed = [this] { return _uiSettings != nullptr && _uiSettings->topBarCollapsedNow(); };

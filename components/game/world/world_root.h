@@ -154,6 +154,9 @@ struct WorldRootHooks {
   std::function<bool()> unlockPopupsWanted;
   // The interface scale setting in percent, read each frame; none keeps 100.
   std::function<int()> hudScalePercent;
+  // The status size setting in percent (the status chips), read each
+  // frame; none keeps 100.
+  std::function<int()> statusScalePercent;
   // What the information popup stands above on this screen (the touch
   // scheme's walk control or the desktop hotbar), read each frame; none:
   // the desktop hotbar at the interface scale.

@@ -525,6 +525,7 @@ void GameWorldRoot::wireHud() {
       _hudState, [this] { return _solo->hero(); }, viewRect);
   chips->setTopRightReserve(topRightReserve);
   chips->setTopBarBottom(barBottom);
+  chips->setStatusScalePercent([this] { return _hooks.statusScalePercent ? _hooks.statusScalePercent() : 100; });
   chips->setHeroStatuses([this](CrowdControlReading& r) {
     if (_population == nullptr) return;
     const HeroStatuses& s = _population->hero().statuses();
