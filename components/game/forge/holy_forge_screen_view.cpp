@@ -645,9 +645,7 @@ void HolyForgeScreenView::wheelEvent(QWheelEvent* event) {
 void HolyForgeScreenView::keyPressEvent(QKeyEvent* event) {
   syncAmountDialog();
   if (_amount.isOpen()) {
-    // Key repeats neither type nor step: a held key is one press.
-    if (event->isAutoRepeat()) return;
-    switch (amountSliderKey(_amount, event->key())) {
+    switch (amountSliderKey(_amount, *event)) {
       case AmountSliderKey::confirm:
         closeAmountDialog(true);
         break;
