@@ -1005,6 +1005,18 @@ TEST_F(ForgePlay, ASwordIsForgedAtTheCrucibleAndARiteIsBoundIntoItAtTheOccultist
       << ForgeCraftingUi::crucibleBlockMessage(*forge->state().forging()->plan->block, &sword());
   QTest::qWait(150);
   keepPicture(view->grab(), "holy-forge-craft-class.png");
+  // The painted power ring tells assistive technology the offering's strength.
+  auto* ring = forge->findChild<QWidget*>("forge-power-ring");
+  ASSERT_NE(ring, nullptr);
+  EXPECT_TRUE(ring->isVisible());
+  EXPECT_EQ(ring->geometry(), forge->keyRect("forge-power-ring").toRect());
+  const std::int64_t steps = forge->state().forging()->power.group;
+  EXPECT_GE(steps, 1) << "a tier-one sword's minerals light a step";
+  QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(ring);
+  ASSERT_NE(spoken, nullptr);
+  EXPECT_EQ(spoken->text(QAccessible::Name), QStringLiteral("Forge strength"));
+  EXPECT_EQ(spoken->text(QAccessible::Description), QString::number(steps) + QStringLiteral(" of 8"));
+  EXPECT_TRUE(ring->testAttribute(Qt::WA_TransparentForMouseEvents)) << "clicks reach the card below";
   // The base items' chips make the card taller than its column: the wheel
   // over the crucible brings the name field into view.
   for (int i = 0; i < 12 && !forge->nameField()->isVisible(); ++i) {
