@@ -7,8 +7,10 @@
 // into it at Morwen the Occultist. Each screen is photographed.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -896,6 +898,53 @@ TEST_F(ForgePlay, AStackDroppedOnTheCrucibleIsCountedByTheSliderAndTypedDigits) 
   EXPECT_EQ(forge->state().entries()[0].count, 14) << "9 of 4 left is the 4";
 }
 
+// A held key repeats: the digits, Backspace and Enter count once (a held 2
+// asks for 2, not 22), while the arrows keep stepping as they are held.
+TEST_F(ForgePlay, AHeldDigitInTheAmountDialogCountsOnceAndAHeldArrowKeepsStepping) {
+  const SwordForging s = swordForging();
+  view->worldRoot()->placeHero(100, 92, 97);
+  ASSERT_TRUE(waitFor([&] { return hero().floorId == 100; }));
+  QTest::qWait(300);
+  hero().inventory.push_back(row(s.mineral, 14));
+  const auto ore = static_cast<std::int64_t>(hero().inventory.size()) - 1;
+  world->setFocus();
+  QTest::keyClick(world, Qt::Key_Space);
+  ASSERT_TRUE(waitFor([&] { return dynamic_cast<HolyForgeScreenView*>(shown()) != nullptr; }, 5000));
+  auto* forge = dynamic_cast<HolyForgeScreenView*>(shown());
+  QTest::qWait(100);
+  const auto hold = [&](Qt::Key key, const QString& text, int repeats) {
+    QTest::keyPress(forge, key);
+    for (int i = 0; i < repeats; ++i) {
+      QKeyEvent repeat(QEvent::KeyPress, key, Qt::NoModifier, text, true);
+      QApplication::sendEvent(forge, &repeat);
+    }
+    QTest::keyRelease(forge, key);
+  };
+  const auto dropOre = [&] {
+    drag(forge, forge->satchelTileRect(ore).center(), forge->crucibleSlotRect(5).center());
+    QTest::qWait(50);
+    ASSERT_FALSE(forge->keyRect("amount-slider-dialog").isEmpty()) << "a stack dropped asks how many";
+  };
+
+  dropOre();
+  hold(Qt::Key_2, QStringLiteral("2"), 3);
+  hold(Qt::Key_Return, QStringLiteral("\r"), 2);
+  ASSERT_EQ(forge->state().entries().size(), 1u);
+  EXPECT_EQ(forge->state().entries()[0].count, 2) << "a held 2 is 2, not 22 or the whole stack";
+  EXPECT_TRUE(forge->keyRect("amount-slider-dialog").isEmpty()) << "a held Enter answers once";
+
+  // A held Backspace takes one digit back; a held right arrow steps on.
+  dropOre();
+  QTest::keyClick(forge, Qt::Key_1);
+  QTest::keyClick(forge, Qt::Key_0);
+  hold(Qt::Key_Backspace, QString(), 2);
+  hold(Qt::Key_Right, QString(), 3);
+  forge->repaint();
+  keepPicture(view->grab(), "holy-forge-amount-held.png");
+  QTest::keyClick(forge, Qt::Key_Return);
+  EXPECT_EQ(forge->state().entries()[0].count, 2 + 5) << "10, back to 1, then four steps up";
+}
+
 // The forging's card below the basin does not shrink the slots: their size
 // comes from the column's width alone.
 TEST_F(ForgePlay, TheBasinKeepsItsSlotSizeWhileTheForgingCardIsShown) {
@@ -956,6 +1005,18 @@ TEST_F(ForgePlay, ASwordIsForgedAtTheCrucibleAndARiteIsBoundIntoItAtTheOccultist
       << ForgeCraftingUi::crucibleBlockMessage(*forge->state().forging()->plan->block, &sword());
   QTest::qWait(150);
   keepPicture(view->grab(), "holy-forge-craft-class.png");
+  // The painted power ring tells assistive technology the offering's strength.
+  auto* ring = forge->findChild<QWidget*>("forge-power-ring");
+  ASSERT_NE(ring, nullptr);
+  EXPECT_TRUE(ring->isVisible());
+  EXPECT_EQ(ring->geometry(), forge->keyRect("forge-power-ring").toRect());
+  const std::int64_t steps = forge->state().forging()->power.group;
+  EXPECT_GE(steps, 1) << "a tier-one sword's minerals light a step";
+  QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(ring);
+  ASSERT_NE(spoken, nullptr);
+  EXPECT_EQ(spoken->text(QAccessible::Name), QStringLiteral("Forge strength"));
+  EXPECT_EQ(spoken->text(QAccessible::Description), QString::number(steps) + QStringLiteral(" of 8"));
+  EXPECT_TRUE(ring->testAttribute(Qt::WA_TransparentForMouseEvents)) << "clicks reach the card below";
   // The base items' chips make the card taller than its column: the wheel
   // over the crucible brings the name field into view.
   for (int i = 0; i < 12 && !forge->nameField()->isVisible(); ++i) {

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "client/core/game_sfx.h"
+#include "client/l10n/l10n.h"
 #include "components/game/forge/holy_forge_paint.h"
 #include "components/game/forge/forge_effects_paint.h"
 #include "components/game/forge/forge_view_blocks.h"
@@ -268,6 +269,10 @@ void HolyForgeScreenView::buildCrucible(Frame& f, const QRectF& column) {
   std::erase_if(f.hits, [](const Hit& h) { return h.rect.isEmpty(); });
   if (p != nullptr) p->restore();
   if (_name && !f.keys.count("forge-craft-name")) _name->hide();
+  if (_ring) {
+    const auto ring = f.keys.find("forge-power-ring");
+    _ring->setVisible(ring != f.keys.end() && !ring->second.intersected(view).isEmpty() && !_state->amountAsk());
+  }
 
   // The footer: the purse, Empty and the kindle.
   const double fy = column.bottom() - footerH;
@@ -608,6 +613,14 @@ double HolyForgeScreenView::buildCraftCard(Frame& f, double x, double y, double 
   }
   const QRectF ring(cx, y + 12, 104, 104);
   f.keys["forge-power-ring"] = ring;
+  if (_ring) {
+    // The step count as it stands, unclamped: a forging past the top step says so.
+    const QString name = L10n::render(QStringLiteral("Forge strength"));
+    if (_ring->accessibleName() != name) _ring->setAccessibleName(name);
+    const QString value = QString::number(forging.power.group) + QStringLiteral(" of ") + QString::number(8);
+    if (_ring->accessibleDescription() != value) _ring->setAccessibleDescription(value);
+    _ring->setGeometry(ring.toRect());
+  }
   const double phase = std::fmod(static_cast<double>(holyForgeNowMs() - _flameStartMs) / 1800.0, 2.0);
   const double pulse = phase <= 1 ? phase : 2 - phase;
   const sim::ForgePower power = forging.power;

@@ -77,6 +77,11 @@ HolyForgeScreenView::HolyForgeScreenView(HolyForgePanelState::Ports ports, HighF
   _name->setStyleSheet(QStringLiteral("QLineEdit { background: #181310; color: #EDE3D0; border: 1px solid #6B5340;"
                                       " border-radius: 4px; padding: 2px 6px; font-size: 12px; }"));
   _name->hide();
+  _ring = new QWidget(this);
+  _ring->setObjectName(QStringLiteral("forge-power-ring"));
+  _ring->setAttribute(Qt::WA_TransparentForMouseEvents);
+  _ring->setFocusPolicy(Qt::NoFocus);
+  _ring->hide();
   connect(_name, &QLineEdit::textEdited, this, [this](const QString& text) {
     _state->draft().name = text.toStdString();
     _state->draftChanged();
@@ -245,6 +250,7 @@ void HolyForgeScreenView::build(Frame& f) {
   const QRectF body = panel.adjusted(16, 98, -16, -16);
   if (_tab == ForgeTab::codex) {
     if (_name) _name->hide();
+    if (_ring) _ring->hide();
     buildCodex(f, body.adjusted(14, 0, -14, 0));
   } else {
     // Side by side from 760 wide: the crucible takes 11 parts, the satchel 9.
@@ -645,9 +651,7 @@ void HolyForgeScreenView::wheelEvent(QWheelEvent* event) {
 void HolyForgeScreenView::keyPressEvent(QKeyEvent* event) {
   syncAmountDialog();
   if (_amount.isOpen()) {
-    // Key repeats neither type nor step: a held key is one press.
-    if (event->isAutoRepeat()) return;
-    switch (amountSliderKey(_amount, event->key())) {
+    switch (amountSliderKey(_amount, *event)) {
       case AmountSliderKey::confirm:
         closeAmountDialog(true);
         break;

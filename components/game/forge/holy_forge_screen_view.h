@@ -138,6 +138,10 @@ class HolyForgeScreenView final : public QWidget, public ShownControls {
   AmountSliderState _amount;
   std::optional<AmountSliderPart> _amountPress;
   QPointer<QLineEdit> _name;
+  // The power ring is painted with the rest; this child draws nothing and
+  // takes no clicks, it stands over the ring to tell assistive technology
+  // the forge strength ("Forge strength", 3 of 8).
+  QPointer<QWidget> _ring;
   std::int64_t _seenCraftSerial = 0;
   std::int64_t _flameStartMs = 0;
   // The motions: the basin's glow, each satchel tile's offered look (by the

@@ -1,5 +1,6 @@
 #include "components/game/panels/amount_slider_view.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <algorithm>
 
@@ -112,6 +113,13 @@ AmountSliderKey amountSliderKey(AmountSliderState& state, int key) {
     default:
       return AmountSliderKey::ignored;
   }
+}
+
+AmountSliderKey amountSliderKey(AmountSliderState& state, const QKeyEvent& event) {
+  const int key = event.key();
+  const bool steps = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Minus || key == Qt::Key_Plus;
+  if (event.isAutoRepeat() && !steps) return AmountSliderKey::ignored;
+  return amountSliderKey(state, key);
 }
 
 }  // namespace quill::client

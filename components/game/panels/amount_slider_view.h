@@ -13,6 +13,7 @@
 #include "components/game/panels/amount_slider.h"
 
 class QPainter;
+class QKeyEvent;
 
 namespace quill::client {
 
@@ -45,5 +46,9 @@ void slideAmountTo(AmountSliderState& state, const AmountSliderLayout& layout, d
 // Digits, Backspace and the step keys change the state here; Enter and
 // Escape are the screen's to carry out.
 [[nodiscard]] AmountSliderKey amountSliderKey(AmountSliderState& state, int key);
+// The same for a key event, where a held key's repeats count only for the
+// step keys: a held digit, Backspace or Enter counts once (a held 2 asks
+// for 2, not 22), while held arrows and plus and minus keep stepping.
+[[nodiscard]] AmountSliderKey amountSliderKey(AmountSliderState& state, const QKeyEvent& event);
 
 }  // namespace quill::client

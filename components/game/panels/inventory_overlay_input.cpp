@@ -464,11 +464,7 @@ void InventoryOverlay::keyPressEvent(QKeyEvent* event) {
     return;
   }
   if (_slider.isOpen()) {
-    // A held digit or Backspace counts once: its repeats would type the
-    // digit again and again. The arrows and plus and minus keep stepping.
-    const bool steps = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Minus || key == Qt::Key_Plus;
-    if (event->isAutoRepeat() && !steps) return;
-    switch (amountSliderKey(_slider, key)) {
+    switch (amountSliderKey(_slider, *event)) {
       case AmountSliderKey::confirm:
         confirmAmount();
         break;
