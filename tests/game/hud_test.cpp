@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -1058,6 +1059,17 @@ TEST(HudMessages, TheDungeonTimersPlateHasRoundedCornersAtTheHudsScale) {
   GameHudState state;
   HudMessagesView messages(state, [&] { return view; });
   state.dungeonTimer.apply(125);
+  if (const char* out = std::getenv("QUILL_SCREENSHOT_DIR")) {
+    // A picture of the plate over grass, for a look.
+    QImage image(640, 120, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(0x4A, 0x7A, 0x3A));
+    {
+      QPainter painter(&image);
+      engine::QPainterCanvas onImage(painter);
+      messages.render(onImage);
+    }
+    image.save(QString::fromUtf8(out) + QStringLiteral("/dungeon_timer_plate.png"));
+  }
   engine::RecordingCanvas canvas;
   messages.render(canvas);
   const double radius = HudMessagesView::kDungeonTimerCornerRadius / 3;

@@ -15,6 +15,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <vector>
@@ -51,6 +52,13 @@ void click(QWidget* widget, QPointF at) {
   QApplication::sendEvent(widget, &press);
   QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(widget, &release);
+}
+
+// Keeps a picture of the whole view where QUILL_SCREENSHOT_DIR says, for a look.
+void keepShot(QWidget* view, const char* name) {
+  const char* out = std::getenv("QUILL_SCREENSHOT_DIR");
+  if (out == nullptr) return;
+  view->grab().save(QString::fromUtf8(out) + QStringLiteral("/") + QString::fromLatin1(name));
 }
 
 void key(QWidget* widget, int code) {
@@ -757,6 +765,7 @@ TEST(MinimapInTheGame, TheDockedMapsPullLootButtonPullsOnAPressAndOpensTheFilter
     EXPECT_FALSE(button.intersects(docked.controlRect(other))) << static_cast<int>(other);
   }
   EXPECT_FALSE(docked.tooltipFor(MinimapWidget::Control::pullLoot).isEmpty());
+  keepShot(&game.view, "docked_pull_loot.png");
 
   // A hatchet two squares off the hero.
   const std::int64_t x = game.hero().tileX() + 2;
@@ -778,6 +787,7 @@ TEST(MinimapInTheGame, TheDockedMapsPullLootButtonPullsOnAPressAndOpensTheFilter
   QMouseEvent down(QEvent::MouseButtonPress, at, docked.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                    Qt::NoModifier);
   QApplication::sendEvent(&docked, &down);
+  keepShot(&game.view, "docked_pull_loot_held.png");
   EXPECT_TRUE(game.play([&] { return game.view.lootFilterDialog() != nullptr; }, 3000))
       << "a held button opened nothing";
   QMouseEvent up(QEvent::MouseButtonRelease, at, docked.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,

@@ -550,9 +550,10 @@ void MinimapWidget::drawChrome() {
     p.setBrush(hand);
     p.drawRect(QRectF(c.x() - h * 0.35, c.y() - h * 0.05, h * 0.7, h * 0.5));
     for (int f = 0; f < 4; ++f) p.drawRect(QRectF(c.x() - h * 0.35 + f * h * 0.18, c.y() - h * 0.45, h * 0.14, h * 0.45));
-    p.setFont(interfaceFont(0.3 * r.width(), QFont::Bold));
+    p.setFont(interfaceFont(0.4 * r.width(), QFont::Bold));
     p.setPen(kGold);
-    p.drawText(QRectF(r.left() + 1 * k, r.top(), r.width() / 2, r.height() / 2), Qt::AlignCenter, QStringLiteral("Q"));
+    p.drawText(QRectF(r.left() - 1 * k, r.top() - 1 * k, 0.5 * r.width(), 0.5 * r.height()), Qt::AlignCenter,
+               QStringLiteral("Q"));
   };
   if (!_state.expanded()) {
     const QRectF chip = controlRect(Control::expand).adjusted(0.5, 0.5, -0.5, -0.5);
