@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -1048,6 +1049,56 @@ TEST(GameWorldRoot, AFriendsTeleportRequestIsShownAndAnsweredThroughTheWorld) {
   EXPECT_TRUE(root->answerFriendTeleport(true));
   EXPECT_FALSE(root->hudState().friendTeleport.pending().has_value());
   EXPECT_EQ(root->hudState().banner.text(), std::optional<std::string>("No teleport request is waiting."));
+}
+
+// The dungeon timer's plate is rounded, its corners shrunk with the plate it
+// is laid out in: no corner point of its box lies on the plate's fill or rim.
+TEST(HudMessages, TheDungeonTimersPlateHasRoundedCornersAtTheHudsScale) {
+  engine::installQtEngineServices(dataFolder());
+  const engine::Rect view = engine::Rect::fromLTRB(0, 0, 640, 360);
+  GameHudState state;
+  HudMessagesView messages(state, [&] { return view; });
+  state.dungeonTimer.apply(125);
+  if (const char* out = std::getenv("QUILL_SCREENSHOT_DIR")) {
+    // A picture of the plate over grass, for a look.
+    QImage image(640, 120, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(0x4A, 0x7A, 0x3A));
+    {
+      QPainter painter(&image);
+      engine::QPainterCanvas onImage(painter);
+      messages.render(onImage);
+    }
+    image.save(QString::fromUtf8(out) + QStringLiteral("/dungeon_timer_plate.png"));
+  }
+  engine::RecordingCanvas canvas;
+  messages.render(canvas);
+  const double radius = HudMessagesView::kDungeonTimerCornerRadius / 3;
+  int plates = 0;
+  for (const auto& c : canvas.commands()) {
+    const std::uint32_t argb = c.paint.color.toArgb32() | 0xFF000000u;
+    if (argb != 0xFF1F1814u && argb != 0xFFA8885Cu) continue;
+    EXPECT_NE(c.op, engine::RecordingCanvas::Op::drawRect) << "a square-cornered plate";
+    if (c.op != engine::RecordingCanvas::Op::drawPolygon) continue;
+    ++plates;
+    double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
+    for (const engine::Vector2& p : c.points) {
+      left = std::min<double>(left, p.x);
+      top = std::min<double>(top, p.y);
+      right = std::max<double>(right, p.x);
+      bottom = std::max<double>(bottom, p.y);
+    }
+    EXPECT_GT(right - left, 2 * radius);
+    // A corner of radius r keeps every outline point at least r(sqrt 2 - 1)
+    // from the box's corner; a square one puts a point on it. And no more
+    // than that: the corner is not rounded at the laid-out 8.
+    for (const engine::Vector2& corner : {engine::Vector2(left, top), engine::Vector2(right, top),
+                                          engine::Vector2(right, bottom), engine::Vector2(left, bottom)}) {
+      double nearest = 1e9;
+      for (const engine::Vector2& p : c.points) nearest = std::min<double>(nearest, std::hypot(p.x - corner.x, p.y - corner.y));
+      EXPECT_NEAR(nearest, radius * (std::sqrt(2.0) - 1), 0.05);
+    }
+  }
+  EXPECT_EQ(plates, 2) << "the plate's fill and its rim";
 }
 
 // The young chat lines stand over the world with no box of their own, so a

@@ -15,6 +15,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "components/game/world/dock_panes.h"
 #include "components/game/world/game_view.h"
 #include "components/game/world/world_root.h"
+#include "sim/items/ground_loot.h"
 #include "sim/map/floor_stacks.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -50,6 +52,13 @@ void click(QWidget* widget, QPointF at) {
   QApplication::sendEvent(widget, &press);
   QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(widget, &release);
+}
+
+// Keeps a picture of the whole view where QUILL_SCREENSHOT_DIR says, for a look.
+void keepShot(QWidget* view, const char* name) {
+  const char* out = std::getenv("QUILL_SCREENSHOT_DIR");
+  if (out == nullptr) return;
+  view->grab().save(QString::fromUtf8(out) + QStringLiteral("/") + QString::fromLatin1(name));
 }
 
 void key(QWidget* widget, int code) {
@@ -733,6 +742,65 @@ TEST(MinimapInTheGame, TheRightPaneHoldsTheMinimapAtItsEdgeAndAClickOnItWalks) {
   EXPECT_EQ(game.view.rightDockPane(), nullptr);
   EXPECT_EQ(game.view.dockedMinimap(), nullptr);
   EXPECT_TRUE(testsupport::waitFor([&] { return game.minimap().isVisible(); }));
+}
+
+// With the spells in the pane the hotbar, and its Q button, leave the world;
+// the docked map's label row holds the button, which pulls the loot near the
+// hero on a press and opens the loot filter when held, as Q does. A pane
+// too short for the spells leaves the button under the world.
+TEST(MinimapInTheGame, TheDockedMapsPullLootButtonPullsOnAPressAndOpensTheFilterWhenHeld) {
+  Game game(QSize(1920, 1000), 100, true);
+  ASSERT_TRUE(game.view.booted());
+  ASSERT_TRUE(testsupport::waitFor([&] { return game.view.dockedMinimap() != nullptr; }));
+  RightDockPane* pane = game.view.rightDockPane();
+  ASSERT_TRUE(pane->fitsSpells());
+  MinimapWidget& docked = *game.view.dockedMinimap();
+  ASSERT_TRUE(testsupport::waitFor([&] { return docked.isVisible() && docked.picture().input().snapshot != nullptr; }));
+  const QRectF button = docked.controlRect(MinimapWidget::Control::pullLoot);
+  ASSERT_FALSE(button.isEmpty()) << "no pull-loot button on the docked map";
+  EXPECT_TRUE(QRectF(docked.rect()).contains(button));
+  EXPECT_FALSE(button.intersects(docked.controlRect(MinimapWidget::Control::map)));
+  for (const MinimapWidget::Control other : {MinimapWidget::Control::fullScreen, MinimapWidget::Control::back,
+                                             MinimapWidget::Control::players, MinimapWidget::Control::autoFollow}) {
+    EXPECT_FALSE(button.intersects(docked.controlRect(other))) << static_cast<int>(other);
+  }
+  EXPECT_FALSE(docked.tooltipFor(MinimapWidget::Control::pullLoot).isEmpty());
+  keepShot(&game.view, "docked_pull_loot.png");
+
+  // A hatchet two squares off the hero.
+  const std::int64_t x = game.hero().tileX() + 2;
+  const std::int64_t y = game.hero().tileY();
+  game.root().solo().world().groundLoot.store(sim::GroundLootSnapshot{
+      .lootKey = "pile-by-the-map", .floorId = game.hero().floorId, .tileX = x, .tileY = y, .itemClassId = 342});
+  click(&docked, button.center());
+  EXPECT_TRUE(game.play(
+      [&] {
+        const sim::GroundLootSnapshot* pile = game.root().solo().world().lootByKey("pile-by-the-map");
+        return pile == nullptr || pile->tileX != x;
+      },
+      3000))
+      << "a press on the button did not pull the hatchet";
+  EXPECT_EQ(game.view.lootFilterDialog(), nullptr) << "a press opened the filter";
+
+  // Held, it opens the loot filter.
+  const QPointF at = button.center();
+  QMouseEvent down(QEvent::MouseButtonPress, at, docked.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(&docked, &down);
+  keepShot(&game.view, "docked_pull_loot_held.png");
+  EXPECT_TRUE(game.play([&] { return game.view.lootFilterDialog() != nullptr; }, 3000))
+      << "a held button opened nothing";
+  QMouseEvent up(QEvent::MouseButtonRelease, at, docked.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                 Qt::NoModifier);
+  QApplication::sendEvent(&docked, &up);
+
+  // Too short a pane for the spells: the hotbar with its Q button is back
+  // under the world, and the map offers none.
+  game.view.resize(1920, 560);
+  ASSERT_TRUE(testsupport::waitFor([&] { return game.view.rightDockPane() == nullptr || !game.view.rightDockPane()->fitsSpells(); }));
+  if (MinimapWidget* still = game.view.dockedMinimap()) {
+    EXPECT_TRUE(still->controlRect(MinimapWidget::Control::pullLoot).isEmpty());
+  }
 }
 
 // The pane's offense card is the character panel's: while a server runs the

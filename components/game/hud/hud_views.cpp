@@ -772,12 +772,14 @@ void HudMessagesView::render(Canvas& canvas) {
     const double padY = 8 * kThird;
     const Rect plate = Rect::fromLTWH(centre - _timer.width() / 2 - padX, view.top + barBottom + 6,
                                       _timer.width() + 2 * padX, _timer.height() + 2 * padY);
-    canvas.drawRect(plate, fillOf(0xFF1F1814, 0.94));
+    // Its corners round as it is laid out, shrunk with the plate.
+    const std::vector<Vector2> outline = roundedRectPoints(plate, kDungeonTimerCornerRadius * kThird);
+    canvas.drawPolygon(outline, fillOf(0xFF1F1814, 0.94));
     Paint edge;
     edge.color = engine::Color::fromArgb32(0xFFA8885C);
     edge.style = engine::PaintingStyle::stroke;
     edge.strokeWidth = 1;
-    canvas.drawRect(plate, edge);
+    canvas.drawPolygon(outline, edge);
     _timer.paint(canvas, Vector2(plate.left + padX, plate.top + padY));
   }
 

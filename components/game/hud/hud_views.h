@@ -310,6 +310,9 @@ class HudMessagesView final : public engine::Component {
   // place is framed and worded in the colour its line takes in the chat.
   static constexpr double kBannerFontSize = 15;
   static constexpr double kBannerCornerRadius = 8;
+  // The dungeon timer's plate, rounded as it is laid out at 32 before it is
+  // shown at a third of that.
+  static constexpr double kDungeonTimerCornerRadius = 8;
   static constexpr std::uint32_t kBannerFrameArgb = 0xFFD4A84B;
   static constexpr std::uint32_t kWhisperNoticeArgb = 0xFFD4A0FF;
   // The information popup's card: a parchment card in the view's lower

@@ -15,6 +15,7 @@
 #include "client/ui/theme.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
+#include "components/game/hud/hotbar_view.h"
 #include "components/game/map/minimap_cache.h"
 #include "components/game/world/world_root.h"
 #include "sim/map/floor_ids.h"
@@ -218,7 +219,27 @@ double MinimapWidget::sideRowWidth() const {
   const double k = (_lastHudScale > 0 ? _lastHudScale : 100) / 100.0;
   double w = _rosterPorts.players ? playersChipWidth() : 0;
   if (hasAutoFollow()) w += 22 * k + (w > 0 ? 3 : 0);
+  if (showsPullLoot()) w += 22 * k + (w > 0 ? 3 : 0);
   return w;
+}
+
+void MinimapWidget::setPullLoot(MinimapPullLootPorts ports, bool shown) {
+  if (!shown) releasePullLoot(false);
+  _pullLoot = std::move(ports);
+  if (shown == _showPullLoot) return;
+  _showPullLoot = shown;
+  _chromeDirty = true;
+  relayout();
+  poll();
+}
+
+void MinimapWidget::releasePullLoot(bool onButton) {
+  if (!_pullLootHeld) return;
+  _pullLootHeld = false;
+  if (onButton && _pullLoot.up) _pullLoot.up();
+  if (!onButton && _pullLoot.cancel) _pullLoot.cancel();
+  _chromeDirty = true;
+  poll();
 }
 
 void MinimapWidget::togglePlayers() {
@@ -411,6 +432,9 @@ QRectF MinimapWidget::controlRect(Control control) const {
       return {e - playersChipWidth(), mapTop + e + 3, playersChipWidth(), 22 * k};
     case Control::autoFollow:
       return docked() ? besideChip(e, (label - button) / 2, button) : besideChip(e, mapTop + e + 3, 22 * k);
+    case Control::pullLoot:
+      // It opens the label row's actions, left of the auto-follow button and the players chip.
+      return showsPullLoot() ? QRectF(e - row, (label - button) / 2, button, button) : QRectF();
     default:
       break;
   }
@@ -510,6 +534,27 @@ void MinimapWidget::drawChrome() {
     paintCrosshair(p, QRectF(r.center().x() - icon / 2, r.center().y() - icon / 2, icon, icon),
                    on ? kToggleOn : kToggleOff);
   };
+  const auto pullLootButton = [&] {
+    const QRectF r = controlRect(Control::pullLoot);
+    if (r.isEmpty()) return;
+    // The hotbar's Q button in small: a round rim (brighter while held),
+    // a grabbing hand, and its key in the corner.
+    p.setPen(Qt::NoPen);
+    p.setBrush(_pullLootHeld ? kGold : kFrame);
+    p.drawEllipse(r);
+    p.setBrush(kPanel);
+    p.drawEllipse(r.adjusted(1.5 * k, 1.5 * k, -1.5 * k, -1.5 * k));
+    const QPointF c = r.center();
+    const double h = 0.48 * r.width();
+    const QColor hand(0xC4, 0xB4, 0x9A);
+    p.setBrush(hand);
+    p.drawRect(QRectF(c.x() - h * 0.35, c.y() - h * 0.05, h * 0.7, h * 0.5));
+    for (int f = 0; f < 4; ++f) p.drawRect(QRectF(c.x() - h * 0.35 + f * h * 0.18, c.y() - h * 0.45, h * 0.14, h * 0.45));
+    p.setFont(interfaceFont(0.4 * r.width(), QFont::Bold));
+    p.setPen(kGold);
+    p.drawText(QRectF(r.left() - 1 * k, r.top() - 1 * k, 0.5 * r.width(), 0.5 * r.height()), Qt::AlignCenter,
+               QStringLiteral("Q"));
+  };
   if (!_state.expanded()) {
     const QRectF chip = controlRect(Control::expand).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(QPen(kFrame, 1));
@@ -538,6 +583,7 @@ void MinimapWidget::drawChrome() {
   icon(Control::back, true);
   icon(Control::fullScreen, true);
   icon(Control::collapse, true);
+  pullLootButton();
   playersChip();
   autoFollowButton();
   // The map, framed: bronze on the hero's floor, gold on another.
@@ -590,6 +636,14 @@ bool MinimapWidget::press(QPointF at) {
     GameSfx::withClick(action)();
     return true;
   };
+  if (hit(Control::pullLoot)) {
+    // Held as the Q key is: the release (or its cancel) decides what it does.
+    _pullLootHeld = true;
+    _chromeDirty = true;
+    GameSfx::withClick([this] { _pullLoot.down(); })();
+    poll();
+    return true;
+  }
   if (hit(Control::players)) return button([this] { togglePlayers(); });
   if (hit(Control::autoFollow)) {
     return button([&] {
@@ -664,8 +718,25 @@ void MinimapWidget::mousePressEvent(QMouseEvent* event) {
   event->ignore();
 }
 
+void MinimapWidget::mouseReleaseEvent(QMouseEvent* event) {
+  if (!_pullLootHeld) {
+    event->ignore();
+    return;
+  }
+  releasePullLoot(controlRect(Control::pullLoot).contains(event->position()));
+  event->accept();
+}
+
+void MinimapWidget::hideEvent(QHideEvent* event) {
+  // A button that goes away while held is let go of, not left pressed.
+  releasePullLoot(false);
+  QWidget::hideEvent(event);
+}
+
 QString MinimapWidget::tooltipFor(Control control) const {
   switch (control) {
+    case Control::pullLoot:
+      return L10n::render(QString::fromStdString(pullLootTooltip()));
     case Control::back:
       return L10n::render(QStringLiteral("Back to my level"));
     case Control::fullScreen:
@@ -698,7 +769,7 @@ bool MinimapWidget::event(QEvent* event) {
     const auto* help = static_cast<QHelpEvent*>(event);
     for (const Control control :
          {Control::back, Control::fullScreen, Control::collapse, Control::expand, Control::levelUp, Control::levelDown,
-          Control::larger, Control::smaller, Control::players, Control::autoFollow}) {
+          Control::larger, Control::smaller, Control::players, Control::autoFollow, Control::pullLoot}) {
       if (controlRect(control).contains(help->pos())) {
         QToolTip::showText(help->globalPos(), tooltipFor(control), this);
         return true;

@@ -46,6 +46,14 @@ struct MinimapSettingsPorts {
 // reaching out of it and a centre dot.
 void paintCrosshair(QPainter& painter, const QRectF& box, const QColor& color);
 
+// The docked map's pull-loot button: held as the Q key is held, so a short
+// press pulls the loot near the hero and a long one opens the loot filter.
+struct MinimapPullLootPorts {
+  std::function<void()> down;
+  std::function<void()> up;
+  std::function<void()> cancel;
+};
+
 // Who the players chip lists and what its rows do; unset, no chip.
 struct MinimapRosterPorts {
   // Everyone the client knows to be online, the hero included, in order.
@@ -114,7 +122,8 @@ class MinimapWidget final : public QWidget {
     larger,
     smaller,
     players,
-    autoFollow
+    autoFollow,
+    pullLoot
   };
   static constexpr int kPollMs = 100;
   static constexpr int kRosterMs = 2000;
@@ -133,6 +142,9 @@ class MinimapWidget final : public QWidget {
   [[nodiscard]] bool docked() const { return _dockedEdge > 0; }
   // Hidden while another minimap (the docked one) shows the floor.
   void stepAside(bool aside);
+  // The pull-loot button of the docked label row, shown while `shown` (the
+  // hotbar under the world, with its Q button, is gone then).
+  void setPullLoot(MinimapPullLootPorts ports, bool shown);
   // The drop-down of the players chip, once it was first opened.
   [[nodiscard]] const std::vector<OnlinePlayer>& roster() const { return _roster; }
   // Reads the world and redraws when what it shows changed.
@@ -158,6 +170,8 @@ class MinimapWidget final : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   bool event(QEvent* event) override;
 
  private:
@@ -171,6 +185,9 @@ class MinimapWidget final : public QWidget {
   [[nodiscard]] bool autoFollowOn() const { return hasAutoFollow() && _settings.autoFollowOnAttack(); }
   // The row of small buttons beside the map: the auto-follow button, then the players chip.
   [[nodiscard]] double sideRowWidth() const;
+  [[nodiscard]] bool showsPullLoot() const { return docked() && _showPullLoot && static_cast<bool>(_pullLoot.down); }
+  // Lets go of a held pull-loot button: on it, as a release; elsewhere, as a cancel.
+  void releasePullLoot(bool onButton);
 
   std::weak_ptr<GameWorldRoot> _root;
   MinimapSettingsPorts _settings;
@@ -193,6 +210,9 @@ class MinimapWidget final : public QWidget {
   bool _lastAutoFollow = false;
   double _dockedEdge = 0;
   bool _aside = false;
+  MinimapPullLootPorts _pullLoot;
+  bool _showPullLoot = false;
+  bool _pullLootHeld = false;
   MinimapRosterPorts _rosterPorts;
   std::vector<OnlinePlayer> _roster;
   QPointer<OnlinePlayersList> _playersList;

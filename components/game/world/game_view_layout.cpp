@@ -37,6 +37,8 @@
 #include "components/game/world/party_views.h"
 #include "components/game/world/player_inspect_panel.h"
 #include "components/game/world/top_overlay_view.h"
+#include "components/game/character/character.h"
+#include "components/game/creatures/world_population.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/game_widget.h"
 #include "sim/protocol/messages_session.h"
@@ -112,7 +114,16 @@ void GameView::applyScreenLayout(bool force) {
       _dockShownAtMs = -1;
     }
     const engine::Rect& dock = *_layout.rightDock;
-    _rightDock->setFitsSpells(rightPaneFitsSpells({dock.width(), dock.height()}));
+    const bool fitsSpells = rightPaneFitsSpells({dock.width(), dock.height()});
+    _rightDock->setFitsSpells(fitsSpells);
+    // With the spells in the pane the hotbar, and its Q button, leave the
+    // world: the docked map's label row takes the button.
+    _dockedMinimap->setPullLoot(
+        MinimapPullLootPorts{
+            .down = [this] { if (_root) _root->population().hero().pullLootHold().onPressDown(); },
+            .up = [this] { if (_root) _root->population().hero().pullLootHold().onPressUp(); },
+            .cancel = [this] { if (_root) _root->population().hero().pullLootHold().cancel(); }},
+        fitsSpells);
     _rightDock->setGeometry(toRect(dock));
     _rightDock->show();
   } else if (_rightDock != nullptr) {
