@@ -248,5 +248,37 @@ TEST_F(MarketWindow, EachDialogsFrameEndsCloseUnderItsLastLine) {
   }
 }
 
+TEST_F(MarketWindow, TheFillDialogsSubtitleShowsTheUnitPriceAsGoldWithItsCoin) {
+  MarketplaceOverlay window({.state = &state, .dataFolder = dataFolder()}, &host);
+  openOnRunes(window);
+  state.beginFill({.id = "o2",
+                   .side = sim::MarketplaceSide::sell,
+                   .key = rune,
+                   .unitPriceGold = 1'250,
+                   .remainingQuantity = 4,
+                   .originalQuantity = 4});
+  const std::vector<quill::testing::PaintedText> texts = quill::testing::paintedTexts(window);
+  for (const auto& t : texts) EXPECT_FALSE(t.text.contains(QStringLiteral("gold each"))) << t.text.toStdString();
+  // Figures are painted in runs of their own face: the sentence reads "4", " available at ", the price, " each".
+  const auto lead = std::find_if(texts.begin(), texts.end(),
+                                 [](const auto& t) { return t.text == QStringLiteral(" available at "); });
+  ASSERT_NE(lead, texts.end());
+  ASSERT_NE(lead, texts.begin());
+  EXPECT_EQ(std::prev(lead)->text, QStringLiteral("4"));
+  const auto each = std::find_if(lead, texts.end(), [&](const auto& t) {
+    return t.text == QStringLiteral(" each") && std::abs(t.at.y() - lead->at.y()) < 2;
+  });
+  ASSERT_NE(each, texts.end()) << "the sentence ends in each, the coin saying the figure is gold";
+  QString price;
+  for (auto it = std::next(lead); it != each; ++it) {
+    price += it->text;
+    EXPECT_GT(it->colour.red(), 0xD0) << "the figure is in the price gold";
+    EXPECT_GT(it->colour.red() - it->colour.blue(), 0x50) << "the figure is in the price gold";
+  }
+  EXPECT_EQ(price, QStringLiteral("1,250"));
+  ASSERT_NE(std::next(lead), each);
+  EXPECT_GE(std::next(lead)->at.x(), lead->at.x() + lead->width + 11) << "room for the coin before the figure";
+}
+
 }  // namespace
 }  // namespace quill::client

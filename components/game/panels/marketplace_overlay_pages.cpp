@@ -146,7 +146,8 @@ void MarketplaceOverlay::paintEmptyState(QPainter& p, const QRectF& r, char16_t 
 }
 
 double MarketplaceOverlay::paintItemHeader(QPainter& p, const QRectF& r, const sim::MarketplaceItemKey& key,
-                                           std::optional<sim::MarketplaceSide> side, const std::string& subtitle) {
+                                           std::optional<sim::MarketplaceSide> side, const std::string& subtitle,
+                                           const std::function<void(const QRectF&)>& priceSubtitle) {
   paintFramedIcon(p, QRectF(r.left(), r.top(), 52, 52), key, true);
   double x = r.left() + 64;
   double y = r.top();
@@ -156,12 +157,16 @@ double MarketplaceOverlay::paintItemHeader(QPainter& p, const QRectF& r, const s
     badge.paint(p, QRectF(x, y + 3, bw, 18));
     x += bw + 6;
   }
-  drawLine(p, QRectF(x, y, r.right() - x, 24), q(MarketItemVisuals::name(key)), 16, kText,
-           Qt::AlignLeft | Qt::AlignVCenter, QFont::Medium);
-  y += 26;
+  // A long name takes a second line before it is cut.
+  const QStringList name = nameLines(q(MarketItemVisuals::name(key)), theme::interfaceFont(16, QFont::Medium), r.right() - x);
+  y += paintNameLines(p, QRectF(x, y, r.right() - x, 24), name, 16, kText, QFont::Medium, name.size() > 1 ? 21 : 24) + 2;
   y += paintTags(p, r.left() + 64, y, r.right(), MarketItemVisuals::tags(key));
   if (!MarketItemVisuals::tags(key).empty()) y += 4;
-  drawLine(p, QRectF(r.left() + 64, y, r.width() - 64, 16), uiText(subtitle), 11, kHint);
+  if (priceSubtitle) {
+    priceSubtitle(QRectF(r.left() + 64, y, r.width() - 64, 16));
+  } else {
+    drawLine(p, QRectF(r.left() + 64, y, r.width() - 64, 16), uiText(subtitle), 11, kHint);
+  }
   return std::max(56.0, y + 18 - r.top());
 }
 
@@ -242,7 +247,10 @@ void MarketplaceOverlay::paintDetail(QPainter& p, const QRectF& area, bool withB
                                 : owned < 1 ? std::string("None in your bag")
                                             : "In your bag: " + std::to_string(owned);
   double hy = y + 10;
-  const double nameH = 24;
+  // A long name takes a second line before it is cut.
+  const QStringList name =
+      nameLines(q(MarketItemVisuals::name(*key)), theme::interfaceFont(17, QFont::Medium), left + w - 8 - (textX + 8));
+  const double nameH = name.size() > 1 ? 22.0 * static_cast<double>(name.size()) : 24;
   hy += nameH;
   hy += 18;
   const double tagsTop = hy;
@@ -273,8 +281,8 @@ void MarketplaceOverlay::paintDetail(QPainter& p, const QRectF& area, bool withB
   p.setPen(QPen(kRule, 1));
   p.drawRoundedRect(header.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
   paintFramedIcon(p, QRectF(left + 10, y + 12, 64, 64), *key, true);
-  drawLine(p, QRectF(textX, y + 10, header.right() - textX - 8, nameH), q(MarketItemVisuals::name(*key)), 17, kText,
-           Qt::AlignLeft | Qt::AlignVCenter, QFont::Medium);
+  (void)paintNameLines(p, QRectF(textX, y + 10, header.right() - textX - 8, nameH), name, 17, kText, QFont::Medium,
+                       nameH / static_cast<double>(name.size()));
   drawLine(p, QRectF(textX, y + 10 + nameH, header.right() - textX - 8, 18), uiText(kind), 12, kAccentBrown);
   if (!tags.empty()) (void)paintTags(p, textX, tagsTop, header.right() - 8, tags);
   drawLine(p, QRectF(textX, tagsTop + tagsH, header.right() - textX - 8, 18), uiText(ownedLine), 12, kHint);
