@@ -11,6 +11,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,33 @@ TEST_F(MarketWindow, TheFillDialogsSubtitleShowsTheUnitPriceAsGoldWithItsCoin) {
   EXPECT_EQ(price, QStringLiteral("1,250"));
   ASSERT_NE(std::next(lead), each);
   EXPECT_GE(std::next(lead)->at.x(), lead->at.x() + lead->width + 11) << "room for the coin before the figure";
+}
+
+TEST_F(MarketWindow, AMailboxCardWrapsItsItemsOntoFurtherLinesInsteadOfLeavingThemOut) {
+  MarketplaceOverlay window({.state = &state, .dataFolder = dataFolder()}, &host);
+  window.openPanel();
+  sim::MarketplaceInboxEntry parcel{.id = "m1", .gold = 40, .reason = "purchase"};
+  for (int k = 0; k < 9; ++k) parcel.items.push_back({.itemClassId = 8601, .count = 10 + k});
+  sim::MarketplaceInboxEntry next{.id = "m2", .gold = 7, .reason = "expired"};
+  state.applyEvent(sim::MarketplaceSnapshotEvent{.actorId = "ada-1", .inbox = {parcel, next}});
+  ASSERT_TRUE(state.setTab(MarketplacePanelState::Tab::mailbox));
+  const std::vector<quill::testing::PaintedText> texts = quill::testing::paintedTexts(window);
+  std::set<double> lines;
+  double lastItemY = 0;
+  for (int k = 0; k < 9; ++k) {
+    const QString count = QString::number(10 + k);
+    const auto at = std::find_if(texts.begin(), texts.end(), [&](const auto& t) { return t.text == count; });
+    ASSERT_NE(at, texts.end()) << "item " << k << " of the parcel is shown";
+    EXPECT_TRUE(at->inSight) << k;
+    lines.insert(std::round(at->at.y()));
+    lastItemY = std::max(lastItemY, at->at.y());
+  }
+  EXPECT_GE(lines.size(), 2U) << "the items wrap onto a further line";
+  // The next card starts below the wrapped one: its title stands under the last item line.
+  const auto title =
+      std::find_if(texts.begin(), texts.end(), [](const auto& t) { return t.text == QStringLiteral("Offer expired"); });
+  ASSERT_NE(title, texts.end());
+  EXPECT_GT(title->at.y(), lastItemY + 20);
 }
 
 }  // namespace

@@ -530,18 +530,69 @@ void MarketplaceOverlay::paintMailbox(QPainter& p, const QRectF& r) {
   const int a = static_cast<int>(Scroll::mailbox);
   _scrollAreas[a] = area;
   double& off = scroll(Scroll::mailbox);
+  // A parcel's second line wraps: what does not fit the card's width goes
+  // onto a further line of the card rather than being left out.
   constexpr double kCardH = 72;
-  _scrollMax[a] = std::max(0.0, entries.size() * (kCardH + 6) - area.height());
+  constexpr double kParcelLineH = 30;
+  struct ParcelPiece {
+    int kind = 0;  // 0 gold, 1 coins, 2 an item
+    std::size_t item = 0;
+    double x = 0;
+    int line = 0;
+    double width = 0;
+  };
+  const QFontMetricsF nameMetrics(theme::interfaceFont(12));
+  const auto itemKey = [](const sim::HeadlessInventoryEntry& item) {
+    return sim::MarketplaceItemKey::item(item.itemClassId, item.enhanceLevel, item.materialTier, item.attackElement);
+  };
+  const auto itemName = [&](const sim::HeadlessInventoryEntry& item) {
+    return (item.count >= 2 ? std::to_string(item.count) + "x " : std::string()) + MarketItemVisuals::name(itemKey(item));
+  };
+  const double cardTextLeft = area.left() + 14 + 12 + 40 + 12;
+  const double cardTextRight = area.right() - 14 - 112 - 8;
+  const auto layoutParcel = [&](const sim::MarketplaceInboxEntry& e) {
+    std::vector<ParcelPiece> pieces;
+    double x = 0;
+    int line = 0;
+    const double room = std::max(60.0, cardTextRight - cardTextLeft);
+    const auto place = [&](int kind, std::size_t item, double w) {
+      if (x > 0 && x + w > room) {
+        x = 0;
+        ++line;
+      }
+      pieces.push_back({.kind = kind, .item = item, .x = x, .line = line, .width = std::min(w, room)});
+      x += w;
+    };
+    if (e.gold > 0) place(0, 0, 136);
+    if (e.quillCoins > 0) place(1, 0, 126);
+    for (std::size_t k = 0; k < e.items.size(); ++k) {
+      const double nameW = std::min(180.0, nameMetrics.horizontalAdvance(q(itemName(e.items[k]))) + 4);
+      place(2, k, 30 + nameW + 8);
+    }
+    return pieces;
+  };
+  std::vector<double> cardTops;
+  std::vector<double> cardHeights;
+  double total = 0;
+  for (const sim::MarketplaceInboxEntry& e : entries) {
+    const std::vector<ParcelPiece> pieces = layoutParcel(e);
+    const int lines = pieces.empty() ? 1 : pieces.back().line + 1;
+    cardTops.push_back(total);
+    cardHeights.push_back(kCardH + (lines - 1) * kParcelLineH);
+    total += cardHeights.back() + 6;
+  }
+  _scrollMax[a] = std::max(0.0, total - area.height());
   off = std::clamp(off, 0.0, _scrollMax[a]);
   const std::int64_t offset = localUtcOffsetSeconds(
       std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()));
   p.save();
   p.setClipRect(area);
-  for (std::size_t i = static_cast<std::size_t>(off / (kCardH + 6)); i < entries.size(); ++i) {
-    const double y = area.top() + static_cast<double>(i) * (kCardH + 6) - off;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const double y = area.top() + cardTops[i] - off;
+    if (y + cardHeights[i] < area.top()) continue;
     if (y > area.bottom()) break;
     const sim::MarketplaceInboxEntry& e = entries[i];
-    const QRectF card(area.left() + 14, y, area.width() - 28, kCardH);
+    const QRectF card(area.left() + 14, y, area.width() - 28, cardHeights[i]);
     frameBox(p, card, kRowEven, withAlpha(kRule, 0.6), 6);
     QColor c = kGold;
     char16_t g = glyph::mail;
@@ -564,35 +615,28 @@ void MarketplaceOverlay::paintMailbox(QPainter& p, const QRectF& r) {
     p.drawEllipse(badge);
     drawGlyph(p, badge, g, c, 20);
     const double tx = badge.right() + 12;
-    const QRectF collect(card.right() - 112, card.center().y() - 15, 100, 30);
+    const QRectF collect(card.right() - 112, card.top() + kCardH / 2 - 15, 100, 30);
     drawLine(p, QRectF(tx, card.top() + 8, collect.left() - tx - 110, 20), uiText(marketParcelTitle(e.reason)), 14,
              kText, Qt::AlignLeft | Qt::AlignVCenter, QFont::Medium);
     drawLine(p, QRectF(collect.left() - 110, card.top() + 8, 100, 20), q(marketParcelDateLabel(e.createdAt, offset)),
              11, kHint, Qt::AlignRight | Qt::AlignVCenter);
-    double x = tx;
     const double ly = card.top() + 36;
     if (e.isEmpty()) {
-      drawLine(p, QRectF(x, ly, 200, 26), uiText("Empty parcel"), 12, kHint);
+      drawLine(p, QRectF(tx, ly, 200, 26), uiText("Empty parcel"), 12, kHint);
     }
-    if (e.gold > 0) {
-      paintGoldAmount(p, QRectF(x, ly, 130, 26), e.gold, kPrice, 14, false, Qt::AlignLeft);
-      x += 136;
-    }
-    if (e.quillCoins > 0) {
-      paintCoin(p, QRectF(x, ly + 5, 16, 16), true, false);
-      drawLine(p, QRectF(x + 20, ly, 100, 26), q(formatExactCurrency(e.quillCoins)), 14, kPremium);
-      x += 126;
-    }
-    for (const auto& item : e.items) {
-      if (x > collect.left() - 60) break;
-      const auto key = sim::MarketplaceItemKey::item(item.itemClassId, item.enhanceLevel, item.materialTier,
-                                                     item.attackElement);
-      paintFramedIcon(p, QRectF(x, ly, 26, 26), key, false);
-      const std::string name =
-          (item.count >= 2 ? std::to_string(item.count) + "x " : std::string()) + MarketItemVisuals::name(key);
-      const double nameW = std::min(180.0, collect.left() - x - 40);
-      drawLine(p, QRectF(x + 30, ly, nameW, 26), q(name), 12, kLight);
-      x += 30 + nameW + 8;
+    for (const ParcelPiece& piece : layoutParcel(e)) {
+      const double x = tx + piece.x;
+      const double py = ly + piece.line * kParcelLineH;
+      if (piece.kind == 0) {
+        paintGoldAmount(p, QRectF(x, py, 130, 26), e.gold, kPrice, 14, false, Qt::AlignLeft);
+      } else if (piece.kind == 1) {
+        paintCoin(p, QRectF(x, py + 5, 16, 16), true, false);
+        drawLine(p, QRectF(x + 20, py, 100, 26), q(formatExactCurrency(e.quillCoins)), 14, kPremium);
+      } else {
+        const sim::HeadlessInventoryEntry& item = e.items[piece.item];
+        paintFramedIcon(p, QRectF(x, py, 26, 26), itemKey(item), false);
+        drawLine(p, QRectF(x + 30, py, std::max(0.0, piece.width - 38), 26), q(itemName(item)), 12, kLight);
+      }
     }
     paintMarketButton(p, collect, "Collect", secondary, true, glyph::download, true);
     const std::string id = e.id;
