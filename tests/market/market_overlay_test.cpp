@@ -35,6 +35,12 @@ std::string dataFolder() {
   return data.isEmpty() ? std::string(".") : data.toStdString();
 }
 
+// A picture of the window for a reader, where QUILL_MARKET_SHOTS names a folder.
+void keepShot(QWidget& window, const char* name) {
+  const QByteArray dir = qgetenv("QUILL_MARKET_SHOTS");
+  if (!dir.isEmpty()) (void)window.grab().save(QString::fromUtf8(dir) + QLatin1Char('/') + QString::fromLatin1(name));
+}
+
 struct MarketWindow : ::testing::Test {
   MarketWindow() {
     hero.gold = 1'000;
@@ -259,6 +265,7 @@ TEST_F(MarketWindow, TheFillDialogsSubtitleShowsTheUnitPriceAsGoldWithItsCoin) {
                    .remainingQuantity = 4,
                    .originalQuantity = 4});
   const std::vector<quill::testing::PaintedText> texts = quill::testing::paintedTexts(window);
+  keepShot(window, "fill-dialog-price.png");
   for (const auto& t : texts) EXPECT_FALSE(t.text.contains(QStringLiteral("gold each"))) << t.text.toStdString();
   // Figures are painted in runs of their own face: the sentence reads "4", " available at ", the price, " each".
   const auto lead = std::find_if(texts.begin(), texts.end(),
@@ -290,6 +297,7 @@ TEST_F(MarketWindow, AMailboxCardWrapsItsItemsOntoFurtherLinesInsteadOfLeavingTh
   state.applyEvent(sim::MarketplaceSnapshotEvent{.actorId = "ada-1", .inbox = {parcel, next}});
   ASSERT_TRUE(state.setTab(MarketplacePanelState::Tab::mailbox));
   const std::vector<quill::testing::PaintedText> texts = quill::testing::paintedTexts(window);
+  keepShot(window, "mailbox-wrapped-parcel.png");
   std::set<double> lines;
   double lastItemY = 0;
   for (int k = 0; k < 9; ++k) {

@@ -165,6 +165,10 @@ QImage ownTile(TradeGoldRow& t, const sim::HeadlessInventoryEntry& row) {
   PlayerTradeView view(PlayerTradeView::Part::panel, t.state, ".", &t.host);
   t.state.applyUpdated({.actorId = "ada-1", .tradeId = "t", .offerRevision = 2});
   const QImage shot = view.grab().toImage();
+  if (const char* dir = std::getenv("QUILL_PANELS_SHOTS")) {
+    shot.save(QString::fromUtf8(dir) + "/trade-tile-" + QString::number(row.enhanceLevel) + "-" +
+              QString::fromStdString(row.attackElement.value_or("none")) + ".png");
+  }
   const QRectF tile = view.controlRect("trade-own-0");
   EXPECT_FALSE(tile.isEmpty());
   return shot.copy(tile.toAlignedRect());
