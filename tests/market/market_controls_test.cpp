@@ -191,6 +191,23 @@ TEST(MarketIcons, EachCategoryShowsTheIconOfItsNameAndTheFontHoldsEveryIconTheMa
   }
 }
 
+TEST(MarketNames, ALongNameTakesASecondLineAndOnlyThenIsCutWithAnEllipsis) {
+  const QFont f = theme::interfaceFont(16, QFont::Medium);
+  const QFontMetricsF m(f);
+  const QString shortName = QStringLiteral("Fire Rune");
+  const QString twoLines = QStringLiteral("Greatsword of the Burning Northern Marches");
+  const QString tooLong = twoLines + QStringLiteral(" and the Seven Drowned Kings of the Eastern Sea");
+  const double width = m.horizontalAdvance(twoLines) * 0.6;
+  EXPECT_EQ(marketplace_paint::nameLines(shortName, f, width), QStringList{shortName});
+  const QStringList two = marketplace_paint::nameLines(twoLines, f, width);
+  ASSERT_EQ(two.size(), 2);
+  EXPECT_EQ(two.join(QLatin1Char(' ')), twoLines) << "every word is shown";
+  const QStringList cut = marketplace_paint::nameLines(tooLong, f, width);
+  ASSERT_EQ(cut.size(), 2);
+  EXPECT_TRUE(cut.back().endsWith(QChar(0x2026))) << cut.back().toStdString();
+  for (const QString& line : cut) EXPECT_LE(m.horizontalAdvance(line), width + 0.5) << line.toStdString();
+}
+
 }  // namespace
 }  // namespace quill::client
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,12 @@ std::string readAsset(const std::string& path) {
 std::string dataFolder() {
   const QByteArray data = qgetenv("QUILL_DATA_DIR");
   return data.isEmpty() ? std::string(".") : data.toStdString();
+}
+
+// A picture of the window for a reader, where QUILL_MARKET_SHOTS names a folder.
+void keepShot(QWidget& window, const char* name) {
+  const QByteArray dir = qgetenv("QUILL_MARKET_SHOTS");
+  if (!dir.isEmpty()) (void)window.grab().save(QString::fromUtf8(dir) + QLatin1Char('/') + QString::fromLatin1(name));
 }
 
 struct MarketWindow : ::testing::Test {
@@ -246,6 +253,67 @@ TEST_F(MarketWindow, EachDialogsFrameEndsCloseUnderItsLastLine) {
     EXPECT_GT(action.top(), lastLine) << d.dialog << ": the actions cover the body";
     EXPECT_LT(action.top() - lastLine, 48) << d.dialog << ": the frame runs on empty under its last line";
   }
+}
+
+TEST_F(MarketWindow, TheFillDialogsSubtitleShowsTheUnitPriceAsGoldWithItsCoin) {
+  MarketplaceOverlay window({.state = &state, .dataFolder = dataFolder()}, &host);
+  openOnRunes(window);
+  state.beginFill({.id = "o2",
+                   .side = sim::MarketplaceSide::sell,
+                   .key = rune,
+                   .unitPriceGold = 1'250,
+                   .remainingQuantity = 4,
+                   .originalQuantity = 4});
+  const std::vector<quill::testing::PaintedText> texts = quill::testing::paintedTexts(window);
+  keepShot(window, "fill-dialog-price.png");
+  for (const auto& t : texts) EXPECT_FALSE(t.text.contains(QStringLiteral("gold each"))) << t.text.toStdString();
+  // Figures are painted in runs of their own face: the sentence reads "4", " available at ", the price, " each".
+  const auto lead = std::find_if(texts.begin(), texts.end(),
+                                 [](const auto& t) { return t.text == QStringLiteral(" available at "); });
+  ASSERT_NE(lead, texts.end());
+  ASSERT_NE(lead, texts.begin());
+  EXPECT_EQ(std::prev(lead)->text, QStringLiteral("4"));
+  const auto each = std::find_if(lead, texts.end(), [&](const auto& t) {
+    return t.text == QStringLiteral(" each") && std::abs(t.at.y() - lead->at.y()) < 2;
+  });
+  ASSERT_NE(each, texts.end()) << "the sentence ends in each, the coin saying the figure is gold";
+  QString price;
+  for (auto it = std::next(lead); it != each; ++it) {
+    price += it->text;
+    EXPECT_GT(it->colour.red(), 0xD0) << "the figure is in the price gold";
+    EXPECT_GT(it->colour.red() - it->colour.blue(), 0x50) << "the figure is in the price gold";
+  }
+  EXPECT_EQ(price, QStringLiteral("1,250"));
+  ASSERT_NE(std::next(lead), each);
+  EXPECT_GE(std::next(lead)->at.x(), lead->at.x() + lead->width + 11) << "room for the coin before the figure";
+}
+
+TEST_F(MarketWindow, AMailboxCardWrapsItsItemsOntoFurtherLinesInsteadOfLeavingThemOut) {
+  MarketplaceOverlay window({.state = &state, .dataFolder = dataFolder()}, &host);
+  window.openPanel();
+  sim::MarketplaceInboxEntry parcel{.id = "m1", .gold = 40, .reason = "purchase"};
+  for (int k = 0; k < 9; ++k) parcel.items.push_back({.itemClassId = 8601, .count = 10 + k});
+  sim::MarketplaceInboxEntry next{.id = "m2", .gold = 7, .reason = "expired"};
+  state.applyEvent(sim::MarketplaceSnapshotEvent{.actorId = "ada-1", .inbox = {parcel, next}});
+  ASSERT_TRUE(state.setTab(MarketplacePanelState::Tab::mailbox));
+  const std::vector<quill::testing::PaintedText> texts = quill::testing::paintedTexts(window);
+  keepShot(window, "mailbox-wrapped-parcel.png");
+  std::set<double> lines;
+  double lastItemY = 0;
+  for (int k = 0; k < 9; ++k) {
+    const QString count = QString::number(10 + k);
+    const auto at = std::find_if(texts.begin(), texts.end(), [&](const auto& t) { return t.text == count; });
+    ASSERT_NE(at, texts.end()) << "item " << k << " of the parcel is shown";
+    EXPECT_TRUE(at->inSight) << k;
+    lines.insert(std::round(at->at.y()));
+    lastItemY = std::max(lastItemY, at->at.y());
+  }
+  EXPECT_GE(lines.size(), 2U) << "the items wrap onto a further line";
+  // The next card starts below the wrapped one: its title stands under the last item line.
+  const auto title =
+      std::find_if(texts.begin(), texts.end(), [](const auto& t) { return t.text == QStringLiteral("Offer expired"); });
+  ASSERT_NE(title, texts.end());
+  EXPECT_GT(title->at.y(), lastItemY + 20);
 }
 
 }  // namespace

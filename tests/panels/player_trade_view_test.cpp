@@ -14,10 +14,14 @@
 
 #include "client/l10n/game_locale.h"
 #include "client/l10n/l10n.h"
+#include "imports/catalog_bootstrap.h"
+#include "imports/item_catalog.h"
+#include "components/game/items/item_sprites.h"
 #include "components/game/panels/player_trade_state.h"
 #include "components/game/panels/player_trade_view.h"
 #include "sim/protocol/messages_stash_trade.h"
 #include "sim/world/headless_actor.h"
+#include "tests/net/qt_test_support.h"
 #include "tests/support/painted_text.h"
 
 namespace quill::client {
@@ -153,6 +157,70 @@ TEST_F(TradeGoldRow, ALongBagScrollsUnderTheWheelSoItsLastItemCanBeOffered) {
   ASSERT_NE(offer, nullptr);
   ASSERT_EQ(offer->items.size(), 1U);
   EXPECT_EQ(offer->items.front().itemInstanceId, "itm_" + std::to_string(1000 + kItems - 1));
+}
+
+// The picture of one tile, the hero's bag holding only `row`.
+QImage ownTile(TradeGoldRow& t, const sim::HeadlessInventoryEntry& row) {
+  t.hero.inventory = {row};
+  PlayerTradeView view(PlayerTradeView::Part::panel, t.state, ".", &t.host);
+  t.state.applyUpdated({.actorId = "ada-1", .tradeId = "t", .offerRevision = 2});
+  const QImage shot = view.grab().toImage();
+  if (const char* dir = std::getenv("QUILL_PANELS_SHOTS")) {
+    shot.save(QString::fromUtf8(dir) + "/trade-tile-" + QString::number(row.enhanceLevel) + "-" +
+              QString::fromStdString(row.attackElement.value_or("none")) + ".png");
+  }
+  const QRectF tile = view.controlRect("trade-own-0");
+  EXPECT_FALSE(tile.isEmpty());
+  return shot.copy(tile.toAlignedRect());
+}
+
+std::int64_t firstWeapon(bool wand) {
+  for (const auto& [id, item] : sim::ItemImport::importedItems()) {
+    if (item.retired || item.kind != sim::ItemKind::weapon || ItemSprites::image(id).isNull()) continue;
+    if ((item.manaPerShot >= 1) == wand) return id;
+  }
+  return 0;
+}
+
+TEST_F(TradeGoldRow, AnOwnTileShowsTheItemAsTheBagDoesWithItsEnhancementAndAWandsElement) {
+  sim::CatalogBootstrap::ensureLoaded();
+  ItemSprites::setDataFolder(testsupport::dataFolder());
+  const std::int64_t sword = firstWeapon(false);
+  const std::int64_t wand = firstWeapon(true);
+  ASSERT_NE(sword, 0);
+  ASSERT_NE(wand, 0);
+  const auto row = [](std::int64_t id, std::int64_t level, std::optional<std::string> element) {
+    return sim::HeadlessInventoryEntry{
+        .itemInstanceId = "itm_1", .itemClassId = id, .count = 1, .enhanceLevel = level, .attackElement = element};
+  };
+  const QImage plain = ownTile(*this, row(sword, 0, std::nullopt));
+  EXPECT_NE(plain, ownTile(*this, row(sword, 7, std::nullopt))) << "a +7 blade glows where a plain one does not";
+  EXPECT_NE(ownTile(*this, row(wand, 0, "fire")), ownTile(*this, row(wand, 0, "ice")))
+      << "a fire wand is told from an ice wand";
+}
+
+TEST_F(TradeGoldRow, AStacksCountIsOutlinedSoItReadsOverAnyPicture) {
+  PlayerTradeView view(PlayerTradeView::Part::panel, state, ".", &host);
+  // A partner line without a class shows an empty tile with its count alone.
+  state.applyUpdated({.actorId = "ada-1",
+                      .tradeId = "t",
+                      .offerRevision = 2,
+                      .partnerItems = {{.itemInstanceId = "p1", .quantity = 8}}});
+  const QImage shot = view.grab().toImage();
+  if (const char* dir = std::getenv("QUILL_PANELS_SHOTS")) shot.save(QString::fromUtf8(dir) + "/trade-count.png");
+  const QRect tile = view.controlRect("trade-partner-0").toAlignedRect();
+  ASSERT_FALSE(tile.isEmpty());
+  int light = 0;
+  int rim = 0;
+  for (int y = tile.top() + tile.height() / 2; y < tile.bottom() - 1; ++y) {
+    for (int x = tile.left() + tile.width() / 2; x < tile.right() - 1; ++x) {
+      const QColor c = shot.pixelColor(x, y);
+      if (c.red() > 0x60 && c.green() > 0x58) ++light;
+      if (std::max({c.red(), c.green(), c.blue()}) < 0x0C) ++rim;
+    }
+  }
+  EXPECT_GT(light, 3) << "the figure is drawn at the bottom right";
+  EXPECT_GT(rim, 3) << "a black rim lies around the figure, darker than the tile";
 }
 
 }  // namespace

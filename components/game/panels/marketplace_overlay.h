@@ -110,7 +110,8 @@ class MarketplaceOverlay final : public QWidget, public ShownControls {
   QRectF paintDialogFrame(QPainter& p, double width, double bodyHeight, const QColor& accent, char16_t glyph,
                           const std::string& title, const std::vector<DialogButton>& actions);
   double paintItemHeader(QPainter& p, const QRectF& r, const sim::MarketplaceItemKey& key,
-                         std::optional<sim::MarketplaceSide> side, const std::string& subtitle);
+                         std::optional<sim::MarketplaceSide> side, const std::string& subtitle,
+                         const std::function<void(const QRectF&)>& priceSubtitle = nullptr);
   double paintQuantityField(QPainter& p, const QRectF& r, std::int64_t value, std::int64_t max, Field field,
                             const std::string& name, const std::function<void(std::int64_t)>& set);
   void paintFramedIcon(QPainter& p, const QRectF& r, const sim::MarketplaceItemKey& key, bool animate,

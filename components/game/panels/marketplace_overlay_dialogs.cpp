@@ -6,6 +6,7 @@
 #include <QPicture>
 #include <algorithm>
 
+#include "client/l10n/l10n.h"
 #include "client/ui/theme.h"
 #include "components/game/items/currency_labels.h"
 #include "components/game/panels/inventory_rules.h"
@@ -258,9 +259,29 @@ void MarketplaceOverlay::paintFillDialog(QPainter& p, const QRectF& /*unused*/, 
   const QRectF body = paintDialogFrame(p, 420, _dialogBody.value_or(330), accent, buying ? glyph::bag : glyph::saleTag,
                                        buying ? "Buy from Offer" : "Sell to Offer", actions);
   double y = body.top();
-  const std::string subtitle = formatExactCurrency(d.offer.remainingQuantity) + " available at " +
-                               formatExactCurrency(d.offer.unitPriceGold) + " gold each";
-  y += paintItemHeader(p, QRectF(body.left(), y, body.width(), 60), d.offer.key, std::nullopt, subtitle) + 10;
+  // The price stands as the market shows gold: a coin before the figure, in the price gold.
+  const auto priceSubtitle = [&](const QRectF& box) {
+    QString sentence = L10n::tr(QStringLiteral("{amount} available at {price} each"));
+    sentence.replace(QStringLiteral("{amount}"), q(formatExactCurrency(d.offer.remainingQuantity)));
+    const qsizetype at = sentence.indexOf(QStringLiteral("{price}"));
+    const QString before = at < 0 ? sentence : sentence.left(at);
+    const QString after = at < 0 ? QString() : sentence.mid(at + 7);
+    const QString price = q(formatExactCurrency(d.offer.unitPriceGold));
+    const QFontMetricsF m(theme::interfaceFont(11));
+    double x = box.left();
+    const auto piece = [&](const QString& text, const QColor& c) {
+      if (text.isEmpty()) return;
+      const double w = m.horizontalAdvance(text) + 1;
+      drawLine(p, QRectF(x, box.top(), std::max(0.0, box.right() - x), box.height()), text, 11, c);
+      x += w;
+    };
+    piece(before, kHint);
+    paintCoin(p, QRectF(x, box.center().y() - 5.5, 11, 11), false, false);
+    x += 13;
+    piece(price, kPrice);
+    piece(after, kHint);
+  };
+  y += paintItemHeader(p, QRectF(body.left(), y, body.width(), 60), d.offer.key, std::nullopt, {}, priceSubtitle) + 10;
   caption(p, QRectF(body.left(), y, body.width() / 2, 16), "Amount", kLight, 11);
   drawLine(p, QRectF(body.left() + body.width() / 2, y, body.width() / 2, 16),
            uiText(buying ? "Gold: " + formatCompactCurrency(d.gold) : "You have: " + formatExactCurrency(d.ownedQuantity)),

@@ -146,7 +146,8 @@ void MarketplaceOverlay::paintEmptyState(QPainter& p, const QRectF& r, char16_t 
 }
 
 double MarketplaceOverlay::paintItemHeader(QPainter& p, const QRectF& r, const sim::MarketplaceItemKey& key,
-                                           std::optional<sim::MarketplaceSide> side, const std::string& subtitle) {
+                                           std::optional<sim::MarketplaceSide> side, const std::string& subtitle,
+                                           const std::function<void(const QRectF&)>& priceSubtitle) {
   paintFramedIcon(p, QRectF(r.left(), r.top(), 52, 52), key, true);
   double x = r.left() + 64;
   double y = r.top();
@@ -156,12 +157,16 @@ double MarketplaceOverlay::paintItemHeader(QPainter& p, const QRectF& r, const s
     badge.paint(p, QRectF(x, y + 3, bw, 18));
     x += bw + 6;
   }
-  drawLine(p, QRectF(x, y, r.right() - x, 24), q(MarketItemVisuals::name(key)), 16, kText,
-           Qt::AlignLeft | Qt::AlignVCenter, QFont::Medium);
-  y += 26;
+  // A long name takes a second line before it is cut.
+  const QStringList name = nameLines(q(MarketItemVisuals::name(key)), theme::interfaceFont(16, QFont::Medium), r.right() - x);
+  y += paintNameLines(p, QRectF(x, y, r.right() - x, 24), name, 16, kText, QFont::Medium, name.size() > 1 ? 21 : 24) + 2;
   y += paintTags(p, r.left() + 64, y, r.right(), MarketItemVisuals::tags(key));
   if (!MarketItemVisuals::tags(key).empty()) y += 4;
-  drawLine(p, QRectF(r.left() + 64, y, r.width() - 64, 16), uiText(subtitle), 11, kHint);
+  if (priceSubtitle) {
+    priceSubtitle(QRectF(r.left() + 64, y, r.width() - 64, 16));
+  } else {
+    drawLine(p, QRectF(r.left() + 64, y, r.width() - 64, 16), uiText(subtitle), 11, kHint);
+  }
   return std::max(56.0, y + 18 - r.top());
 }
 
@@ -242,7 +247,10 @@ void MarketplaceOverlay::paintDetail(QPainter& p, const QRectF& area, bool withB
                                 : owned < 1 ? std::string("None in your bag")
                                             : "In your bag: " + std::to_string(owned);
   double hy = y + 10;
-  const double nameH = 24;
+  // A long name takes a second line before it is cut.
+  const QStringList name =
+      nameLines(q(MarketItemVisuals::name(*key)), theme::interfaceFont(17, QFont::Medium), left + w - 8 - (textX + 8));
+  const double nameH = name.size() > 1 ? 22.0 * static_cast<double>(name.size()) : 24;
   hy += nameH;
   hy += 18;
   const double tagsTop = hy;
@@ -273,8 +281,8 @@ void MarketplaceOverlay::paintDetail(QPainter& p, const QRectF& area, bool withB
   p.setPen(QPen(kRule, 1));
   p.drawRoundedRect(header.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
   paintFramedIcon(p, QRectF(left + 10, y + 12, 64, 64), *key, true);
-  drawLine(p, QRectF(textX, y + 10, header.right() - textX - 8, nameH), q(MarketItemVisuals::name(*key)), 17, kText,
-           Qt::AlignLeft | Qt::AlignVCenter, QFont::Medium);
+  (void)paintNameLines(p, QRectF(textX, y + 10, header.right() - textX - 8, nameH), name, 17, kText, QFont::Medium,
+                       nameH / static_cast<double>(name.size()));
   drawLine(p, QRectF(textX, y + 10 + nameH, header.right() - textX - 8, 18), uiText(kind), 12, kAccentBrown);
   if (!tags.empty()) (void)paintTags(p, textX, tagsTop, header.right() - 8, tags);
   drawLine(p, QRectF(textX, tagsTop + tagsH, header.right() - textX - 8, 18), uiText(ownedLine), 12, kHint);
@@ -522,18 +530,69 @@ void MarketplaceOverlay::paintMailbox(QPainter& p, const QRectF& r) {
   const int a = static_cast<int>(Scroll::mailbox);
   _scrollAreas[a] = area;
   double& off = scroll(Scroll::mailbox);
+  // A parcel's second line wraps: what does not fit the card's width goes
+  // onto a further line of the card rather than being left out.
   constexpr double kCardH = 72;
-  _scrollMax[a] = std::max(0.0, entries.size() * (kCardH + 6) - area.height());
+  constexpr double kParcelLineH = 30;
+  struct ParcelPiece {
+    int kind = 0;  // 0 gold, 1 coins, 2 an item
+    std::size_t item = 0;
+    double x = 0;
+    int line = 0;
+    double width = 0;
+  };
+  const QFontMetricsF nameMetrics(theme::interfaceFont(12));
+  const auto itemKey = [](const sim::HeadlessInventoryEntry& item) {
+    return sim::MarketplaceItemKey::item(item.itemClassId, item.enhanceLevel, item.materialTier, item.attackElement);
+  };
+  const auto itemName = [&](const sim::HeadlessInventoryEntry& item) {
+    return (item.count >= 2 ? std::to_string(item.count) + "x " : std::string()) + MarketItemVisuals::name(itemKey(item));
+  };
+  const double cardTextLeft = area.left() + 14 + 12 + 40 + 12;
+  const double cardTextRight = area.right() - 14 - 112 - 8;
+  const auto layoutParcel = [&](const sim::MarketplaceInboxEntry& e) {
+    std::vector<ParcelPiece> pieces;
+    double x = 0;
+    int line = 0;
+    const double room = std::max(60.0, cardTextRight - cardTextLeft);
+    const auto place = [&](int kind, std::size_t item, double w) {
+      if (x > 0 && x + w > room) {
+        x = 0;
+        ++line;
+      }
+      pieces.push_back({.kind = kind, .item = item, .x = x, .line = line, .width = std::min(w, room)});
+      x += w;
+    };
+    if (e.gold > 0) place(0, 0, 136);
+    if (e.quillCoins > 0) place(1, 0, 126);
+    for (std::size_t k = 0; k < e.items.size(); ++k) {
+      const double nameW = std::min(180.0, nameMetrics.horizontalAdvance(q(itemName(e.items[k]))) + 4);
+      place(2, k, 30 + nameW + 8);
+    }
+    return pieces;
+  };
+  std::vector<double> cardTops;
+  std::vector<double> cardHeights;
+  double total = 0;
+  for (const sim::MarketplaceInboxEntry& e : entries) {
+    const std::vector<ParcelPiece> pieces = layoutParcel(e);
+    const int lines = pieces.empty() ? 1 : pieces.back().line + 1;
+    cardTops.push_back(total);
+    cardHeights.push_back(kCardH + (lines - 1) * kParcelLineH);
+    total += cardHeights.back() + 6;
+  }
+  _scrollMax[a] = std::max(0.0, total - area.height());
   off = std::clamp(off, 0.0, _scrollMax[a]);
   const std::int64_t offset = localUtcOffsetSeconds(
       std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()));
   p.save();
   p.setClipRect(area);
-  for (std::size_t i = static_cast<std::size_t>(off / (kCardH + 6)); i < entries.size(); ++i) {
-    const double y = area.top() + static_cast<double>(i) * (kCardH + 6) - off;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const double y = area.top() + cardTops[i] - off;
+    if (y + cardHeights[i] < area.top()) continue;
     if (y > area.bottom()) break;
     const sim::MarketplaceInboxEntry& e = entries[i];
-    const QRectF card(area.left() + 14, y, area.width() - 28, kCardH);
+    const QRectF card(area.left() + 14, y, area.width() - 28, cardHeights[i]);
     frameBox(p, card, kRowEven, withAlpha(kRule, 0.6), 6);
     QColor c = kGold;
     char16_t g = glyph::mail;
@@ -556,35 +615,28 @@ void MarketplaceOverlay::paintMailbox(QPainter& p, const QRectF& r) {
     p.drawEllipse(badge);
     drawGlyph(p, badge, g, c, 20);
     const double tx = badge.right() + 12;
-    const QRectF collect(card.right() - 112, card.center().y() - 15, 100, 30);
+    const QRectF collect(card.right() - 112, card.top() + kCardH / 2 - 15, 100, 30);
     drawLine(p, QRectF(tx, card.top() + 8, collect.left() - tx - 110, 20), uiText(marketParcelTitle(e.reason)), 14,
              kText, Qt::AlignLeft | Qt::AlignVCenter, QFont::Medium);
     drawLine(p, QRectF(collect.left() - 110, card.top() + 8, 100, 20), q(marketParcelDateLabel(e.createdAt, offset)),
              11, kHint, Qt::AlignRight | Qt::AlignVCenter);
-    double x = tx;
     const double ly = card.top() + 36;
     if (e.isEmpty()) {
-      drawLine(p, QRectF(x, ly, 200, 26), uiText("Empty parcel"), 12, kHint);
+      drawLine(p, QRectF(tx, ly, 200, 26), uiText("Empty parcel"), 12, kHint);
     }
-    if (e.gold > 0) {
-      paintGoldAmount(p, QRectF(x, ly, 130, 26), e.gold, kPrice, 14, false, Qt::AlignLeft);
-      x += 136;
-    }
-    if (e.quillCoins > 0) {
-      paintCoin(p, QRectF(x, ly + 5, 16, 16), true, false);
-      drawLine(p, QRectF(x + 20, ly, 100, 26), q(formatExactCurrency(e.quillCoins)), 14, kPremium);
-      x += 126;
-    }
-    for (const auto& item : e.items) {
-      if (x > collect.left() - 60) break;
-      const auto key = sim::MarketplaceItemKey::item(item.itemClassId, item.enhanceLevel, item.materialTier,
-                                                     item.attackElement);
-      paintFramedIcon(p, QRectF(x, ly, 26, 26), key, false);
-      const std::string name =
-          (item.count >= 2 ? std::to_string(item.count) + "x " : std::string()) + MarketItemVisuals::name(key);
-      const double nameW = std::min(180.0, collect.left() - x - 40);
-      drawLine(p, QRectF(x + 30, ly, nameW, 26), q(name), 12, kLight);
-      x += 30 + nameW + 8;
+    for (const ParcelPiece& piece : layoutParcel(e)) {
+      const double x = tx + piece.x;
+      const double py = ly + piece.line * kParcelLineH;
+      if (piece.kind == 0) {
+        paintGoldAmount(p, QRectF(x, py, 130, 26), e.gold, kPrice, 14, false, Qt::AlignLeft);
+      } else if (piece.kind == 1) {
+        paintCoin(p, QRectF(x, py + 5, 16, 16), true, false);
+        drawLine(p, QRectF(x + 20, py, 100, 26), q(formatExactCurrency(e.quillCoins)), 14, kPremium);
+      } else {
+        const sim::HeadlessInventoryEntry& item = e.items[piece.item];
+        paintFramedIcon(p, QRectF(x, py, 26, 26), itemKey(item), false);
+        drawLine(p, QRectF(x + 30, py, std::max(0.0, piece.width - 38), 26), q(itemName(item)), 12, kLight);
+      }
     }
     paintMarketButton(p, collect, "Collect", secondary, true, glyph::download, true);
     const std::string id = e.id;

@@ -7,10 +7,12 @@
 #include <QPainter>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <string>
 
 #include "client/ui/theme.h"
+#include "components/game/hud/hud_views.h"
 #include "components/game/panels/market_controls.h"
 #include "components/game/panels/market_model.h"
 #include "components/game/panels/panel_paint.h"
@@ -144,6 +146,31 @@ inline double paragraph(QPainter& p, const QRectF& r, const QString& text, doubl
   const QRectF used = QFontMetricsF(f).boundingRect(r, static_cast<int>(align) | Qt::TextWordWrap, text);
   p.drawText(r, static_cast<int>(align) | Qt::TextWordWrap, text);
   return used.height();
+}
+
+// A name laid in at most `maxLines` lines within the width, broken between
+// words; when more is left the last line ends in an ellipsis.
+inline QStringList nameLines(const QString& text, const QFont& f, double width, int maxLines = 2) {
+  const QFontMetricsF m(f);
+  const WrappedLines wrapped = wrapWords(text.toStdString(), width, maxLines, [&](const std::string& piece) {
+    return m.horizontalAdvance(QString::fromStdString(piece));
+  });
+  QStringList lines;
+  for (const std::string& l : wrapped.lines) lines.push_back(QString::fromStdString(l));
+  if (lines.isEmpty()) lines.push_back(QString());
+  if (wrapped.truncated) lines.back() = m.elidedText(lines.back() + QStringLiteral("\u2026"), Qt::ElideRight, width);
+  return lines;
+}
+
+// Draws the name's lines from the box's top, each `lineH` high; answers the height used.
+inline double paintNameLines(QPainter& p, const QRectF& box, const QStringList& lines, double px, const QColor& c,
+                             int weight, double lineH) {
+  double y = box.top();
+  for (const QString& line : lines) {
+    drawLine(p, QRectF(box.left(), y, box.width(), lineH), line, px, c, Qt::AlignLeft | Qt::AlignVCenter, weight, px);
+    y += lineH;
+  }
+  return y - box.top();
 }
 
 }  // namespace quill::client::marketplace_paint

@@ -3,14 +3,18 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
 #include <QWheelEvent>
 #include <algorithm>
 
 #include "client/core/game_sfx.h"
 #include "client/ui/theme.h"
 #include "client/ui/tooltip_event.h"
+#include "components/game/hud/hud_views.h"
 #include "components/game/items/currency_labels.h"
+#include "components/game/items/item_sprites.h"
 #include "components/game/panels/inventory_rules.h"
 #include "components/game/panels/panel_paint.h"
 #include "imports/item_catalog.h"
@@ -24,10 +28,34 @@ QString playerTradeQ(const std::string& s) {
   return QString::fromStdString(s);
 }
 
+// A stack's count at the tile's bottom right, 9 high: light over a black rim
+// and a soft dark shadow, so it reads over any item picture.
+void paintTileCount(QPainter& p, const QRectF& tile, const QString& count) {
+  QFont font = theme::interfaceFont(9, QFont::Bold);
+  const QFontMetricsF metrics(font);
+  const QPointF baseline(tile.right() - 2 - metrics.horizontalAdvance(count), tile.bottom() - 1 - metrics.descent());
+  QPainterPath path;
+  path.addText(baseline, font, count);
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(QColor(0, 0, 0, 90), OutlinedNumberText::strokeWidthFor(9) + 2, Qt::SolidLine, Qt::RoundCap,
+                Qt::RoundJoin));
+  p.drawPath(path.translated(0, 1));
+  p.setPen(QPen(QColor(0, 0, 0, 230), OutlinedNumberText::strokeWidthFor(9), Qt::SolidLine, Qt::RoundCap,
+                Qt::RoundJoin));
+  p.drawPath(path);
+  p.setPen(Qt::NoPen);
+  p.setBrush(kText);
+  p.drawPath(path);
+  p.restore();
+}
+
 }  // namespace
 
-PlayerTradeView::PlayerTradeView(Part part, PlayerTradeState& state, std::string dataFolder, QWidget* parent)
-    : QWidget(parent), _part(part), _state(state), _dataFolder(std::move(dataFolder)) {
+// The item pictures come from the folder the game screen gave the item sprites.
+PlayerTradeView::PlayerTradeView(Part part, PlayerTradeState& state, std::string /*dataFolder*/, QWidget* parent)
+    : QWidget(parent), _part(part), _state(state) {
   setObjectName(part == Part::panel ? QStringLiteral("player-trade-panel") : QStringLiteral("player-trade-invite"));
   // A click on the window leaves the keyboard with the world (the hero still
   // walks, Escape still ends the trade); only the gold dialog takes it.
@@ -90,18 +118,6 @@ void PlayerTradeView::follow() {
   update();
 }
 
-const QImage* PlayerTradeView::itemImage(std::int64_t classId) {
-  if (sim::ItemImport::byId(classId) == nullptr) return nullptr;
-  auto it = _images.find(classId);
-  if (it == _images.end()) {
-    it = _images
-             .emplace(classId, QImage(playerTradeQ(_dataFolder) + QStringLiteral("/assets/images/items/") +
-                                      QString::number(classId) + QStringLiteral(".png")))
-             .first;
-  }
-  return it->second.isNull() ? nullptr : &it->second;
-}
-
 QRectF PlayerTradeView::controlRect(const std::string& name) const {
   for (auto it = _controls.rbegin(); it != _controls.rend(); ++it) {
     if (it->name == name) return it->rect;
@@ -160,17 +176,12 @@ double PlayerTradeView::paintColumn(QPainter& p, const QRectF& r, const QString&
     const bool lit = selected || locked;
     frameBox(p, tile, selected ? withAlpha(kGold, 0.14) : kCellFill, lit ? kGold : kCellBorder, 4, lit ? 1.5 : 1);
     if (s.itemClassId > 0) {
-      if (const QImage* image = itemImage(s.itemClassId)) {
-        p.save();
-        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        p.drawImage(tile.adjusted(2, 2, -2, -2), *image);
-        p.restore();
-      }
+      // The tile shows the item as the bag does: its look, tier, enhancement
+      // and a wand's element, so an offered +7 blade is told from a plain one.
+      const BagItemIcon icon = bagItemIcon(s);
+      ItemSprites::paint(p, tile.adjusted(2, 2, -2, -2), icon.artClassId, icon.marks);
     }
-    if (s.count > 1) {
-      drawLine(p, QRectF(tile.left(), tile.bottom() - 12, tile.width() - 2, 11), QString::number(s.count), 9, kText,
-               Qt::AlignRight | Qt::AlignBottom, QFont::Bold);
-    }
+    if (s.count > 1) paintTileCount(p, tile, QString::number(s.count));
     if (own) {
       _controls.push_back({tile, "trade-own-" + std::to_string(i), [this, id] { _state.toggleBagOffer(id); }});
     } else {

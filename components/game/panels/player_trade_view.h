@@ -76,14 +76,11 @@ class PlayerTradeView final : public QWidget, public ShownControls {
   void paintGoldDialog(class QPainter& p, const QRectF& r);
   void openGoldDialog();
   void closeGoldDialog(bool offer);
-  [[nodiscard]] const QImage* itemImage(std::int64_t classId);
 
   Part _part;
   PlayerTradeState& _state;
-  std::string _dataFolder;
   Notifier::ListenerId _listener = 0;
   std::vector<Control> _controls;
-  std::map<std::int64_t, QImage> _images;
   bool _goldDialog = false;
   std::string _goldText;
   double _scroll = 0;
