@@ -15,7 +15,6 @@
 #include "client/ui/theme.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
-#include "components/game/hud/hotbar_view.h"
 #include "components/game/map/minimap_cache.h"
 #include "components/game/world/world_root.h"
 #include "sim/map/floor_ids.h"
@@ -736,7 +735,7 @@ void MinimapWidget::hideEvent(QHideEvent* event) {
 QString MinimapWidget::tooltipFor(Control control) const {
   switch (control) {
     case Control::pullLoot:
-      return L10n::render(QString::fromStdString(pullLootTooltip()));
+      return L10n::render(QString::fromStdString(_pullLoot.tooltip));
     case Control::back:
       return L10n::render(QStringLiteral("Back to my level"));
     case Control::fullScreen:

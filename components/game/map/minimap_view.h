@@ -52,6 +52,8 @@ struct MinimapPullLootPorts {
   std::function<void()> down;
   std::function<void()> up;
   std::function<void()> cancel;
+  // The hotbar's own words for its Q button, in English.
+  std::string tooltip;
 };
 
 // Who the players chip lists and what its rows do; unset, no chip.

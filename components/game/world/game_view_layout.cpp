@@ -122,7 +122,8 @@ void GameView::applyScreenLayout(bool force) {
         MinimapPullLootPorts{
             .down = [this] { if (_root) _root->population().hero().pullLootHold().onPressDown(); },
             .up = [this] { if (_root) _root->population().hero().pullLootHold().onPressUp(); },
-            .cancel = [this] { if (_root) _root->population().hero().pullLootHold().cancel(); }},
+            .cancel = [this] { if (_root) _root->population().hero().pullLootHold().cancel(); },
+            .tooltip = pullLootTooltip()},
         fitsSpells);
     _rightDock->setGeometry(toRect(dock));
     _rightDock->show();
