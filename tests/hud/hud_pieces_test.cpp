@@ -844,6 +844,51 @@ TEST(ExperienceStrip, TheLabelIsDrawnInThePlayersLanguageOverTheFill) {
   }
 }
 
+// The strip is a 6-pixel band at the view's foot: its dark track spans the
+// width, the gold fill stays inside the band, and the label stands over the
+// band whole, nothing of it past the view's foot.
+TEST(ExperienceStrip, TheTrackAndFillAreASixPixelBandUnderAWholeLabel) {
+  const std::int64_t low = sim::CharacterProgress::experienceForLevel(2);
+  const std::int64_t span = sim::CharacterProgress::experienceForLevel(3) - low;
+  struct Case {
+    engine::Rect view;
+    std::int64_t experience;
+  };
+  for (const Case& c : {Case{engine::Rect::fromLTRB(0, 0, 1280, 720), 0},
+                        Case{engine::Rect::fromLTRB(0, 0, 1920, 1000), low + span / 3}}) {
+    SCOPED_TRACE(c.view.width());
+    ExperienceBarView strip([&] { return std::optional<std::int64_t>(c.experience); }, [&] { return c.view; });
+    engine::RecordingCanvas canvas;
+    strip.render(canvas);
+    const engine::Rect band = engine::Rect::fromLTRB(c.view.left, c.view.bottom - 6, c.view.right, c.view.bottom);
+    const auto draws = canvas.draws();
+    std::vector<engine::Rect> rects;
+    for (const auto& d : draws) {
+      if (d.op == engine::RecordingCanvas::Op::drawRect) rects.push_back(d.deviceRect());
+    }
+    ASSERT_FALSE(rects.empty());
+    EXPECT_EQ(rects.front(), band) << "the dark track";
+    const double fill = experienceReadingOf(c.experience).fill;
+    if (fill > 0) {
+      ASSERT_EQ(rects.size(), 2u);
+      EXPECT_EQ(rects[1], engine::Rect::fromLTWH(band.left, band.top, band.width() * fill, 6)) << "the gold fill";
+    } else {
+      EXPECT_EQ(rects.size(), 1u) << "no fill at a level's threshold";
+    }
+    const auto texts = drawnTexts(canvas);
+    ASSERT_EQ(texts.count(strip.shownLabel()), 1u);
+    if (c.experience == 0) {
+      EXPECT_EQ(strip.shownLabel(), "Lv 1  -  0/20  (0%)");
+    }
+    // The label, rim and all, lies inside the view and over the band.
+    const engine::Rect label = texts.at(strip.shownLabel());
+    EXPECT_LE(label.bottom, c.view.bottom);
+    EXPECT_GT(label.bottom, band.top);
+    EXPECT_LT(label.top, band.bottom);
+    EXPECT_EQ(label.left, band.left + 8 - 1) << "inset 8, less its one-pixel rim";
+  }
+}
+
 // A long chat line over the world wraps within the view, every word kept;
 // while the chat window is open the window shows the log instead.
 TEST(HudMessages, ALongChatLineWrapsInsideTheViewAndGivesWayToTheOpenChatWindow) {

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QWheelEvent>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "client/core/game_sfx.h"
+#include "client/ui/theme.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character_panel/character_panel_state.h"
@@ -286,6 +288,79 @@ TEST(MinimapInTheGame, ALevelButtonWithoutItsStepNeitherStepsNorClicks) {
     EXPECT_EQ(sounds.size(), clicks) << "a dimmed level button clicked";
   }
   GameSfx::setPlayer(nullptr);
+}
+
+// The box of the gold ink inside `area` of an image (empty when there is none).
+QRect goldInk(const QImage& image, QRect area) {
+  area = area.intersected(image.rect());
+  QRect ink;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      // Halfway from the chip's dark brown to the icons' gold.
+      if (c.red() > 0x84 && c.green() > 0x69 && c.blue() < 0x80) ink |= QRect(x, y, 1, 1);
+    }
+  }
+  return ink;
+}
+
+// The ink of an icon drawn alone at a size, on the minimap's dark panel.
+QSize iconInkAt(const char* glyph, double pixels, qreal ratio) {
+  const int side = static_cast<int>(std::ceil(pixels * 2 * ratio));
+  QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
+  image.fill(QColor(0x34, 0x2A, 0x22));
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setFont(theme::iconFont(pixels));
+  p.setPen(QColor(0xD4, 0xA8, 0x4B));
+  p.drawText(QRectF(0, 0, side / ratio, side / ratio), Qt::AlignCenter, QString::fromLatin1(glyph));
+  p.end();
+  return goldInk(image, image.rect()).size();
+}
+
+// The folded chip's map icon is 16 pixels and the label row's buttons' icons
+// 14, at every interface scale: each icon's ink, as the minimap drew it,
+// matches the same glyph drawn alone at that size, not the size of its button.
+TEST(MinimapInTheGame, TheChipsMapIconAndTheLabelRowsIconsStandAtTheirSizes) {
+  struct Case {
+    QSize window;
+    int scale;
+  };
+  for (const Case& c : {Case{QSize(1280, 720), 100}, Case{QSize(1920, 1000), 150}}) {
+    SCOPED_TRACE(c.scale);
+    Game game(c.window, c.scale);
+    ASSERT_TRUE(game.openMinimap());
+    MinimapWidget& minimap = game.minimap();
+    const double k = c.scale / 100.0;
+    const auto inkOf = [&](MinimapWidget::Control control) {
+      const QImage shot = minimap.grab().toImage();
+      const qreal ratio = shot.devicePixelRatio();
+      const QRectF r = minimap.controlRect(control);
+      return goldInk(shot, QRectF(r.topLeft() * ratio, r.size() * ratio).toAlignedRect()).size();
+    };
+    const qreal ratio = minimap.devicePixelRatioF();
+    struct Icon {
+      MinimapWidget::Control control;
+      const char* glyph;
+    };
+    for (const Icon& i : {Icon{MinimapWidget::Control::fullScreen, "fullscreen"},
+                          Icon{MinimapWidget::Control::collapse, "unfold_less"}}) {
+      SCOPED_TRACE(i.glyph);
+      const QSize want = iconInkAt(i.glyph, 14 * k, ratio);
+      ASSERT_FALSE(want.isEmpty());
+      const QSize drawn = inkOf(i.control);
+      EXPECT_LE(std::abs(drawn.width() - want.width()), 1) << drawn.width() << " vs " << want.width();
+      EXPECT_LE(std::abs(drawn.height() - want.height()), 1) << drawn.height() << " vs " << want.height();
+    }
+    click(&minimap, minimap.controlRect(MinimapWidget::Control::collapse).center());
+    ASSERT_FALSE(minimap.state().expanded());
+    const QSize want = iconInkAt("map", 16 * k, ratio);
+    ASSERT_FALSE(want.isEmpty());
+    const QSize drawn = inkOf(MinimapWidget::Control::expand);
+    EXPECT_LE(std::abs(drawn.width() - want.width()), 1) << drawn.width() << " vs " << want.width();
+    EXPECT_LE(std::abs(drawn.height() - want.height()), 1) << drawn.height() << " vs " << want.height();
+  }
 }
 
 TEST(MinimapInTheGame, TheAutoFollowButtonSaysWhatItIsAndAClickSwitchesIt) {

@@ -683,7 +683,12 @@ void ExperienceBarView::render(Canvas& canvas) {
                  {QStringLiteral("percent"), QString::number(experienceBarPercent(reading))}})
           .toStdString());
   _label.set(_shown, 0xFFF5EED8);
-  _label.paint(canvas, Vector2(strip.left + 8, strip.top + (kHeight - _label.height()) / 2));
+  // Centred on the band, but never so low that its rim or the parentheses'
+  // tails fall past the view's foot.
+  const double reach = _label.rimReach();
+  const double top =
+      std::min(strip.top + (kHeight - _label.height()) / 2, view.bottom - reach - _label.height());
+  _label.paint(canvas, Vector2(strip.left + 8, top));
 }
 
 HudMessagesView::HudMessagesView(const GameHudState& state, std::function<Rect()> viewRect)

@@ -265,9 +265,12 @@ class StatusChipsView final : public engine::Component {
 
 // The experience strip along the view's foot: the level, the experience
 // gathered into it and the share of the way to the next, over a gold fill.
+// The dark track and its fill are a 6-pixel band; the label is taller than
+// the band, so it stands over it, rising above the track rather than being
+// cut at the view's foot.
 class ExperienceBarView final : public engine::Component {
  public:
-  static constexpr double kHeight = 10;
+  static constexpr double kHeight = 6;
   ExperienceBarView(std::function<std::optional<std::int64_t>()> experience, std::function<engine::Rect()> viewRect);
   void render(engine::Canvas& canvas) override;
   [[nodiscard]] const std::string& shownLabel() const { return _shown; }

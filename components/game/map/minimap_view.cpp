@@ -495,10 +495,24 @@ void MinimapWidget::drawChrome() {
   QPainter p(&_chrome);
   p.setRenderHint(QPainter::Antialiasing);
   const double k = (_lastHudScale > 0 ? _lastHudScale : 100) / 100.0;
+  // The folded chip's map and the label row's buttons draw their icons at
+  // fixed sizes, smaller than their tap targets; the steppers fill theirs.
+  const auto iconPixels = [&](Control control, const QRectF& r) {
+    switch (control) {
+      case Control::expand:
+        return 16 * k;
+      case Control::back:
+      case Control::fullScreen:
+      case Control::collapse:
+        return 14 * k;
+      default:
+        return r.height() * 0.78;
+    }
+  };
   const auto icon = [&](Control control, bool enabled) {
     const QRectF r = controlRect(control);
     if (r.isEmpty()) return;
-    p.setFont(iconFont(r.height() * 0.78));
+    p.setFont(iconFont(iconPixels(control, r)));
     QColor c = kGold;
     if (!enabled) c.setAlphaF(0.4);
     p.setPen(c);
