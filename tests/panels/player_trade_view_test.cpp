@@ -43,7 +43,7 @@ struct TradeGoldRow : ::testing::Test {
   void TearDown() override { L10n::install(QStringLiteral("en"), {}); }
 
   std::vector<QString> painted(std::int64_t selfGold, std::int64_t partnerGold) {
-    PlayerTradeView view(PlayerTradeView::Part::panel, state, ".", &host);
+    PlayerTradeView view(PlayerTradeView::Part::panel, state, &host);
     state.applyUpdated({.actorId = "ada-1",
                         .tradeId = "t",
                         .offerRevision = 1,
@@ -113,7 +113,7 @@ TEST_F(TradeGoldRow, TheColumnHeadingsFollowTheLanguageAndThePartnersNameStaysAs
   // A partner who is named keeps the name, in every language.
   state.applyOpened(
       {.actorId = "ada-1", .tradeId = "t", .partnerActorId = "bram-1", .partnerName = "Your bag", .offerRevision = 1});
-  PlayerTradeView view(PlayerTradeView::Part::panel, state, ".", &host);
+  PlayerTradeView view(PlayerTradeView::Part::panel, state, &host);
   view.follow();
   texts.clear();
   for (const quill::testing::PaintedText& t : quill::testing::paintedTexts(view)) texts.push_back(t.text);
@@ -127,7 +127,7 @@ TEST_F(TradeGoldRow, ALongBagScrollsUnderTheWheelSoItsLastItemCanBeOffered) {
   for (int i = 0; i < kItems; ++i) {
     hero.inventory.push_back({.itemInstanceId = "itm_" + std::to_string(1000 + i), .itemClassId = 8700, .count = 1});
   }
-  PlayerTradeView view(PlayerTradeView::Part::panel, state, ".", &host);
+  PlayerTradeView view(PlayerTradeView::Part::panel, state, &host);
   state.applyUpdated({.actorId = "ada-1", .tradeId = "t", .offerRevision = 3});
   ASSERT_FALSE(view.geometry().isEmpty());
   const std::string last = "trade-own-" + std::to_string(kItems - 1);
@@ -162,7 +162,7 @@ TEST_F(TradeGoldRow, ALongBagScrollsUnderTheWheelSoItsLastItemCanBeOffered) {
 // The picture of one tile, the hero's bag holding only `row`.
 QImage ownTile(TradeGoldRow& t, const sim::HeadlessInventoryEntry& row) {
   t.hero.inventory = {row};
-  PlayerTradeView view(PlayerTradeView::Part::panel, t.state, ".", &t.host);
+  PlayerTradeView view(PlayerTradeView::Part::panel, t.state, &t.host);
   t.state.applyUpdated({.actorId = "ada-1", .tradeId = "t", .offerRevision = 2});
   const QImage shot = view.grab().toImage();
   if (const char* dir = std::getenv("QUILL_PANELS_SHOTS")) {
@@ -200,7 +200,7 @@ TEST_F(TradeGoldRow, AnOwnTileShowsTheItemAsTheBagDoesWithItsEnhancementAndAWand
 }
 
 TEST_F(TradeGoldRow, AStacksCountIsOutlinedSoItReadsOverAnyPicture) {
-  PlayerTradeView view(PlayerTradeView::Part::panel, state, ".", &host);
+  PlayerTradeView view(PlayerTradeView::Part::panel, state, &host);
   // A partner line without a class shows an empty tile with its count alone.
   state.applyUpdated({.actorId = "ada-1",
                       .tradeId = "t",

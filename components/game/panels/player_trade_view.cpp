@@ -54,7 +54,7 @@ void paintTileCount(QPainter& p, const QRectF& tile, const QString& count) {
 }  // namespace
 
 // The item pictures come from the folder the game screen gave the item sprites.
-PlayerTradeView::PlayerTradeView(Part part, PlayerTradeState& state, std::string /*dataFolder*/, QWidget* parent)
+PlayerTradeView::PlayerTradeView(Part part, PlayerTradeState& state, QWidget* parent)
     : QWidget(parent), _part(part), _state(state) {
   setObjectName(part == Part::panel ? QStringLiteral("player-trade-panel") : QStringLiteral("player-trade-invite"));
   // A click on the window leaves the keyboard with the world (the hero still

@@ -24,7 +24,7 @@ class PlayerTradeView final : public QWidget, public ShownControls {
   [[nodiscard]] std::vector<ShownControl> shownControls() const override;
   enum class Part { inviteBanner, panel };
 
-  PlayerTradeView(Part part, PlayerTradeState& state, std::string dataFolder, QWidget* parent);
+  PlayerTradeView(Part part, PlayerTradeState& state, QWidget* parent);
   ~PlayerTradeView() override;
 
   // Shows or hides itself as the state says, over its box of the parent.

@@ -121,8 +121,8 @@ void GameView::buildInventoryScreens() {
   _marketplace = new MarketplaceOverlay(std::move(market), this);
   _marketplace->setGeometry(rect());
   // The trade with another player: its invitation over the game, its window under it.
-  _tradeInvite = new PlayerTradeView(PlayerTradeView::Part::inviteBanner, _root->playerTrade(), _dataFolder, this);
-  _tradePanel = new PlayerTradeView(PlayerTradeView::Part::panel, _root->playerTrade(), _dataFolder, this);
+  _tradeInvite = new PlayerTradeView(PlayerTradeView::Part::inviteBanner, _root->playerTrade(), this);
+  _tradePanel = new PlayerTradeView(PlayerTradeView::Part::panel, _root->playerTrade(), this);
   _tradePanel->releaseKeys = [this] { focusWorld(); };
   _tradePanel->sessionChanged = [this] { mirrorTrade(); };
   _tradePanel->passKey = [this](QKeyEvent* event) {
