@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
 #include <algorithm>
@@ -197,6 +198,29 @@ TEST_F(TradeGoldRow, AnOwnTileShowsTheItemAsTheBagDoesWithItsEnhancementAndAWand
   EXPECT_NE(plain, ownTile(*this, row(sword, 7, std::nullopt))) << "a +7 blade glows where a plain one does not";
   EXPECT_NE(ownTile(*this, row(wand, 0, "fire")), ownTile(*this, row(wand, 0, "ice")))
       << "a fire wand is told from an ice wand";
+}
+
+TEST_F(TradeGoldRow, AnEnhancedTilesGlowBreathesWithTheClock) {
+  sim::CatalogBootstrap::ensureLoaded();
+  ItemSprites::setDataFolder(testsupport::dataFolder());
+  const std::int64_t sword = firstWeapon(false);
+  ASSERT_NE(sword, 0);
+  hero.inventory = {sim::HeadlessInventoryEntry{.itemInstanceId = "itm_1", .itemClassId = sword, .count = 1,
+                                                .enhanceLevel = 7}};
+  PlayerTradeView view(PlayerTradeView::Part::panel, state, &host);
+  state.applyUpdated({.actorId = "ada-1", .tradeId = "t", .offerRevision = 2});
+  const auto tile = [&view] {
+    const QImage shot = view.grab().toImage();
+    return shot.copy(view.controlRect("trade-own-0").toAlignedRect());
+  };
+  // Three looks spread over a third of a breath: a glow frozen at one phase
+  // shows the same picture each time.
+  const QImage first = tile();
+  QTest::qWait(350);
+  const QImage second = tile();
+  QTest::qWait(450);
+  const QImage third = tile();
+  EXPECT_TRUE(first != second || second != third) << "the +7 blade's glow moves while the window shows it";
 }
 
 TEST_F(TradeGoldRow, AStacksCountIsOutlinedSoItReadsOverAnyPicture) {

@@ -226,6 +226,33 @@ TEST_F(SalvageRules, AnEnhancedItemBreathesOnTheGrid) {
   EXPECT_NE(before, after);
 }
 
+// A stack's count reads over any picture: light figures at the tile's
+// bottom right inside a black rim, darker than the tile's own fill.
+TEST_F(SalvageRules, AStacksCountIsOutlined) {
+  ItemSprites::setDataFolder(dataFolder());
+  hero.inventory.clear();
+  hero.inventory.push_back(row(kBlessedGem, 12));
+  TopOverlayStateManager manager;
+  SalvagePanelState::Ports ports;
+  ports.hero = [this] { return &hero; };
+  SalvageScreenView view(std::move(ports), board, manager, nullptr);
+  view.resize(1280, 720);
+  const QImage shot = view.grab().toImage();
+  salvageKeepPicture(QPixmap::fromImage(shot), "salvage-count.png");
+  const QRect tile = view.tileRect(0).toAlignedRect();
+  int light = 0;
+  int rim = 0;
+  for (int y = tile.bottom() - 14; y < tile.bottom(); ++y) {
+    for (int x = tile.right() - 20; x < tile.right(); ++x) {
+      const QColor c = shot.pixelColor(x, y);
+      if (c.red() > 0xB0 && c.green() > 0xA0) ++light;
+      if (std::max({c.red(), c.green(), c.blue()}) < 0x0C) ++rim;
+    }
+  }
+  EXPECT_GT(light, 3) << "the figures stand at the bottom right";
+  EXPECT_GT(rim, 3) << "a black rim lies around them";
+}
+
 // A long ledger scrolls between its header and its button: every material
 // that came back is listed, and the warnings below them are whole. What came
 // back is counted in large gold figures, what went in in quiet parchment.

@@ -276,8 +276,7 @@ void SalvageScreenView::paintEvent(QPaintEvent*) {
       const QString label = marked && *marked < e.count
                                 ? QString::number(*marked) + QStringLiteral("/") + QString::number(e.count)
                                 : QString::number(e.count);
-      drawLine(p, QRectF(r.left() + 3, r.bottom() - 15, r.width() - 6, 13), label, 10, marked ? kGold : kLight,
-               Qt::AlignRight | Qt::AlignVCenter, QFont::Bold);
+      outlinedCount(p, r, label, 11, marked ? kGold : kText);
     }
     p.setOpacity(1.0);
     if (_pressedTile == i && holdProgress > 0) {

@@ -60,14 +60,8 @@ void paintAmountSlider(QPainter& p, const QRectF& area, const AmountSliderLayout
   if (state.hint()) pp::drawLine(p, l.hint, pp::uiText(*state.hint()), 11, pp::kMuted);
   pp::drawLine(p, l.value, QString::fromStdString(state.readout()), 18, pp::kGold, Qt::AlignCenter, QFont::DemiBold);
   // The steps are a minus and a plus icon of 18 pixels, dimmed at their end.
-  const auto step = [&p](const QRectF& r, char16_t glyph, bool enabled) {
-    pp::frameBox(p, r, pp::withAlpha(pp::kButtonDark, 0.8), pp::kCellBorder, 5);
-    p.setFont(theme::iconFont(18));
-    p.setPen(enabled ? pp::kLight : pp::kMuted);
-    p.drawText(r, Qt::AlignCenter, QString(QChar(glyph)));
-  };
-  step(l.minus, theme::icon::minus, state.amount() > 1);
-  step(l.plus, theme::icon::plus, state.amount() < state.maximum());
+  pp::iconButton(p, l.minus, theme::icon::minus, state.amount() > 1, 18);
+  pp::iconButton(p, l.plus, theme::icon::plus, state.amount() < state.maximum(), 18);
   const QRectF track = l.track;
   p.setPen(Qt::NoPen);
   p.setBrush(pp::kCellBorder);

@@ -302,13 +302,13 @@ void ExchangeOverlay::paintAll(QPainter& p) {
   const QRectF more(cx, ry, 34, 32);
   const QRectF max(cx + 40, ry, 60, 32);
   const bool canLess = s.amount() >= 2;
-  button(p, less, QStringLiteral("-"), false, canLess);
+  iconButton(p, less, theme::icon::minus, canLess);
   _controls.push_back({less, "exchange-less", [this] { _ports.state->setAmount(_ports.state->amount() - 1); },
                        canLess});
   frameBox(p, field, kCellFill, hasFocus() ? kGold : kCellBorder, 4);
   drawLine(p, field, qText(_amountText), 14, kText, Qt::AlignCenter);
   _controls.push_back({field, "exchange-amount", nullptr});
-  button(p, more, QStringLiteral("+"), false, true);
+  iconButton(p, more, theme::icon::plus, true);
   _controls.push_back({more, "exchange-more", [this] { _ports.state->setAmount(_ports.state->amount() + 1); }});
   button(p, max, uiText("Max"), false, true);
   _controls.push_back({max, "exchange-max", [this, have] { _ports.state->setAmount(_ports.state->maxAmount(have)); }});

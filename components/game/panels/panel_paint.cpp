@@ -1,11 +1,13 @@
 #include "components/game/panels/panel_paint.h"
 
 #include <QFontMetricsF>
+#include <QPainterPath>
 #include <algorithm>
 
 #include "client/l10n/l10n.h"
 #include "client/ui/theme.h"
 #include "client/ui/ui_text.h"
+#include "components/game/hud/hud_views.h"
 
 namespace quill::client::panel_paint {
 
@@ -53,6 +55,16 @@ void button(QPainter& p, const QRectF& r, const QString& label, bool primary, bo
   }
 }
 
+void iconButton(QPainter& p, const QRectF& r, char16_t glyph, bool enabled, double px) {
+  if (r.isEmpty()) return;
+  frameBox(p, r, withAlpha(kButtonDark, 0.8), kCellBorder, 5);
+  p.save();
+  p.setFont(theme::iconFont(px));
+  p.setPen(enabled ? kLight : kMuted);
+  p.drawText(r, Qt::AlignCenter, QString(QChar(glyph)));
+  p.restore();
+}
+
 void goldCoin(QPainter& p, const QRectF& disc) {
   const double d = disc.width();
   p.save();
@@ -63,6 +75,27 @@ void goldCoin(QPainter& p, const QRectF& disc) {
   p.setPen(QPen(kGold.darker(130), 1));
   p.setBrush(Qt::NoBrush);
   p.drawEllipse(disc.adjusted(d * 0.22, d * 0.22, -d * 0.22, -d * 0.22));
+  p.restore();
+}
+
+void outlinedCount(QPainter& p, const QRectF& tile, const QString& count, double px, const QColor& color) {
+  // Lining figures: the interface face's old-style ones sink to its small letters' height.
+  QFont font = theme::figuresFont(px, QFont::Bold);
+  const QFontMetricsF metrics(font);
+  const QPointF baseline(tile.right() - 2 - metrics.horizontalAdvance(count), tile.bottom() - 1 - metrics.descent());
+  QPainterPath path;
+  path.addText(baseline, font, count);
+  const double rim = OutlinedNumberText::strokeWidthFor(px);
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(QColor(0, 0, 0, 90), rim + 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.drawPath(path.translated(0, 1));
+  p.setPen(QPen(QColor(0, 0, 0, 230), rim, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.drawPath(path);
+  p.setPen(Qt::NoPen);
+  p.setBrush(color);
+  p.drawPath(path);
   p.restore();
 }
 

@@ -35,7 +35,13 @@ void drawLine(QPainter& p, const QRectF& box, const QString& text, double px, co
 void frameBox(QPainter& p, const QRectF& r, const QColor& fill, const QColor& border, double radius = 4,
               double width = 1);
 void button(QPainter& p, const QRectF& r, const QString& label, bool primary, bool enabled, bool destructive = false);
+// An outlined button showing one icon of the icon font, `px` high, dimmed while disabled.
+void iconButton(QPainter& p, const QRectF& r, char16_t glyph, bool enabled, double px = 16);
 // A gold coin filling the disc: a darker rim and an inner ring.
 void goldCoin(QPainter& p, const QRectF& disc);
+// A stack's count at a tile's bottom right (2 from its right, 1 from its
+// foot), `px` high: the colour over a black rim and a soft dark shadow, so
+// it reads over any item picture.
+void outlinedCount(QPainter& p, const QRectF& tile, const QString& count, double px = 9, const QColor& color = kText);
 
 }  // namespace quill::client::panel_paint

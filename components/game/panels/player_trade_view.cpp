@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QDateTime>
 #include <QPainterPath>
 #include <QWheelEvent>
 #include <algorithm>
@@ -28,29 +29,6 @@ QString playerTradeQ(const std::string& s) {
   return QString::fromStdString(s);
 }
 
-// A stack's count at the tile's bottom right, 9 high: light over a black rim
-// and a soft dark shadow, so it reads over any item picture.
-void paintTileCount(QPainter& p, const QRectF& tile, const QString& count) {
-  QFont font = theme::interfaceFont(9, QFont::Bold);
-  const QFontMetricsF metrics(font);
-  const QPointF baseline(tile.right() - 2 - metrics.horizontalAdvance(count), tile.bottom() - 1 - metrics.descent());
-  QPainterPath path;
-  path.addText(baseline, font, count);
-  p.save();
-  p.setRenderHint(QPainter::Antialiasing, true);
-  p.setBrush(Qt::NoBrush);
-  p.setPen(QPen(QColor(0, 0, 0, 90), OutlinedNumberText::strokeWidthFor(9) + 2, Qt::SolidLine, Qt::RoundCap,
-                Qt::RoundJoin));
-  p.drawPath(path.translated(0, 1));
-  p.setPen(QPen(QColor(0, 0, 0, 230), OutlinedNumberText::strokeWidthFor(9), Qt::SolidLine, Qt::RoundCap,
-                Qt::RoundJoin));
-  p.drawPath(path);
-  p.setPen(Qt::NoPen);
-  p.setBrush(kText);
-  p.drawPath(path);
-  p.restore();
-}
-
 }  // namespace
 
 // The item pictures come from the folder the game screen gave the item sprites.
@@ -66,6 +44,9 @@ PlayerTradeView::PlayerTradeView(Part part, PlayerTradeState& state, QWidget* pa
     if (sessionChanged) sessionChanged();
   });
   if (parent != nullptr) parent->installEventFilter(this);
+  _shownAtMs = QDateTime::currentMSecsSinceEpoch();
+  _pulse.setInterval(33);
+  connect(&_pulse, &QTimer::timeout, this, [this] { update(); });
 }
 
 PlayerTradeView::~PlayerTradeView() {
@@ -107,6 +88,7 @@ void PlayerTradeView::follow() {
       _goldDialog = false;
       _goldText.clear();
     }
+    _pulse.stop();
     hide();
     return;
   }
@@ -132,12 +114,15 @@ void PlayerTradeView::paintEvent(QPaintEvent* /*event*/) {
 
 void PlayerTradeView::paintAll(QPainter& p) {
   _controls.clear();
+  _pulsing = false;
   p.setRenderHint(QPainter::Antialiasing, true);
   if (_part == Part::inviteBanner) {
     paintBanner(p);
   } else {
     paintPanel(p);
   }
+  if (_pulsing && !_pulse.isActive()) _pulse.start();
+  if (!_pulsing && _pulse.isActive()) _pulse.stop();
 }
 
 void PlayerTradeView::paintBanner(QPainter& p) {
@@ -178,10 +163,12 @@ double PlayerTradeView::paintColumn(QPainter& p, const QRectF& r, const QString&
     if (s.itemClassId > 0) {
       // The tile shows the item as the bag does: its look, tier, enhancement
       // and a wand's element, so an offered +7 blade is told from a plain one.
-      const BagItemIcon icon = bagItemIcon(s);
+      BagItemIcon icon = bagItemIcon(s);
+      icon.marks.phase = ItemSprites::pulsePhase(QDateTime::currentMSecsSinceEpoch() - _shownAtMs);
+      _pulsing = _pulsing || icon.marks.enhanceLevel >= 1;
       ItemSprites::paint(p, tile.adjusted(2, 2, -2, -2), icon.artClassId, icon.marks);
     }
-    if (s.count > 1) paintTileCount(p, tile, QString::number(s.count));
+    if (s.count > 1) outlinedCount(p, tile, QString::number(s.count));
     if (own) {
       _controls.push_back({tile, "trade-own-" + std::to_string(i), [this, id] { _state.toggleBagOffer(id); }});
     } else {

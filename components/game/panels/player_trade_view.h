@@ -7,6 +7,7 @@
 // the trade state's; this draws it and sends its taps and keys there.
 #include <QImage>
 #include <QRectF>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -87,6 +88,11 @@ class PlayerTradeView final : public QWidget, public ShownControls {
   // The box the two columns scroll in, as last painted.
   QRectF _columns;
   double _scrollMax = 0;
+  // An enhanced item on either side breathes while the panel shows it: its
+  // glow's phase is the panel's clock, and the clock asks for frames.
+  QTimer _pulse;
+  std::int64_t _shownAtMs = 0;
+  bool _pulsing = false;
 };
 
 }  // namespace quill::client
