@@ -19,6 +19,7 @@
 #include "sim/items/passive_families.h"
 #include "sim/items/unique_item_rules.h"
 #include "sim/items/unique_weapon_ability.h"
+#include "sim/monsters/monster_special_spells.h"
 #include "sim/monsters/summon_authority.h"
 #include "sim/party/arena_authority.h"
 #include "sim/party/reputation.h"
@@ -314,7 +315,11 @@ std::vector<SimEvent> SpellRulePorts::tickFinalTraps(HeadlessDungeonState& world
 double SpellRulePorts::finalTrapDurationSeconds() {
   return FinalTrapAuthority::durationSeconds();
 }
-void SpellRulePorts::cleanseMonsterDebuffs(HeadlessDungeonState&, const std::string&) {}
+// A heal or the breath of the forest washes off what monster spells left:
+// their damage over time and their slow.
+void SpellRulePorts::cleanseMonsterDebuffs(HeadlessDungeonState& world, const std::string& actorId) {
+  MonsterSpecialSpellAuthority::cleanseMonsterDebuffs(world, actorId);
+}
 std::vector<SimEvent> SpellRulePorts::tickMonsterDots(HeadlessDungeonState&, double) {
   return {};
 }
