@@ -19,8 +19,11 @@ MonsterSpellsState& monsterSpellsState() {
   return s;
 }
 
+// A nested effect written as anything but an object is simply absent: the
+// spell keeps its other effects and the catalog still loads.
 const Json* subObject(const Json& o, const char* key) {
-  return readObject(o, key);
+  const Json* v = member(o, key);
+  return v != nullptr && v->is_object() ? v : nullptr;
 }
 
 }  // namespace

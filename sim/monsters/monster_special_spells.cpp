@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "imports/creature_balance.h"
+#include "sim/combat/actor_status.h"
 #include "sim/combat/attack_rules.h"
 #include "sim/monsters/monster_authority.h"
 
@@ -80,22 +81,22 @@ void applyToActor(HeadlessDungeonState& w, MonsterCombatPorts& ports, HeadlessMo
     const MonsterDotState& kept = w.monsterDotBook.apply(v.id, state);
     events.emplace_back(statusEvent(v, m, d, "damage_over_time", kept.remainingSeconds()));
   }
+  // Slows, stuns and snares go through the actor's own rules, so crowd
+  // control reduction and stun resistance shorten them as they shorten a
+  // player's spells.
   if (d.slow && d.slow->duration > 0) {
-    const double factor = 1 - std::clamp(d.slow->percent, 0.0, 95.0) / 100;
-    v.slowSeconds = std::max(v.slowSeconds, d.slow->duration);
-    v.slowFactor = std::min(v.slowFactor, factor);
+    ActorStatus::applySlow(v, d.slow->duration, 1 - std::clamp(d.slow->percent, 0.0, 95.0) / 100);
     if (v.slowSeconds > 0) events.emplace_back(statusEvent(v, m, d, "slow", v.slowSeconds, v.slowSeconds, v.slowFactor));
   }
-  if (d.stunDuration && *d.stunDuration > 0 && !(v.monsterStunImmunitySeconds > 0)) {
-    v.stunSeconds = std::max(v.stunSeconds, *d.stunDuration);
-    v.stopLifeDrain();
-    v.stopConsumeSoul();
+  if (d.stunDuration && *d.stunDuration > 0 && !(v.monsterStunImmunitySeconds > 0) &&
+      ActorStatus::applyIncomingStunToActor(w, v.id, *d.stunDuration)) {
     v.monsterStunImmunitySeconds = MonsterSpecialSpellAuthority::stunImmunityFor(v.stunSeconds);
     events.emplace_back(statusEvent(v, m, d, "stun", v.stunSeconds));
   }
   if (d.snareDuration && *d.snareDuration > 0) {
-    v.snareSeconds = std::max(v.snareSeconds, *d.snareDuration);
-    if (v.snareSeconds > 0) events.emplace_back(statusEvent(v, m, d, "snare", v.snareSeconds));
+    if (const double snared = ActorStatus::applySnare(v, *d.snareDuration); snared > 0) {
+      events.emplace_back(statusEvent(v, m, d, "snare", snared));
+    }
   }
 }
 

@@ -32,7 +32,6 @@
 #include "sim/map/move_rules.h"
 #include "sim/monsters/combat_backed_monster_ports.h"
 #include "sim/monsters/monster_authority.h"
-#include "sim/monsters/monster_special_spells.h"
 #include "sim/monsters/virtual_player_authority.h"
 #include "sim/npc/npc_authority.h"
 #include "sim/party/arena_authority.h"
@@ -125,12 +124,11 @@ std::vector<SimEvent> botDecisions(MutableWorldSim& sim, double) {
   return events;
 }
 
-// The monsters' damage over time on players, then every monster's turn with
-// what the bots left of the budget. The actors' step windows run out here too.
+// Every monster's turn with what the bots left of the budget. The actors'
+// step windows run out here too. The monsters' damage over time on players
+// ticked already with the other effects over time, in the spell buff step.
 std::vector<SimEvent> monsters(MutableWorldSim& sim, double dt) {
-  std::vector<SimEvent> events = MonsterSpecialSpellAuthority::tickDots(sim.world(), sim.monsterCombatPorts(), dt);
-  appendAll(events, MonsterAuthority::tick(sim.world(), sim.monsterCombatPorts(), sim.pathBudget(), dt));
-  return events;
+  return MonsterAuthority::tick(sim.world(), sim.monsterCombatPorts(), sim.pathBudget(), dt);
 }
 
 std::vector<SimEvent> spawnNodes(MutableWorldSim& sim, double dt) {

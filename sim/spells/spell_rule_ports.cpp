@@ -19,6 +19,8 @@
 #include "sim/items/passive_families.h"
 #include "sim/items/unique_item_rules.h"
 #include "sim/items/unique_weapon_ability.h"
+#include "sim/monsters/combat_backed_monster_ports.h"
+#include "sim/monsters/monster_special_spells.h"
 #include "sim/monsters/summon_authority.h"
 #include "sim/party/arena_authority.h"
 #include "sim/party/reputation.h"
@@ -314,9 +316,17 @@ std::vector<SimEvent> SpellRulePorts::tickFinalTraps(HeadlessDungeonState& world
 double SpellRulePorts::finalTrapDurationSeconds() {
   return FinalTrapAuthority::durationSeconds();
 }
-void SpellRulePorts::cleanseMonsterDebuffs(HeadlessDungeonState&, const std::string&) {}
-std::vector<SimEvent> SpellRulePorts::tickMonsterDots(HeadlessDungeonState&, double) {
-  return {};
+// A heal or the breath of the forest washes off what monster spells left:
+// their damage over time and their slow.
+void SpellRulePorts::cleanseMonsterDebuffs(HeadlessDungeonState& world, const std::string& actorId) {
+  MonsterSpecialSpellAuthority::cleanseMonsterDebuffs(world, actorId);
+}
+// Monster spells' damage over time strikes through the combat rules, as the
+// monsters' own blows do.
+std::vector<SimEvent> SpellRulePorts::tickMonsterDots(HeadlessDungeonState& world, double dt) {
+  if (world.monsterDotBook.isEmpty()) return {};
+  CombatBackedMonsterPorts ports(world);
+  return MonsterSpecialSpellAuthority::tickDots(world, ports, dt);
 }
 
 SpellRulePorts& SpellRulePorts::defaults() {

@@ -274,6 +274,25 @@ TEST(MonsterSpellTest, DefinitionReading) {
   EXPECT_THROW((void)spell(R"({"id": 4, "range": "far"})"), ContentError);
 }
 
+// A nested effect that is not an object is left out; the rest of the spell
+// stands and nothing aborts the catalog.
+TEST(MonsterSpellTest, NestedEffectsThatAreNotObjectsAreAbsent) {
+  const auto spell = MonsterSpellDefinition::fromJson(Json::parse(
+      R"({"id": 4, "impact_damage_max": 6, "stun": 2, "snare": [1], "slow": "40", "dot": true,
+          "summon": 12})"));
+  ASSERT_TRUE(spell);
+  EXPECT_EQ(spell->impactDamageMax, 6);
+  EXPECT_FALSE(spell->stunDuration);
+  EXPECT_FALSE(spell->snareDuration);
+  EXPECT_FALSE(spell->slow);
+  EXPECT_FALSE(spell->dot);
+  EXPECT_FALSE(spell->summon);
+  MonsterSpellCatalog::loadFromDecoded(Json::parse(
+      R"({"monster_spells": [{"id": 3, "impact_damage_max": 4, "stun": 1}, {"id": 5, "stun": {"duration": 1}}]})"));
+  EXPECT_EQ(MonsterSpellCatalog::byId().size(), 2u);
+  MonsterSpellCatalog::clear();
+}
+
 TEST(MonsterSpellTest, CatalogIdsAndResolution) {
   MonsterSpellCatalog::loadFromDecoded(Json::parse(R"({"monster_spells": [
       {"id": 3, "impact_damage_max": 4}, {"id": 5, "stun": {"duration": 1}}, {"id": 4, "shape": "ball"}]})"));

@@ -3,6 +3,7 @@
 #include "monsters/monster_fixture.h"
 #include "sim/monsters/monster_authority.h"
 #include "sim/monsters/monster_special_spells.h"
+#include "sim/items/unique_item_rules.h"
 
 namespace quill::sim::testing {
 namespace {
@@ -160,6 +161,43 @@ TEST_F(MonsterSpells, InstantSpellHitsItsTargetWithinRange) {
   EXPECT_FALSE(MonsterSpecialSpellAuthority::canCast(*t.world, m, p, spit));
   p.x = 11 * 16;
   EXPECT_TRUE(MonsterSpecialSpellAuthority::canCast(*t.world, m, p, spit));
+}
+
+// A monster's slow, stun and snare are shortened by the victim's crowd
+// control reduction just as a player's are; a stun that takes hold arms the
+// immunity from the shortened stun.
+TEST_F(MonsterSpells, CrowdControlReductionShortensMonsterSpellSlowStunAndSnare) {
+  UniqueAbilityCatalog::registerAbility(7302, [] {
+    UniqueWeaponAbility a;
+    a.crowdControlReductionPercent = 50;
+    return a;
+  }());
+  HeadlessActor& p = t.addActor("p", 1, 8, 5);
+  p.equipment[4] = HeadlessInventoryEntry{.itemClassId = 7302};
+  HeadlessActor& bare = t.addActor("bare", 1, 8, 7);
+  HeadlessMonsterSnapshot& m = placeMonster(*t.world, 13, 1, 5, 5);
+  const auto spell = MonsterSpellDefinition::fromJson(nlohmann::json::parse(
+      R"({"id": 900, "shape": "instant", "range": 6, "slow": {"duration": 4, "percent": 40},
+          "stun": {"duration": 2}, "snare": {"duration": 4}})"));
+  ASSERT_TRUE(spell.has_value());
+  struct Case {
+    HeadlessActor* victim;
+    double slow, stun, snare;
+  };
+  for (const Case& c : {Case{&p, 2, 1, 2}, Case{&bare, 4, 2, 4}}) {
+    SeededRandom random(3);
+    const auto events = MonsterSpecialSpellAuthority::cast(*t.world, plainMonsterPorts(), m, *c.victim, *spell, random);
+    EXPECT_DOUBLE_EQ(c.victim->slowSeconds, c.slow) << c.victim->id;
+    EXPECT_DOUBLE_EQ(c.victim->slowFactor, 0.6) << c.victim->id;
+    EXPECT_DOUBLE_EQ(c.victim->stunSeconds, c.stun) << c.victim->id;
+    EXPECT_DOUBLE_EQ(c.victim->snareSeconds, c.snare) << c.victim->id;
+    EXPECT_DOUBLE_EQ(c.victim->monsterStunImmunitySeconds, c.stun + 4) << c.victim->id;
+    std::vector<std::pair<std::string, double>> reported;
+    for (const auto& e : eventsOf<ActorDamagedEvent>(events)) reported.emplace_back(*e.statusKind, e.statusSeconds);
+    const std::vector<std::pair<std::string, double>> expected = {{"slow", c.slow}, {"stun", c.stun}, {"snare", c.snare}};
+    EXPECT_EQ(reported, expected) << c.victim->id;
+  }
+  UniqueAbilityCatalog::clear();
 }
 
 TEST(MonsterDotBookRules, RefreshEvictionAndTicks) {

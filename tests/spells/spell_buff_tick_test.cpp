@@ -24,6 +24,7 @@ class SpellBuffTickTest : public SpellTest {
       {"id": 9005, "manaCost": 0, "cooldownSeconds": 0, "speedBonus": 100, "manaPerSecond": 5,
        "manaDrainPercentPerTick": 10},
       {"id": 9006, "manaCost": 0, "cooldownSeconds": 0, "speedBonus": 50},
+      {"id": 9034, "manaCost": 0, "cooldownSeconds": 0, "range": 7},
       {"id": 9035, "manaCost": 0, "cooldownSeconds": 0, "buffDurationSeconds": 3, "tickIntervalSeconds": 1,
        "power": {"healBase": 10, "healPerLevel": 0}},
       {"id": 9038, "manaCost": 0, "cooldownSeconds": 0, "manaPerSecond": 4},
@@ -216,6 +217,28 @@ TEST_F(SpellBuffTickTest, BreathOfForestPulsesEverySecondForItsDuration) {
   a.breathOfForestSeconds = 0;
   ticks(20);
   EXPECT_LT(a.hp - settled, perPulse) << "no pulse after the breath ran out";
+}
+
+// A friend's heal and the breath of the forest wash off what monster spells
+// left on the player: their damage over time and their slow; the immunity to
+// their next stun stays.
+TEST_F(SpellBuffTickTest, FriendHealAndBreathWashOffMonsterSpellDotsAndSlow) {
+  hero("healer", 5, 5);
+  for (const std::int64_t spell : {9034, 9035}) {
+    const std::string id = "v" + std::to_string(spell);
+    HeadlessActor& v = hero(id, 6, spell == 9034 ? 5 : 6);
+    t.world->monsterDotBook.apply(id, MonsterDotState{42, 7, DamageElement::fire, 3, 5, 1.0, 4, 0, 0});
+    v.slowSeconds = 3;
+    v.slowFactor = 0.6;
+    v.monsterStunImmunitySeconds = 2;
+    ASSERT_EQ(castReason(sim.submitIntent(CastSpellIntent{.actorId = "healer", .spellId = spell, .targetActorId = id})),
+              "<accepted>")
+        << spell;
+    EXPECT_TRUE(t.world->monsterDotBook.dotsOn(id).empty()) << spell;
+    EXPECT_DOUBLE_EQ(v.slowSeconds, 0) << spell;
+    EXPECT_DOUBLE_EQ(v.slowFactor, 1) << spell;
+    EXPECT_DOUBLE_EQ(v.monsterStunImmunitySeconds, 2) << spell;
+  }
 }
 
 // A row that leaves the interval out, or gives 0, pulses at the world's

@@ -156,6 +156,33 @@ TEST_F(SpellWorldTest, ZonePulsesUntilItExpires) {
   EXPECT_TRUE(t.world->spells.scorchingEarthZones.empty());
 }
 
+// Monster spells' damage over time on a player ticks with the other effects
+// over time, before the ground zones pulse, in the same step.
+TEST_F(SpellWorldTest, MonsterDotsOnPlayersTickBeforeTheGroundZonesPulse) {
+  caster("c", "fireMage");
+  HeadlessActor& p = caster("p", "swordsman", 20, 20);
+  auto& m = monster(1, 14, 10, 1000);
+  ASSERT_EQ(castReason(sim().submitIntent(CastSpellIntent{"c", 9055, {}, {}, 14, 10})), "<accepted>");
+  t.world->monsterDotBook.apply("p", MonsterDotState{42, 7, DamageElement::fire, 1, 1, 0.05, 200, 0, 0});
+  const std::int64_t before = p.hp;
+  int stepsWithBoth = 0;
+  for (int i = 0; i < 60; ++i) {
+    const auto events = sim().tick(0.05);
+    std::optional<std::size_t> dot, zone;
+    for (std::size_t k = 0; k < events.size(); ++k) {
+      if (const auto* d = events[k].as<ActorDamagedEvent>(); d && d->actorId == "p" && !dot) dot = k;
+      if (const auto* z = events[k].as<EntityDamagedEvent>(); z && z->entityId == m.entityId && !zone) zone = k;
+    }
+    EXPECT_TRUE(dot.has_value()) << "step " << i;
+    if (dot && zone) {
+      ++stepsWithBoth;
+      EXPECT_LT(*dot, *zone) << "step " << i;
+    }
+  }
+  EXPECT_GE(stepsWithBoth, 2);
+  EXPECT_LT(p.hp, before);
+}
+
 TEST_F(SpellWorldTest, BuffTogglesOnAndOff) {
   HeadlessActor& c = caster("c", "iceMage");
   auto on = eventsOf<SpellCastEvent>(sim().submitIntent(CastSpellIntent{"c", 9031}));
