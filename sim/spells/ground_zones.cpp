@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "imports/spell_balance.h"
+#include "sim/combat/actor_status.h"
 #include "sim/combat/combat_math.h"
 #include "sim/core/numbers.h"
 #include "sim/spells/projectile_geometry.h"
@@ -59,10 +60,7 @@ std::vector<SimEvent> deliverPulse(SpellContext ctx, ScorchingEarthZone& z) {
       std::int64_t& count = z.hitCounts["actor:" + id];
       if (++count == 5) stunned = ctx.ports.applyIncomingStunToActor(ctx.world, id, 2.0, true);
     }
-    if (slows) {
-      a->slowSeconds = std::max(a->slowSeconds, slowSeconds);
-      a->slowFactor = std::min(a->slowFactor, std::clamp(slowFactor, 0.0, 1.0));
-    }
+    if (slows) ActorStatus::applySlow(*a, slowSeconds, slowFactor);
     events.emplace_back(
         ActorDamagedEvent{.actorId = id,
                           .damageDealt = hit->damageTaken,
@@ -106,14 +104,7 @@ std::vector<SimEvent> deliverPulse(SpellContext ctx, ScorchingEarthZone& z) {
     bool stunned = false;
     if (z.spellId == 9055) {
       std::int64_t& count = z.hitCounts["monster:" + std::to_string(id)];
-      if (++count == 5) {
-        const double s = reducedStunDuration(2.0, m->resistances.stunReductionPercent);
-        if (s > 0) {
-          m->stunRemainingSeconds = std::max(m->stunRemainingSeconds, s);
-          m->confusionLocked = false;
-          stunned = true;
-        }
-      }
+      if (++count == 5) stunned = m->applyIncomingStun(2.0) > 0;
     }
     events.emplace_back(
         EntityDamagedEvent{.entityId = id,
@@ -268,10 +259,8 @@ std::vector<SimEvent> tickThornsOverlays(SpellContext ctx, double dt) {
       }
       continue;
     }
-    if (const auto cc = ctx.ports.skillCrowdControlFor(*owner, 9011)) {
-      a->slowSeconds = std::max(a->slowSeconds, cc->seconds);
-      a->slowFactor = std::min(a->slowFactor, std::clamp(cc->slowFactor, 0.0, 1.0));
-    }
+    if (const auto cc = ctx.ports.skillCrowdControlFor(*owner, 9011))
+      ActorStatus::applySlow(*a, cc->seconds, cc->slowFactor);
     const auto hit = ctx.ports.applyActorHit(
         ctx.world, id, CombatMath::applyPvpDamageReduction(t->damage, owner->level()), t->sourceActorId);
     if (!hit) continue;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "imports/spell_balance.h"
+#include "sim/combat/actor_status.h"
 #include "sim/npc/ward_glyphs.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/spells/projectile_geometry.h"
@@ -154,11 +155,7 @@ void appendKnockbackCrowdControl(SpellContext ctx, HeadlessActor& caster, const 
     if (actor != nullptr) {
       ctx.ports.applyIncomingStunToActor(ctx.world, actor->id, cc->seconds, true);
     } else if (monster != nullptr) {
-      const double s = reducedStunDuration(cc->seconds, monster->resistances.stunReductionPercent);
-      if (s > 0) {
-        monster->stunRemainingSeconds = std::max(monster->stunRemainingSeconds, s);
-        monster->confusionLocked = false;
-      }
+      (void)monster->applyIncomingStun(cc->seconds);
       if (monster->stunRemainingSeconds > 0) {
         out.emplace_back(EntityDamagedEvent{.entityId = monster->entityId,
                                             .element = element,
@@ -169,8 +166,7 @@ void appendKnockbackCrowdControl(SpellContext ctx, HeadlessActor& caster, const 
     }
   } else if (cc->kind == "slow") {
     if (actor != nullptr) {
-      actor->slowSeconds = std::max(actor->slowSeconds, cc->seconds);
-      actor->slowFactor = std::min(actor->slowFactor, std::clamp(cc->slowFactor, 0.0, 1.0));
+      ActorStatus::applySlow(*actor, cc->seconds, cc->slowFactor);
       out.emplace_back(ActorDamagedEvent{.actorId = actor->id,
                                          .hp = actor->hp,
                                          .maxHp = actor->maxHp,
@@ -182,8 +178,7 @@ void appendKnockbackCrowdControl(SpellContext ctx, HeadlessActor& caster, const 
                                          .slowFactor = cc->slowFactor,
                                          .spellId = intent.spellId});
     } else if (monster != nullptr) {
-      monster->slowRemainingSeconds = std::max(monster->slowRemainingSeconds, cc->seconds);
-      monster->slowFactor = std::min(monster->slowFactor, std::clamp(cc->slowFactor, 0.0, 1.0));
+      monster->applySlow(cc->seconds, cc->slowFactor);
       out.emplace_back(EntityDamagedEvent{.entityId = monster->entityId,
                                           .element = element,
                                           .statusKind = "slow",
@@ -260,11 +255,9 @@ std::vector<SimEvent> SpellAuthority::_knockback(SpellContext ctx, const CastSpe
       m->x = static_cast<double>(mv.toX) * 16.0;
       m->y = static_cast<double>(mv.toY) * 16.0;
       ctx.world._reconcileMonsterOccupancy(m->entityId);
-      const double stun = reducedStunDuration(kTravelSeconds, m->resistances.stunReductionPercent);
-      if (stun > 0) {
-        m->stunRemainingSeconds = std::max(m->stunRemainingSeconds, stun);
-        m->confusionLocked = false;
-      }
+      // The slide stuns briefly and ends the path the monster was walking:
+      // its queued steps start from a tile it no longer stands on.
+      (void)m->applyIncomingStun(kTravelSeconds);
       EntitySnapshotEvent snap = spellEntitySnapshot(*m);
       snap.fromX = oldX;
       snap.fromY = oldY;

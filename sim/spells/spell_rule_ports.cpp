@@ -232,6 +232,9 @@ double SpellRulePorts::magicWallSeconds(const HeadlessActor& caster, double base
 double SpellRulePorts::nightDashSeconds(const HeadlessActor& caster, double base) {
   return SkillSpellMods::nightDashSeconds(loadoutOf(caster).get(), base);
 }
+double SpellRulePorts::nightDashConfuseSeconds(const HeadlessActor& caster) {
+  return SkillSpellMods::nightDashConfuseSeconds(loadoutOf(caster).get());
+}
 std::optional<SpellCrowdControl> SpellRulePorts::enemyPushCrowdControl(const HeadlessActor& caster) {
   return spellControlOf(SkillSpellMods::enemyPushCrowdControl(loadoutOf(caster).get()));
 }

@@ -116,6 +116,8 @@ class SpellRulePorts {
   [[nodiscard]] virtual bool overhealToShield(const HeadlessActor* caster);
   [[nodiscard]] virtual double magicWallSeconds(const HeadlessActor& caster, double base);
   [[nodiscard]] virtual double nightDashSeconds(const HeadlessActor& caster, double base);
+  // The confusion seconds of the smoke bomb the night dash leaves; 0 without the skill.
+  [[nodiscard]] virtual double nightDashConfuseSeconds(const HeadlessActor& caster);
   [[nodiscard]] virtual std::optional<SpellCrowdControl> enemyPushCrowdControl(const HeadlessActor& caster);
   [[nodiscard]] virtual std::optional<SpellCrowdControl> skillCrowdControlFor(const HeadlessActor& caster,
                                                                               std::int64_t spellId);

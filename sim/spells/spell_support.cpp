@@ -5,6 +5,8 @@
 
 #include "imports/spell_balance.h"
 #include "sim/core/numbers.h"
+#include "sim/items/inventory_grant.h"
+#include "sim/items/item_stacking.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/spells/ground_zones.h"
 #include "sim/spells/projectile_geometry.h"
@@ -192,23 +194,38 @@ void SpellAuthority::_applyHasteEot(const CastSpellIntent& intent, HeadlessActor
   caster.eotBillingCarry = 0;
 }
 
-std::vector<SimEvent> SpellAuthority::_smokeBomb(SpellContext ctx, const CastSpellIntent& intent,
-                                                 HeadlessActor& caster) {
-  (void)ctx;
-  (void)intent;
-  (void)caster;
-  // The confusion seconds come from a skill node the loadout does not offer
-  // yet; without them the smoke bomb confuses nothing.
-  return {};
+std::vector<SimEvent> SpellAuthority::_smokeBomb(SpellContext ctx, const CastSpellIntent&, HeadlessActor& caster) {
+  const double seconds = ctx.ports.nightDashConfuseSeconds(caster);
+  if (!(seconds > 0)) return {};
+  const std::int64_t cx = caster.tileX(), cy = caster.tileY();
+  std::vector<SimEvent> events;
+  for (std::int64_t id : ctx.world.monsters.keys()) {
+    HeadlessMonsterSnapshot* m = ctx.world.monster(id);
+    if (m == nullptr || !m->alive || m->floorId != caster.floorId || m->isFriendly()) continue;
+    if (chebyshevTileDistance(cx, cy, m->tileX(), m->tileY()) > 2) continue;
+    // A monster that shrugs the whole stun off is neither confused nor told.
+    if (!(m->applyIncomingStun(seconds, true) > 0)) continue;
+    events.emplace_back(EntityDamagedEvent{.entityId = id,
+                                           .element = "physical",
+                                           .statusKind = "confusion",
+                                           .statusSeconds = m->stunRemainingSeconds,
+                                           .spellId = 9032});
+  }
+  return events;
 }
 
-std::vector<SimEvent> SpellAuthority::_conjureAmmo(SpellContext, const CastSpellIntent& intent) {
+std::vector<SimEvent> SpellAuthority::_conjureAmmo(SpellContext ctx, const CastSpellIntent& intent) {
   const auto grant = ConjureAmmo::grantFor(intent.spellId);
   if (!grant) return {};
   LootGrantedEvent e;
   e.actorId = intent.actorId;
   e.itemClassId = grant->itemClassId;
   e.count = grant->count;
+  // The id is planned here, where the bag is known, so the client that
+  // applies the grant puts the arrows into the very stack the world does.
+  if (const HeadlessActor* a = ctx.world.actorState(intent.actorId)) {
+    e.itemInstanceId = planLootGrantInstanceId(a->inventory, a->equipment, &headlessStackableItem, grant->itemClassId);
+  }
   return {SimEvent(std::move(e))};
 }
 

@@ -1,10 +1,14 @@
 // Effects that last: crowd control records and taunts, bleeding and burning,
 // ground zones and thorns, the blood aura, drains and the stalk focus.
+#include "imports/item_balance.h"
+#include "sim/items/item_instance_ids.h"
+#include "sim/items/unique_item_rules.h"
 #include "sim/spells/dot_authority.h"
 #include "sim/spells/ground_zones.h"
 #include "sim/spells/spell_crowd_control.h"
 #include "sim/spells/spell_math.h"
 #include "sim/spells/stalk_focus.h"
+#include "sim/world/headless_event_applier.h"
 #include "spell_fixture.h"
 
 namespace quill::sim::testing {
@@ -26,6 +30,16 @@ class ArenaPorts : public SpellRulePorts {
     sheet.elementProficiency.insert_or_assign("blood", bloodProficiency);
     return sheet;
   }
+};
+
+// A worn ring that halves crowd control (item class 7302, slot 5).
+struct SteadfastRing {
+  SteadfastRing() {
+    UniqueWeaponAbility ring;
+    ring.crowdControlReductionPercent = 50;
+    UniqueAbilityCatalog::registerAbility(7302, ring);
+  }
+  ~SteadfastRing() { UniqueAbilityCatalog::clear(); }
 };
 
 class EffectsTest : public SpellTest {
@@ -352,6 +366,117 @@ TEST(BuffEvents, EachBuffCastReportsItsKindSecondsAndState) {
     EXPECT_EQ(casts.front().mana, a.mana) << c.spellId;
   }
   SpellBalanceData::clear();
+}
+
+TEST_F(EffectsTest, TheSmokeBombOfTheNightDashConfusesWhatStandsWithinTwoTiles) {
+  balance(R"([{"id": 9032, "buffDurationSeconds": 5}])");
+  struct Case {
+    const char* what;
+    SkillAllocation points;
+    double seconds;
+  };
+  const std::vector<Case> cases = {
+      {"without the skill", SkillAllocation{}, 0},
+      {"one node", SkillAllocation{{"smoke_bomb_1", 1}}, 1},
+      {"both nodes", SkillAllocation{{"smoke_bomb_1", 1}, {"smoke_bomb_2", 1}}, 2},
+  };
+  for (const Case& c : cases) {
+    TestWorld w;
+    w.addFloor(1, {"##########", "#........#", "#........#", "#........#", "#........#", "#........#", "##########"});
+    HeadlessActor& dasher = w.addActor("d", 1, 3, 3, HeadlessActorArgs{.hunterClassId = "stalker"});
+    dasher.skillPoints = c.points;
+    const auto spawn = [&](std::int64_t x, std::int64_t y) -> HeadlessMonsterSnapshot& {
+      HeadlessMonsterSnapshot m;
+      m.floorId = 1, m.x = x * 16.0, m.y = y * 16.0, m.hp = m.maxHp = 50;
+      return w.world->spawnMonster(std::move(m));
+    };
+    HeadlessMonsterSnapshot& near = spawn(5, 1);
+    near.chaseStepQueue = {TileXY{4, 1}};
+    HeadlessMonsterSnapshot& far = spawn(6, 3);
+    HeadlessMonsterSnapshot& summon = spawn(4, 4);
+    summon.disposition = MonsterDisposition{"d", "s1"};
+    HeadlessMonsterSnapshot& steadfast = spawn(2, 2);
+    steadfast.resistances.stunReductionPercent = 100;
+    const auto events = SpellAuthority::applyCastSpell(SpellContext{*w.world, ports}, CastSpellIntent{"d", 9032});
+    ASSERT_EQ(castReason(events), "<accepted>") << c.what;
+    const auto told = eventsOf<EntityDamagedEvent>(events);
+    EXPECT_DOUBLE_EQ(near.stunRemainingSeconds, c.seconds) << c.what;
+    EXPECT_EQ(near.confusionLocked, c.seconds > 0) << c.what;
+    EXPECT_DOUBLE_EQ(far.stunRemainingSeconds, 0) << c.what << ": three tiles away";
+    EXPECT_DOUBLE_EQ(summon.stunRemainingSeconds, 0) << c.what << ": a player's summon";
+    EXPECT_DOUBLE_EQ(steadfast.stunRemainingSeconds, 0) << c.what;
+    if (c.seconds == 0) {
+      EXPECT_TRUE(told.empty()) << c.what;
+      continue;
+    }
+    EXPECT_TRUE(near.chaseStepQueue.empty()) << c.what;
+    ASSERT_EQ(told.size(), 1u) << c.what << ": the one confused, the steadfast one untold";
+    EXPECT_EQ(told[0], (EntityDamagedEvent{.entityId = near.entityId,
+                                           .element = "physical",
+                                           .statusKind = "confusion",
+                                           .statusSeconds = c.seconds,
+                                           .spellId = 9032}))
+        << c.what;
+  }
+}
+
+TEST_F(EffectsTest, ConjuredArrowsNameTheStackTheyGoInto) {
+  // Every copy of the world that applies the grant must put the arrows into
+  // the same stack, so the grant carries the id the caster's world planned.
+  struct ArrowCatalog {
+    ArrowCatalog() {
+      ItemBalanceEntry arrows;
+      arrows.id = 436;
+      arrows.kind = ItemKind::ammo;
+      ItemBalanceData::storeProvisional(arrows);
+    }
+    ~ArrowCatalog() { ItemBalanceData::clear(); }
+  } catalog;
+  balance(R"([{"id": 9053}])");
+  const std::string worn = ItemInstanceIds::generate();
+  caster->equipment[kAmmoSlot] = HeadlessInventoryEntry{.itemInstanceId = worn, .itemClassId = 436, .count = 12};
+  auto events = SpellAuthority::applyCastSpell(ctx(), CastSpellIntent{"c", 9053});
+  auto grants = eventsOf<LootGrantedEvent>(events);
+  ASSERT_EQ(grants.size(), 1u);
+  EXPECT_EQ(grants[0].itemInstanceId, worn) << "the worn stack";
+  EXPECT_EQ(grants[0].count, 30);
+
+  caster->equipment.clear();
+  caster->spellCooldowns.clear();
+  caster->offensiveCooldownSeconds = 0;
+  events = SpellAuthority::applyCastSpell(ctx(), CastSpellIntent{"c", 9053});
+  grants = eventsOf<LootGrantedEvent>(events);
+  ASSERT_EQ(grants.size(), 1u);
+  ASSERT_TRUE(grants[0].itemInstanceId.has_value());
+  TestWorld client;
+  client.addFloor(1, {"#####", "#...#", "#####"});
+  HeadlessActor& copy = client.addActor("c", 1, 1, 1);
+  HeadlessEventApplier(*t.world).apply(events);
+  HeadlessEventApplier(*client.world).apply(events);
+  ASSERT_TRUE(caster->equipment.contains(kAmmoSlot));
+  ASSERT_TRUE(copy.equipment.contains(kAmmoSlot));
+  EXPECT_EQ(caster->equipment[kAmmoSlot].itemInstanceId, grants[0].itemInstanceId);
+  EXPECT_EQ(copy.equipment[kAmmoSlot].itemInstanceId, grants[0].itemInstanceId) << "the client's copy agrees";
+}
+
+TEST_F(EffectsTest, GroundFieldsSlowPlayersByTheirCrowdControlReductionAndStunsEndPaths) {
+  balance(R"([{"id": 9055, "ccKind": "slow", "tickIntervalSeconds": 1, "tickMaxTicks": 10}])");
+  const SteadfastRing ring;
+  HeadlessActor& victim = t.addActor("v", 1, 15, 15);
+  victim.lastPlayerAttackAt = t.clock.now();
+  victim.hp = victim.maxHp = 100000;
+  victim.equipment[5] = HeadlessInventoryEntry{.itemClassId = 7302};
+  auto& m = monster(1, 16, 15, 1000);
+  zone(9055, 3, 10);
+  (void)tickAll(20);  // the first pulse
+  EXPECT_DOUBLE_EQ(victim.slowSeconds, 0.5) << "half of the one-second slow";
+  (void)tickAll(60);  // the fourth
+  m.chaseStepQueue = {TileXY{17, 15}};
+  m.chaseGoalTile = TileXY{18, 15};
+  (void)tickAll(20);  // the fifth stuns
+  EXPECT_GT(m.stunRemainingSeconds, 0);
+  EXPECT_TRUE(m.chaseStepQueue.empty());
+  EXPECT_FALSE(m.chaseGoalTile.has_value());
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <set>
 
+#include "sim/items/unique_item_rules.h"
+
 #include "spell_fixture.h"
 
 namespace quill::sim::testing {
@@ -107,6 +109,49 @@ TEST_F(KnockbackTest, SummonsOfTheCasterStay) {
   own.disposition = MonsterDisposition{"c", "s1"};
   (void)SpellAuthority::applyKnockback(ctx(), CastSpellIntent{"c", 9051}, false);
   EXPECT_EQ(own.tileX(), 14);
+}
+
+TEST_F(KnockbackTest, AMovedMonsterForgetsThePathItWasWalking) {
+  // Steps queued from the tile it stood on: followed from the tile it was
+  // dragged to, they would walk it back the way it came.
+  struct Case {
+    const char* what;
+    std::int64_t spellId;
+    bool push;
+  };
+  for (const Case& c : {Case{"pulled", 9051, false}, Case{"pushed", 9052, true}}) {
+    HeadlessMonsterSnapshot& m = monster(1, 12, 10);
+    m.chaseStepQueue = {TileXY{13, 10}, TileXY{14, 10}};
+    m.chaseGoalTile = TileXY{15, 10};
+    (void)SpellAuthority::applyKnockback(ctx(), CastSpellIntent{"c", c.spellId}, c.push);
+    EXPECT_NE(m.tileX(), 12) << c.what;
+    EXPECT_TRUE(m.chaseStepQueue.empty()) << c.what;
+    EXPECT_FALSE(m.chaseGoalTile.has_value()) << c.what;
+    t.world->unregisterMonster(m.entityId);
+  }
+}
+
+TEST_F(KnockbackTest, APullSlowOnAPlayerIsShortenedByTheirCrowdControlReduction) {
+  balance(R"([{"id": 9051, "areaRadius": 5, "ccKind": "slow", "ccDurationSeconds": 4, "ccSlowFactor": 0.5}])");
+  struct SteadfastRing {
+    SteadfastRing() {
+      UniqueWeaponAbility ring;
+      ring.crowdControlReductionPercent = 50;
+      UniqueAbilityCatalog::registerAbility(7302, ring);
+    }
+    ~SteadfastRing() { UniqueAbilityCatalog::clear(); }
+  } ring;
+  HeadlessActor& enemy = t.addActor("e", 1, 14, 10);
+  enemy.lastPlayerAttackAt = t.clock.now();
+  enemy.equipment[5] = HeadlessInventoryEntry{.itemClassId = 7302};
+  HeadlessActor& plain = t.addActor("p", 1, 10, 14);
+  plain.lastPlayerAttackAt = t.clock.now();
+  const auto events = SpellAuthority::applyKnockback(ctx(), CastSpellIntent{"c", 9051}, false);
+  EXPECT_EQ(enemy.tileX(), 11);
+  EXPECT_DOUBLE_EQ(enemy.slowSeconds, 2.0) << "half of the four seconds";
+  EXPECT_DOUBLE_EQ(enemy.slowFactor, 0.5);
+  EXPECT_DOUBLE_EQ(plain.slowSeconds, 4.0);
+  EXPECT_EQ(eventsOf<ActorDamagedEvent>(events).size(), 2u);
 }
 
 }  // namespace
