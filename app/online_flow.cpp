@@ -110,6 +110,7 @@ std::shared_ptr<NetWorldSync> netWorldSyncOver(SimSession& link, std::function<b
       .setPvpEnabled = [&link](bool enabled) { link.setPvpEnabled(enabled); },
       .welcomeCount = [&link] { return link.welcomeCount; }});
   sync->useWorldSky(link.dayNightOriginMs, link.rainingLands);
+  sync->useWorldRates(link.worldRates);
   // The login snapshot came with the welcome, before the game existed.
   if (link.lastSnapshot) sync->applySnapshot(remoteSnapshotOf(*link.lastSnapshot));
   const std::weak_ptr<NetWorldSync> weak = sync;

@@ -78,7 +78,7 @@ std::vector<SimEvent> SkillTreeAuthority::reset(const ResetSkillTreeIntent& inte
   a->skillPoints.clear();
   std::vector<SimEvent> perseverance;
   if (a->perseveranceEnabled) {
-    if (options.reapplyPerseverance != nullptr) {
+    if (options.reapplyPerseverance) {
       perseverance = options.reapplyPerseverance(world, *a);
     } else {
       a->perseveranceBillingCarry = 0;

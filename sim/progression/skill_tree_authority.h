@@ -2,6 +2,7 @@
 // The simulation's rule for spending and unlearning skill points. Every
 // answer is a list of events; a refusal is one skill tree event whose notice
 // is a sentence for the player, repeating the unchanged allocation.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,8 +25,9 @@ struct SkillTreeAuthorityOptions {
   // state event. Unset: the combat rules' sheet rebuild.
   SimEvent (*combatState)(HeadlessDungeonState& world, HeadlessActor& actor) = nullptr;
   // Perseverance switched on again after a reset, so its form follows the
-  // emptied tree. Unset: its timers are zeroed and the stone form dropped.
-  std::vector<SimEvent> (*reapplyPerseverance)(HeadlessDungeonState& world, HeadlessActor& actor) = nullptr;
+  // emptied tree, with the events of the form it leaves. Unset: its timers
+  // are zeroed and the stone form dropped without a word to the client.
+  std::function<std::vector<SimEvent>(HeadlessDungeonState& world, HeadlessActor& actor)> reapplyPerseverance;
 };
 
 class SkillTreeAuthority {

@@ -340,7 +340,13 @@ std::vector<SimEvent> allocateSkillPoint(MutableWorldSim& sim, const SimIntent& 
 }
 
 std::vector<SimEvent> resetSkillTree(MutableWorldSim& sim, const SimIntent& intent) {
-  return SkillTreeAuthority::reset(*intent.as<ResetSkillTreeIntent>(), sim.world());
+  // Perseverance that stays on is switched on again through the spell rules,
+  // so a stone form the emptied tree no longer grants ends with its event.
+  SkillTreeAuthorityOptions options;
+  options.reapplyPerseverance = [&sim](HeadlessDungeonState& world, HeadlessActor& actor) {
+    return SpellAuthority::setPerseverance(SpellContext{world, sim.spellPorts()}, actor, true);
+  };
+  return SkillTreeAuthority::reset(*intent.as<ResetSkillTreeIntent>(), sim.world(), options);
 }
 
 std::vector<SimEvent> npcsAndTargets(MutableWorldSim& sim, double dt) {

@@ -37,6 +37,7 @@
 #include "components/game/map/world_manager.h"
 #include "components/game/net_sync/net_peer_presence.h"
 #include "components/game/net_sync/net_world_sync.h"
+#include "sim/combat/regen_rules.h"
 #include "components/game/net_sync/remote_world_snapshot.h"
 #include "components/game/overlays/event_overlay_states.h"
 #include "components/game/spells/spell_target_picks.h"
@@ -1062,6 +1063,28 @@ TEST(NetWorldSync, TheCopysDayClockAndRainAreTheServers) {
   // The copy runs no turn of its own: frames leave the server's sky alone.
   for (int i = 0; i < 120; ++i) root->update(1.0 / 60);
   EXPECT_EQ(w.weather().rainingLands(), std::vector<std::string>{"vozavuzovo"});
+}
+
+// The copy is the server's world: its difficulty and rates, as the welcome
+// gave them, are what the item cards count regeneration by.
+TEST(NetWorldSync, TheCopyTakesTheServersWorldRates) {
+  LinkRecord link;
+  auto sync = std::make_shared<NetWorldSync>(linkOver(link));
+  auto copy = std::make_shared<SoloWorld>(dataFolder());
+  copy->enterStartFloor();
+  sim::WorldRates server;
+  server.difficulty = sim::GameDifficulty::hard;
+  server.regenRate = 2.0;
+  server.xpMultiplier = 3;
+  sync->useWorldRates(server);
+  EXPECT_EQ(copy->world().worldRates(), sim::WorldRates{});  // nothing bound yet
+  sync->bindWorld(copy);
+  EXPECT_EQ(copy->world().worldRates(), server);
+  EXPECT_DOUBLE_EQ(sim::worldRegenMultiplier(copy->world().worldRates()), 0.5);
+  // A later welcome's rates reach the bound copy at once.
+  server.difficulty = sim::GameDifficulty::easy;
+  sync->useWorldRates(server);
+  EXPECT_DOUBLE_EQ(sim::worldRegenMultiplier(copy->world().worldRates()), 8.0);
 }
 
 TEST(NetWorldSync, WhatComesBeforeTheViewIsKeptUpToABoundAndAppliedInOrder) {

@@ -475,6 +475,41 @@ TEST(CharacterSheet, TheCombatSheetsFourChipsShowOnlyOnceOneCameAndEveryFigureEx
   }
 }
 
+// The class passives read as the class words them, in its order: the
+// reflected share, the regeneration with its interval, the distance shield
+// against a foe 5 tiles off; stats that are no passive (max HP) stay out.
+TEST(CharacterSheet, ClassPassivesAreTheClassLinesInTheirOrder) {
+  struct Case {
+    const char* cls;
+    sim::SkillPointMap points;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"brawler",
+       {{"leap", 1}, {"iron_hide", 2}, {"mending_flesh", 1}, {"steady_pulse", 1}, {"briar_skin", 1}},
+       {"34% thorns \u2014 reflect damage to attackers", "+1% HP every 2 s",
+        "Health regenerates twice as often (every 2 s)"}},
+      {"swordsman",
+       {{"leap", 1}, {"soldiers_constitution", 1}, {"mending_flesh", 3}, {"steady_pulse", 1},
+        {"shield_discipline", 1}, {"barbed_mail", 1}, {"resolve", 1}},
+       {"Up to 50% damage reduction vs distant attackers (10% per sqm)",
+        "17% thorns \u2014 reflect damage to attackers",
+        "Valor: +0.2% damage reduction per 1% HP missing (up to +20%)", "+4% HP every 2 s",
+        "Health regenerates twice as often (every 2 s)"}},
+      {"necromancer",
+       {{"soul_siphon", 1}, {"hungering_dark", 1}, {"bone_bargain", 1}},
+       {"7.5% of damage dealt restores mana", "Mana leech from items, rites and shards x2",
+        "50% of incoming damage paid from mana first"}},
+      {"none", {{"leap", 1}}, {}},
+  };
+  for (const Case& c : cases) {
+    sim::HeadlessActor hero("local", 101, 0, 0);
+    hero.hunterClassId = c.cls;
+    hero.skillPoints = c.points;
+    EXPECT_EQ(characterSheetOf(hero, sim::Timestamp{}).passives, c.lines) << c.cls;
+  }
+}
+
 TEST(CharacterSheet, OpeningThePanelAsksForAFreshCombatSheet) {
   sim::HeadlessActor hero("local", 101, 0, 0);
   SkillTreeState skills;

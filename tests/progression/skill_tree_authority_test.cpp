@@ -9,6 +9,7 @@
 
 #include "sim/progression/progress_curves.h"
 #include "sim/progression/skill_tree.h"
+#include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_progression.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/server/mutable_world_sim.h"
@@ -181,8 +182,32 @@ TEST(SkillTreeAuthority, ResetDropsPerseverancesStoneForm) {
   w.actor->perseveranceEnabled = true;
   w.actor->stoneSkinActive = true;
   w.actor->perseveranceHealSeconds = 3;
-  ASSERT_EQ(w.reset().size(), 2u);
+  const auto events = w.reset();
+  // The tree, then the stone form's end as the client sees it, then the state.
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_TRUE(events[0].is<SkillTreeEvent>());
+  const auto* stone = events[1].as<SpellCastEvent>();
+  ASSERT_NE(stone, nullptr);
+  EXPECT_EQ(stone->actorId, "p");
+  EXPECT_EQ(stone->spellId, 9041);
+  EXPECT_EQ(stone->buffKind, "stone_skin");
+  EXPECT_EQ(stone->buffActive, false);
+  EXPECT_TRUE(events[2].is<CombatStateEvent>());
   EXPECT_FALSE(w.actor->stoneSkinActive);
+  EXPECT_EQ(w.actor->perseveranceHealSeconds, 0);
+  EXPECT_TRUE(w.actor->perseveranceEnabled);
+}
+
+TEST(SkillTreeAuthority, ResetKeepsPerseveranceWithoutAStoneFormQuiet) {
+  // Perseverance on without the stone form: nothing changes form, no event.
+  SkillWorld w(200, "brawler", 1'000'000);
+  w.actor->skillPoints = SkillPointMap{{"ground_slam", 1}};
+  w.actor->perseveranceEnabled = true;
+  w.actor->perseveranceHealSeconds = 3;
+  const auto events = w.reset();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_TRUE(events[0].is<SkillTreeEvent>());
+  EXPECT_TRUE(events[1].is<CombatStateEvent>());
   EXPECT_EQ(w.actor->perseveranceHealSeconds, 0);
   EXPECT_TRUE(w.actor->perseveranceEnabled);
 }

@@ -29,6 +29,7 @@
 #include "sim/npc/npc_catalog.h"
 #include "sim/party/reputation.h"
 #include "sim/progression/hunter_class.h"
+#include "sim/progression/hunter_class_rules.h"
 #include "sim/progression/progress_curves.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/progression/skill_stat.h"
@@ -328,16 +329,35 @@ CharacterSheet characterSheetOf(const sim::HeadlessActor& hero, sim::Timestamp n
                         true, false});
   }
 
-  // The class passives: every passive figure the loadout holds, as the tree
-  // words it; the figures that grant a spell are the spellbook's.
-  if (hero.hunterClassId && !hero.hunterClassId->empty()) {
-    for (std::size_t i = 0; i < sim::kSkillStatCount; ++i) {
-      const auto stat = static_cast<sim::SkillStat>(i);
-      const double value = loadout->sum(stat);
-      if (value <= 0 || sim::skillStatUnlocksSpell(stat)) continue;
-      std::string line = sim::describeSkillStat(stat, value);
-      if (!line.empty()) s.passives.push_back(std::move(line));
-    }
+  // The class passives as the class words them: the loadout's passive
+  // figures with the regeneration speed and the mana-paid share that worn
+  // uniques add, the distance shield as it stands against a foe 5 tiles off.
+  if (hero.hunterClassId && !hero.hunterClassId->empty() && hero.hunterClassId != "none") {
+    s.passives = sim::HunterPassiveDisplay::lines(sim::HunterPassiveNumbers{
+        .attackSpeedPercent = loadout->passiveAttackSpeedBonusPercent(),
+        .rageMaxPercent = loadout->axeRageMaxBonusPercent(),
+        .bonusHpPerLevel = loadout->passiveBonusHpPerLevel(),
+        .damagePaidFromManaPercent =
+            loadout->passiveDamageToManaPercent() + sim::UniqueItemRules::damageToManaBonusPercentForActor(hero),
+        .healthRegenFrequencyMultiplier = loadout->passiveHpRegenFrequencyMultiplier(),
+        .healthRegenSpeedPercent = sim::UniqueItemRules::inForce(hero, sim::PassiveFamily::hpRegenSpeed),
+        .lastStandHealMaxPercent = loadout->warriorHealMaxBonusPercent(),
+        .valorMaxPercent = loadout->valorMaxDamageReductionPercent(),
+        .valorPerMissingPercent = loadout->valorMaxDamageReductionPercent() / 100.0,
+        .thornsPercent = loadout->passiveThornsPercent(),
+        .stunReductionPercent = loadout->passiveStunDurationReductionPercent(),
+        .spellCooldownReductionPercent = loadout->passiveSpellCooldownReductionPercent(),
+        .manaRegenPercentPerTick = loadout->passiveRegenManaPercentPerTick(),
+        .healthRegenPercentPerTick = loadout->passiveRegenHpPercentPerTick(),
+        .negateChancePercent = loadout->passiveNegateDamageChancePercent(),
+        .movementSpeedPercent = loadout->passiveMovementSpeedBonusPercent(),
+        .lifeStealPerMissingPercent = loadout->sum(sim::SkillStat::missingHpLifeStealMaxPercent) / 100.0,
+        .distanceNegationPercent = loadout->passiveDistanceDamageNegationPercent(5.0),
+        .manaRegenSpeedPercent = sim::UniqueItemRules::inForce(hero, sim::PassiveFamily::manaRegenSpeed),
+        .manaRegenFrequencyMultiplier = loadout->passiveManaRegenFrequencyMultiplier(),
+        .manaLeechMultiplier = loadout->passiveManaLeechBonusMultiplier(),
+        .manaFromDamagePercent = loadout->passiveManaDrainFromDamageDealtPercent(),
+        .lifeStealPercent = loadout->passiveLifeStealFromDamageDealtPercent()});
   }
   return s;
 }

@@ -287,7 +287,13 @@ void NetWorldSync::useWorldSky(std::int64_t dayNightOriginMs, const std::vector<
   applySky();
 }
 
+void NetWorldSync::useWorldRates(const sim::WorldRates& rates) {
+  _rates = rates;
+  if (_world != nullptr) _world->world().setWorldRates(*_rates);
+}
+
 void NetWorldSync::applySky() {
+  if (_world != nullptr && _rates) _world->world().setWorldRates(*_rates);
   if (_world == nullptr || !_sky) return;
   sim::HeadlessDungeonState& w = _world->world();
   w.dayNight().setOrigin(_sky->dayNightOriginMs);

@@ -23,6 +23,7 @@
 #include "sim/combat/combat_sheet_snapshot.h"
 #include "sim/protocol/sim_message.h"
 #include "sim/protocol/wire_json.h"
+#include "sim/world/world_rates.h"
 
 namespace quill::sim {
 struct FloorDynamicDelta;
@@ -113,6 +114,10 @@ class NetWorldSync {
   // is bound. Later changes come as events. Names that are not rain lands
   // are ignored.
   void useWorldSky(std::int64_t dayNightOriginMs, const std::vector<std::string>& rainingLands);
+  // The server's world rates, as its welcome gave them: what the copy shows
+  // of the world (the regeneration an item card promises) is the server's
+  // difficulty and rates, not a world of one's own. Held until a copy is bound.
+  void useWorldRates(const sim::WorldRates& rates);
 
   // The copy the game shows: its own monsters go (the server's come in their
   // place) and the hero stands where the server last put it.
@@ -276,6 +281,7 @@ class NetWorldSync {
     std::vector<std::string> rainingLands;
   };
   std::optional<Sky> _sky;
+  std::optional<sim::WorldRates> _rates;
   // The server's bag came once: later snapshots keep what the batches said since.
   bool _bagHydrated = false;
   std::size_t _failedEvents = 0;
