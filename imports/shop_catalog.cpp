@@ -108,8 +108,10 @@ void ShopBalanceData::loadFromDecoded(const Json& document) {
         }
       }
       const Json* buy = member(vendor, "buyGroups");
+      // A later rule for a group replaces an earlier one, here as across
+      // vendors: the file reads top to bottom as its last word on a price.
       for (const ShopGroupPriceRule& rule : parseGroupPriceRules(buy != nullptr ? *buy : Json())) {
-        if (!v.buyPriceByGroup.contains(rule.itemGroup)) v.buyPriceByGroup.insert_or_assign(rule.itemGroup, rule.price);
+        v.buyPriceByGroup.insert_or_assign(rule.itemGroup, rule.price);
       }
       const Json* sell = member(vendor, "sellGroups");
       mergeSellGroupOffers(v.offers, parseGroupPriceRules(sell != nullptr ? *sell : Json()));
