@@ -154,7 +154,7 @@ bool MarketplaceItemKey::matchesEntry(const HeadlessInventoryEntry& e) const {
 }
 
 std::size_t MarketplaceItemKey::hash() const noexcept {
-  // Multiplied in unsigned 64-bit, so it is the same on every compiler.
+  // Mixed in unsigned 64-bit, which wraps where a signed product would overflow.
   std::uint64_t h = static_cast<std::uint64_t>(kind);
   const auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 0x100000001b3ULL; };
   mix(static_cast<std::uint64_t>(itemClassId));
