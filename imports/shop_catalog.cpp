@@ -167,12 +167,9 @@ void ShopImport::loadFromJsonString(const std::string& text) {
       const Json* sell = member(vendor, "sellGroups");
       ShopBalanceData::mergeSellGroupOffers(byItem,
                                             ShopBalanceData::parseGroupPriceRules(sell != nullptr ? *sell : Json()));
-      def.offers = explicitOffers;
-      for (const auto& [id, offer] : byItem) {
-        const bool isExplicit = std::any_of(explicitOffers.begin(), explicitOffers.end(),
-                                            [&](const ShopOffer& e) { return e.itemId == id; });
-        if (!isExplicit) def.offers.push_back(ShopOffer{id, offer.price, offer.count, offer.currency, std::nullopt});
-      }
+      // One card an item, as the price list holds it: an item listed twice
+      // shows the later offer in the earlier place, the one a cart is charged.
+      for (const auto& [id, offer] : byItem) def.offers.push_back(offer);
       s.vendors.insert_or_assign(vendorId, std::move(def));
     } catch (...) {
       rethrowInRecord(path, "vendor \"" + vendorId + "\"");
