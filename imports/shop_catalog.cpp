@@ -81,6 +81,16 @@ std::optional<std::vector<std::string>> ShopBalanceData::parseLands(const Json& 
   return lands;
 }
 
+bool ShopBalanceData::landsAllow(const std::optional<std::vector<std::string>>& lands,
+                                 const std::optional<std::string>& landId) {
+  if (!lands) return true;
+  return landId && std::find(lands->begin(), lands->end(), *landId) != lands->end();
+}
+
+bool ShopOffer::soldInLand(const std::optional<std::string>& landId) const {
+  return ShopBalanceData::landsAllow(lands, landId);
+}
+
 void ShopBalanceData::mergeSellGroupOffers(CatalogMap<std::int64_t, ShopOffer>& offers,
                                            const std::vector<ShopGroupPriceRule>& rules) {
   for (const ShopGroupPriceRule& rule : rules) {
