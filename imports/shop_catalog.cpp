@@ -81,6 +81,16 @@ std::optional<std::vector<std::string>> ShopBalanceData::parseLands(const Json& 
   return lands;
 }
 
+bool ShopBalanceData::landsAllow(const std::optional<std::vector<std::string>>& lands,
+                                 const std::optional<std::string>& landId) {
+  if (!lands) return true;
+  return landId && std::find(lands->begin(), lands->end(), *landId) != lands->end();
+}
+
+bool ShopOffer::soldInLand(const std::optional<std::string>& landId) const {
+  return ShopBalanceData::landsAllow(lands, landId);
+}
+
 void ShopBalanceData::mergeSellGroupOffers(CatalogMap<std::int64_t, ShopOffer>& offers,
                                            const std::vector<ShopGroupPriceRule>& rules) {
   for (const ShopGroupPriceRule& rule : rules) {
@@ -108,8 +118,10 @@ void ShopBalanceData::loadFromDecoded(const Json& document) {
         }
       }
       const Json* buy = member(vendor, "buyGroups");
+      // A later rule for a group replaces an earlier one, here as across
+      // vendors: the file reads top to bottom as its last word on a price.
       for (const ShopGroupPriceRule& rule : parseGroupPriceRules(buy != nullptr ? *buy : Json())) {
-        if (!v.buyPriceByGroup.contains(rule.itemGroup)) v.buyPriceByGroup.insert_or_assign(rule.itemGroup, rule.price);
+        v.buyPriceByGroup.insert_or_assign(rule.itemGroup, rule.price);
       }
       const Json* sell = member(vendor, "sellGroups");
       mergeSellGroupOffers(v.offers, parseGroupPriceRules(sell != nullptr ? *sell : Json()));
@@ -165,12 +177,9 @@ void ShopImport::loadFromJsonString(const std::string& text) {
       const Json* sell = member(vendor, "sellGroups");
       ShopBalanceData::mergeSellGroupOffers(byItem,
                                             ShopBalanceData::parseGroupPriceRules(sell != nullptr ? *sell : Json()));
-      def.offers = explicitOffers;
-      for (const auto& [id, offer] : byItem) {
-        const bool isExplicit = std::any_of(explicitOffers.begin(), explicitOffers.end(),
-                                            [&](const ShopOffer& e) { return e.itemId == id; });
-        if (!isExplicit) def.offers.push_back(ShopOffer{id, offer.price, offer.count, offer.currency, std::nullopt});
-      }
+      // One card an item, as the price list holds it: an item listed twice
+      // shows the later offer in the earlier place, the one a cart is charged.
+      for (const auto& [id, offer] : byItem) def.offers.push_back(offer);
       s.vendors.insert_or_assign(vendorId, std::move(def));
     } catch (...) {
       rethrowInRecord(path, "vendor \"" + vendorId + "\"");

@@ -24,6 +24,10 @@ struct ShopOffer {
   ShopCurrency currency = ShopCurrency::gold;
   std::optional<std::vector<std::string>> lands;  // absent: sold everywhere
   bool operator==(const ShopOffer&) const = default;
+
+  // Whether the offer is sold in the land; an offer with lands is sold in
+  // none of them when the land is unknown.
+  [[nodiscard]] bool soldInLand(const std::optional<std::string>& landId) const;
 };
 
 struct ShopGroupPriceRule {
@@ -60,6 +64,9 @@ class ShopBalanceData {
   [[nodiscard]] static std::vector<ShopGroupPriceRule> parseGroupPriceRules(const nlohmann::ordered_json& value);
   // The non-empty texts of a list; none when not a list or nothing remains.
   [[nodiscard]] static std::optional<std::vector<std::string>> parseLands(const nlohmann::ordered_json& value);
+  // No list allows every land; a list allows only the lands it names.
+  [[nodiscard]] static bool landsAllow(const std::optional<std::vector<std::string>>& lands,
+                                       const std::optional<std::string>& landId);
 
   [[nodiscard]] static const CatalogMap<std::string, Vendor>& vendors();
   [[nodiscard]] static const ShopOffer* offerFor(const std::string& vendorId, std::int64_t itemId);

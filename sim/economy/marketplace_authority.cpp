@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 
 #include "imports/item_balance.h"
 #include "sim/core/numbers.h"
@@ -33,12 +34,6 @@ bool containsRejection(const std::vector<SimEvent>& events) {
   return std::any_of(events.begin(), events.end(), [](const SimEvent& e) { return e.is<MarketplaceRejectedEvent>(); });
 }
 
-bool matches(const MarketplaceItemKey& key, const HeadlessInventoryEntry& e) {
-  return key.kind == MarketplaceCommodityKind::item && e.itemClassId == key.itemClassId &&
-         e.enhanceLevel == key.enhanceLevel && e.materialTier == key.materialTier &&
-         e.attackElement.value_or("") == key.attackElement.value_or("");
-}
-
 void ensureInstanceId(HeadlessInventoryEntry& e) {
   if (!ItemInstanceIds::hasValid(e.itemInstanceId)) e.itemInstanceId = ItemInstanceIds::generate();
 }
@@ -53,7 +48,7 @@ Entries takeFromInventoryIndex(HeadlessActor& actor, const MarketplaceItemKey& k
                                std::int64_t quantity) {
   if (quantity <= 0 || index < 0 || index >= static_cast<std::int64_t>(actor.inventory.size())) return {};
   HeadlessInventoryEntry& row = actor.inventory[static_cast<std::size_t>(index)];
-  if (!matches(key, row) || row.count < quantity) return {};
+  if (!key.matchesEntry(row) || row.count < quantity) return {};
   ensureInstanceId(row);
   HeadlessInventoryEntry taken = row;
   taken.count = quantity;
@@ -71,14 +66,14 @@ Entries takeFromInventoryIndex(HeadlessActor& actor, const MarketplaceItemKey& k
 Entries takeMatchingFromInventory(HeadlessActor& actor, const MarketplaceItemKey& key, std::int64_t quantity) {
   std::int64_t held = 0;
   for (const HeadlessInventoryEntry& e : actor.inventory) {
-    if (matches(key, e)) held = saturatingAdd(held, e.count);
+    if (key.matchesEntry(e)) held = saturatingAdd(held, e.count);
   }
   if (quantity <= 0 || held < quantity) return {};
   Entries out;
   std::int64_t wanted = quantity;
   for (std::size_t i = actor.inventory.size(); i-- > 0 && wanted > 0;) {
     HeadlessInventoryEntry& row = actor.inventory[i];
-    if (!matches(key, row)) continue;
+    if (!key.matchesEntry(row)) continue;
     const std::int64_t take = std::min(row.count, wanted);
     ensureInstanceId(row);
     HeadlessInventoryEntry copy = row;
@@ -535,12 +530,13 @@ MarketplaceSnapshotEvent MarketplaceAuthority::snapshot(const std::string& actor
 
 std::vector<MarketplaceCatalogSummary> MarketplaceAuthority::summaries(const std::vector<MarketplaceOffer>& offers) {
   std::vector<MarketplaceCatalogSummary> out;
+  // Every answer carries the overview of the whole market: a search of the
+  // lines for each offer would cost offers x kinds, seconds on a busy server.
+  std::unordered_map<MarketplaceItemKey, std::size_t> lineOf;
   for (const MarketplaceOffer& o : offers) {
-    auto it = std::find_if(out.begin(), out.end(), [&](const MarketplaceCatalogSummary& s) { return s.key == o.key; });
-    if (it == out.end()) {
-      out.push_back(MarketplaceCatalogSummary{o.key, std::nullopt, std::nullopt, 0, 0});
-      it = out.end() - 1;
-    }
+    const auto [at, fresh] = lineOf.try_emplace(o.key, out.size());
+    if (fresh) out.push_back(MarketplaceCatalogSummary{o.key, std::nullopt, std::nullopt, 0, 0});
+    MarketplaceCatalogSummary* it = &out[at->second];
     if (o.side == MarketplaceSide::sell) {
       it->lowestSellPrice = it->lowestSellPrice ? std::min(*it->lowestSellPrice, o.unitPriceGold) : o.unitPriceGold;
       it->sellQuantity = saturatingAdd(it->sellQuantity, o.remainingQuantity);

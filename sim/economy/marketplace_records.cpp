@@ -148,6 +148,22 @@ MarketplaceItemKey MarketplaceItemKey::fromJson(const Json& v) {
   return k;
 }
 
+bool MarketplaceItemKey::matchesEntry(const HeadlessInventoryEntry& e) const {
+  return kind == MarketplaceCommodityKind::item && e.itemClassId == itemClassId && e.enhanceLevel == enhanceLevel &&
+         e.materialTier == materialTier && e.attackElement.value_or("") == attackElement.value_or("");
+}
+
+std::size_t MarketplaceItemKey::hash() const noexcept {
+  // Mixed in unsigned 64-bit, which wraps where a signed product would overflow.
+  std::uint64_t h = static_cast<std::uint64_t>(kind);
+  const auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 0x100000001b3ULL; };
+  mix(static_cast<std::uint64_t>(itemClassId));
+  mix(static_cast<std::uint64_t>(enhanceLevel));
+  mix(static_cast<std::uint64_t>(materialTier));
+  mix(std::hash<std::string_view>{}(attackElement ? std::string_view(*attackElement) : std::string_view()));
+  return static_cast<std::size_t>(h);
+}
+
 MarketplaceItemKey MarketplaceItemKey::sample(int seed) {
   return item(120 + seed, 3, 2, "fire");
 }

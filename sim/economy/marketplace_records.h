@@ -2,7 +2,9 @@
 // The marketplace's records as clients and stores see them: what an offer
 // trades, standing offers, inbox parcels and the overview lines.
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
@@ -46,6 +48,13 @@ struct MarketplaceItemKey {
   // An unknown kind name reads item; a value of the wrong JSON kind throws RecordFormatError.
   [[nodiscard]] static MarketplaceItemKey fromJson(const nlohmann::ordered_json& value);
   [[nodiscard]] static MarketplaceItemKey sample(int seed);
+
+  // Whether a bag row is of this kind of item: class, enhance level, tier and
+  // element (a missing element equals the empty one). The coin key matches no
+  // row; count, instance id, shards, wear, binding and craft play no part.
+  [[nodiscard]] bool matchesEntry(const HeadlessInventoryEntry& entry) const;
+  // Agrees with ==: a missing element hashes as the empty one.
+  [[nodiscard]] std::size_t hash() const noexcept;
 };
 
 struct MarketplaceOffer {
@@ -131,3 +140,8 @@ struct MarketplaceCatalogSummary {
 [[nodiscard]] std::vector<HeadlessInventoryEntry> marketplaceEntriesFromJson(const nlohmann::ordered_json& value);
 
 }  // namespace quill::sim
+
+template <>
+struct std::hash<quill::sim::MarketplaceItemKey> {
+  std::size_t operator()(const quill::sim::MarketplaceItemKey& key) const noexcept { return key.hash(); }
+};

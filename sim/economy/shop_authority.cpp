@@ -56,11 +56,6 @@ std::vector<std::int64_t> cartItemIds(const OrderedMap<std::int64_t, std::int64_
   return ids;
 }
 
-bool soldInLand(const ShopOffer& offer, const std::optional<std::string>& landId) {
-  if (!offer.lands) return true;
-  return landId && std::find(offer.lands->begin(), offer.lands->end(), *landId) != offer.lands->end();
-}
-
 constexpr std::int64_t kBlessedGem = 8504;
 constexpr std::int64_t kSoulGem = 8505;
 
@@ -230,7 +225,7 @@ std::vector<SimEvent> ShopAuthority::applyShopBuyCart(const ShopBuyCartIntent& i
     if (const Land* land = _world->landForFloor(actor->floorId)) landId = land->id;
   }
   for (const ShopOffer* offer : offers) {
-    if (!soldInLand(*offer, landId)) return shopAuthorityRejected(intent, "offer_not_sold_here");
+    if (!offer->soldInLand(landId)) return shopAuthorityRejected(intent, "offer_not_sold_here");
   }
   for (const auto& [itemId, element] : intent.wandElements) {
     const bool known = std::find(kWandElements.begin(), kWandElements.end(), element) != kWandElements.end();

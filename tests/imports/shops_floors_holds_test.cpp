@@ -60,6 +60,24 @@ TEST_F(ShopTest, GroupRulesAndLands) {
   EXPECT_EQ(ShopBalanceData::parseLands(Json::parse(R"(["", "kemet", 4])")), std::vector<std::string>{"kemet"});
   EXPECT_EQ(ShopBalanceData::parseLands(Json::parse(R"([""])")), std::nullopt);
   EXPECT_EQ(ShopBalanceData::parseLands(Json::parse("3")), std::nullopt);
+
+  struct Case {
+    const char* name;
+    std::optional<std::vector<std::string>> lands;
+    std::optional<std::string> landId;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"no list, a land", std::nullopt, "kemet", true},
+      {"no list, no land", std::nullopt, std::nullopt, true},
+      {"a list naming the land", std::vector<std::string>{"north", "kemet"}, "kemet", true},
+      {"a list without it", std::vector<std::string>{"north"}, "kemet", false},
+      {"a list and no land", std::vector<std::string>{"north"}, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ShopBalanceData::landsAllow(c.lands, c.landId), c.allowed) << c.name;
+    EXPECT_EQ((ShopOffer{1, 1, 1, ShopCurrency::gold, c.lands}).soldInLand(c.landId), c.allowed) << c.name;
+  }
 }
 
 TEST_F(ShopTest, BrokenVendorFailsTheLoadNamingItAndKeepsTheVendorsBefore) {

@@ -81,6 +81,18 @@ TEST_F(ShopRules, AVendorsOffersAreSortedByPriceThenIdAndLimitedToTheLand) {
       << "every vendor in file order, each item once";
 }
 
+TEST_F(ShopRules, AnItemListedTwiceShowsOnceAtThePriceACartIsCharged) {
+  sim::ShopImport::loadFromJsonString(R"({"vendors": {"ulf": {"offers": [
+    {"itemId": 12, "price": 50}, {"itemId": 7, "price": 30}, {"itemId": 12, "price": 90, "count": 2}]}}})");
+  const std::vector<sim::ShopOffer> shown = ShopCatalog::offersForVendor(sim::ShopVendor::ulf, std::nullopt);
+  ASSERT_EQ(ids(shown), (std::vector<std::int64_t>{7, 12}));
+  EXPECT_EQ(shown[1].price, 90);
+  EXPECT_EQ(shown[1].count, 2);
+  const sim::ShopOffer* charged = sim::ShopBalanceData::offerFor("ulf", 12);
+  ASSERT_NE(charged, nullptr);
+  EXPECT_EQ(shown[1], *charged);
+}
+
 TEST_F(ShopRules, CategoriesSortOffersByTheirItemsKind) {
   struct Case {
     ShopCategory category;

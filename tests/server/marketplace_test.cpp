@@ -229,6 +229,42 @@ TEST_F(MarketRulesTest, CollectingTakesWhatFitsAndKeepsGoldPastTheCap) {
   EXPECT_EQ(state.inbox.get("ibx_5")->gold, 6);
 }
 
+TEST(MarketItemKey, EqualKeysHashAlikeAndTheCoinKeyMatchesNoRow) {
+  const MarketplaceItemKey plain = MarketplaceItemKey::item(121);
+  const MarketplaceItemKey emptyElement = MarketplaceItemKey::item(121, 0, 0, std::string());
+  const MarketplaceItemKey readBack = MarketplaceItemKey::fromJson(MarketplaceItemKey::toJson(emptyElement));
+  for (const MarketplaceItemKey* k : {&emptyElement, &readBack}) {
+    EXPECT_EQ(*k, plain);
+    EXPECT_EQ(std::hash<MarketplaceItemKey>{}(*k), std::hash<MarketplaceItemKey>{}(plain));
+  }
+  EXPECT_NE(MarketplaceItemKey::item(121, 0, 0, "fire"), plain);
+
+  struct Case {
+    const char* name;
+    MarketplaceItemKey key;
+    bool matches;
+  };
+  HeadlessInventoryEntry row;
+  row.itemClassId = 121;
+  row.count = 4;
+  row.enhanceLevel = 2;
+  row.materialTier = 1;
+  row.appliedShardClassIds = {9601};
+  const Case cases[] = {
+      {"the same kind, shards and count aside", MarketplaceItemKey::item(121, 2, 1), true},
+      {"the empty element for none", MarketplaceItemKey::item(121, 2, 1, std::string()), true},
+      {"another element", MarketplaceItemKey::item(121, 2, 1, "ice"), false},
+      {"another level", MarketplaceItemKey::item(121, 3, 1), false},
+      {"another tier", MarketplaceItemKey::item(121, 2, 0), false},
+      {"another class", MarketplaceItemKey::item(122, 2, 1), false},
+      {"the coin key", MarketplaceItemKey::coin(), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.key.matchesEntry(row), c.matches) << c.name;
+  HeadlessInventoryEntry classZero;
+  classZero.count = 1;
+  EXPECT_FALSE(MarketplaceItemKey::coin().matchesEntry(classZero));
+}
+
 TEST_F(MarketRulesTest, SummariesListCoinsFirstThenItemsByClassLevelAndTier) {
   const auto offer = [&](const std::string& id, MarketplaceItemKey key, MarketplaceSide side, std::int64_t price,
                          std::int64_t left) {
@@ -474,8 +510,8 @@ TEST_F(ItemCatalogTest, TheFacadeKeepsOneMarketForLocalPlay) {
     return a;
   };
   HeadlessActor& near = actorAt("near", 6, true);
-  (void)actorAt("silent", 6, false);  // beside the NPC, never spoke to it
-  (void)actorAt("far", 12, true);     // spoke to it, then walked off
+  (void)actorAt("silent", 6, false);                    // beside the NPC, never spoke to it
+  (void)actorAt("far", 12, true);                       // spoke to it, then walked off
   HeadlessActor& elsewhere = f.add("elsewhere", 3, 3);  // on floor 1, the grant copied
   elsewhere.npcInteractGrants.insert_or_assign("auctioneer", 45.0);
   for (const char* who : {"silent", "far", "elsewhere"}) {

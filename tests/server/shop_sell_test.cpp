@@ -77,6 +77,37 @@ TEST_F(ShopSellTest, WholeItemsGetTheGroupPriceWithTheEnhanceBonus) {
   EXPECT_GT(ShopBuyback::buybackPrice(kRing, 1, 1, {}, std::nullopt, std::nullopt), 0);
 }
 
+TEST_F(ShopSellTest, ALaterBuyGroupRuleForAGroupReplacesTheEarlierOne) {
+  struct Case {
+    const char* name;
+    const char* shops;
+    std::int64_t group;
+    std::optional<std::int64_t> price;
+  };
+  const Case cases[] = {
+      {"twice in one vendor: the later price", R"({"vendors": {"ulf": {"buyGroups": [
+         {"itemGroup": 2, "price": 1000}, {"itemGroup": 2, "price": 400}]}}})",
+       2, 400},
+      {"in two vendors: the later vendor's price", R"({"vendors": {
+         "ulf": {"buyGroups": [{"itemGroup": 2, "price": 1000}]},
+         "personal": {"buyGroups": [{"itemGroup": 2, "price": 1500}]}}})",
+       2, 1500},
+      {"a dropped rule replaces nothing", R"({"vendors": {"ulf": {"buyGroups": [
+         {"itemGroup": 2, "price": 1000}, {"itemGroup": 2, "price": 0}]}}})",
+       2, 1000},
+      {"the fallback group likewise", R"({"vendors": {"ulf": {"buyGroups": [
+         {"itemGroup": 0, "price": 3}, {"itemGroup": 0, "price": 9}]}}})",
+       0, 9},
+  };
+  for (const Case& c : cases) {
+    ShopImport::loadFromJsonString(c.shops);
+    EXPECT_EQ(ShopBuyback::groupBuyPrice(c.group), c.price) << c.name;
+  }
+  // What a merchant pays follows the price the file ends on.
+  ShopImport::loadFromJsonString(cases[0].shops);
+  EXPECT_EQ(ShopBuyback::buybackPrice(kPlate, 2, 0, {}, std::nullopt, std::nullopt), 400);
+}
+
 TEST_F(ShopSellTest, SellingOneUnitOrAllOfAClassAcrossItsRows) {
   actor().inventory = {entry(kOre, 2), entry(kSword, 1), entry(kOre, 3)};
   const auto one = sell(0);

@@ -18,11 +18,6 @@
 namespace quill::client {
 namespace {
 
-bool soldIn(const sim::ShopOffer& offer, const std::optional<std::string>& landId) {
-  if (!offer.lands) return true;
-  return landId && std::find(offer.lands->begin(), offer.lands->end(), *landId) != offer.lands->end();
-}
-
 void join(std::string& into, const std::string& part) {
   if (!into.empty()) into += " - ";
   into += part;
@@ -156,7 +151,7 @@ std::vector<sim::ShopOffer> ShopCatalog::offersForVendor(sim::ShopVendor vendor,
   const sim::ShopVendorDef* def = vendorDef(vendor);
   if (def == nullptr) return out;
   for (const sim::ShopOffer& offer : def->offers) {
-    if (soldIn(offer, landId)) out.push_back(offer);
+    if (offer.soldInLand(landId)) out.push_back(offer);
   }
   std::stable_sort(out.begin(), out.end(), [](const sim::ShopOffer& a, const sim::ShopOffer& b) {
     return a.price != b.price ? a.price < b.price : a.itemId < b.itemId;
@@ -245,9 +240,8 @@ void ShopPurchaseRequestCorrelator::registerRequest(std::string_view requestId) 
   if (!id) return;
   _slots.erase(*id);
   if (_slots.size() >= kMaxSlots) {
-    const auto oldest = std::min_element(_slots.begin(), _slots.end(), [](const auto& a, const auto& b) {
-      return a.second.order < b.second.order;
-    });
+    const auto oldest = std::min_element(_slots.begin(), _slots.end(),
+                                         [](const auto& a, const auto& b) { return a.second.order < b.second.order; });
     _slots.erase(oldest);
   }
   _slots.emplace(*id, Slot{.order = _nextOrder++});
