@@ -239,6 +239,9 @@ std::optional<OutgoingRoll> rollAttackOutgoing(const AttackHead& r, const Attack
   // The stalk focus raises every hit, the one that ended the stalk as well.
   if (ar != nullptr) damage = scaleStalkFocusDamage(damage, ar->stalkFocusBonus);
   if (ar != nullptr) {
+    damage = CombatAuthority::_applyAxeRageOutgoing(ar->hp, ar->hunterClassId, ar->maxHp, damage, ar->skillPoints);
+  }
+  if (ar != nullptr) {
     // Fire shards raise the hit of the weapon the kind swings; a spell or a
     // rune draws on both weapons.
     const WeaponShardBonuses fire = isSpellOrRune(r.attackKind)

@@ -12,12 +12,14 @@
 #include "sim/combat/spell_formulas.h"
 #include "sim/core/numbers.h"
 #include "sim/core/random.h"
+#include "sim/forge/forge_pvp_rite.h"
 #include "sim/items/unique_item_rules.h"
 #include "sim/items/unique_weapon_ability.h"
 #include "sim/party/arena_authority.h"
 #include "sim/progression/hunter_class.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/progression/skill_spell_mods.h"
+#include "sim/progression/skill_tree.h"
 #include "sim/spells/spell_damage_tuning.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -259,6 +261,16 @@ std::int64_t CombatAuthority::_applyShadowStepOutgoing(std::int64_t damage, Head
   const double multiplier = SkillSpellMods::shadowStepMultiplier(loadoutFor(*record).get(),
                                                                  nightDash != nullptr ? nightDash->damageMultiplier : 2.0);
   return std::max<std::int64_t>(1, nearestInt(static_cast<double>(damage) * multiplier));
+}
+
+std::int64_t CombatAuthority::_applyAxeRageOutgoing(std::int64_t hp, std::optional<std::string_view> hunterClassId,
+                                                    std::int64_t maxHp, std::int64_t damage,
+                                                    const SkillAllocation& skillPoints) {
+  if (damage <= 0 || !hunterClassId) return damage;
+  const auto loadout = SkillTrees::loadout(hunterClassId, skillPoints);
+  if (loadout == nullptr) return damage;
+  const double percent = loadout->axeRageBonusPercent(static_cast<double>(hp), static_cast<double>(maxHp));
+  return percent > 0 ? ForgeVitalRites::scaledMaxVital(damage, percent) : damage;
 }
 
 double CombatAuthority::_meleeSwingIntervalSeconds(const HeadlessActor& record) {
