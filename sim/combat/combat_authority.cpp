@@ -239,6 +239,9 @@ std::optional<OutgoingRoll> rollAttackOutgoing(const AttackHead& r, const Attack
   // The stalk focus raises every hit, the one that ended the stalk as well.
   if (ar != nullptr) damage = scaleStalkFocusDamage(damage, ar->stalkFocusBonus);
   if (ar != nullptr) {
+    damage = CombatAuthority::_applyAxeRageOutgoing(ar->hp, ar->hunterClassId, ar->maxHp, damage, ar->skillPoints);
+  }
+  if (ar != nullptr) {
     // Fire shards raise the hit of the weapon the kind swings; a spell or a
     // rune draws on both weapons.
     const WeaponShardBonuses fire = isSpellOrRune(r.attackKind)
@@ -648,7 +651,8 @@ std::vector<SimEvent> CombatAuthority::applyAttackActor(const AttackActorIntent&
                 UniqueProcs::_applySkillBowSplit(pen, *ar, element, a->floorId, ports, *procTarget, outgoing, *world));
     }
   }
-  if (world != nullptr && ar != nullptr && basic && dealt >= 1 && (tr == nullptr || tr->hp <= 0)) {
+  // The blow that kills heals, a double hit's second swing as well.
+  if (world != nullptr && ar != nullptr && basicProcs && dealt >= 1 && (tr == nullptr || tr->hp <= 0)) {
     appendAll(events, _killHeal(*world, *ar));
   }
   if (world != nullptr && ar != nullptr && procTarget && o.fromPaidSpell && !o.fromPaidRune && !o.echo) {
@@ -869,7 +873,7 @@ std::vector<SimEvent> CombatAuthority::applyAttackEntity(const AttackEntityInten
   if (world != nullptr) appendAll(events, applyOnHitResourceRestore(r.actorId, dealt, *world, r.spellId));
   if (killed) {
     events.emplace_back(EntityKilledEvent{r.entityId, r.actorId, shown.experienceReward, shown.spriteId});
-    if (world != nullptr && ar != nullptr && basic) appendAll(events, _killHeal(*world, *ar));
+    if (world != nullptr && ar != nullptr && basicProcs) appendAll(events, _killHeal(*world, *ar));
   }
   appendAll(events, std::move(ammo.events));
   if (world != nullptr && ar != nullptr && basicProcs) {

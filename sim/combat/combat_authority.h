@@ -15,6 +15,8 @@
 
 namespace quill::sim {
 
+class SkillAllocation;
+
 class Random;
 
 struct AttackOptions {
@@ -58,6 +60,10 @@ class CombatAuthority {
                                                       const HeadlessActor* record = nullptr);
   [[nodiscard]] static std::int64_t _applyShadowStepOutgoing(std::int64_t damage, HeadlessActor* record,
                                                              std::vector<SimEvent>& events);
+  // The rage of the skills: the more health is missing, the harder a blow.
+  [[nodiscard]] static std::int64_t _applyAxeRageOutgoing(std::int64_t hp, std::optional<std::string_view> hunterClassId,
+                                                          std::int64_t maxHp, std::int64_t damage,
+                                                          const SkillAllocation& skillPoints);
   // Seconds between two basic attacks: 60 / swings a minute, 3 when the
   // rate is 0 or less.
   [[nodiscard]] static double _meleeSwingIntervalSeconds(const HeadlessActor& record);

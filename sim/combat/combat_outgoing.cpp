@@ -12,12 +12,14 @@
 #include "sim/combat/spell_formulas.h"
 #include "sim/core/numbers.h"
 #include "sim/core/random.h"
+#include "sim/forge/forge_pvp_rite.h"
 #include "sim/items/unique_item_rules.h"
 #include "sim/items/unique_weapon_ability.h"
 #include "sim/party/arena_authority.h"
 #include "sim/progression/hunter_class.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/progression/skill_spell_mods.h"
+#include "sim/progression/skill_tree.h"
 #include "sim/spells/spell_damage_tuning.h"
 #include "sim/world/headless_dungeon_state.h"
 
@@ -27,15 +29,14 @@ namespace {
 using combat_authority_internal::appendAll;
 using combat_authority_internal::kHeavyMissileSpellId;
 
+constexpr std::int64_t kLifeDrainSpellId = 9010;
+constexpr std::int64_t kBloodBathSpellId = 9043;
+constexpr std::int64_t kBloodMissileSpellId = 9044;
+constexpr std::int64_t kConsumeSoulSpellId = 9060;
+
 std::optional<std::string_view> classOf(const HeadlessActor* record) {
   if (record == nullptr || !record->hunterClassId) return std::nullopt;
   return std::string_view(*record->hunterClassId);
-}
-
-ProficiencyLookup sheetLookup(const CombatSheetSnapshot& sheet) {
-  return {&sheet, [](const void* c, DamageElement e) {
-            return static_cast<const CombatSheetSnapshot*>(c)->proficiencyFor(damageElementName(e));
-          }};
 }
 
 using WeaponSkillFormula = std::int64_t (*)(std::int64_t, const WeaponSkillOptions&);
@@ -138,6 +139,18 @@ std::int64_t CombatAuthority::computeOutgoing(std::string_view kind, DamageEleme
 
   const std::int64_t level = sheet.level;
   const std::int64_t weaponDamage = sheet.equippedWeaponDamage.value_or(sheet.totalDamage);
+  // Life drain heals by what it drains, so a tick is the blood formula of
+  // the caster's level and blood proficiency alone, whatever the element.
+  if (rawKind == "spell" && spellId == kLifeDrainSpellId) {
+    const std::optional<SpellPowerProfile> power = SpellBalanceData::resolvedPowerFor(kLifeDrainSpellId);
+    const double levelFactor = resolveLevelScaleFamily("vampireBlood")
+                                   .levelBonusFactor(level, SpellBalanceData::global().levelScaleMaxLevel);
+    const std::int64_t tick = SpellFormulas::lifeDrainHpPerTickFor(
+        power && power->baseAmount ? *power->baseAmount : 10, sheet.proficiencyFor("blood"), level,
+        power && power->bloodProficiencyMultiplier ? *power->bloodProficiencyMultiplier : 1.0,
+        (power && power->levelAmountMultiplier ? *power->levelAmountMultiplier : 1.0) * levelFactor);
+    return CombatMath::scaleSpellDamage(SpellDamageTuning::apply(tick, spellId));
+  }
   std::int64_t base = 0;
   if (rawKind == "spell") {
     base = sheet.totalDamage;
@@ -164,8 +177,13 @@ std::int64_t CombatAuthority::computeOutgoing(std::string_view kind, DamageEleme
         g.runeDamageMaxX, g.runeDamageMinX, g.ordinaryWeaponDamageMultiplier);
     base = r.min >= r.max ? r.min : r.min + rng.nextInt(r.max - r.min + 1);
   }
+  // Consume soul strikes once a tick, each a share of a whole spell's damage.
+  if (rawKind == "spell" && spellId == kConsumeSoulSpellId) base = SpellFormulas::scaleConsumeSoulTickDamage(base);
   if (rawKind == "melee") base = SpellFormulas::scaleMeleeWeaponFormula(base, level, classId);
   if (base < 1) return 0;
+  // The stoneball, the leap and the slam are blows of stone and weapon: the
+  // weapon's proficiency drives them, whatever element they were cast with.
+  if (spellId == 9025 || spellId == 9049 || spellId == 9050) element = DamageElement::physical;
 
   const std::int64_t rating = CombatMath::scalePhysicalProficiencyRating(
       sheet.physicalDamageRating, CombatMath::physicalProficiencyMultiplierForSpell(spellId));
@@ -174,10 +192,45 @@ std::int64_t CombatAuthority::computeOutgoing(std::string_view kind, DamageEleme
   if (rawKind == "spell" && (spellId == 9048 || spellId == 9058 || spellId == 9072)) {
     perPoint = SpellFormulas::iceArrowProficiencyPercentPerPoint(level);
   }
-  std::int64_t out = CombatMath::applyOutgoingDamage(
-      base, element, sheetLookup(sheet), rating,
-      {.proficiencyPercentPerPoint = perPoint,
-       .rankDamageBoostPercent = static_cast<double>(sheet.rankDamageBoostPercent)});
+  const std::optional<SpellPowerProfile> power =
+      spellId ? SpellBalanceData::resolvedPowerFor(*spellId) : std::optional<SpellPowerProfile>();
+  std::int64_t out = 0;
+  if (rawKind == "spell" && (spellId == kBloodBathSpellId || spellId == kBloodMissileSpellId)) {
+    // The vampire's blood spells feed on the weapon's proficiency as well as
+    // the blood's; the rank raises the sum afterwards.
+    out = CombatMath::applyVampireBloodDamage(
+        base, sheet.proficiencyFor("blood"), sheet.physicalDamageRating,
+        power && power->bloodProficiencyMultiplier ? *power->bloodProficiencyMultiplier : 1.0,
+        power && power->physicalProficiencyMultiplier ? *power->physicalProficiencyMultiplier : 1.0);
+    if (sheet.rankDamageBoostPercent >= 1) {
+      constexpr std::int64_t kNoPoints = 0;
+      const ProficiencyLookup none{&kNoPoints,
+                                   [](const void* c, DamageElement) { return *static_cast<const std::int64_t*>(c); }};
+      out = CombatMath::applyOutgoingDamage(
+          out, DamageElement::blood, none, 0,
+          {.rankDamageBoostPercent = static_cast<double>(sheet.rankDamageBoostPercent)});
+    }
+  } else {
+    // A death spell may weigh the death proficiency by its own multiplier.
+    struct DeathWeighted {
+      const CombatSheetSnapshot* sheet;
+      double deathMultiplier;
+    };
+    const DeathWeighted weighted{
+        &sheet, spellId && element == DamageElement::death && power && power->deathProficiencyMultiplier
+                    ? *power->deathProficiencyMultiplier
+                    : 1.0};
+    const ProficiencyLookup lookup{&weighted, [](const void* c, DamageElement e) -> std::int64_t {
+                                     const auto* w = static_cast<const DeathWeighted*>(c);
+                                     const std::int64_t points = w->sheet->proficiencyFor(damageElementName(e));
+                                     if (e != DamageElement::death || w->deathMultiplier == 1.0) return points;
+                                     return nearestInt(static_cast<double>(points) * w->deathMultiplier);
+                                   }};
+    out = CombatMath::applyOutgoingDamage(
+        base, element, lookup, rating,
+        {.proficiencyPercentPerPoint = perPoint,
+         .rankDamageBoostPercent = static_cast<double>(sheet.rankDamageBoostPercent)});
+  }
   if (rawKind != "spell" || rune) out = CombatMath::scaleVampireFormulaDamage(out, classId);
   if (rune) return CombatMath::scaleSpellDamage(CombatMath::scaleMissileRuneDamage(out));
   if (rawKind == "spell") return CombatMath::scaleSpellDamage(SpellDamageTuning::apply(out, spellId));
@@ -208,6 +261,16 @@ std::int64_t CombatAuthority::_applyShadowStepOutgoing(std::int64_t damage, Head
   const double multiplier = SkillSpellMods::shadowStepMultiplier(loadoutFor(*record).get(),
                                                                  nightDash != nullptr ? nightDash->damageMultiplier : 2.0);
   return std::max<std::int64_t>(1, nearestInt(static_cast<double>(damage) * multiplier));
+}
+
+std::int64_t CombatAuthority::_applyAxeRageOutgoing(std::int64_t hp, std::optional<std::string_view> hunterClassId,
+                                                    std::int64_t maxHp, std::int64_t damage,
+                                                    const SkillAllocation& skillPoints) {
+  if (damage <= 0 || !hunterClassId) return damage;
+  const auto loadout = SkillTrees::loadout(hunterClassId, skillPoints);
+  if (loadout == nullptr) return damage;
+  const double percent = loadout->axeRageBonusPercent(static_cast<double>(hp), static_cast<double>(maxHp));
+  return percent > 0 ? ForgeVitalRites::scaledMaxVital(damage, percent) : damage;
 }
 
 double CombatAuthority::_meleeSwingIntervalSeconds(const HeadlessActor& record) {

@@ -52,7 +52,15 @@ bool combatIsWand(const ItemBalanceEntry* d) {
 std::int64_t effectiveDamage(const HeadlessActor& a, std::int64_t slot) {
   const ItemBalanceEntry* d = defIn(a, slot);
   if (d == nullptr || d->damage <= 0) return 0;
-  return CraftedItemData::rolledStat(d->damage, entryIn(a, slot)->craft);
+  const HeadlessInventoryEntry& entry = *entryIn(a, slot);
+  const std::int64_t rolled = CraftedItemData::rolledStat(d->damage, entry.craft);
+  // Forged weapons and bows grow with their enhancement, as the item card
+  // shows them; a blow must deal the damage the card promises.
+  if (d->kind != ItemKind::weapon || (!ItemBalanceDerivation::effectiveUsesWeaponSheet(*d) &&
+                                      !ItemBalanceDerivation::effectiveSupportsEnhanceOnly(*d))) {
+    return rolled;
+  }
+  return WeaponUpgrade::scaledStat(rolled, entry.enhanceLevel, d->group);
 }
 
 std::int64_t leadSlot(const HeadlessActor& a) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "sim/forge/forge_pvp_rite_combat.h"
 #include "sim/forge/forge_rite_hooks.h"
 #include "sim/items/unique_item_rules.h"
 #include "sim/protocol/messages_status.h"
@@ -70,9 +71,13 @@ double UniquePassiveCooldowns::remainingFor(const HeadlessDungeonState& world, c
   if (p == UniquePassiveCooldown::manaRebound) {
     return world.defensiveRites.manaReboundRemaining(UniqueItemRules::accountKey(a));
   }
-  // The static and mirror clocks belong to the accessory and PvP rite rules.
-  if (p != UniquePassiveCooldown::rebirth && p != UniquePassiveCooldown::lastStand) return 0;
   const UniqueAccessoryProcState& s = world.uniqueAccessoryProcs;
+  // The static charge and the spell mirror rest per character, not per account.
+  if (p == UniquePassiveCooldown::staticCharge) {
+    const auto it = s.staticReadyAt.find(a.id);
+    return it == s.staticReadyAt.end() ? 0 : std::max(0.0, it->second - world.elapsedSeconds);
+  }
+  if (p == UniquePassiveCooldown::spellMirror) return world.pvpRiteProcs.spellMirrorRemaining(a.id);
   const auto& map = p == UniquePassiveCooldown::rebirth ? s.rebirthReadyAt : s.lastStandReadyAt;
   const auto it = map.find(UniqueItemRules::accountKey(a));
   if (it == map.end()) return 0;
@@ -88,6 +93,14 @@ double UniquePassiveCooldowns::totalFor(const HeadlessActor& a, UniquePassiveCoo
     case UniquePassiveCooldown::lastStand: {
       const auto* ab = UniqueItemRules::bestAbilityForActor(a, PassiveFamily::lastStand);
       return ab == nullptr ? 0 : (ab->lastStandCooldownSeconds > 0 ? ab->lastStandCooldownSeconds : 60.0);
+    }
+    case UniquePassiveCooldown::staticCharge:
+      return UniqueItemRules::staticRechargeSecondsForActor(a);
+    case UniquePassiveCooldown::spellMirror: {
+      const auto* ab = UniqueItemRules::bestAbilityForActor(a, PassiveFamily::spellMirror);
+      if (ab == nullptr) return 0;
+      return ab->spellMirrorCooldownSeconds > 0 ? ab->spellMirrorCooldownSeconds
+                                                : ForgePvpRiteCombat::kDefaultSpellMirrorCooldownSeconds;
     }
     case UniquePassiveCooldown::bulwark: {
       const auto rite = ForgeDefensiveRites::bulwarkForActor(a);
@@ -131,6 +144,13 @@ void UniquePassiveCooldowns::restoreSaved(HeadlessDungeonState& world, HeadlessA
     }
     if (double* live = liveReadyAt(world, a, *passive)) {
       *live = std::max(*live, world.elapsedSeconds + remaining);
+    } else if (*passive == UniquePassiveCooldown::manaRebound) {
+      // The rebound's clock is the defensive rites' own; without it a
+      // player could log out and in again to have the rebound back at once.
+      const std::string account = UniqueItemRules::accountKey(a);
+      if (world.defensiveRites.manaReboundRemaining(account) < remaining) {
+        world.defensiveRites.armManaRebound(account, remaining);
+      }
     }
   }
   for (const std::string& key : drop) a.passiveCooldownReadyAt.erase(key);

@@ -192,4 +192,9 @@ std::int64_t SpellFormulas::lifeDrainHpPerTickFor(std::int64_t baseAmount, std::
   return CombatMath::applyOutgoingDamage(tick, DamageElement::blood, same, 0);
 }
 
+std::int64_t SpellFormulas::scaleConsumeSoulTickDamage(std::int64_t damage) {
+  if (damage < 1) return 0;
+  return std::max<std::int64_t>(1, nearestInt(static_cast<double>(damage) * 5.0 / 8.0));
+}
+
 }  // namespace quill::sim

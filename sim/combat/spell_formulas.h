@@ -64,6 +64,8 @@ class SpellFormulas {
   [[nodiscard]] static std::int64_t lifeDrainHpPerTickFor(std::int64_t baseAmount, std::int64_t bloodProficiency,
                                                           std::int64_t level, double bloodMultiplier,
                                                           double levelFactor);
+  // One tick of consume soul: five eighths of the spell's damage, at least 1.
+  [[nodiscard]] static std::int64_t scaleConsumeSoulTickDamage(std::int64_t damage);
 };
 
 // The level scale family of a hero's ranged and melee extra damage, chosen by

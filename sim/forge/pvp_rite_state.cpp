@@ -44,6 +44,11 @@ bool PvpRiteProcState::spellMirrorReady(const std::string& actorId) const {
   return it == _mirrorCooldowns.end() || it->second <= 0;
 }
 
+double PvpRiteProcState::spellMirrorRemaining(const std::string& actorId) const {
+  const auto it = _mirrorCooldowns.find(actorId);
+  return it == _mirrorCooldowns.end() ? 0 : std::max(0.0, it->second);
+}
+
 void PvpRiteProcState::storeVengeance(const std::string& actorId, std::int64_t amount) {
   if (amount > 0) _vengeance[actorId].push_back(VengeanceRecord{0, amount});
 }

@@ -33,6 +33,7 @@ class PvpRiteProcState {
 
   void armSpellMirror(const std::string& actorId, double seconds);
   [[nodiscard]] bool spellMirrorReady(const std::string& actorId) const;
+  [[nodiscard]] double spellMirrorRemaining(const std::string& actorId) const;
 
   void storeVengeance(const std::string& actorId, std::int64_t amount);
   [[nodiscard]] std::int64_t storedVengeance(const std::string& actorId) const;

@@ -8,11 +8,14 @@
 #include "sim/combat/combat_sheet_rules.h"
 #include "sim/combat/kill_experience.h"
 #include "sim/combat/world_combat_ports.h"
+#include "sim/progression/skill_loadout.h"
+#include "sim/progression/skill_tree.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/protocol/messages_status.h"
 #include "sim/server/headless_world_sim_harness.h"
 #include "sim/server/mutable_world_sim.h"
+#include "tests/combat/scripted_random.h"
 #include "world/world_fixture.h"
 
 namespace quill::sim::testing {
@@ -190,6 +193,44 @@ TEST(AttackEntity, AHitDamagesRecordsCreditAndStartsTheSwingInterval) {
   a.ticks(40);
   const auto later = a.hitMonster("p", m);
   EXPECT_NE(first<EntityDamagedEvent>(later), nullptr);
+}
+
+// The rage node promises more damage the more health is missing: a blow at
+// 1 % health carries its whole bonus, one at full health none, one between
+// a share of it.
+TEST(AttackEntity, RageRaisesTheBlowsOfAWoundedFighter) {
+  SkillAllocation rage{{"battle_fury", 1}};
+  const auto loadout = SkillTrees::loadout("swordsman", rage);
+  ASSERT_NE(loadout, nullptr);
+  ASSERT_GT(loadout->axeRageBonusPercent(1, 100), 0) << "the swordsman's tree holds a rage node";
+  const auto blowAt = [&](std::int64_t hp) {
+    Arena a;
+    HeadlessActor& p = a.actor("p", 2, 1);
+    p.hunterClassId = "swordsman";
+    p.skillPoints = rage;
+    p.maxHp = 100;
+    p.hp = hp;
+    CombatSheetSnapshot sheet = CombatSheetSnapshot::fromLevel("p", 1);
+    sheet.totalDamage = 100;
+    sheet.equippedWeaponDamage = 100;
+    a.t.world->combatSheets.insert_or_assign("p", sheet);
+    const std::int64_t m = a.monster(3, 1, 100000);
+    ScriptedRandom rng({}, 0.5);
+    WorldCombatPorts ports(*a.t.world);
+    AttackEntityIntent hit;
+    hit.actorId = "p";
+    hit.entityId = m;
+    hit.attackKind = "melee";
+    const auto events = CombatAuthority::applyAttackEntity(hit, ports, a.t.world.get(), {.rng = &rng});
+    const auto* damaged = first<EntityDamagedEvent>(events);
+    return damaged == nullptr ? std::int64_t{0} : damaged->damageDealt;
+  };
+  const std::int64_t whole = blowAt(100);
+  ASSERT_GE(whole, 1);
+  for (const std::int64_t hp : {1, 50}) {
+    const double percent = loadout->axeRageBonusPercent(static_cast<double>(hp), 100);
+    EXPECT_EQ(blowAt(hp), std::llround(static_cast<double>(whole) * (1.0 + percent / 100.0))) << hp << " health";
+  }
 }
 
 // A monster of a spawn node killed by an attack frees its tile at once and

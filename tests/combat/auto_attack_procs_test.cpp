@@ -12,6 +12,7 @@
 #include "sim/combat/combat_sheet_rules.h"
 #include "sim/forge/elemental_shard_catalog.h"
 #include "sim/forge/shard_effects.h"
+#include "sim/items/unique_item_rules.h"
 #include "sim/progression/combat_skill.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/server/mutable_world_sim.h"
@@ -307,6 +308,45 @@ TEST(DoubleHit, AnArmedSwingThroughTheFacadeHitsTwiceAndStartsTheCooldown) {
   // The follow-up swings again without waiting for the interval; the next
   // client swing still waits for it.
   EXPECT_TRUE(w.swing(m).empty());
+}
+
+// The kill heal answers the blow that kills, the double hit's second swing
+// as much as a first one.
+TEST(DoubleHit, AKillByTheSecondSwingHealsAsAKillByTheFirst) {
+  DoubleHitBalance balance;
+  constexpr std::int64_t kKillHealRing = 95190;
+  UniqueWeaponAbility heal;
+  heal.killHealPercent = 10;
+  UniqueAbilityCatalog::registerAbility(kKillHealRing, heal);
+  const auto fight = [&](std::int64_t monsterHp, std::int64_t& first, std::int64_t& second, std::int64_t& hpAfter) {
+    FacadeWorld w;
+    HeadlessActor& p = w.t.addActor("p", 1, 3, 3);
+    p.equipment[1] = item(kSword, {});
+    p.equipment[4] = HeadlessInventoryEntry{.itemClassId = kKillHealRing, .count = 1};
+    p.doubleHitArmed = true;
+    p.maxHp = 100;
+    p.hp = 50;
+    const std::int64_t m = w.monster(monsterHp);
+    // No experience, so no level gained refills the health the heal is read from.
+    w.t.world->monster(m)->experienceReward = 0;
+    const auto events = w.swing(m);
+    const auto damaged = all<EntityDamagedEvent>(events);
+    first = damaged.size() > 0 ? damaged[0]->damageDealt : 0;
+    second = damaged.size() > 1 ? damaged[1]->damageDealt : 0;
+    hpAfter = p.hp;
+    return all<EntityKilledEvent>(events).size();
+  };
+  std::int64_t first = 0, second = 0, hp = 0;
+  ASSERT_EQ(fight(100000, first, second, hp), 0u);
+  ASSERT_GE(first, 1);
+  ASSERT_GE(second, 1);
+  EXPECT_EQ(hp, 50) << "no kill, no heal";
+  // The first swing leaves 1 health; the second takes it.
+  std::int64_t again = 0, last = 0;
+  ASSERT_EQ(fight(first + 1, again, last, hp), 1u);
+  ASSERT_EQ(again, first);
+  EXPECT_EQ(hp, 60);
+  UniqueAbilityCatalog::clear();
 }
 
 TEST(ShardEffects, EarthShardsRaiseHealingAndArmourShardsRaiseResistance) {

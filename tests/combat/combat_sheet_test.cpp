@@ -60,6 +60,12 @@ struct CombatSheetCatalog {
       e.armorSubclass = "heavy";
     });
     add(95010, ItemKind::ring, [](ItemBalanceEntry& e) { e.armor = 4; });
+    add(95011, ItemKind::weapon, [](ItemBalanceEntry& e) {
+      e.damage = 20;
+      e.group = 3;
+      e.weaponFamily = "sword";
+      e.usesWeaponSheet = true;
+    });
   }
   ~CombatSheetCatalog() { ItemBalanceData::clear(); }
   static void add(std::int64_t id, ItemKind kind, void (*set)(ItemBalanceEntry&)) {
@@ -114,6 +120,30 @@ TEST(CombatSheet, TotalDamageTable) {
     SheetWorld w;
     w.hold(1, 95005);
     EXPECT_EQ(w.sheet().totalDamage, 5);
+  }
+}
+
+// A forged weapon and a bow grow by their gear group (or 5 %, if more) a
+// level, as the item card shows them; a weapon from outside the forge sheet
+// keeps its damage, and the ammunition never grows.
+TEST(CombatSheet, AnEnhancedWeaponStrikesWithTheDamageOfItsLevel) {
+  struct Case {
+    std::int64_t weapon;
+    std::int64_t level;
+    std::int64_t weaponDamage;
+  };
+  for (const Case c : {Case{95011, 0, 20}, Case{95011, 1, 23}, Case{95011, 3, 29}, Case{95003, 2, 14 + 4},
+                       Case{95001, 3, 20}}) {
+    SheetWorld w;
+    w.hold(1, c.weapon);
+    w.hold(6, 95004);
+    w.a.equipment[1].enhanceLevel = c.level;
+    w.a.equipment[6].enhanceLevel = c.level;
+    const CombatSheetSnapshot s = w.sheet();
+    EXPECT_EQ(s.equippedWeaponDamage, c.weaponDamage) << c.weapon << " +" << c.level;
+    EXPECT_EQ(s.totalDamage, c.weaponDamage + 5) << c.weapon << " +" << c.level;
+    EXPECT_EQ(CombatSheetAuthority::combatStateEventFor(*w.t.world, w.a).totalDamage, c.weaponDamage + 5)
+        << c.weapon << " +" << c.level;
   }
 }
 

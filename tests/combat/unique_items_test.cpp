@@ -282,6 +282,52 @@ TEST(PassiveCooldowns, RestoreReArmsTheAccountClockAndDropsStaleEntries) {
   EXPECT_DOUBLE_EQ(events[0].as<UniquePassiveCooldownEvent>()->totalSeconds, 30);
 }
 
+// The mana rebound is saved with the character, so a return to the world
+// must find it still resting: logging out and in again gives it back no sooner.
+TEST(PassiveCooldowns, ASavedManaReboundStillRestsAfterTheReturn) {
+  UniqueWorld w;
+  HeadlessActor& a = w.t.addActor("a", 1, 2, 1, {.accountId = std::string("acct")});
+  const std::string account = UniqueItemRules::accountKey(a);
+  a.passiveCooldownReadyAt.insert_or_assign("mana_rebound", w.t.clock.now() + std::chrono::seconds(40));
+  UniquePassiveCooldowns::restoreSaved(*w.t.world, a);
+  EXPECT_FALSE(w.t.world->defensiveRites.manaReboundReady(account));
+  EXPECT_NEAR(UniquePassiveCooldowns::remainingFor(*w.t.world, a, UniquePassiveCooldown::manaRebound), 40, 1e-9);
+  const auto events = UniquePassiveCooldowns::activeEventsFor(*w.t.world, a);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].as<UniquePassiveCooldownEvent>()->passive, "mana_rebound");
+  EXPECT_NEAR(events[0].as<UniquePassiveCooldownEvent>()->remainingSeconds, 40, 1e-9);
+  // A saved time shorter than the live clock never shortens it.
+  w.t.world->defensiveRites.armManaRebound(account, 90);
+  UniquePassiveCooldowns::restoreSaved(*w.t.world, a);
+  EXPECT_NEAR(UniquePassiveCooldowns::remainingFor(*w.t.world, a, UniquePassiveCooldown::manaRebound), 90, 1e-9);
+}
+
+// A client that joins again is told of every passive still resting, the
+// static charge and the spell mirror too, each with its full length.
+TEST(PassiveCooldowns, TheStaticChargeAndTheSpellMirrorRestingAreToldOnJoining) {
+  UniqueWorld w;
+  UniqueAbilityCatalog::loadFromDecoded(nlohmann::ordered_json::parse(
+      R"({"abilities": [{"itemClassId": 7041, "staticChainTargets": 2, "staticDamagePercent": 40,
+                         "staticRechargeSeconds": 8},
+                        {"itemClassId": 7042, "spellMirrorPercent": 30, "spellMirrorCooldownSeconds": 20}]})"));
+  HeadlessActor& a = w.wearing("a", 2, 7041);
+  a.equipment[5] = HeadlessInventoryEntry{.itemClassId = 7042};
+  ASSERT_TRUE(w.t.world->uniqueAccessoryProcs.consumeStaticCharge("a", w.t.world->elapsedSeconds, 8));
+  w.t.world->pvpRiteProcs.armSpellMirror("a", 15);
+  const auto events = UniquePassiveCooldowns::activeEventsFor(*w.t.world, a);
+  ASSERT_EQ(events.size(), 2u);
+  const auto* staticCharge = events[0].as<UniquePassiveCooldownEvent>();
+  const auto* mirror = events[1].as<UniquePassiveCooldownEvent>();
+  ASSERT_NE(staticCharge, nullptr);
+  ASSERT_NE(mirror, nullptr);
+  EXPECT_EQ(staticCharge->passive, "static");
+  EXPECT_NEAR(staticCharge->remainingSeconds, 8, 1e-9);
+  EXPECT_DOUBLE_EQ(staticCharge->totalSeconds, 8);
+  EXPECT_EQ(mirror->passive, "spell_mirror");
+  EXPECT_NEAR(mirror->remainingSeconds, 15, 1e-9);
+  EXPECT_DOUBLE_EQ(mirror->totalSeconds, 20);
+}
+
 TEST(PassiveCooldowns, SavedFormAndClock) {
   const auto decoded = PassiveCooldownSave::decode(nlohmann::ordered_json::parse(
       R"({"rebirth": " 2026-12-15T08:00:00.000Z ", "bad": 5, "blank": "  ", "nonsense": "soon"})"));

@@ -9,6 +9,7 @@
 #include "sim/combat/combat_math.h"
 #include "sim/combat/spell_formulas.h"
 #include "sim/protocol/messages_combat.h"
+#include "sim/spells/spell_damage_tuning.h"
 #include "sim/server/mutable_world_sim.h"
 #include "world/world_fixture.h"
 
@@ -95,6 +96,65 @@ TEST(WeaponSkillDamage, TheOutgoingStepPicksTheWeaponSkillsFormula) {
   // The arrow spell: round(130 × 1.38) = 179, its bow level bonus 1, plus 20;
   // tuned by 0.94 before the spell scale.
   EXPECT_EQ(outgoing(9048, "archer"), CombatMath::scaleSpellDamage(std::llround(200 * 0.94)));
+  SpellBalanceData::clear();
+}
+
+// Spells whose outgoing damage follows a rule of their own: the vampire's
+// blood spells add the weapon's proficiency to the blood's, consume soul
+// deals five eighths a tick, a death spell may weigh its proficiency, life
+// drain is the blood tick of the level whatever the element and rank, and
+// the stoneball, leap and slam always strike as the weapon does.
+TEST(WeaponSkillDamage, TheOutgoingStepKeepsEachSpellsOwnRule) {
+  SpellBalanceData::loadFromJsonString(R"({"spells": [
+    {"id": 9043, "power": {"flatDamageMin": 100, "flatDamageMax": 100, "bloodProficiencyMultiplier": 1.0,
+                           "physicalProficiencyMultiplier": 1.0}},
+    {"id": 9044, "power": {"flatDamageMin": 100, "flatDamageMax": 100, "bloodProficiencyMultiplier": 2.0,
+                           "physicalProficiencyMultiplier": 1.0}},
+    {"id": 9060, "power": {"flatDamageMin": 100, "flatDamageMax": 100}},
+    {"id": 9004, "power": {"flatDamageMin": 100, "flatDamageMax": 100, "deathProficiencyMultiplier": 2.0}},
+    {"id": 9018, "power": {"flatDamageMin": 100, "flatDamageMax": 100}},
+    {"id": 9010, "power": {"baseAmount": 10, "levelAmountMultiplier": 1.0, "bloodProficiencyMultiplier": 1.0}},
+    {"id": 9049}, {"id": 9025, "power": {"flatDamageMin": 100, "flatDamageMax": 100}}]})");
+  CombatSheetSnapshot sheet = CombatSheetSnapshot::fromLevel("p", 1);
+  sheet.totalDamage = 50;
+  sheet.equippedWeaponDamage = 50;
+  sheet.physicalDamageRating = 20;
+  sheet.elementProficiency = {{"blood", 10}, {"death", 10}, {"fire", 4}};
+  const auto outgoing = [&](std::int64_t spellId, DamageElement element, std::int64_t rank) {
+    CombatSheetSnapshot s = sheet;
+    s.rankDamageBoostPercent = rank;
+    return CombatAuthority::computeOutgoing("spell", element, s, spellId, {.hunterClassIdOverride = "vampire"});
+  };
+  const auto shown = [](std::int64_t spellId, std::int64_t raw) {
+    return CombatMath::scaleSpellDamage(SpellDamageTuning::apply(raw, spellId));
+  };
+  struct Case {
+    const char* what;
+    std::int64_t spellId;
+    DamageElement element;
+    std::int64_t rank;
+    std::int64_t raw;
+  };
+  for (const Case& c : {
+           // 20 weapon points and 10 blood points: +75 %.
+           Case{"blood bath", 9043, DamageElement::blood, 0, 175},
+           // The rank raises the sum once more: 175 × 1.1.
+           Case{"blood bath with a rank", 9043, DamageElement::blood, 10, 193},
+           // Blood points count double here: 20 + 20, +100 %.
+           Case{"blood missile", 9044, DamageElement::blood, 0, 200},
+           // 100 × 5/8 = 62.5 → 63, then +25 % for 10 death points.
+           Case{"consume soul", 9060, DamageElement::death, 0, 79},
+           // 10 death points weighed twice: +50 %.
+           Case{"a weighted death spell", 9004, DamageElement::death, 0, 150},
+           Case{"an unweighted death spell", 9018, DamageElement::death, 0, 125},
+           // 10 + the level bonus 1, +25 % for 10 blood points; no rank.
+           Case{"life drain", 9010, DamageElement::fire, 10, 14},
+           // The stoneball takes the weapon's 20 points (+50 %), not fire's 4.
+           Case{"a fiery stoneball", 9025, DamageElement::fire, 0, 150},
+       }) {
+    EXPECT_EQ(outgoing(c.spellId, c.element, c.rank), shown(c.spellId, c.raw)) << c.what;
+  }
+  EXPECT_EQ(outgoing(9049, DamageElement::fire, 0), outgoing(9049, DamageElement::physical, 0));
   SpellBalanceData::clear();
 }
 
