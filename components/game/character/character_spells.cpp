@@ -631,7 +631,8 @@ void Character::followChannelBeams() {
         CreatureHandle(_creature), _manager.handle(drained), [this, drained] {
           const Creature* now = lifeDrainTarget();
           return now != nullptr && now->netId() == drained;
-        }));
+        },
+        false, EffectRandom::unseeded(), enhancedChannelGlowHandOff()));
   }
   _drainBeamFor = drained;
   const std::int64_t soul = netIdOf(consumeSoulVictim());
@@ -642,7 +643,7 @@ void Character::followChannelBeams() {
           const Creature* now = consumeSoulVictim();
           return now != nullptr && now->netId() == soul;
         },
-        true));
+        true, EffectRandom::unseeded(), enhancedChannelGlowHandOff()));
   }
   _soulBeamFor = soul;
   const std::int64_t fallen = _channel.spellId() == kReviveSpellId ? netIdOf(channelTargetCreature()) : 0;
