@@ -292,6 +292,7 @@ TEST_F(EffectsInTheWorld, UnderTheEnhancedLightingTheDrainsLookIsTheLightingsCha
   ASSERT_EQ(beams().size(), 1u) << "the channel still holds";
   ASSERT_EQ(channelGlows().size(), 1u) << "the beam made its glow when it was mounted";
   EXPECT_EQ(drawnBy(*beams()[0]), 0u) << "the glow carries the look";
+  keep(draw(), "life_drain_enhanced");
   hero().stopLifeDrain();
   frames(2);
   EXPECT_TRUE(beams().empty()) << "the channel let go";
@@ -313,6 +314,7 @@ TEST_F(EffectsInTheWorld, UnderTheEnhancedLightingTheDrainsLookIsTheLightingsCha
   frames(1);
   EXPECT_TRUE(channelGlows().empty());
   EXPECT_GT(drawnBy(*beams()[0]), 0u);
+  keep(draw(), "life_drain_plain");
 }
 
 TEST_F(EffectsInTheWorld, TheBreathCirclesItsBodyPulsesAsAHealAndEndsWithItsTimeOrAFall) {

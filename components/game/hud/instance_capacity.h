@@ -59,6 +59,7 @@ class TeleportPadLabel final : public engine::Component {
   void render(engine::Canvas& canvas) override;
   [[nodiscard]] const std::string& title() const { return _titleText; }
   [[nodiscard]] std::optional<std::string> text() const { return _text ? _text() : std::nullopt; }
+  // Tests look inside through these.
   // The lines as last drawn, in the current language.
   [[nodiscard]] const std::vector<std::string>& shownLines() const { return _shown; }
 
