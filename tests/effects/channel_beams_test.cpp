@@ -142,9 +142,9 @@ TEST(ChannelBeams, ADrainHandsItsLookToTheGlowItMakesOnMountAndStopsItWhenRemove
       soulAsked = soul;
       return ChannelGlow{.carriesLook = [&] { return carries; }, .stop = [&] { ++stopped; }};
     }};
-    const auto drain = std::make_shared<LifeDrainEffect>(CreatureHandle(hero), CreatureHandle(rat),
-                                                         [&] { return holds; }, consumeSoul, EffectRandom(7),
-                                                         std::move(handOff));
+    const auto drain = std::make_shared<LifeDrainEffect>(
+        CreatureHandle(hero), CreatureHandle(rat), [&] { return holds; }, consumeSoul, EffectRandom(7),
+        std::move(handOff));
     EXPECT_EQ(made, 0) << "nothing before the beam is mounted";
     drain->onMount();
     ASSERT_EQ(made, 1);

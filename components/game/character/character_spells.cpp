@@ -628,7 +628,8 @@ void Character::followChannelBeams() {
   const std::int64_t drained = netIdOf(lifeDrainTarget());
   if (drained != 0 && drained != _drainBeamFor) {
     _root.spellPlayback().playBodyEffect(std::make_shared<LifeDrainEffect>(
-        CreatureHandle(_creature), _manager.handle(drained), [this, drained] {
+        CreatureHandle(_creature), _manager.handle(drained),
+        [this, drained] {
           const Creature* now = lifeDrainTarget();
           return now != nullptr && now->netId() == drained;
         },

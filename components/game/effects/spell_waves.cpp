@@ -374,8 +374,7 @@ void DeathWaveImpactEffect::paint(engine::Canvas& canvas) {
     const double r = (0.26 * d + 0.12) * 16;
     constexpr double kGradient = 6.72;
     constexpr int kRings = 4;
-    const std::vector<fxdraw::RadialStop> stops = {
-        {0, 0xFFE8F5, 0.95 * e}, {0.5, 0xFF5EAC, 0.7 * e}, {1, 0x6C0048, 0}};
+    const std::vector<fxdraw::RadialStop> stops = {{0, 0xFFE8F5, 0.95 * e}, {0.5, 0xFF5EAC, 0.7 * e}, {1, 0x6C0048, 0}};
     double below = 0;
     for (int k = kRings; k >= 1; --k) {
       if (r <= kGradient * (k - 1) / kRings) continue;

@@ -641,13 +641,15 @@ ChannelGlowHandOff enhancedChannelGlowHandOff() {
     // The layer holds its glows and lets them go when it is switched off;
     // what it let go no longer carries the drain.
     const std::weak_ptr<ChannelGlowFx> held = glow;
-    return {.carriesLook = [held] {
-              const auto g = held.lock();
-              return g != nullptr && !g->done() && EnhancedLightingLayer::enhancedActive();
-            },
-            .stop = [held] {
-              if (const auto g = held.lock()) g->stop();
-            }};
+    return {.carriesLook =
+                [held] {
+                  const auto g = held.lock();
+                  return g != nullptr && !g->done() && EnhancedLightingLayer::enhancedActive();
+                },
+            .stop =
+                [held] {
+                  if (const auto g = held.lock()) g->stop();
+                }};
   }};
 }
 
