@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/effects/channel_beams.h"
@@ -114,6 +116,61 @@ TEST(ChannelBeams, ConsumeSoulIsPurpleAndTheReviveFlowsOutOfTheHeroIntoTheFallen
   channelling = false;
   revive.update(0.016);
   EXPECT_TRUE(revive.ended());
+}
+
+// The lighting that carries a drain's look lives above the effects; the beam
+// reaches it through the hand-off its maker gives it, once, as it is mounted.
+TEST(ChannelBeams, ADrainHandsItsLookToTheGlowItMakesOnMountAndStopsItWhenRemoved) {
+  for (const bool consumeSoul : {false, true}) {
+    SCOPED_TRACE(consumeSoul ? "consume soul" : "life drain");
+    auto hero = body(1, 32, 32, CreatureKind::hero);
+    auto rat = body(2, 96, 32);
+    bool holds = true;
+    bool carries = true;
+    int made = 0;
+    int stopped = 0;
+    std::optional<bool> soulAsked;
+    std::function<bool()> alive;
+    ChannelGlowHandOff::Point source;
+    ChannelGlowHandOff::Point sink;
+    ChannelGlowHandOff handOff{.attach = [&](std::function<bool()> a, ChannelGlowHandOff::Point from,
+                                             ChannelGlowHandOff::Point to, bool soul) {
+      ++made;
+      alive = std::move(a);
+      source = std::move(from);
+      sink = std::move(to);
+      soulAsked = soul;
+      return ChannelGlow{.carriesLook = [&] { return carries; }, .stop = [&] { ++stopped; }};
+    }};
+    const auto drain = std::make_shared<LifeDrainEffect>(
+        CreatureHandle(hero), CreatureHandle(rat), [&] { return holds; }, consumeSoul, EffectRandom(7),
+        std::move(handOff));
+    EXPECT_EQ(made, 0) << "nothing before the beam is mounted";
+    drain->onMount();
+    ASSERT_EQ(made, 1);
+    EXPECT_EQ(soulAsked, consumeSoul) << "the glow's palette follows the channel";
+    ASSERT_TRUE(alive && source && sink);
+    EXPECT_TRUE(alive());
+    EXPECT_EQ(source(), std::optional<Vector2>(Vector2(104, 40))) << "from the victim's centre";
+    EXPECT_EQ(sink(), std::optional<Vector2>(Vector2(40, 40))) << "into the hero's";
+
+    drain->update(0.1);
+    RecordingCanvas handedOff;
+    drain->render(handedOff);
+    EXPECT_TRUE(handedOff.draws().empty()) << "the glow carries the look";
+    carries = false;
+    RecordingCanvas own;
+    drain->render(own);
+    EXPECT_FALSE(own.draws().empty()) << "without the glow the beam is drawn";
+
+    holds = false;
+    EXPECT_FALSE(alive()) << "the glow lives as long as the channel";
+    rat.reset();
+    EXPECT_EQ(source(), std::nullopt) << "no source once the victim has left";
+    drain->onRemove();
+    drain->onRemove();
+    EXPECT_EQ(stopped, 1) << "stopped once, when the beam goes";
+  }
 }
 
 TEST(ChannelBeams, MotesCrossAtTheirOwnSpeedAndWrapWhateverTheFrameRate) {

@@ -71,10 +71,12 @@ TEST(EffectContract, AnAuraOutlivesAnUnseenStatusOnlyForItsGraceTime) {
   };
   const Case cases[] = {
       {"confusion not yet seen, in its grace", kConfusionGraceSeconds, 0.1, false, false},
-      {"confusion still unseen after its grace", kConfusionGraceSeconds, 0.12, false, true},
+      {"confusion unseen at the end of its grace", kConfusionGraceSeconds, 0.12, false, false},
+      {"confusion still unseen after its grace", kConfusionGraceSeconds, 0.121, false, true},
       {"bleeding shown", kBleedingGraceSeconds, 3, true, false},
       {"frost keeps a longer grace", kFrostGraceSeconds, 0.14, false, false},
-      {"frost after its grace", kFrostGraceSeconds, 0.15, false, true},
+      {"frost unseen at the end of its grace", kFrostGraceSeconds, 0.15, false, false},
+      {"frost after its grace", kFrostGraceSeconds, 0.151, false, true},
   };
   for (const Case& c : cases) EXPECT_EQ(statusAuraEnded(c.elapsed, c.grace, c.shown), c.ended) << c.name;
 }

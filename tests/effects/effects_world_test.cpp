@@ -25,11 +25,14 @@
 #include "components/game/effects/body_spark_bursts.h"
 #include "components/game/effects/channel_beams.h"
 #include "components/game/effects/status_auras.h"
+#include "components/game/lighting/atmosphere_layers.h"
+#include "components/game/lighting/glow_fx.h"
 #include "components/game/spells/spell_hit_rules.h"
 #include "components/game/world/spell_playback.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/qpainter_canvas.h"
 #include "engine/qt/qt_engine_services.h"
+#include "engine/rendering/recording_canvas.h"
 #include "imports/dungeon_floors.h"
 #include "sim/progression/progress_curves.h"
 #include "sim/protocol/messages_combat.h"
@@ -92,7 +95,7 @@ class EffectsInTheWorld : public ::testing::Test {
     // Noon before the root shows its first floor, whose night it takes at
     // once and eases out of only over seconds.
     solo->world().dayNight().alignNowToHour(12);
-    root = std::make_unique<GameWorldRoot>(solo, WorldRootHooks{});
+    root = std::make_unique<GameWorldRoot>(solo, WorldRootHooks{.enhancedLighting = [this] { return enhanced; }});
     root->onGameResize(engine::Vector2(kView.width(), kView.height()));
     (void)root->load();
     root->mount();
@@ -160,6 +163,8 @@ class EffectsInTheWorld : public ::testing::Test {
   }
   Creature* monster() const { return root->population().creatures().find(kMonsterId); }
 
+  // The enhanced lighting's switch, off unless a test turns it on.
+  bool enhanced = false;
   std::shared_ptr<SoloWorld> solo;
   std::unique_ptr<GameWorldRoot> root;
   std::vector<sim::SpellCastEvent> casts;
@@ -252,6 +257,64 @@ TEST_F(EffectsInTheWorld, TheLifeDrainsBeamRunsWhileTheWorldHoldsTheChannel) {
   hero().stopLifeDrain();
   frames(2);
   EXPECT_TRUE(beams().empty()) << "the channel let go";
+}
+
+// With the enhanced lighting on, the drain's look is the lighting's channel
+// glow, made as the beam is mounted: the beam itself draws nothing while the
+// glow carries it, draws again once the lighting lets the glow go, and its
+// end stops the glow.
+TEST_F(EffectsInTheWorld, UnderTheEnhancedLightingTheDrainsLookIsTheLightingsChannelGlow) {
+  const auto beams = [&] { return burstsIn<LifeDrainEffect>(root->combatFx()); };
+  const auto channelGlows = [&] {
+    std::vector<std::shared_ptr<ChannelGlowFx>> out;
+    for (const auto& fx : root->enhancedLighting().glowFx()) {
+      if (auto c = std::dynamic_pointer_cast<ChannelGlowFx>(fx); c != nullptr && !c->done()) out.push_back(c);
+    }
+    return out;
+  };
+  const auto drawnBy = [](const LifeDrainEffect& beam) {
+    engine::RecordingCanvas canvas;
+    // Drawn as the frame draws it; drawing changes nothing of the beam.
+    const_cast<LifeDrainEffect&>(beam).render(canvas);
+    return canvas.draws().size();
+  };
+  enhanced = true;
+  frames(2);
+  ASSERT_TRUE(EnhancedLightingLayer::enhancedActive());
+  becomes(classCasting(9010));
+  monsterBeside();
+  ASSERT_TRUE(castFromSlot(9010));
+  ASSERT_TRUE(accepted(9010));
+  frames(5);
+  ASSERT_EQ(beams().size(), 1u);
+  // Past the flight of the cast's own bolt, whose short glow is gone by now.
+  frames(90);
+  ASSERT_EQ(beams().size(), 1u) << "the channel still holds";
+  ASSERT_EQ(channelGlows().size(), 1u) << "the beam made its glow when it was mounted";
+  EXPECT_EQ(drawnBy(*beams()[0]), 0u) << "the glow carries the look";
+  keep(draw(), "life_drain_enhanced");
+  hero().stopLifeDrain();
+  frames(2);
+  EXPECT_TRUE(beams().empty()) << "the channel let go";
+  EXPECT_TRUE(channelGlows().empty()) << "and its glow with it";
+
+  // Drained again once the spell is ready; the lighting switched off lets
+  // its glows go, and the beam is the look again.
+  bool cast = false;
+  for (int i = 0; i < 60 * 30 && !cast; ++i) {
+    frames(1);
+    cast = castFromSlot(9010) && accepted(9010);
+  }
+  ASSERT_TRUE(cast);
+  frames(95);
+  ASSERT_EQ(beams().size(), 1u);
+  ASSERT_EQ(channelGlows().size(), 1u);
+  EXPECT_EQ(drawnBy(*beams()[0]), 0u);
+  enhanced = false;
+  frames(1);
+  EXPECT_TRUE(channelGlows().empty());
+  EXPECT_GT(drawnBy(*beams()[0]), 0u);
+  keep(draw(), "life_drain_plain");
 }
 
 TEST_F(EffectsInTheWorld, TheBreathCirclesItsBodyPulsesAsAHealAndEndsWithItsTimeOrAFall) {

@@ -446,6 +446,36 @@ TEST(DeathWaveImpact, OneSeedOnePatternAndTheSkullOnlyAtFirst) {
   EXPECT_TRUE(a.ended());
 }
 
+// The flash is a disc cut from a radial fall-off that is bright at its
+// centre and dark only at its 6.72 px rim, which the disc never reaches: no
+// hard dark ring edges the flash, and the disc is filled to its radius.
+TEST(DeathWaveImpact, TheFlashIsTheBrightMiddleOfItsFallOff) {
+  for (const double at : {0.0, 0.05, 0.1, 0.15}) {
+    SCOPED_TRACE(at);
+    DeathWaveImpactEffect impact(7, Vector2(100, 100));
+    if (at > 0) impact.update(at);
+    RecordingCanvas canvas;
+    impact.render(canvas);
+    const double e = 1 - at / 0.22;
+    const double r = (0.26 * std::min(1.0, at / 0.16) + 0.12) * 16;
+    const Vector2 c(impact.boxSize() / 2, impact.boxSize() / 2);
+    double widest = 0;
+    // What shows through all the flash's discs at its middle.
+    double clear = 1;
+    for (const auto& d : canvas.draws()) {
+      if (d.op != RecordingCanvas::Op::drawCircle || d.paint.style != engine::PaintingStyle::fill) continue;
+      if (d.points.empty() || d.points[0] != c || d.radius > r + 1e-6) continue;
+      const std::uint32_t rgb = d.paint.color.toArgb32() & 0xFFFFFF;
+      if (rgb == 0x160018) continue;  // the shadow under it
+      EXPECT_NE(rgb, 0x6C0048u) << "the dark end of the fall-off lies past the disc";
+      widest = std::max(widest, d.radius);
+      clear *= 1 - d.paint.color.a;
+    }
+    EXPECT_NEAR(widest, r, 1e-6) << "the flash fills its disc";
+    EXPECT_GT(1 - clear, 0.8 * e) << "strong at the middle";
+  }
+}
+
 // ---- Breath.
 
 TEST(DragonBreath, TheConeOpensFadesTo15PercentAndEnds) {

@@ -795,6 +795,54 @@ TEST(GameWorldRoot, ACoolingDungeonEntryShowsItsCooldownAndRefusesUntilItEnds) {
   EXPECT_EQ(root->instanceCapacity().cooldownSeconds("mossy_crypt"), 0);
 }
 
+// A portal's label: the dungeon's name over its live occupancy, centred over
+// the tile and ending two pixels above it; a long name wraps within the
+// label's width and no third line is ever drawn.
+TEST(TeleportPadLabel, ANameOverItsLiveTextInAtMostTwoLinesWithinTheLabelsWidth) {
+  engine::installQtEngineServices(dataFolder());
+  struct Case {
+    const char* name;
+    std::string title;
+    std::optional<std::string> live;
+    std::vector<std::string> lines;
+  };
+  const std::string longName = "The Deep and Winding Lair of the Mouse King Below the Old Mill";
+  const Case cases[] = {
+      {"a name and its occupancy", "Mossy Crypt", "0/5", {"Mossy Crypt", "0/5"}},
+      {"the occupancy alone", "", "2m", {"2m"}},
+      {"no live text", "Mossy Crypt", std::nullopt, {"Mossy Crypt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TeleportPadLabel label(10, 20, c.title, [&] { return c.live; });
+    engine::RecordingCanvas canvas;
+    label.render(canvas);
+    EXPECT_EQ(label.shownLines(), c.lines);
+    ASSERT_FALSE(canvas.draws().empty());
+    for (const auto& d : canvas.draws()) {
+      const engine::Rect r = d.deviceRect();
+      EXPECT_LE(r.bottom, 20 * 16 - 2 + 0.3) << "above the tile";
+      EXPECT_NEAR((r.left + r.right) / 2, 10 * 16 + 8, 0.6) << "centred over it";
+    }
+  }
+  std::optional<std::string> live = "0/5";
+  TeleportPadLabel wrapped(10, 20, longName, [&] { return live; });
+  engine::RecordingCanvas canvas;
+  wrapped.render(canvas);
+  const std::vector<std::string>& lines = wrapped.shownLines();
+  ASSERT_EQ(lines.size(), 2u) << "the long name takes both lines";
+  EXPECT_TRUE(longName.starts_with(lines[0] + " " + lines[1])) << lines[0] << " / " << lines[1];
+  for (const auto& d : canvas.draws()) {
+    EXPECT_LE(d.deviceRect().width(), TeleportPadLabel::kMaxWidth + 1) << "within the label's width";
+  }
+  // The live text is read every frame.
+  TeleportPadLabel pad(10, 20, "Mossy Crypt", [&] { return live; });
+  pad.render(canvas);
+  live = "3/5";
+  pad.render(canvas);
+  EXPECT_EQ(pad.shownLines().back(), "3/5");
+}
+
 // A dungeon the hero opens has as many levels as the player's setting asks
 // (the world bounds the count); without the setting, the world's default.
 TEST(GameWorldRoot, ADungeonTheHeroOpensHasTheLevelsTheSettingAsksFor) {

@@ -628,10 +628,12 @@ void Character::followChannelBeams() {
   const std::int64_t drained = netIdOf(lifeDrainTarget());
   if (drained != 0 && drained != _drainBeamFor) {
     _root.spellPlayback().playBodyEffect(std::make_shared<LifeDrainEffect>(
-        CreatureHandle(_creature), _manager.handle(drained), [this, drained] {
+        CreatureHandle(_creature), _manager.handle(drained),
+        [this, drained] {
           const Creature* now = lifeDrainTarget();
           return now != nullptr && now->netId() == drained;
-        }));
+        },
+        false, EffectRandom::unseeded(), enhancedChannelGlowHandOff()));
   }
   _drainBeamFor = drained;
   const std::int64_t soul = netIdOf(consumeSoulVictim());
@@ -642,7 +644,7 @@ void Character::followChannelBeams() {
           const Creature* now = consumeSoulVictim();
           return now != nullptr && now->netId() == soul;
         },
-        true));
+        true, EffectRandom::unseeded(), enhancedChannelGlowHandOff()));
   }
   _soulBeamFor = soul;
   const std::int64_t fallen = _channel.spellId() == kReviveSpellId ? netIdOf(channelTargetCreature()) : 0;

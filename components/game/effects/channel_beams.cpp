@@ -1,6 +1,7 @@
 #include "components/game/effects/channel_beams.h"
 
 #include <cmath>
+#include <memory>
 
 #include "components/game/creatures/creature.h"
 #include "components/game/effects/effect_drawing.h"
@@ -83,7 +84,7 @@ void ChannelBeamEffect::update(double dt) {
 }
 
 void ChannelBeamEffect::paint(engine::Canvas& canvas) {
-  if (!channelAlive()) return;
+  if (!channelAlive() || lookHandedOff()) return;
   const Vector2 a = startPoint();
   const Vector2 b = endPoint();
   const Vector2 c = controlPoint();
@@ -107,18 +108,49 @@ void ChannelBeamEffect::paint(engine::Canvas& canvas) {
 // ---- Life drain and consume soul: from the victim into the hero.
 
 LifeDrainEffect::LifeDrainEffect(CreatureHandle character, CreatureHandle creature, std::function<bool()> holds,
-                                 bool consumeSoul, EffectRandom random)
+                                 bool consumeSoul, EffectRandom random, ChannelGlowHandOff handOff)
     : ChannelBeamEffect(consumeSoul ? ChannelBeamPalette::consumeSoul() : ChannelBeamPalette::lifeDrain(), random),
       _character(std::move(character)),
       _creature(std::move(creature)),
       _holds(std::move(holds)),
-      _consumeSoul(consumeSoul) {
+      _consumeSoul(consumeSoul),
+      _handOff(std::move(handOff)) {
   if (const Creature* v = _creature.get()) _lastStart = channelCentreOf(*v);
   if (const Creature* h = _character.get()) _lastEnd = channelCentreOf(*h);
 }
 
 bool LifeDrainEffect::channelAlive() const {
   return standingFigure(_character) != nullptr && standingFigure(_creature) != nullptr && _holds && _holds();
+}
+
+bool LifeDrainEffect::lookHandedOff() const {
+  return _glow.carriesLook && _glow.carriesLook();
+}
+
+void LifeDrainEffect::onMount() {
+  if (!_handOff.attach || _glow.stop) return;
+  // The glow outlives nothing of the beam: it asks after the beam through a
+  // weak reference and after the bodies through their handles.
+  const std::weak_ptr<engine::Component> self = weak_from_this();
+  const auto centreWhileHeld = [](const CreatureHandle& body) -> ChannelGlowHandOff::Point {
+    return [body]() -> std::optional<Vector2> {
+      const auto held = body.lock();
+      if (held == nullptr) return std::nullopt;
+      return channelCentreOf(*held);
+    };
+  };
+  _glow = _handOff.attach(
+      [self] {
+        const auto beam = std::static_pointer_cast<const LifeDrainEffect>(self.lock());
+        return beam != nullptr && beam->channelAlive();
+      },
+      centreWhileHeld(_creature), centreWhileHeld(_character), _consumeSoul);
+}
+
+void LifeDrainEffect::onRemove() {
+  const std::function<void()> stop = std::move(_glow.stop);
+  _glow = {};
+  if (stop) stop();
 }
 
 Vector2 LifeDrainEffect::startPoint() const {

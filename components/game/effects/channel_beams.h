@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "components/game/creatures/creature_manager.h"
@@ -29,6 +30,23 @@ struct ChannelBeamPalette {
   [[nodiscard]] static ChannelBeamPalette revive();
 };
 
+// The look a drain hands to the enhanced lighting while that is on: a glow
+// of motes from the victim into the hero, made when the beam is mounted and
+// stopped when it goes. The lighting lives above the effects, so whoever
+// makes the beam hands over how to reach it.
+struct ChannelGlow {
+  // The glow is shown and carries the drain's look: the beam draws nothing.
+  std::function<bool()> carriesLook;
+  std::function<void()> stop;
+};
+struct ChannelGlowHandOff {
+  using Point = std::function<std::optional<engine::Vector2>()>;
+  // Makes the glow from `source` into `sink` for as long as `alive` holds;
+  // none while there is no such lighting. A point is none while its body
+  // has left the world.
+  std::function<ChannelGlow(std::function<bool()> alive, Point source, Point sink, bool consumeSoul)> attach;
+};
+
 // A beam from A to B bowed upward and swaying with the clock, carrying its
 // motes along; shared by both channels.
 class ChannelBeamEffect : public PlacedEffect {
@@ -49,6 +67,8 @@ class ChannelBeamEffect : public PlacedEffect {
   // The two ends, in world pixels: the motes run from the start to the end.
   [[nodiscard]] virtual engine::Vector2 startPoint() const = 0;
   [[nodiscard]] virtual engine::Vector2 endPoint() const = 0;
+  // Another look carries the channel: the beam draws nothing.
+  [[nodiscard]] virtual bool lookHandedOff() const { return false; }
   // The bow's control point at the effect's clock.
   [[nodiscard]] engine::Vector2 controlPoint() const;
   // The quadratic curve from p0 to p2 with control p1, at t.
@@ -73,8 +93,12 @@ class ChannelBeamEffect : public PlacedEffect {
 class LifeDrainEffect final : public ChannelBeamEffect {
  public:
   LifeDrainEffect(CreatureHandle character, CreatureHandle creature, std::function<bool()> holds,
-                  bool consumeSoul = false, EffectRandom random = EffectRandom::unseeded());
+                  bool consumeSoul = false, EffectRandom random = EffectRandom::unseeded(),
+                  ChannelGlowHandOff handOff = {});
   [[nodiscard]] bool channelAlive() const override;
+  [[nodiscard]] bool lookHandedOff() const override;
+  void onMount() override;
+  void onRemove() override;
   [[nodiscard]] engine::Vector2 startPoint() const override;
   [[nodiscard]] engine::Vector2 endPoint() const override;
   [[nodiscard]] bool consumeSoul() const { return _consumeSoul; }
@@ -88,6 +112,8 @@ class LifeDrainEffect final : public ChannelBeamEffect {
   CreatureHandle _creature;
   std::function<bool()> _holds;
   bool _consumeSoul;
+  ChannelGlowHandOff _handOff;
+  ChannelGlow _glow;
   engine::Vector2 _lastStart;
   engine::Vector2 _lastEnd;
 };

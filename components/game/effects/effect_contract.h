@@ -40,12 +40,13 @@ inline constexpr std::uint64_t kBleedingSeedSalt = 0xB1EED;
 [[nodiscard]] std::uint64_t effectIdentityOf(const Creature& creature);
 
 // An aura made in the frame its status starts may not see the status yet;
-// it keeps going this long before the status's absence ends it.
+// it keeps going this long before the status's absence ends it (the grace's
+// last instant still counts as within it).
 inline constexpr double kConfusionGraceSeconds = 0.12;
 inline constexpr double kBleedingGraceSeconds = 0.12;
 inline constexpr double kFrostGraceSeconds = 0.15;
 [[nodiscard]] constexpr bool statusAuraEnded(double elapsed, double grace, bool statusShown) {
-  return !statusShown && elapsed >= grace;
+  return !statusShown && elapsed > grace;
 }
 
 // What an effect knows of the thing it follows.

@@ -9,6 +9,7 @@
 #include "components/game/creatures/creature.h"
 #include "components/game/effects/effect_drawing.h"
 #include "components/game/effects/effect_measures.h"
+#include "components/game/effects/soft_fills.h"
 #include "components/game/effects/spell_effects.h"
 #include "components/game/map/map_layer.h"
 #include "components/game/map/radial_wave_tiles.h"
@@ -366,13 +367,25 @@ void DeathWaveImpactEffect::paint(engine::Canvas& canvas) {
   const double s = std::sin(16 * T);
   // Shadow.
   canvas.drawCircle(c, (0.5 * d + 0.18) * 16, fxdraw::fill(0xCC160018, 0.68 * (1 - 0.55 * a)));
-  // Flash: the gradient's three stops as three discs, the bright one inside.
-  {
+  // Flash: a disc cut from a radial fall-off of 6.72 px (white-pink, pink,
+  // then a dark rim at nothing), laid as rings from the rim in; the disc
+  // never reaches the rim, so only the rings inside it are drawn.
+  if (e > 0) {
     const double r = (0.26 * d + 0.12) * 16;
-    const double gradient = 6.72;
-    canvas.drawCircle(c, r, fxdraw::fill(0xFF6C0048, 0.35 * e));
-    canvas.drawCircle(c, std::min(r, gradient * 0.5), fxdraw::fill(0xFFFF5EAC, 0.7 * e));
-    canvas.drawCircle(c, std::min(r, gradient * 0.2), fxdraw::fill(0xFFFFE8F5, 0.95 * e));
+    constexpr double kGradient = 6.72;
+    constexpr int kRings = 4;
+    const std::vector<fxdraw::RadialStop> stops = {{0, 0xFFE8F5, 0.95 * e}, {0.5, 0xFF5EAC, 0.7 * e}, {1, 0x6C0048, 0}};
+    double below = 0;
+    for (int k = kRings; k >= 1; --k) {
+      if (r <= kGradient * (k - 1) / kRings) continue;
+      const fxdraw::RadialStop here = fxdraw::radialAt(stops, (k - 0.5) / kRings);
+      const double target = std::clamp(here.alpha, 0.0, 1.0);
+      // What this disc adds over the rings under it to reach its strength.
+      const double alpha = target > below && below < 1 ? 1 - (1 - target) / (1 - below) : 0.0;
+      below = std::max(below, target);
+      if (alpha <= 0.004) continue;
+      canvas.drawCircle(c, std::min(r, kGradient * k / kRings), fxdraw::fill(0xFF000000u | here.rgb, alpha));
+    }
   }
   // Wisp.
   {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "client/l10n/l10n.h"
 #include "dungeon/dungeon_class.h"
 #include "engine/rendering/canvas.h"
 
@@ -56,24 +57,49 @@ TeleportPadLabel::TeleportPadLabel(std::int64_t x, std::int64_t y, std::string t
                                    std::function<std::optional<std::string>()> text)
     : engine::Component(30), _x(x), _y(y), _titleText(std::move(title)), _text(std::move(text)) {}
 
-void TeleportPadLabel::render(engine::Canvas& canvas) {
-  // Laid out at four times the size and drawn at a quarter, so the label
-  // stays crisp at the world's zoom.
-  constexpr double kScale = 0.25;
-  const double centre = static_cast<double>(_x) * 16 + 8;
-  double top = static_cast<double>(_y) * 16 - 2;
-  const std::optional<std::string> line = text();
-  _title.set(_titleText, 0xFFE8D9FF);
-  if (line) {
-    _line.set(*line, 0xFFF4F1E8);
-    top -= _line.height() * kScale;
+void TeleportPadLabel::layOut(const std::optional<std::string>& line) {
+  _laidFor = line;
+  _revision = L10n::revision();
+  _shown.clear();
+  // The title, then the live text, each in the current language, laid in
+  // lines no wider than the label; what a third line would hold is not shown.
+  std::vector<std::string> paragraphs;
+  if (!_titleText.empty()) paragraphs.push_back(_titleText);
+  if (line) paragraphs.push_back(*line);
+  const auto measure = [this](const std::string& s) {
+    _measure.set(s, kArgb);
+    return _measure.width();
+  };
+  for (const std::string& paragraph : paragraphs) {
+    const int room = kMaxLines - static_cast<int>(_shown.size());
+    if (room <= 0) break;
+    const std::string shown = L10n::render(QString::fromStdString(paragraph)).toStdString();
+    for (std::string& l : wrapWords(shown, kMaxWidth * kLayoutScale, room, measure).lines) {
+      _shown.push_back(std::move(l));
+    }
   }
-  top -= _title.height() * kScale;
+  _lines.resize(_shown.size(), HudText(kFontSize * kLayoutScale, true, false, HudTextFace::panel));
+  for (std::size_t i = 0; i < _shown.size(); ++i) _lines[i].set(_shown[i], kArgb);
+}
+
+void TeleportPadLabel::render(engine::Canvas& canvas) {
+  const std::optional<std::string> line = text();
+  if (line != _laidFor || L10n::revision() != _revision || _lines.size() != _shown.size()) layOut(line);
+  if (_lines.empty()) return;
+  double height = 0;
+  for (const HudText& l : _lines) height += l.height();
+  // Centred over the tile, its bottom two pixels above the tile's top.
+  constexpr double kScale = 1 / kLayoutScale;
+  const double centre = static_cast<double>(_x) * 16 + 8;
+  const double top = static_cast<double>(_y) * 16 - 2 - height * kScale;
   engine::CanvasSave save(canvas);
   canvas.translate(centre, top);
   canvas.scale(kScale, kScale);
-  _title.paint(canvas, engine::Vector2(-_title.width() / 2, 0));
-  if (line) _line.paint(canvas, engine::Vector2(-_line.width() / 2, _title.height()));
+  double y = 0;
+  for (const HudText& l : _lines) {
+    l.paint(canvas, engine::Vector2(-l.width() / 2, y));
+    y += l.height();
+  }
 }
 
 }  // namespace quill::client

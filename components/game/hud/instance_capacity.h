@@ -44,22 +44,41 @@ class InstanceCapacityBook {
 // "Dungeon reopens in 1m 2s." for 61.2 s: whole seconds rounded up.
 [[nodiscard]] std::string dungeonReopensText(double cooldownSeconds);
 
-// The dungeon's name and its occupancy or cooldown, on two lines over a
-// portal pad; the second line is read afresh every frame.
+// The dungeon's name and its occupancy or cooldown over a portal pad: the
+// name on the first line, the second read afresh every frame. A long name
+// wraps within the label's width, and never more than two lines are drawn.
 class TeleportPadLabel final : public engine::Component {
  public:
+  static constexpr std::uint32_t kArgb = 0xFFE8D8B8;
+  // In world pixels: the label's font size and widest line.
+  static constexpr double kFontSize = 4;
+  static constexpr double kMaxWidth = 51.2;
+  static constexpr int kMaxLines = 2;
+
   TeleportPadLabel(std::int64_t x, std::int64_t y, std::string title, std::function<std::optional<std::string>()> text);
   void render(engine::Canvas& canvas) override;
   [[nodiscard]] const std::string& title() const { return _titleText; }
   [[nodiscard]] std::optional<std::string> text() const { return _text ? _text() : std::nullopt; }
+  // Tests look inside through these.
+  // The lines as last drawn, in the current language.
+  [[nodiscard]] const std::vector<std::string>& shownLines() const { return _shown; }
 
  private:
+  // Laid out at this many times the size and drawn scaled down, so the
+  // letters stay crisp at the world's zoom.
+  static constexpr double kLayoutScale = 4;
+  void layOut(const std::optional<std::string>& line);
+
   std::int64_t _x;
   std::int64_t _y;
   std::string _titleText;
   std::function<std::optional<std::string>()> _text;
-  HudText _title{16, true, true, HudTextFace::panel};
-  HudText _line{14, false, true, HudTextFace::panel};
+  // What the lines were laid out for: the live text and the language.
+  std::optional<std::string> _laidFor;
+  int _revision = -1;
+  std::vector<std::string> _shown;
+  std::vector<HudText> _lines;
+  HudText _measure{kFontSize * kLayoutScale, true, false, HudTextFace::panel};
 };
 
 }  // namespace quill::client

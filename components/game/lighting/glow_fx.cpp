@@ -630,6 +630,29 @@ void ChannelGlowFx::collectAdditive(GlowBatch& batch, double t) const {
   batch.push(_palette->colorAt(0.6, 0.16 * w), Q->x, Q->y, 7);
 }
 
+ChannelGlowHandOff enhancedChannelGlowHandOff() {
+  return {.attach = [](std::function<bool()> alive, ChannelGlowHandOff::Point source, ChannelGlowHandOff::Point sink,
+                       bool consumeSoul) -> ChannelGlow {
+    EnhancedLightingLayer* layer = EnhancedLightingLayer::current();
+    if (layer == nullptr) return {};
+    auto glow = std::make_shared<ChannelGlowFx>(std::move(alive), std::move(source),
+                                                consumeSoul ? GlowPalette::death : GlowPalette::blood, std::move(sink));
+    layer->addGlowFx(glow);
+    // The layer holds its glows and lets them go when it is switched off;
+    // what it let go no longer carries the drain.
+    const std::weak_ptr<ChannelGlowFx> held = glow;
+    return {.carriesLook =
+                [held] {
+                  const auto g = held.lock();
+                  return g != nullptr && !g->done() && EnhancedLightingLayer::enhancedActive();
+                },
+            .stop =
+                [held] {
+                  if (const auto g = held.lock()) g->stop();
+                }};
+  }};
+}
+
 // ---- Mana sparkles ----
 
 namespace {

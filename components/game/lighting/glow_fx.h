@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "components/game/effects/channel_beams.h"
 #include "components/game/effects/floating_texts.h"
 #include "components/game/lighting/glow_particles.h"
 #include "engine/math/vector2.h"
@@ -195,10 +196,17 @@ class ChannelGlowFx final : public GlowFx {
   const GlowPalette* _palette;
   std::function<std::optional<engine::Vector2>()> _sink;
   std::mt19937 _random{std::random_device{}()};
+
   bool _stopped = false;
   double _carry = 0;
   double _age = 0;
 };
+
+// How a life drain's beam hands its look to the enhanced lighting: a channel
+// glow in the blood palette (the death palette for consume soul) on the
+// mounted layer. The beam steps aside only while the layer holds the glow,
+// so a drain begun with the lighting off keeps its beam.
+[[nodiscard]] ChannelGlowHandOff enhancedChannelGlowHandOff();
 
 enum class SparkleStyle { mana, blood };
 
