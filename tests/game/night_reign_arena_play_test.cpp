@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "client/core/preferences.h"
+#include "client/settings/global_event_mutes.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/panels/arena_screen.h"
@@ -177,6 +179,33 @@ TEST(EventWidgets, TheChipOpensTheWindowAndTheCountdownShowsTheLastSecondsToTheE
   state.applyEnlistment("", -1);
   EXPECT_EQ(countdown.shownMark(), std::nullopt) << "cancelled: gone";
   EXPECT_TRUE(countdown.isHidden());
+}
+
+TEST(EventWidgets, AMuteOrUnmuteShowsOrHidesTheChipAndTheCountdownAtOnce) {
+  double now = 0;
+  NightReignState state([&] { return now; });
+  MemoryPreferences prefs;
+  GlobalEventMutes mutes(prefs);
+  QWidget view;
+  view.resize(800, 600);
+  NightReignHudButton chip(
+      state, [&] { return &mutes; }, [](std::string_view) {}, &view);
+  NightReignCountdownOverlay countdown(
+      state, [&] { return &mutes; }, &view);
+  state.applyStatus({1, 0, 0, 0}, "locked", 20);
+  state.applyEnlistment("", 0);
+  ASSERT_FALSE(chip.isHidden());
+  ASSERT_EQ(countdown.shownMark(), 20);
+  // Muted from elsewhere (the Events tab): neither the chip's second nor the
+  // countdown's poll has come, and both are already gone.
+  mutes.setMuteFutureEvents(true);
+  EXPECT_TRUE(chip.isHidden()) << "a muted occurrence shows no chip";
+  EXPECT_EQ(countdown.shownMark(), std::nullopt);
+  EXPECT_TRUE(countdown.isHidden());
+  mutes.setMuteFutureEvents(false);
+  EXPECT_FALSE(chip.isHidden()) << "unmuted: the chip is back";
+  EXPECT_EQ(countdown.shownMark(), 20);
+  EXPECT_FALSE(countdown.isHidden());
 }
 
 TEST(EventWidgets, ThePanelOpenOverTheHudStaysOverTheChipAsTheChipRefreshes) {
