@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "client/core/preferences.h"
+#include "client/settings/global_event_mutes.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/panels/arena_screen.h"
@@ -20,6 +22,7 @@
 #include "sim/core/clock.h"
 #include "sim/map/floor_ids.h"
 #include "sim/npc/npc_catalog.h"
+#include "sim/party/arena_authority.h"
 #include "sim/party/night_reign_authority.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -145,6 +148,42 @@ TEST_F(EventPlay, TheArenaMastersWindowStartsAMatchWhoseClockTheClientShows) {
   EXPECT_FALSE(arenaOverlayStateManager().isOpen());
 }
 
+// A save made during a match or a night reign run holds the hero on the
+// arena's sand or the event's grounds; the match or run ended with the world
+// that held it, so the hero comes back at the city's arena exit.
+TEST(EventGrounds, AHeroSavedInTheArenaOrOnTheNightReignsGroundsComesBackAtTheArenaExit) {
+  engine::installQtEngineServices(dataFolder());
+  struct Case {
+    std::int64_t floorId, x, y;
+    bool moved;
+  };
+  const Case cases[] = {
+      {sim::ArenaConstants::kArenaFloorId, 90, 98, true},   // on the sand
+      {sim::ArenaConstants::kArenaFloorId, 77, 87, true},   // its first corner
+      {sim::ArenaConstants::kArenaFloorId, 108, 109, true}, // its last corner
+      {sim::NightReignRules::eventFloorId, 20, 30, true},   // the first quarter
+      {sim::NightReignRules::eventFloorId, 150, 160, true}, // the last quarter
+      {sim::ArenaConstants::kCityFloorId, 96, 104, false},  // the city stays the city
+  };
+  for (const Case& c : cases) {
+    auto solo = std::make_shared<SoloWorld>(dataFolder());
+    solo->enterStartFloor();
+    solo->enterHero(sim::HeadlessActor(kLocalActorId, c.floorId, static_cast<double>(c.x) * 16.0,
+                                       static_cast<double>(c.y) * 16.0));
+    const sim::HeadlessActor& hero = *solo->world().actorState(kLocalActorId);
+    SCOPED_TRACE(std::to_string(c.floorId) + " " + std::to_string(c.x) + "," + std::to_string(c.y));
+    if (c.moved) {
+      EXPECT_EQ(hero.floorId, sim::ArenaConstants::kCityFloorId);
+      EXPECT_EQ(hero.tileX(), sim::ArenaConstants::kCityExitTile.x);
+      EXPECT_EQ(hero.tileY(), sim::ArenaConstants::kCityExitTile.y);
+    } else {
+      EXPECT_EQ(hero.floorId, c.floorId);
+      EXPECT_EQ(hero.tileX(), c.x);
+      EXPECT_EQ(hero.tileY(), c.y);
+    }
+  }
+}
+
 // The chip, the final countdown and the arena clock as widgets over a view.
 TEST(EventWidgets, TheChipOpensTheWindowAndTheCountdownShowsTheLastSecondsToTheEnlisted) {
   double now = 0;
@@ -177,6 +216,33 @@ TEST(EventWidgets, TheChipOpensTheWindowAndTheCountdownShowsTheLastSecondsToTheE
   state.applyEnlistment("", -1);
   EXPECT_EQ(countdown.shownMark(), std::nullopt) << "cancelled: gone";
   EXPECT_TRUE(countdown.isHidden());
+}
+
+TEST(EventWidgets, AMuteOrUnmuteShowsOrHidesTheChipAndTheCountdownAtOnce) {
+  double now = 0;
+  NightReignState state([&] { return now; });
+  MemoryPreferences prefs;
+  GlobalEventMutes mutes(prefs);
+  QWidget view;
+  view.resize(800, 600);
+  NightReignHudButton chip(
+      state, [&] { return &mutes; }, [](std::string_view) {}, &view);
+  NightReignCountdownOverlay countdown(
+      state, [&] { return &mutes; }, &view);
+  state.applyStatus({1, 0, 0, 0}, "locked", 20);
+  state.applyEnlistment("", 0);
+  ASSERT_FALSE(chip.isHidden());
+  ASSERT_EQ(countdown.shownMark(), 20);
+  // Muted from elsewhere (the Events tab): neither the chip's second nor the
+  // countdown's poll has come, and both are already gone.
+  mutes.setMuteFutureEvents(true);
+  EXPECT_TRUE(chip.isHidden()) << "a muted occurrence shows no chip";
+  EXPECT_EQ(countdown.shownMark(), std::nullopt);
+  EXPECT_TRUE(countdown.isHidden());
+  mutes.setMuteFutureEvents(false);
+  EXPECT_FALSE(chip.isHidden()) << "unmuted: the chip is back";
+  EXPECT_EQ(countdown.shownMark(), 20);
+  EXPECT_FALSE(countdown.isHidden());
 }
 
 TEST(EventWidgets, ThePanelOpenOverTheHudStaysOverTheChipAsTheChipRefreshes) {

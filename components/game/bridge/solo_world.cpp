@@ -11,6 +11,8 @@
 #include "imports/dungeon_floors.h"
 #include "sim/combat/combat_sheet_rules.h"
 #include "sim/core/asset_bundle.h"
+#include "sim/party/arena_authority.h"
+#include "sim/party/night_reign_authority.h"
 #include "sim/server/mutable_world_sim.h"
 #include "sim/server/shard_world.h"
 #include "sim/world/dungeon_instance_service.h"
@@ -49,6 +51,15 @@ void SoloWorld::enterStartFloor() {
 }
 
 void SoloWorld::enterHero(sim::HeadlessActor hero) {
+  // A hero saved on the arena's sand or the night reign's grounds was in a
+  // match or a run that ended with the world that held it: it comes back at
+  // the city's arena exit, not alone in a sealed place.
+  if (sim::ArenaAuthority::isInArenaBounds(hero.floorId, hero.tileX(), hero.tileY()) ||
+      sim::NightReignRules::isEventFloor(hero.floorId)) {
+    hero.floorId = sim::ArenaConstants::kCityFloorId;
+    hero.x = static_cast<double>(sim::ArenaConstants::kCityExitTile.x) * 16.0;
+    hero.y = static_cast<double>(sim::ArenaConstants::kCityExitTile.y) * 16.0;
+  }
   const sim::HeadlessFloorEntry* saved = floor(hero.floorId);
   if (saved == nullptr || floorMap(hero.floorId) == nullptr) {
     const sim::HeadlessFloorEntry* start = floor(kStartFloor);

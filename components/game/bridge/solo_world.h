@@ -68,7 +68,9 @@ class SoloWorld {
   // Places the hero on a floor tile (the start floor's start tile by default).
   void enter(std::int64_t floorId, std::int64_t tileX, std::int64_t tileY);
   void enterStartFloor();
-  // Places a restored hero; one whose floor the pack lacks starts on the start floor.
+  // Places a restored hero; one whose floor the pack lacks starts on the start
+  // floor, one saved in the arena or on the night reign's grounds at the
+  // city's arena exit.
   void enterHero(sim::HeadlessActor hero);
   // Moves the hero off a home tile under a stone or just behind a
   // townsperson to the nearest free tile in plain sight. Only for a world of

@@ -45,6 +45,9 @@ NightReignHudButton::NightReignHudButton(NightReignState& state, std::function<G
     if (_playSound) _playSound("ui/click");
   });
   _listening = Subscription(state, [this] { refresh(); });
+  // A mute or unmute from the Events tab shows or hides the chip at once,
+  // not at the next second's tick.
+  if (GlobalEventMutes* m = _mutes ? _mutes() : nullptr) _mutesListening = Subscription(*m, [this] { refresh(); });
   _refreshTimer = new QTimer(this);
   _refreshTimer->setInterval(1000);
   connect(_refreshTimer, &QTimer::timeout, this, [this] {
@@ -117,6 +120,7 @@ NightReignCountdownOverlay::NightReignCountdownOverlay(NightReignState& state, s
   setAlignment(Qt::AlignCenter);
   setTextFormat(Qt::RichText);
   _listening = Subscription(state, [this] { sync(); });
+  if (GlobalEventMutes* m = _mutes ? _mutes() : nullptr) _mutesListening = Subscription(*m, [this] { sync(); });
   hide();
   sync();
 }

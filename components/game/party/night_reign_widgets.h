@@ -47,6 +47,7 @@ class NightReignHudButton final : public QPushButton {
   QColor _border;
   KeptPicture _look;
   Subscription _listening;
+  Subscription _mutesListening;
   QTimer* _refreshTimer = nullptr;
 };
 
@@ -64,6 +65,7 @@ class NightReignCountdownOverlay final : public QLabel {
   std::function<GlobalEventMutes*()> _mutes;
   std::optional<int> _shownMark;
   Subscription _listening;
+  Subscription _mutesListening;
   // Only while the event is open.
   QTimer* _syncTimer = nullptr;
 };
