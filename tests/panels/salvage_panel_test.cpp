@@ -449,6 +449,8 @@ TEST_F(SalvagePlay, AQuestMasterWhoseSalvageIsGrantedOpensTheMachineForHim) {
   ASSERT_TRUE(waitFor([&] { return salvage() != nullptr && salvage()->isVisible(); }, 5000))
       << "the granted service opens the machine";
   EXPECT_EQ(salvageOverlayStateManager().npcId(), "grizzle_ashtooth") << "the machine serves the master";
+  QTest::qWait(100);
+  salvageKeepPicture(view->grab(), "salvage-quest-master.png");
   click(salvage(), salvage()->closeRect());
   ASSERT_TRUE(waitFor([&] { return salvage() == nullptr; }));
 }
