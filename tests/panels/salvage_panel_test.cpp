@@ -405,6 +405,9 @@ TEST_F(SalvagePlay, TheGoblinsMachineSalvagesMarkedGearAndShowsItsLedger) {
   ASSERT_TRUE(waitFor([&] { return salvage() != nullptr && salvage()->isVisible(); }, 5000))
       << "\"Salvage my gear.\" opens the machine";
   SalvageScreenView* panel = salvage();
+  const std::optional<std::string>& popup = view->worldRoot()->hudState().popup.text();
+  EXPECT_TRUE(!popup || popup->find("Salvage") == std::string::npos)
+      << "the machine opens with no stand-in naming it: " << popup.value_or("");
   click(panel, panel->tileRect(vest));
   click(panel, panel->tileRect(gems), Qt::RightButton);
   EXPECT_EQ(panel->state().marked(vest), 1);
