@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/forge/salvage_panel_state.h"
 #include "components/game/forge/salvage_screen_view.h"
@@ -30,6 +31,7 @@
 #include "imports/item_display.h"
 #include "sim/items/item_instance_ids.h"
 #include "sim/protocol/messages_forge.h"
+#include "sim/protocol/messages_quest.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/headless_inventory_entry.h"
@@ -430,6 +432,9 @@ TEST_F(SalvagePlay, TheGoblinsMachineSalvagesMarkedGearAndShowsItsLedger) {
   ASSERT_TRUE(waitFor([&] { return salvage() != nullptr && salvage()->isVisible(); }, 5000))
       << "\"Salvage my gear.\" opens the machine";
   SalvageScreenView* panel = salvage();
+  const std::optional<std::string>& popup = view->worldRoot()->hudState().popup.text();
+  EXPECT_TRUE(!popup || popup->find("Salvage") == std::string::npos)
+      << "the machine opens with no stand-in naming it: " << popup.value_or("");
   click(panel, panel->tileRect(vest));
   click(panel, panel->tileRect(gems), Qt::RightButton);
   EXPECT_EQ(panel->state().marked(vest), 1);
@@ -456,6 +461,27 @@ TEST_F(SalvagePlay, TheGoblinsMachineSalvagesMarkedGearAndShowsItsLedger) {
   click(panel, panel->collectRect());
   EXPECT_FALSE(panel->state().ledger().has_value());
   click(panel, panel->closeRect());
+  ASSERT_TRUE(waitFor([&] { return salvage() == nullptr; }));
+}
+
+// A quest master whose service is salvage runs the same machine: once the
+// world grants the service the machine opens for him, and a refusal opens
+// nothing.
+TEST_F(SalvagePlay, AQuestMasterWhoseSalvageIsGrantedOpensTheMachineForHim) {
+  sim::QuestMasterUtilityEvent answer{.actorId = kLocalActorId, .npcId = "grizzle_ashtooth", .kind = "salvage"};
+  answer.reason = "rank_required";
+  view->worldRoot()->bridge().applyEvents({answer});
+  QTest::qWait(300);
+  EXPECT_EQ(salvage(), nullptr) << "a refused service opens nothing";
+  EXPECT_FALSE(salvageOverlayStateManager().isOpen());
+  answer.reason.clear();
+  view->worldRoot()->bridge().applyEvents({answer});
+  ASSERT_TRUE(waitFor([&] { return salvage() != nullptr && salvage()->isVisible(); }, 5000))
+      << "the granted service opens the machine";
+  EXPECT_EQ(salvageOverlayStateManager().npcId(), "grizzle_ashtooth") << "the machine serves the master";
+  QTest::qWait(100);
+  salvageKeepPicture(view->grab(), "salvage-quest-master.png");
+  click(salvage(), salvage()->closeRect());
   ASSERT_TRUE(waitFor([&] { return salvage() == nullptr; }));
 }
 

@@ -336,13 +336,21 @@ void NpcInteraction::closeAll() {
 void NpcInteraction::openScreen(const NpcScreenRequest& request) {
   _lastScreen = request;
   // The station screens read what they show from their states, which
-  // forget an old result on opening.
-  if (request.screen == NpcScreen::holyForge) highForgeOverlayStateManager().open();
+  // forget an old result on opening; the game view's overlay opens their
+  // panel from the state, so no stand-in names them as well.
+  if (request.screen == NpcScreen::holyForge) {
+    highForgeOverlayStateManager().open();
+    return;
+  }
   if (request.screen == NpcScreen::occultist) {
     occultistOverlayStateManager().open(request.title.empty() ? std::nullopt
                                                               : std::optional<std::string>(request.title));
+    return;
   }
-  if (request.screen == NpcScreen::salvage) salvageOverlayStateManager().open(request.npcId);
+  if (request.screen == NpcScreen::salvage) {
+    salvageOverlayStateManager().open(request.npcId);
+    return;
+  }
   if (_opener) _opener(request);
 }
 

@@ -11,6 +11,7 @@
 #include "components/game/character/character.h"
 #include "components/game/character/tap_interactions.h"
 #include "components/game/creatures/world_population.h"
+#include "components/game/forge/salvage_overlay_state.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/items/boss_chest_marker.h"
 #include "components/game/items/boss_chest_state.h"
@@ -189,7 +190,8 @@ void GameWorldRoot::wireScreens() {
   wireNightReignAndArena(submit);
   wireParty();
   // A quest master's services that open a screen: the cache is a stash, the
-  // supplies a merchant's counter of the master's land.
+  // salvage the salvager's machine, the supplies a merchant's counter of the
+  // master's land.
   _bridge->on<sim::QuestMasterUtilityEvent>([this, mine](const sim::QuestMasterUtilityEvent& e) {
     if (!mine(e.actorId) || !e.reason.empty()) return;
     const sim::QuestMasterEntry* master = sim::QuestMasterCatalog::byNpcId(e.npcId);
@@ -210,6 +212,9 @@ void GameWorldRoot::wireScreens() {
       } else {
         _npcs->showScreen(*_stashScreen);
       }
+    } else if (e.kind == "salvage") {
+      // The machine serves the master, so an unworthy salvage is his to scorn.
+      salvageOverlayStateManager().open(e.npcId);
     } else if (e.kind == "supply") {
       _npcs->openScreen(NpcScreenRequest{.screen = NpcScreen::shop,
                                          .npcId = e.npcId,
