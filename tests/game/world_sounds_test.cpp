@@ -1,8 +1,12 @@
-// What the world's events sound like when they reach a real world root: the
-// batch is heard as the hero stood when it came, before the handlers move the
-// hero on.
+// What the player hears of the world: a batch of its events is heard as the
+// hero stood when it came, before the handlers move the hero on; nothing is
+// heard while the program is put away.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QWidget>
+
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,6 +73,58 @@ TEST(WorldSounds, AStairTravelSoundsTheWayItGoes) {
     for (int i = 0; i < 30; ++i) root->update(1.0 / 60);
   }
   audio::GameSfx::director().useBackend(nullptr);
+}
+
+// Minimising the program's window puts its sound away, as the system hiding
+// the program does, and bringing a window back lets it play again; while
+// another of its windows is in view the program is not away.
+TEST(WorldSounds, MinimisedWindowsPauseTheSoundUntilOneIsBackInView) {
+  audio::AudioCatalog::loadFromJsonString(R"({"sfx":[{"id":"ui/click","file":"click.ogg"}]})");
+  auto backend = std::make_shared<audio::testing::RecordingSfxBackend>();
+  audio::SfxDirector& sfx = audio::GameSfx::director();
+  sfx.useBackend(backend);
+  sfx.catalogLoaded();
+  const auto settle = [] {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  };
+
+  QWidget window;
+  window.show();
+  audio::ProgramVisibility visibility(&audio::GameMusic::setProgramHidden);
+  settle();
+  EXPECT_FALSE(visibility.hidden());
+  EXPECT_FALSE(sfx.paused());
+
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool away;
+  };
+  QWidget other;
+  const std::vector<Step> steps = {
+      {"the window minimised", [&] { window.showMinimized(); }, true},
+      {"the window back", [&] { window.showNormal(); }, false},
+      {"another window shown", [&] { other.show(); }, false},
+      {"the first minimised, the other in view", [&] { window.showMinimized(); }, false},
+      {"the other closed", [&] { other.hide(); }, true},
+      {"the first back", [&] { window.showNormal(); }, false},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    settle();
+    EXPECT_EQ(visibility.hidden(), step.away) << step.what;
+    EXPECT_EQ(sfx.paused(), step.away) << step.what;
+  }
+  // Away, a sound is refused; back, it plays.
+  window.showMinimized();
+  settle();
+  backend->plays.clear();
+  EXPECT_FALSE(sfx.playUi("ui/click"));
+  window.showNormal();
+  settle();
+  EXPECT_TRUE(sfx.playUi("ui/click"));
+  EXPECT_EQ(backend->plays.size(), 1u);
+  sfx.useBackend(nullptr);
 }
 
 }  // namespace
