@@ -1,5 +1,6 @@
 #include "audio/game_audio.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
@@ -9,6 +10,7 @@
 #include <QObject>
 #include <QThreadPool>
 #include <QTimer>
+#include <QWidget>
 
 #include <chrono>
 #include <cstdio>
@@ -343,14 +345,7 @@ void GameMusic::boot(client::GameUiSettings& settings, const std::string& dataFo
     // otherwise come before the engine has loaded anything.
     static PointerListener pointer;
     if (QCoreApplication* core = QCoreApplication::instance()) core->installEventFilter(&pointer);
-    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-      QObject::connect(app, &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState state) {
-        const bool hidden = state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended;
-        music().setPaused(hidden);
-        ambience().setPaused(hidden);
-        GameSfx::setPaused(hidden);
-      });
-    }
+    static ProgramVisibility visibility(&GameMusic::setProgramHidden);
     QFile file(QString::fromStdString(assetRoot + "/import/audio.json"));
     if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read assets/import/audio.json");
     AudioCatalog::loadFromJsonString(file.readAll().toStdString());
@@ -387,6 +382,68 @@ void GameMusic::onPointerDown() {
   (void)music();
   (void)ambience();
   GameSfx::unlock();
+}
+
+void GameMusic::setProgramHidden(bool hidden) {
+  music().setPaused(hidden);
+  ambience().setPaused(hidden);
+  GameSfx::setPaused(hidden);
+}
+
+// A desktop system says an application is hidden only on some platforms; a
+// minimised window is the desktop's way of putting the program away, so the
+// windows are looked at too.
+struct ProgramVisibility::Watch final : QObject {
+  explicit Watch(std::function<void(bool)> changed) : changed(std::move(changed)) {
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+      app->installEventFilter(this);
+      QObject::connect(app, &QGuiApplication::applicationStateChanged, this, [this] { recompute(); });
+    }
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::WindowStateChange || type == QEvent::Show || type == QEvent::Hide) {
+      auto* widget = qobject_cast<QWidget*>(watched);
+      // Read once the event is done with: a window's flags change around it.
+      if (widget != nullptr && widget->isWindow()) QTimer::singleShot(0, this, [this] { recompute(); });
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+  [[nodiscard]] static bool outOfSight() {
+    const Qt::ApplicationState state = QGuiApplication::applicationState();
+    if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended) return true;
+    // Before any window is up, or once all are closed, nothing is put away.
+    bool minimised = false;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window->isMinimized()) {
+        minimised = true;
+      } else if (window->isVisible()) {
+        return false;
+      }
+    }
+    return minimised;
+  }
+
+  void recompute() {
+    const bool now = outOfSight();
+    if (now == hidden) return;
+    hidden = now;
+    if (changed) changed(now);
+  }
+
+  std::function<void(bool)> changed;
+  bool hidden = false;
+};
+
+ProgramVisibility::ProgramVisibility(std::function<void(bool hidden)> changed)
+    : _watch(std::make_unique<Watch>(std::move(changed))) {}
+
+ProgramVisibility::~ProgramVisibility() = default;
+
+bool ProgramVisibility::hidden() const {
+  return _watch->hidden;
 }
 
 bool GameMusic::isBossCreature(std::int64_t creatureId) {

@@ -88,6 +88,22 @@ class GameSfx {
   static void setVolumeSource(std::function<double()> volume);
 };
 
+// Follows whether the program is out of sight while it lives: hidden by the
+// system, or its windows minimised with none left in view. It tells each
+// change once, as it happens.
+class ProgramVisibility {
+ public:
+  explicit ProgramVisibility(std::function<void(bool hidden)> changed);
+  ~ProgramVisibility();
+  ProgramVisibility(const ProgramVisibility&) = delete;
+  ProgramVisibility& operator=(const ProgramVisibility&) = delete;
+  [[nodiscard]] bool hidden() const;
+
+ private:
+  struct Watch;
+  std::unique_ptr<Watch> _watch;
+};
+
 class GameMusic {
  public:
   static constexpr double kSampleMs = 500;
@@ -101,6 +117,9 @@ class GameMusic {
   static void enterWorld();
   static void leaveWorld();
   static void onPointerDown();
+  // Music, ambience and effects pause while the program is out of sight and
+  // go on when it is back, in that order.
+  static void setProgramHidden(bool hidden);
   // The 500 ms step, public for tests.
   static void sampleLocalPlayer();
   [[nodiscard]] static bool isBossCreature(std::int64_t creatureId);

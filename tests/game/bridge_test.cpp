@@ -40,7 +40,7 @@ TEST(GameWorldSimBridge, AHandlerThatFailsLosesOnlyItsOwnEventAndTheBatchHooksSt
     doors.push_back(e.tileX);
   });
   bridge.on<sim::DoorToggledEvent>([&](const sim::DoorToggledEvent& e) { doors.push_back(100 + e.tileX); });
-  bridge.afterBatch([&](const std::vector<sim::SimEvent>&) { ++batches; });
+  bridge.beforeBatch([&](const std::vector<sim::SimEvent>&) { ++batches; });
   bridge.applyEvents(
       {sim::DoorToggledEvent{.tileX = 1}, sim::DoorToggledEvent{.tileX = 2}, sim::DoorToggledEvent{.tileX = 3}});
   EXPECT_EQ(doors, (std::vector<std::int64_t>{1, 101, 102, 3, 103}));
@@ -48,7 +48,7 @@ TEST(GameWorldSimBridge, AHandlerThatFailsLosesOnlyItsOwnEventAndTheBatchHooksSt
   EXPECT_EQ(bridge.handlerFaults(), 1);
   EXPECT_NE(bridge.lastHandlerFault().find("no map bound"), std::string::npos);
 
-  // An empty batch changes nothing, not even the collision sync after it.
+  // An empty batch changes nothing, not even the hooks and the collision sync.
   bridge.applyEvents({});
   EXPECT_EQ(batches, 1);
 }

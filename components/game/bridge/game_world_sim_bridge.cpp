@@ -163,6 +163,14 @@ void GameWorldSimBridge::runGuarded(const Handler& handler, const sim::SimEvent&
 
 void GameWorldSimBridge::applyEvents(const std::vector<sim::SimEvent>& events) {
   if (events.empty()) return;
+  for (const BatchHook& hook : _beforeBatch) {
+    try {
+      hook(events);
+    } catch (const std::exception& e) {
+      ++_handlerFaults;
+      _lastHandlerFault = std::string("before batch: ") + e.what();
+    }
+  }
   // A handler may apply a nested batch (a submission from inside a handler),
   // so the order is built in a local copy of the reused buffer.
   std::vector<const sim::SimEvent*> ordered;
@@ -182,14 +190,6 @@ void GameWorldSimBridge::applyEvents(const std::vector<sim::SimEvent>& events) {
     for (std::size_t i = 0; i < handlers.size(); ++i) runGuarded(handlers[i], *e);
   }
   ordered.swap(_ordered);
-  for (const BatchHook& hook : _afterBatch) {
-    try {
-      hook(events);
-    } catch (const std::exception& e) {
-      ++_handlerFaults;
-      _lastHandlerFault = std::string("after batch: ") + e.what();
-    }
-  }
   syncDynamicCollisionToPresentation();
 }
 

@@ -86,9 +86,10 @@ class GameWorldSimBridge {
     _handlers[static_cast<std::size_t>(sim::EventTraits<E>::kind)].push_back(
         [h = std::move(handler)](const sim::SimEvent& e) { h(*e.as<E>()); });
   }
-  // Runs after every non-empty batch, in the order added (the collision sync
-  // of occupancy is one).
-  void afterBatch(BatchHook hook) { _afterBatch.push_back(std::move(hook)); }
+  // Runs before the handlers of every non-empty batch, in the order added: the
+  // sounds of a batch are heard from where the hero stood when it came, as a
+  // travel's handler has the hero on the new floor by the time it returns.
+  void beforeBatch(BatchHook hook) { _beforeBatch.push_back(std::move(hook)); }
 
   // Runs one intent of the local player and applies its events before it
   // returns; the events are handed back for callers that look at them.
@@ -165,7 +166,7 @@ class GameWorldSimBridge {
   ClientDynamicCollisionIndex _collision;
   DoorOverlay _doors;
   std::array<std::vector<Handler>, sim::kEventKindCount> _handlers;
-  std::vector<BatchHook> _afterBatch;
+  std::vector<BatchHook> _beforeBatch;
   std::vector<const sim::SimEvent*> _ordered;
   std::int64_t _handlerFaults = 0;
   std::string _lastHandlerFault;

@@ -121,7 +121,7 @@ void GameWorldRoot::wireSpellPlayback() {
   // The world is heard from the hero's tile; its events map to their sounds.
   _sfxView = std::make_unique<ClientSfxWorldView>(*this);
   audio::GameSfx::attachWorld(_sfxView.get());
-  _bridge->afterBatch([](const std::vector<sim::SimEvent>& events) { audio::GameSfx::onSimEvents(events); });
+  _bridge->beforeBatch([](const std::vector<sim::SimEvent>& events) { audio::GameSfx::onSimEvents(events); });
   _spellFx = std::make_shared<SpellFxLayer>([this] { return floorId(); });
   _spellFx->setLights(std::make_shared<TransientLights>(_sfx));
   // The ground fields' strips come from the pack's images, loaded on first use.
