@@ -517,6 +517,17 @@ TEST(ForgeCaptions, TheCrucibleSaysWhatTheMineralsAllowAndTheCardsExplainForgeIt
   ASSERT_TRUE(pattern.has_value());
   EXPECT_TRUE(pattern->starts_with("Learn to forge custom Sword of the ")) << *pattern;
   EXPECT_TRUE(pattern->ends_with("Bound to your account; learned once.")) << *pattern;
+  // A pattern names the gear tier it forges, whatever its progression group:
+  // a group-2 sword pattern forges tier 1 iron.
+  for (const std::int64_t id : sim::ForgeCrafting::baseRecipeIds()) {
+    const sim::ForgeCraftClass* c = ForgeCraftingUi::patternClass(id);
+    const std::int64_t g = sim::ForgeCrafting::patternGearGroup(id);
+    if (c == nullptr || g < 1) continue;
+    const auto note = ForgeCraftingUi::itemFootnote(id);
+    ASSERT_TRUE(note.has_value()) << id;
+    const std::string tier = "of the " + ForgeCraftingUi::tierName(c, g) + " tier (tier " + std::to_string(g) + ")";
+    EXPECT_NE(note->find(tier), std::string::npos) << id << ": " << *note;
+  }
   // A forged copy rolls its stat between 80 and 120 percent.
   const std::int64_t blade = swordForging().templateId;
   const sim::ItemBalanceEntry* b = sim::ItemBalanceData::entryFor(blade);

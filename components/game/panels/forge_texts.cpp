@@ -567,12 +567,12 @@ std::optional<std::string> ForgeCraftingUi::itemFootnote(std::int64_t itemClassI
   if (const sim::ForgeRecipeDef* recipe = sim::ForgeCrafting::recipeFor(itemClassId)) {
     if (recipe->type == sim::ForgeRecipeType::base) {
       const sim::ForgeCraftClass* c = sim::ForgeCrafting::craftClassOfRecipe(itemClassId);
+      // The tier a pattern forges is its gear group, not its progression group.
+      const std::int64_t tier = sim::ForgeCrafting::patternGearGroup(itemClassId);
       return phrase(
                  "Learn to forge custom {class} of the {material} tier (tier {tier}) at the Holy Forge, wearing any "
                  "look of that tier or below.",
-                 {{"class", classLabel(c)},
-                  {"material", tierName(c, recipe->group)},
-                  {"tier", std::to_string(recipe->group)}}) +
+                 {{"class", classLabel(c)}, {"material", tierName(c, tier)}, {"tier", std::to_string(tier)}}) +
              " " + bound;
     }
     if (recipe->legacy) {
