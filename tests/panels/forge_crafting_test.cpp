@@ -539,6 +539,14 @@ TEST(ForgeCaptions, TheCrucibleSaysWhatTheMineralsAllowAndTheCardsExplainForgeIt
   EXPECT_EQ(ForgeCraftingUi::forgedStatRange(blade),
             "Atk " + (lo == hi ? std::to_string(lo) : std::to_string(lo) + "-" + std::to_string(hi)));
   EXPECT_EQ(ForgeCraftingUi::baseStatLabel(blade), "Atk " + std::to_string(b->damage));
+  // A unique necklace shows the regeneration its group gives when worn,
+  // 1.78% at group 3, whatever its entry says; forged, 80 to 120 of it.
+  const sim::ItemBalanceEntry* locket = sim::ItemBalanceData::entryFor(562);
+  ASSERT_NE(locket, nullptr);
+  ASSERT_EQ(locket->group, 3);
+  EXPECT_EQ(ForgeCraftingUi::baseStatLabel(562), "Regen 1.78%");
+  EXPECT_EQ(ForgeCraftingUi::forgedStatRange(562), "Regen 1.42-2.14%");
+  EXPECT_EQ(ForgeCraftingUi::baseStatLabel(530), "Regen 1.78%") << "the pendant's own regen field is no necklace regen";
   // An infusion's answer belongs to its item, a refusal to its rite.
   const sim::ForgeCraftResultEvent done{.action = "infuse", .success = true, .recipeItemId = 5,
                                         .itemInstanceId = std::string("itm_a")};
