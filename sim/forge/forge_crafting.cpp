@@ -353,9 +353,11 @@ std::vector<std::int64_t> ForgeCrafting::uniqueLooksFor(std::int64_t itemClassId
 }
 
 std::string ForgeCrafting::lookKey(const ItemBalanceEntry& entry) {
-  if (entry.weaponSheetRow && entry.weaponSheetCol) {
-    return "w:" + std::to_string(*entry.weaponSheetRow) + ":" + std::to_string(*entry.weaponSheetCol);
-  }
+  // A weapon on the sheet by its id draws that cell even when the entry
+  // names no row or column, so the resolved cell is its picture.
+  const std::optional<std::int64_t> row = ItemBalanceDerivation::resolvedWeaponSheetRow(entry);
+  const std::optional<std::int64_t> col = ItemBalanceDerivation::resolvedWeaponSheetCol(entry);
+  if (row && col) return "w:" + std::to_string(*row) + ":" + std::to_string(*col);
   const bool piece = entry.kind == ItemKind::armor || entry.kind == ItemKind::helmet ||
                      entry.kind == ItemKind::trousers || entry.kind == ItemKind::boots;
   if (piece && entry.armorSheetRow && entry.armorSheetCol) {

@@ -6,6 +6,7 @@
 #include "sim/forge/holy_forge_crucible.h"
 #include "sim/forge/holy_forge_rite_authority.h"
 #include "sim/forge/holy_forge_sigils.h"
+#include "sim/forge/forge_skins.h"
 #include "sim/forge/shard_forge_authority.h"
 #include "sim/items/inventory_grant.h"
 #include "sim/items/inventory_snapshots.h"
@@ -207,8 +208,10 @@ std::vector<SimEvent> ForgeCraftingAuthority::craft(const ForgeCraftIntent& inte
   const ForgeCraftClass& c = *ForgeCrafting::craftClassOfRecipe(intent.recipeItemId);
   const ForgeCost cost = ForgeCrafting::baseCraftCost(c, ForgeCrafting::patternGearGroup(intent.recipeItemId), element,
                                                       intent.templateClassId);
-  // The request's look is not consulted: a direct craft wears its template's own.
-  return forge(world, *a, cost, element, 0, intent.name, intent.recipeItemId, intent.templateClassId, 0, 0);
+  // The request's look is not consulted: a direct craft wears the default
+  // (weakest) look of its template's skin line; skins are the crucible's.
+  return forge(world, *a, cost, element, ForgeSkins::defaultLook(intent.templateClassId), intent.name,
+               intent.recipeItemId, intent.templateClassId, 0, 0);
 }
 
 ForgeCost ForgeCraftingAuthority::infusionCostFor(const HeadlessInventoryEntry& entry) {

@@ -109,26 +109,29 @@ ForgeCruciblePlan ForgeCrucible::plan(const OrderedMap<std::int64_t, std::int64_
   p.rarity = look && *look >= 1 ? ForgeSkins::rarityOf(choice.templateClassId, *look) : ForgeSkinRarity::common;
   const ForgeCost base = ForgeCrafting::baseCraftCost(*c, g, p.element, choice.templateClassId);
   p.cost = ForgeSkins::cost(base, g, p.rarity);
-  if (!look) {
-    p.block = ForgeCraftBlock::skinLocked;
-    return p;
-  }
+  // A refused plan names no recipe, look or price, so a refusal never reads
+  // as a priced forging of some recipe; only the element found so far stays.
+  const auto refused = [&p](ForgeCraftBlock block) {
+    ForgeCruciblePlan out;
+    out.block = block;
+    out.element = p.element;
+    return out;
+  };
+  if (!look) return refused(ForgeCraftBlock::skinLocked);
   const OrderedMap<std::int64_t, std::int64_t> items = p.cost.items();
   for (const auto& [id, count] : materials) {
-    if (!items.contains(id)) {
-      p.block = ForgeCraftBlock::badOffering;
-      return p;
-    }
+    if (!items.contains(id)) return refused(ForgeCraftBlock::badOffering);
   }
   const ForgeCodexSet empty;
-  p.block =
+  std::optional<ForgeCraftBlock> block =
       ForgeCrafting::craftBlock(actor.codex != nullptr ? *actor.codex : empty,
                                 ForgeCraftRequest{*p.recipeItemId, choice.templateClassId, p.element, choice.name},
                                 actor.gold, &offeredCount, &materials, actor.fits, actor.fitsContext);
   // The craft check prices the base cost; a look's surcharge is checked on its own.
-  if (!p.block && p.rarity != ForgeSkinRarity::common) {
-    p.block = ForgeCosts::costBlock(p.cost, actor.gold, &offeredCount, &materials);
+  if (!block && p.rarity != ForgeSkinRarity::common) {
+    block = ForgeCosts::costBlock(p.cost, actor.gold, &offeredCount, &materials);
   }
+  if (block) return refused(*block);
   return p;
 }
 

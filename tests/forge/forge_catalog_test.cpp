@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "imports/item_balance.h"
 #include "quests/content_world.h"
 #include "sim/forge/forge_crafting.h"
 #include "sim/forge/forge_pvp_rite.h"
@@ -225,6 +226,21 @@ TEST_F(ForgeCatalog, AnInfusionNeedsCraftedGearItsOwnerTheRiteAndThePrice) {
             ForgeCraftBlock::notEnoughGold);
   EXPECT_EQ(ForgeCrafting::infuseBlock(codex, crafted, 4500, plenty, nullptr, kIronShortsword, true, kQuillSpark, 0),
             std::nullopt);
+}
+
+// A weapon on the sheet by its id is named by its sheet cell even when its
+// entry names no row or column: 8700 is the first cell, 8725 one row and one
+// column on (24 to a row).
+TEST_F(ForgeCatalog, AWeaponOnTheSheetIsLookedUpByItsCell) {
+  const struct {
+    std::int64_t id;
+    const char* key;
+  } cases[] = {{kIronShortsword, "w:0:0"}, {kApprenticeWand, "w:0:16"}, {kIronGreatsword, "w:3:5"}};
+  for (const auto& c : cases) {
+    const ItemBalanceEntry* e = ItemBalanceData::entryFor(c.id);
+    ASSERT_NE(e, nullptr) << c.id;
+    EXPECT_EQ(ForgeCrafting::lookKey(*e), c.key) << c.id;
+  }
 }
 
 TEST_F(ForgeCatalog, EquippedRitesResolveThroughTheCatalog) {

@@ -70,6 +70,18 @@ TEST_F(ForgeCruciblePlanning, TheOfferingsMineralAndMaterialsDecideThePlan) {
   for (const Case& c : cases) {
     EXPECT_EQ(planOf(c.offering, c.classKey, c.templateId, c.look).block, c.expected) << c.rule;
   }
+  // A refused plan names no recipe, look or price; a wand keeps its element.
+  for (const Case& c : cases) {
+    const ForgeCruciblePlan p = planOf(c.offering, c.classKey, c.templateId, c.look);
+    if (!p.block) continue;
+    EXPECT_EQ(p.recipeItemId.value_or(0), 0) << c.rule;
+    EXPECT_EQ(p.look, 0) << c.rule;
+    EXPECT_EQ(p.rarity, ForgeSkinRarity::common) << c.rule;
+    EXPECT_EQ(p.cost, ForgeCost::zero()) << c.rule;
+  }
+  const ForgeCruciblePlan poorWand = planOf(offer({{10021, 6}, {8601, 5}}), "wand", 8716);
+  ASSERT_TRUE(poorWand.block);
+  EXPECT_TRUE(poorWand.element) << "the element found so far stays on a refused plan";
   const ForgeCruciblePlan ok = planOf(full, "sword", 8700);
   EXPECT_EQ(ok.recipeItemId, 10101);
   EXPECT_EQ(ok.cost.gold(), 1500);
@@ -92,16 +104,18 @@ TEST_F(ForgeCruciblePlanning, AnUnlockedLookIsForgedForItsSkinPrice) {
 
   const std::vector<ForgeIngredient> base = offer({{10021, 9}, {10001, 14}, {10004, 7}, {10007, 7}});
   EXPECT_EQ(planOf(base, "sword", 8700, look).block, ForgeCraftBlock::skinLocked);
-  const ForgeCruciblePlan dear = planOf(base, "sword", 8700, look, skins);
-  EXPECT_EQ(dear.look, look);
-  EXPECT_EQ(dear.rarity, line->rarityAt(1));
-  EXPECT_EQ(dear.cost, ForgeSkins::cost(planOf(base, "sword", 8700).cost, line->group, line->rarityAt(1)));
-  EXPECT_GT(dear.cost.gold(), 1500);
-  EXPECT_TRUE(dear.block == ForgeCraftBlock::missingMaterials || dear.block == ForgeCraftBlock::badOffering)
+  const ForgeCost price = ForgeSkins::cost(planOf(base, "sword", 8700).cost, line->group, line->rarityAt(1));
+  EXPECT_GT(price.gold(), 1500);
+  const ForgeCruciblePlan short_ = planOf(base, "sword", 8700, look, skins);
+  EXPECT_TRUE(short_.block == ForgeCraftBlock::missingMaterials || short_.block == ForgeCraftBlock::badOffering)
       << "the base materials do not pay the surcharge";
   std::vector<std::pair<std::int64_t, std::int64_t>> paid;
-  for (const auto& [id, count] : dear.cost.items()) paid.emplace_back(id, count);
-  EXPECT_EQ(planOf(offer(paid), "sword", 8700, look, skins).block, std::nullopt);
+  for (const auto& [id, count] : price.items()) paid.emplace_back(id, count);
+  const ForgeCruciblePlan dear = planOf(offer(paid), "sword", 8700, look, skins);
+  EXPECT_EQ(dear.block, std::nullopt);
+  EXPECT_EQ(dear.look, look);
+  EXPECT_EQ(dear.rarity, line->rarityAt(1));
+  EXPECT_EQ(dear.cost, price);
 }
 
 TEST_F(ForgeCruciblePlanning, PaymentLeavesTheEarlierRowsInTheBag) {

@@ -12,6 +12,7 @@
 #include "sim/forge/enhance_authority.h"
 #include "sim/forge/forge_crafting.h"
 #include "sim/forge/forge_crafting_authority.h"
+#include "sim/forge/forge_skins.h"
 #include "sim/items/item_instance_ids.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_forge.h"
@@ -301,6 +302,63 @@ TEST_F(ForgeWorld, ADirectCraftRefusesWithItsReasonAndTakesNothing) {
   EXPECT_EQ(refused[0].recipeItemId, kSwordPattern);
   EXPECT_EQ(hero().inventory, before);
   EXPECT_EQ(hero().gold, cost.gold() - 1);
+}
+
+// A direct craft ignores the look the request names and wears the first
+// (weakest) look of its template's skin line.
+TEST_F(ForgeWorld, ADirectCraftWearsTheDefaultLookOfItsTemplatesLine) {
+  addHero(100, 92, 97);
+  std::int64_t templ = 0;
+  std::int64_t pattern = 0;
+  const ForgeCraftClass* craftClass = nullptr;
+  std::int64_t group = 0;
+  for (const ForgeCraftClass& c : ForgeCraftClass::values()) {
+    if (c.key == "wand") continue;
+    for (std::int64_t g = 1; g <= 8 && templ == 0; ++g) {
+      const auto recipe = ForgeCrafting::baseRecipeId(c.key, g);
+      if (!recipe) continue;
+      for (const std::int64_t t : ForgeCrafting::templatesFor(c, g)) {
+        if (ForgeCrafting::storedLook(t, ForgeSkins::defaultLook(t)) == 0) continue;
+        templ = t;
+        pattern = *recipe;
+        craftClass = &c;
+        group = g;
+        break;
+      }
+    }
+    if (templ != 0) break;
+  }
+  ASSERT_NE(templ, 0) << "some template is not the weakest look of its line";
+  hero().forgeCodex = {pattern};
+  atTheForge();
+  giveCost(ForgeCrafting::baseCraftCost(*craftClass, group, std::nullopt, templ));
+  const auto made = eventsOf<ForgeCraftResultEvent>(
+      h->submit(ForgeCraftIntent{"hero", pattern, templ, "Plain Work", templ, std::nullopt}));
+  ASSERT_EQ(made.size(), 1u);
+  ASSERT_TRUE(made[0].success) << made[0].reason.value_or("");
+  const std::int64_t at = craftedIndex();
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(hero().inventory[static_cast<std::size_t>(at)].craft->look, ForgeSkins::defaultLook(templ));
+}
+
+// A crucible forging refused for a locked look names no recipe and takes
+// nothing.
+TEST_F(ForgeWorld, ACrucibleForgingOfALockedLookIsRefusedWithoutARecipe) {
+  addHero(100, 92, 97);
+  hero().forgeCodex = {kSwordPattern};
+  HolyForgeCookIntent cook = swordOffering();
+  const ForgeSkinLine* line = ForgeSkins::lineFor(kIronShortsword);
+  ASSERT_NE(line, nullptr);
+  ASSERT_GE(line->itemIds.size(), 2u);
+  cook.craft->lookClassId = line->itemIds[1];
+  const auto before = hero().inventory;
+  const auto refused = eventsOf<ForgeCraftResultEvent>(h->submit(cook));
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_FALSE(refused[0].success);
+  EXPECT_EQ(refused[0].reason, "skinLocked");
+  EXPECT_EQ(refused[0].recipeItemId, 0);
+  EXPECT_EQ(hero().inventory, before);
+  EXPECT_TRUE(eventsOf<ForgeCraftResultEvent>(tickFor(7.5)).empty()) << "no forging was started";
 }
 
 // A two-handed template takes every material twice and the same gold: the

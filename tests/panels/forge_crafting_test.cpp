@@ -517,6 +517,17 @@ TEST(ForgeCaptions, TheCrucibleSaysWhatTheMineralsAllowAndTheCardsExplainForgeIt
   ASSERT_TRUE(pattern.has_value());
   EXPECT_TRUE(pattern->starts_with("Learn to forge custom Sword of the ")) << *pattern;
   EXPECT_TRUE(pattern->ends_with("Bound to your account; learned once.")) << *pattern;
+  // A pattern names the gear tier it forges, whatever its progression group:
+  // a group-2 sword pattern forges tier 1 iron.
+  for (const std::int64_t id : sim::ForgeCrafting::baseRecipeIds()) {
+    const sim::ForgeCraftClass* c = ForgeCraftingUi::patternClass(id);
+    const std::int64_t g = sim::ForgeCrafting::patternGearGroup(id);
+    if (c == nullptr || g < 1) continue;
+    const auto note = ForgeCraftingUi::itemFootnote(id);
+    ASSERT_TRUE(note.has_value()) << id;
+    const std::string tier = "of the " + ForgeCraftingUi::tierName(c, g) + " tier (tier " + std::to_string(g) + ")";
+    EXPECT_NE(note->find(tier), std::string::npos) << id << ": " << *note;
+  }
   // A forged copy rolls its stat between 80 and 120 percent.
   const std::int64_t blade = swordForging().templateId;
   const sim::ItemBalanceEntry* b = sim::ItemBalanceData::entryFor(blade);
@@ -528,6 +539,14 @@ TEST(ForgeCaptions, TheCrucibleSaysWhatTheMineralsAllowAndTheCardsExplainForgeIt
   EXPECT_EQ(ForgeCraftingUi::forgedStatRange(blade),
             "Atk " + (lo == hi ? std::to_string(lo) : std::to_string(lo) + "-" + std::to_string(hi)));
   EXPECT_EQ(ForgeCraftingUi::baseStatLabel(blade), "Atk " + std::to_string(b->damage));
+  // A unique necklace shows the regeneration its group gives when worn,
+  // 1.78% at group 3, whatever its entry says; forged, 80 to 120 of it.
+  const sim::ItemBalanceEntry* locket = sim::ItemBalanceData::entryFor(562);
+  ASSERT_NE(locket, nullptr);
+  ASSERT_EQ(locket->group, 3);
+  EXPECT_EQ(ForgeCraftingUi::baseStatLabel(562), "Regen 1.78%");
+  EXPECT_EQ(ForgeCraftingUi::forgedStatRange(562), "Regen 1.42-2.14%");
+  EXPECT_EQ(ForgeCraftingUi::baseStatLabel(530), "Regen 1.78%") << "the pendant's own regen field is no necklace regen";
   // An infusion's answer belongs to its item, a refusal to its rite.
   const sim::ForgeCraftResultEvent done{.action = "infuse", .success = true, .recipeItemId = 5,
                                         .itemInstanceId = std::string("itm_a")};

@@ -12,6 +12,7 @@
 #include "components/game/panels/panel_phrase.h"
 #include "imports/item_balance.h"
 #include "imports/item_display.h"
+#include "sim/combat/regen_rules.h"
 #include "sim/forge/elemental_runes.h"
 #include "sim/forge/elemental_shard_catalog.h"
 #include "sim/forge/forge_costs.h"
@@ -276,16 +277,10 @@ std::string riteFitsNote(std::int64_t recipeId) {
                  {"tier", std::to_string(sim::ForgeCrafting::riteGearGroup(recipeId))}});
 }
 
-std::string formatPercent(double value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.2f", value);
-  std::string out = buffer;
-  while (out.find('.') != std::string::npos && (out.back() == '0' || out.back() == '.')) {
-    const bool dot = out.back() == '.';
-    out.pop_back();
-    if (dot) break;
-  }
-  return out;
+// A unique necklace's stat is the regeneration its group gives when worn,
+// not a field of its entry.
+double necklaceRegenOf(const sim::ItemBalanceEntry& e) {
+  return sim::NecklaceRegen::percentForItem(0, e.group, e.kind, e.unique);
 }
 
 std::string rangeOf(std::int64_t value) {
@@ -422,7 +417,8 @@ std::string ForgeCraftingUi::baseStatLabel(std::int64_t itemClassId) {
   if (e == nullptr) return {};
   if (e->damage > 0) return phrase("Atk") + " " + std::to_string(e->damage);
   if (e->armor > 0) return phrase("Armor") + " " + std::to_string(e->armor);
-  if (e->regenHpPercentPerTick > 0) return phrase("Regen") + " " + formatPercent(e->regenHpPercentPerTick) + "%";
+  const double regen = necklaceRegenOf(*e);
+  if (regen > 0) return phrase("Regen") + " " + sim::NecklaceRegen::formatPercent(regen) + "%";
   return {};
 }
 
@@ -431,9 +427,11 @@ std::string ForgeCraftingUi::forgedStatRange(std::int64_t itemClassId) {
   if (e == nullptr) return {};
   if (e->damage >= 1) return phrase("Atk") + " " + rangeOf(e->damage);
   if (e->armor >= 1) return phrase("Armor") + " " + rangeOf(e->armor);
-  if (e->regenHpPercentPerTick > 0) {
-    return phrase("Regen") + " " + formatPercent(e->regenHpPercentPerTick * 0.8) + "-" +
-           formatPercent(e->regenHpPercentPerTick * 1.2) + "%";
+  if (const double regen = necklaceRegenOf(*e); regen > 0) {
+    const sim::CraftedItemData low{.roll = 80};
+    const sim::CraftedItemData high{.roll = 120};
+    return phrase("Regen") + " " + sim::NecklaceRegen::formatPercent(sim::NecklaceRegen::rolled(low, regen)) + "-" +
+           sim::NecklaceRegen::formatPercent(sim::NecklaceRegen::rolled(high, regen)) + "%";
   }
   return {};
 }
@@ -567,12 +565,12 @@ std::optional<std::string> ForgeCraftingUi::itemFootnote(std::int64_t itemClassI
   if (const sim::ForgeRecipeDef* recipe = sim::ForgeCrafting::recipeFor(itemClassId)) {
     if (recipe->type == sim::ForgeRecipeType::base) {
       const sim::ForgeCraftClass* c = sim::ForgeCrafting::craftClassOfRecipe(itemClassId);
+      // The tier a pattern forges is its gear group, not its progression group.
+      const std::int64_t tier = sim::ForgeCrafting::patternGearGroup(itemClassId);
       return phrase(
                  "Learn to forge custom {class} of the {material} tier (tier {tier}) at the Holy Forge, wearing any "
                  "look of that tier or below.",
-                 {{"class", classLabel(c)},
-                  {"material", tierName(c, recipe->group)},
-                  {"tier", std::to_string(recipe->group)}}) +
+                 {{"class", classLabel(c)}, {"material", tierName(c, tier)}, {"tier", std::to_string(tier)}}) +
              " " + bound;
     }
     if (recipe->legacy) {
