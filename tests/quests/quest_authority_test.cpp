@@ -55,10 +55,9 @@ class QuestAuthorityRules : public testing::ContentWorld {
     ASSERT_NE(npc, nullptr);
     for (std::int64_t dy = -1; dy <= 1 && hero == nullptr; ++dy) {
       for (std::int64_t dx = -1; dx <= 1 && hero == nullptr; ++dx) {
-        if ((dx != 0 || dy != 0) && w().canWalkTile(npc->floorId, npc->tileX + dx, npc->tileY + dy,
-                                                    WalkQuery{.allowStairs = false})) {
-          hero = &w().addActor(
-              HeadlessActor("p", npc->floorId, (npc->tileX + dx) * 16.0, (npc->tileY + dy) * 16.0));
+        if ((dx != 0 || dy != 0) &&
+            w().canWalkTile(npc->floorId, npc->tileX + dx, npc->tileY + dy, WalkQuery{.allowStairs = false})) {
+          hero = &w().addActor(HeadlessActor("p", npc->floorId, (npc->tileX + dx) * 16.0, (npc->tileY + dy) * 16.0));
         }
       }
     }
@@ -76,7 +75,8 @@ class QuestAuthorityRules : public testing::ContentWorld {
   }
   void done(const std::string& id) { hero->questLog.insert_or_assign(id, QuestProgressEntry{true, 1, false, false}); }
   void fillBag(std::size_t rows) {
-    while (hero->inventory.size() < rows) hero->inventory.push_back(HeadlessInventoryEntry{.itemClassId = 342, .count = 1});
+    while (hero->inventory.size() < rows)
+      hero->inventory.push_back(HeadlessInventoryEntry{.itemClassId = 342, .count = 1});
   }
 
   HeadlessActor* hero = nullptr;
@@ -133,8 +133,8 @@ TEST_F(QuestAuthorityRules, TurnInsAreRefusedByWhatTheRewardAndTheBagAllow) {
     const char* refusal;  // empty: the reward is given
   };
   const Case cases[] = {
-      {"nothing", 0, "no_reward"},        {"gold_only", 25, ""},       {"tails", 25, "inventory_full"},
-      {"bows", 23, "inventory_full"},     {"bows", 22, ""},            {"tails", 24, ""},
+      {"nothing", 0, "no_reward"},    {"gold_only", 25, ""}, {"tails", 25, "inventory_full"},
+      {"bows", 23, "inventory_full"}, {"bows", 22, ""},      {"tails", 24, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.quest) + " with " + std::to_string(c.bagRows) + " rows");
