@@ -1,6 +1,7 @@
 #include "sim/quests/held_items.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "sim/core/numbers.h"
 #include "sim/world/headless_actor.h"
@@ -23,14 +24,17 @@ bool consumeHeldItemLines(HeadlessActor& actor, const std::vector<QuestRewardSta
   }
   for (const auto& [id, n] : needed) {
     std::int64_t left = n;
-    for (auto it = actor.inventory.rbegin(); it != actor.inventory.rend() && left > 0; ++it) {
-      if (it->itemClassId != id || it->count <= 0) continue;
-      const std::int64_t take = std::min(left, it->count);
-      it->count -= take;
+    for (std::size_t i = actor.inventory.size(); i > 0 && left > 0; --i) {
+      HeadlessInventoryEntry& e = actor.inventory[i - 1];
+      if (e.itemClassId != id || e.count <= 0) continue;
+      const std::int64_t take = std::min(left, e.count);
+      e.count -= take;
       left -= take;
+      // Only a row this take emptied leaves the bag; rows that already held
+      // nothing are not ours to tidy away.
+      if (e.count < 1) actor.inventory.erase(actor.inventory.begin() + static_cast<std::ptrdiff_t>(i - 1));
     }
   }
-  std::erase_if(actor.inventory, [](const HeadlessInventoryEntry& e) { return e.count <= 0; });
   return true;
 }
 

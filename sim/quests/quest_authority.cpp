@@ -205,18 +205,20 @@ std::vector<SimEvent> QuestAuthority::applyAcceptQuest(HeadlessDungeonState& wor
   const Timestamp now = world.clock().now();
   const bool contract = q->board == QuestBoard::task;
   std::vector<SimEvent> grants;
+  // The quest's own item first, then a craft quest's pattern, so the bag
+  // events tell the two grants in that order.
+  if (q->questItemId) {
+    std::optional<std::vector<SimEvent>> item = StoryAuthority::grantQuestItemIfMissing(world, a->id, *q);
+    if (!item) return {};
+    grants = std::move(*item);
+    p = a->questLog.get(q->id);
+  }
   // A craft quest hands out the pattern that suits the character; one that
   // would not fit in the bag refuses the quest rather than lose the pattern.
   if (q->objective == QuestObjective::craft) {
     std::optional<std::vector<SimEvent>> recipe = ForgeCraftQuest::grantRecipeOnAccept(world, a->id, *q);
     if (!recipe) return {};
-    grants = std::move(*recipe);
-  }
-  if (q->questItemId) {
-    std::optional<std::vector<SimEvent>> item = StoryAuthority::grantQuestItemIfMissing(world, a->id, *q);
-    if (!item) return {};
-    for (SimEvent& e : *item) grants.push_back(std::move(e));
-    p = a->questLog.get(q->id);
+    for (SimEvent& e : *recipe) grants.push_back(std::move(e));
   }
   std::int64_t progress = p == nullptr ? 0 : p->kills;
   if (const auto tracked = flagTrackedObjectiveProgress(*q, [&](std::string_view f) { return a->storyFlag(f); })) {

@@ -510,6 +510,29 @@ TEST_F(ForgeCraftQuestWorld, TakingACraftQuestHandsOutItsPatternAndTheForgingCou
   EXPECT_EQ(progress[0].kills, 1);
 }
 
+// A craft quest that also hands out an item of its own: the item comes first,
+// then the pattern, each in its own bag event.
+TEST_F(ForgeCraftQuestWorld, TheQuestsOwnItemIsHandedOutBeforeThePattern) {
+  QuestCatalog::loadFromJsonString(R"({"quests": [{"id": "forge_letter", "title": "Letter and Anvil",
+    "objective": "craft", "craftCategory": "weapon", "craftGroup": 2, "count": 1, "rewardGold": 10,
+    "board": "quest", "giver": "dezodu", "questItemId": 11401}]})");
+  const HeadlessNpcSnapshot* giver = w().npcs.get("dezodu");
+  ASSERT_NE(giver, nullptr);
+  addHero(giver->floorId, giver->tileX, giver->tileY + 1);
+  hero().hunterClassId = "swordsman";
+  ASSERT_EQ(eventsOf<NpcInteractAcceptedEvent>(h->submit(InteractNpcIntent{"hero", "dezodu", "d1"})).size(), 1u);
+  const auto bags = eventsOf<EquipmentChangedEvent>(h->submit(AcceptQuestIntent{"hero", "forge_letter"}));
+  ASSERT_EQ(bags.size(), 2u);
+  const auto holds = [](const EquipmentChangedEvent& e, std::int64_t id) {
+    return std::any_of(e.inventory.begin(), e.inventory.end(),
+                       [id](const auto& row) { return row.itemClassId == id; });
+  };
+  EXPECT_TRUE(holds(bags[0], 11401));
+  EXPECT_FALSE(holds(bags[0], kSwordPattern)) << "the pattern comes second";
+  EXPECT_TRUE(holds(bags[1], 11401));
+  EXPECT_TRUE(holds(bags[1], kSwordPattern));
+}
+
 TEST_F(ForgeWorld, APatternPickedUpWithAutomaticReadingIsLearnedAndNeverEntersTheBag) {
   addHero(100, 60, 110);
   auto place = [&](std::int64_t x, const std::optional<std::string>& owner) {

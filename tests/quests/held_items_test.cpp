@@ -40,6 +40,12 @@ TEST(HeldItems, TakingEmptiesTheLaterRowsFirst) {
   EXPECT_EQ(rowsOf(a), (std::vector<std::pair<std::int64_t, std::int64_t>>{{7, 2}, {9, 1}}));
 }
 
+TEST(HeldItems, RowsThatHeldNothingAreLeftWhereTheyAre) {
+  HeadlessActor a = bagOf({{7, 6}, {8, 0}, {9, 1}, {7, -2}, {7, 4}});
+  ASSERT_TRUE(consumeHeldItemLines(a, {{7, 5}}));
+  EXPECT_EQ(rowsOf(a), (std::vector<std::pair<std::int64_t, std::int64_t>>{{7, 5}, {8, 0}, {9, 1}, {7, -2}}));
+}
+
 TEST(HeldItems, NothingIsTakenWhenALineIsShort) {
   HeadlessActor a = bagOf({{7, 6}, {9, 1}});
   EXPECT_FALSE(consumeHeldItemLines(a, {{7, 4}, {7, 3}}));

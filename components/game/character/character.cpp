@@ -261,7 +261,6 @@ void Character::wireRefusals() {
   };
   refusal.template operator()<sim::NpcInteractRejectedEvent>(RefusalFamily::npcInteract);
   refusal.template operator()<sim::ShopPurchaseRejectedEvent>(RefusalFamily::shopPurchase);
-  refusal.template operator()<sim::QuestTurnInRejectedEvent>(RefusalFamily::questTurnIn);
   refusal.template operator()<sim::PartyActionRejectedEvent>(RefusalFamily::party);
   refusal.template operator()<sim::MarketplaceRejectedEvent>(RefusalFamily::marketplace);
   refusal.template operator()<sim::ArenaStartRejectedEvent>(RefusalFamily::arenaStart);

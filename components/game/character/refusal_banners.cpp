@@ -43,7 +43,6 @@ constexpr std::array kFallbacks = {
     Row{"shopPurchase", "The purchase was refused"},
     Row{"waygate", "The waygate will not open"},
     Row{"shipVoyage", "The ship will not sail"},
-    Row{"questTurnIn", "Not ready to hand in"},
     Row{"party", "The party refused"},
     Row{"friendTeleport", "Cannot reach your friend"},
     Row{"marketplace", "The market refused"},

@@ -12,14 +12,14 @@ namespace quill::client {
 
 // The kinds of request the world refuses, each with its own fallback text.
 // A refused chat line or command is not among them: the chat log says why,
-// in the same words as the command's help, and the hero's head stays clear.
+// in the same words as the command's help, and the hero's head stays clear;
+// nor is a refused quest hand-in, whose sentence is the HUD banner's.
 enum class RefusalFamily {
   spellCast,
   npcInteract,
   shopPurchase,
   waygate,
   shipVoyage,
-  questTurnIn,
   party,
   friendTeleport,
   marketplace,

@@ -31,7 +31,9 @@
 #include "sim/progression/weapon_upgrade.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/protocol/messages_progression.h"
+#include "sim/protocol/messages_quest.h"
 #include "sim/quests/lore_catalog.h"
+#include "sim/quests/quest_authority.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/quests/quest_master_catalog.h"
 #include "sim/spells/spell_access.h"
@@ -263,6 +265,11 @@ void wireBridgeHudHandlers(GameWorldSimBridge& bridge, GameHudState& hud, Bridge
   });
   bridge.on<sim::QuestProgressEvent>([=](const sim::QuestProgressEvent& e) {
     if (local(e.actorId) && e.kills >= e.count) h->banner.show(questObjectiveCompleteText());
+  });
+  // A refused hand-in says why in a whole sentence; the code only picks
+  // which of the fixed sentences, so nothing a peer sends is shown as text.
+  bridge.on<sim::QuestTurnInRejectedEvent>([=](const sim::QuestTurnInRejectedEvent& e) {
+    if (local(e.actorId)) h->banner.show(sim::QuestTurnInRejection::message(e.reason));
   });
   bridge.on<sim::StoryFlagsEvent>([=](const sim::StoryFlagsEvent& e) {
     if (local(e.actorId) && !e.message.empty()) h->banner.show(e.message, 6);
