@@ -385,6 +385,9 @@ SocialPanel::~SocialPanel() {
   // Presence stays up after the panel closes; only its word to the panel goes.
   if (_ports.presence != nullptr) {
     _ports.presence->onFriendRequestNotice = nullptr;
+    // Cleared, the error tells presence's listeners; this panel, half gone
+    // with the game view around it, must no longer be one of them.
+    _presenceSubscription.reset();
     _ports.presence->clearLastError();
   }
 }
