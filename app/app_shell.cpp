@@ -594,6 +594,13 @@ void ClientShell::openSoloCharacters(RootView& view) {
           };
           ports.mmoMode = [] { return false; };
           ports.mobile = [settings = _settings.get()] { return settings->scheme() == ControlScheme::mobile; };
+          // A world of one's own ranks the characters of this device first.
+          ports.leaderboard = leaderboardFunctions();
+          ports.leaderboardSource = LeaderboardSource::device;
+          ports.events = gameEventsPorts(*_eventMutes, [guard, &manager] {
+            manager.close(TopPanel::social);
+            if (guard && guard->worldRoot() != nullptr) guard->worldRoot()->openNightReignScreen();
+          });
           ports.party = &partyState();
           ports.friendHeal = {.available = [guard] { return guard && guard->friendHealingAvailable(); },
                               .pinned = [guard]() -> std::optional<std::string> {
@@ -669,7 +676,7 @@ void ClientShell::pushSignIn(RootView& view, std::function<void(bool)> done) {
   });
 }
 
-void ClientShell::openLeaderboard(RootView& view, LeaderboardSource source) {
+LeaderboardFunctions ClientShell::leaderboardFunctions() {
   LeaderboardFunctions functions;
   const AccountAccess access = accountAccess;
   functions.isSignedIn = [access] { return access.signedIn && access.signedIn(); };
@@ -681,7 +688,28 @@ void ClientShell::openLeaderboard(RootView& view, LeaderboardSource source) {
     });
   };
   functions.now = utcNow;
-  view.push(new LeaderboardPage(source, std::move(functions), accountAccess, [&view] { view.pop(); }));
+  return functions;
+}
+
+void ClientShell::openLeaderboard(RootView& view, LeaderboardSource source) {
+  view.push(new LeaderboardPage(source, leaderboardFunctions(), accountAccess, [&view] { view.pop(); }));
+}
+
+GlobalEventsPorts gameEventsPorts(GlobalEventMutes& mutes, std::function<void()> openNightReign) {
+  return GlobalEventsPorts{.mutes = &mutes,
+                           .activeRun = []() -> std::optional<std::string> {
+                             const NightReignState& state = nightReignState();
+                             if (!state.run()) return std::nullopt;
+                             return nightReignHudLabel(state);
+                           },
+                           .schedule = []() -> std::optional<sim::NightReignScheduleState> {
+                             const NightReignState& state = nightReignState();
+                             if (!state.hasStatus()) return std::nullopt;
+                             return sim::NightReignScheduleState{.phase = state.phase(),
+                                                                 .secondsUntilStart = state.secondsUntilStart()};
+                           },
+                           .nightReign = &nightReignState(),
+                           .openNightReign = std::move(openNightReign)};
 }
 
 void lendBootScenery(GameView& game, const std::string& dataFolder) {

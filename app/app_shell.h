@@ -98,6 +98,9 @@ class ClientShell {
   std::function<void(const LeaderboardQuery&, LoadDone<std::vector<LeaderboardEntry>>)> fetchGlobalLeaderboard;
   // The leaderboards over the current page; the device board ranks the local saves.
   void openLeaderboard(RootView& view, LeaderboardSource source);
+  // Where the leaderboards come from: the account service's ranking for the
+  // global board, the local saves for the device's.
+  [[nodiscard]] LeaderboardFunctions leaderboardFunctions();
   // The settings sheet over the window of `over`; null when one is open
   // already. Without a `leaveGame` in `services` (the title) it offers no
   // way out; the account state is the shell's unless `services` names one.
@@ -140,6 +143,11 @@ class ClientShell {
 
 // Opens a link in the system's browser; false when it could not.
 [[nodiscard]] bool launchExternalUrl(const std::string& url);
+
+struct GlobalEventsPorts;
+// A game's Events tab: the player's mutes and the world's word on the night
+// reign; "Open" runs `openNightReign`.
+[[nodiscard]] GlobalEventsPorts gameEventsPorts(GlobalEventMutes& mutes, std::function<void()> openNightReign);
 
 class GameView;
 // Puts the title screens' moving landscape and title mark behind a game

@@ -852,28 +852,17 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
                            return settings.scheme() == ControlScheme::mobile;
                          },
                          .leaderboard = std::move(board),
-                         .events =
-                             GlobalEventsPorts{
-                                 .mutes = &_shell.eventMutes(),
-                                 .activeRun = []() -> std::optional<std::string> {
-                                   const NightReignState& state = nightReignState();
-                                   if (!state.run()) return std::nullopt;
-                                   return nightReignHudLabel(state);
-                                 },
-                                 .schedule = []() -> std::optional<sim::NightReignScheduleState> {
-                                   const NightReignState& state = nightReignState();
-                                   if (!state.hasStatus()) return std::nullopt;
-                                   return sim::NightReignScheduleState{.phase = state.phase(),
-                                                                       .secondsUntilStart = state.secondsUntilStart()};
-                                 },
-                                 .nightReign = &nightReignState(),
-                                 .openNightReign =
-                                     [shown, &manager] {
-                                       manager.close(TopPanel::social);
-                                       if (*shown && (*shown)->worldRoot() != nullptr) {
-                                         (*shown)->worldRoot()->openNightReignScreen();
-                                       }
-                                     }},
+                         // In a co-op room the board of this device's characters comes first.
+                         .leaderboardSource = _coopPlaying != nullptr && _coopPlaying->active()
+                                                  ? LeaderboardSource::device
+                                                  : LeaderboardSource::global,
+                         .events = gameEventsPorts(_shell.eventMutes(),
+                                                   [shown, &manager] {
+                                                     manager.close(TopPanel::social);
+                                                     if (*shown && (*shown)->worldRoot() != nullptr) {
+                                                       (*shown)->worldRoot()->openNightReignScreen();
+                                                     }
+                                                   }),
                          .party = &partyState(),
                          .friendHeal = {.available = [shown] { return *shown && (*shown)->friendHealingAvailable(); },
                                         .pinned =

@@ -5,6 +5,7 @@
 // closes the game and the same character enters the co-op world.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
@@ -727,6 +728,52 @@ TEST(CoopEntry, HostingFromSoloPlayEntersTheCoopWorldWithTheSameCharacterAndRetu
   ASSERT_EQ(page->state().saves().size(), 1u);
   EXPECT_EQ(page->state().saves()[0].id, created->id);
   EXPECT_EQ(page->state().saves()[0].name, "Ada");
+}
+
+// In a world of one's own the social panel ranks this device's characters
+// and its Events tab mutes or shows the coming night reign.
+TEST(CoopEntry, TheSoloSocialPanelRanksThisDevicesCharactersAndMutesTheNightReign) {
+  auto shell = std::make_unique<ClientShell>(ShellOptions{.dataFolder = dataFolder(),
+                                                          .preferences = std::make_unique<MemoryPreferences>(),
+                                                          .secureStorage = std::make_unique<MemorySecureStorage>()});
+  shell->start();
+  SimSession link;
+  link.publicOrigin = [] { return std::optional<QUrl>(); };
+  OnlineFlow online(*shell, link, std::nullopt);
+  LocalCoopRelay relay;
+  const std::unique_ptr<CoopSession> coop = makeCoopSession(*shell, relay.opener());
+  installCoopEntry(*shell, online, *coop);
+  auto root = shell->makeRootView();
+  root->resize(1280, 720);
+  root->show();
+  SoloStart start;
+  playNewSoloHero(*shell, *root, start);
+  if (::testing::Test::HasFatalFailure()) return;
+  GameView* solo = start.solo;
+  auto* players = solo->findChild<QPushButton*>(QStringLiteral("top-bar-players"));
+  ASSERT_NE(players, nullptr);
+  players->click();
+  QWidget* panel = nullptr;
+  ASSERT_TRUE(waitForWithDeletes([&] {
+    panel = solo->findChild<QWidget*>(QStringLiteral("social-panel"));
+    return panel != nullptr && panel->isVisible();
+  }));
+  panel->findChild<QPushButton*>(QStringLiteral("social-tab-leaderboard"))->click();
+  ASSERT_TRUE(waitForWithDeletes([&] {
+    const auto* row = panel->findChild<QWidget*>(QStringLiteral("leaderboard-row-1"));
+    return row != nullptr && row->isVisible();
+  })) << "the device's board lists its one character";
+  const auto* device = panel->findChild<QAbstractButton*>(QStringLiteral("leaderboard-source-device"));
+  ASSERT_NE(device, nullptr);
+  EXPECT_TRUE(device->isChecked());
+
+  panel->findChild<QPushButton*>(QStringLiteral("social-tab-events"))->click();
+  auto* mute = panel->findChild<QAbstractButton*>(QStringLiteral("global-events-night-reign-mute"));
+  ASSERT_NE(mute, nullptr);
+  ASSERT_TRUE(waitForWithDeletes([&] { return mute->isVisible(); }));
+  EXPECT_FALSE(shell->eventMutes().isHidden("night_reign"));
+  mute->click();
+  EXPECT_TRUE(shell->eventMutes().isHidden("night_reign")) << "the coming night reign is muted";
 }
 
 // "Host co-op" with nobody signed in: the relay refuses the room, so the

@@ -237,6 +237,19 @@ TEST(Creature, SpeechIsCutToItsBoundWithoutSplittingACharacterAndEnds) {
   EXPECT_FALSE(c.speech().has_value());
 }
 
+// The longest line the chat sends stands whole in its speaker's bubble, in
+// one-byte letters as in three-byte ones, so a widened bubble shows it all.
+TEST(Creature, TheLongestChatLineStandsWholeInTheBubble) {
+  for (const std::string& letter : {std::string("a"), std::string("\xE2\x82\xAC")}) {  // a, and the euro sign
+    Creature c(monster(1, 0, 0));
+    std::string line;
+    for (int i = 0; i < 255; ++i) line += letter;
+    c.say(line);
+    ASSERT_TRUE(c.speech().has_value());
+    EXPECT_EQ(c.speech()->text, line) << letter.size() << "-byte letters";
+  }
+}
+
 TEST(NpcTalkRange, ThreeTilesDiagonallyIsNearAndFourAlongAnAxisIsNot) {
   struct Case {
     std::int64_t x, y;

@@ -1426,6 +1426,31 @@ TEST_F(HudViewFixture, APanelTakesTheKeysOffTheWorldInAnActiveOrAnInactiveWindow
   }
 }
 
+// A line the player sends sounds as sent, once it has left; an empty line,
+// or one the chat rules held back, sends nothing and sounds nothing.
+TEST_F(HudViewFixture, ALineSentFromTheChatSoundsAsSent) {
+  enter({1280, 720});
+  QLineEdit* chat = view->chatEntry();
+  bool agree = true;
+  view->setChatTermsGate([&](QWidget*, std::function<void(bool, std::string)> done) { done(agree, {}); });
+  std::vector<std::string> heard;
+  GameSfx::setPlayer([&](std::string_view key) { heard.emplace_back(key); });
+  const auto sendsSound = [&](const QString& typed) {
+    if (!chat->isVisible()) press(Qt::Key_Return);
+    chat->setFocus();
+    chat->setText(typed);
+    heard.clear();
+    QTest::keyClick(chat, Qt::Key_Return);
+    settle();
+    return std::count(heard.begin(), heard.end(), std::string("social/chat_send"));
+  };
+  EXPECT_EQ(sendsSound(QStringLiteral("hello")), 1);
+  EXPECT_EQ(sendsSound(QStringLiteral("   ")), 0) << "a blank line sends nothing";
+  agree = false;
+  EXPECT_EQ(sendsSound(QStringLiteral("held back")), 0) << "the rules were not agreed to";
+  GameSfx::setPlayer(nullptr);
+}
+
 // A line said after the chat's rules were agreed to in their dialog gives
 // the keys back to the world, in a window that is active again: Enter then
 // opens the chat once more, and the hero's keys reach the world.

@@ -19,10 +19,12 @@
 #include <set>
 #include <span>
 
+#include "client/core/game_sfx.h"
 #include "client/core/preferences.h"
 #include "client/settings/global_event_mutes.h"
 #include "client/ui/theme.h"
 #include "client/ui/ui_text.h"
+#include "components/game/hud/chat_panel.h"
 #include "components/game/hud/chat_state.h"
 #include "components/game/party/party_state.h"
 #include "components/ui/characters/leaderboard_model.h"
@@ -1035,6 +1037,45 @@ TEST(SocialPanel, EveryFriendIsListedOnceUnderOneFriendsHeading) {
   ASSERT_NE(toBram, nullptr);
   toBram->click();
   EXPECT_EQ(messaged, (std::vector<std::string>{"Bram"}));
+}
+
+// A chat tab that changes the view sounds as a tab switch; one already shown,
+// and a private tab's cross, click.
+TEST(ChatPanelTabs, ATabThatChangesTheViewSoundsAsASwitchAndTheOthersClick) {
+  (void)widgets();
+  client::ChatState chat;
+  chat.receive(client::ChatChannelType::whisper, "psst", "Bram");
+  client::ChatPanel panel(chat, [](const std::string&) {});
+  panel.resize(420, 260);
+  panel.show();
+  panel.refresh();
+  std::vector<std::string> heard;
+  client::GameSfx::setPlayer([&](std::string_view key) { heard.emplace_back(key); });
+  const auto tap = [&](const char* key) {
+    heard.clear();
+    auto* b = panel.findChild<QPushButton*>(QString::fromUtf8(key));
+    if (b == nullptr) return std::string("(no ") + key + ")";
+    b->click();
+    std::string out;
+    for (const std::string& h : heard) out += (out.empty() ? "" : " ") + h;
+    return out;
+  };
+  const struct {
+    const char* tab;
+    const char* heard;
+    const char* what;
+  } cases[] = {
+      {"chat-tab-default", "ui/click", "the Default view is already shown"},
+      {"chat-tab-server-log", "ui/tab_switch", "to the Server Log"},
+      {"chat-tab-server-log", "ui/click", "the Server Log again"},
+      {"chat-tab-private", "ui/tab_switch", "to the whispers with Bram"},
+      {"chat-tab-private", "ui/click", "Bram's tab again"},
+      {"chat-tab-server-log", "ui/tab_switch", "from a private tab to the view it remembered"},
+      {"chat-tab-close", "ui/click", "closing Bram's tab"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tap(c.tab), c.heard) << c.what;
+  EXPECT_TRUE(chat.privateTabs().empty());
+  client::GameSfx::setPlayer(nullptr);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -21,6 +22,7 @@
 #include "client/l10n/l10n.h"
 #include "client/ui/theme.h"
 #include "client/ui/ui_text.h"
+#include "components/game/party/party_state.h"
 #include "components/ui/social/social_panel.h"
 #include "net/friend_social_service.h"
 #include "net/friends_repository.h"
@@ -234,6 +236,33 @@ TEST_F(FitFixture, TheCoopCardsWorldRatesFollowTheLanguage) {
     EXPECT_TRUE(line->isVisibleTo(&panel));
     EXPECT_EQ(line->text().toStdString(), c.shown);
   }
+}
+
+// Under the friends list, top to bottom: the co-op session, the party, this
+// device's own code, then the form that adds a friend by theirs.
+TEST_F(FitFixture, TheCoopSessionAndThePartyComeBeforeTheOwnCodeAndTheAddForm) {
+  client::PartyState party;
+  client::SocialPanelPorts p = ports(false);
+  p.party = &party;
+  client::SocialPanel panel(p);
+  panel.resize(560, 900);
+  panel.show();
+  QApplication::processEvents();
+  const auto* page = panel.findChild<QScrollArea*>(QStringLiteral("social-friends-scroll"));
+  ASSERT_NE(page, nullptr);
+  std::vector<std::pair<int, std::string>> shown;
+  for (const char* key : {"social-add-friend", "social-my-code-card", "social-party-card", "social-coop-card",
+                          "friends-list"}) {
+    const auto* w = panel.findChild<QWidget*>(QString::fromLatin1(key));
+    ASSERT_NE(w, nullptr) << key;
+    ASSERT_TRUE(w->isVisibleTo(&panel)) << key;
+    shown.emplace_back(w->mapTo(page->widget(), QPoint(0, 0)).y(), key);
+  }
+  std::sort(shown.begin(), shown.end());
+  std::vector<std::string> order;
+  for (const auto& [y, key] : shown) order.push_back(key);
+  EXPECT_EQ(order, (std::vector<std::string>{"friends-list", "social-coop-card", "social-party-card",
+                                             "social-my-code-card", "social-add-friend"}));
 }
 
 // Every table holds the rates' templates, each with its own placeholders.

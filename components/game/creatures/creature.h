@@ -76,7 +76,9 @@ struct CreatureSnapshot {
 // What an actor says, over its head for a few seconds.
 struct SpeechBubble {
   static constexpr double kSeconds = 4;
-  static constexpr std::size_t kMaxUtf8Bytes = 240;
+  // Room for the longest line the chat lets through (255 UTF-16 units, each
+  // at most three bytes here), so a widened bubble shows all of it.
+  static constexpr std::size_t kMaxUtf8Bytes = 255 * 3;
   std::string text;
   double remaining = kSeconds;
   // Widened by a tap to show all of a cut text; the time left stays.

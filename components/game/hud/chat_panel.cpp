@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <tuple>
 
+#include "client/core/game_sfx.h"
 #include "client/l10n/l10n.h"
 #include "components/game/hud/chat_state.h"
 #include "components/game/hud/hud_views.h"
@@ -118,9 +119,13 @@ void ChatPanel::rebuildTabs() {
         std::tuple{ChatViewTab::serverLog, "Server Log", "chat-tab-server-log"}}) {
     QPushButton* b =
         tabButton(shown(QString::fromUtf8(label)), QString::fromUtf8(key), !active && _state.viewTab() == tab, this);
+    // A tab that changes the view sounds as one; the one already shown clicks.
     connect(b, &QPushButton::clicked, this, [this, tab = tab] {
-      _state.setViewTab(tab);
-      refresh();
+      GameSfx::withClick([this, tab] {
+        if (_state.activePrivateDisplayName() || _state.viewTab() != tab) GameSfx::ui("ui/tab_switch");
+        _state.setViewTab(tab);
+        refresh();
+      })();
     });
     _tabs->addWidget(b);
   }
@@ -130,15 +135,20 @@ void ChatPanel::rebuildTabs() {
     QPushButton* b = tabButton(shown(q(t.name) + (t.unread ? QStringLiteral(" \u2022") : QString()), false),
                                QStringLiteral("chat-tab-private"), selected, this);
     connect(b, &QPushButton::clicked, this, [this, name = t.name] {
-      _state.selectPrivateChat(name);
-      refresh();
+      GameSfx::withClick([this, name] {
+        if (_state.activePrivateDisplayName() != name) GameSfx::ui("ui/tab_switch");
+        _state.selectPrivateChat(name);
+        refresh();
+      })();
     });
     _tabs->addWidget(b);
     QPushButton* x = tabButton(shown(QStringLiteral("\u00D7"), false), QStringLiteral("chat-tab-close"), false, this);
     x->setCheckable(false);
     connect(x, &QPushButton::clicked, this, [this, name = t.name] {
-      _state.closePrivateChat(name);
-      refresh();
+      GameSfx::withClick([this, name] {
+        _state.closePrivateChat(name);
+        refresh();
+      })();
     });
     _tabs->addWidget(x);
   }

@@ -122,6 +122,7 @@ void GameView::sendChatLine(const std::string& line) {
   focusWorld();
   if (line.empty() || !_root) return;
   _root->hudState().chat.sendRaw(line);
+  GameSfx::ui("social/chat_send");
 }
 
 void GameView::installChatSendPorts() {

@@ -169,20 +169,16 @@ SocialPanel::SocialPanel(SocialPanelPorts ports, QWidget* parent) : QWidget(pare
   UiButton* copy = button("Copy", QStringLiteral("social-copy-code"), _myCodeCard);
   onClick(copy, [this] { copyMyCode(); });
   codeCard->addWidget(copy, 0, Qt::AlignVCenter);
-  friends->addWidget(_myCodeCard);
   _code = new UiText(QString(), _friendsPage);
   _code->setObjectName(QStringLiteral("social-own-code"));
   _code->setStyleSheet(kNameStyle);
   _code->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  friends->addWidget(_code);
   auto* addHead = new UiText(QStringLiteral("Add friend"), _friendsPage);
   addHead->setStyleSheet(kHeadStyle);
-  friends->addWidget(addHead);
   _addHint = new UiText(QString(), _friendsPage);
   _addHint->setObjectName(QStringLiteral("social-add-hint"));
   _addHint->setStyleSheet(kSoftStyle);
   _addHint->setWordWrap(true);
-  friends->addWidget(_addHint);
   _addRow = new QBoxLayout(QBoxLayout::LeftToRight);
   auto* add = new QHBoxLayout;
   _addRow->addLayout(add, 1);
@@ -204,11 +200,9 @@ SocialPanel::SocialPanel(SocialPanelPorts ports, QWidget* parent) : QWidget(pare
   onClick(_add, [this] { addFriend(); });
   connect(_codeEntry, &QLineEdit::returnPressed, this, [this] { addFriend(); });
   _addRow->addWidget(_add, 0, Qt::AlignRight);
-  friends->addLayout(_addRow);
   _status = new UiText(QString(), _friendsPage);
   _status->setObjectName(QStringLiteral("social-status"));
   _status->setWordWrap(true);
-  friends->addWidget(_status);
   // The co-op session card: the room hosted or joined, or the way into one.
   auto* coopCard = new QFrame(_friendsPage);
   _coopCard = coopCard;
@@ -321,6 +315,14 @@ SocialPanel::SocialPanel(SocialPanelPorts ports, QWidget* parent) : QWidget(pare
   party->addLayout(inviteRow);
   partyCard->setVisible(_ports.party != nullptr);
   friends->addWidget(partyCard);
+  // Below the session and the party: the own code, then the form that adds
+  // a friend by theirs, and what the last action said.
+  friends->addWidget(_myCodeCard);
+  friends->addWidget(_code);
+  friends->addWidget(addHead);
+  friends->addWidget(_addHint);
+  friends->addLayout(_addRow);
+  friends->addWidget(_status);
 
   auto* scroll = new QScrollArea(_friendsPage);
   scroll->setWidgetResizable(true);
@@ -383,6 +385,9 @@ SocialPanel::~SocialPanel() {
   // Presence stays up after the panel closes; only its word to the panel goes.
   if (_ports.presence != nullptr) {
     _ports.presence->onFriendRequestNotice = nullptr;
+    // Cleared, the error tells presence's listeners; this panel, half gone
+    // with the game view around it, must no longer be one of them.
+    _presenceSubscription.reset();
     _ports.presence->clearLastError();
   }
 }
