@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 #include "sim/core/random.h"
 
@@ -40,6 +42,12 @@ std::pair<std::int64_t, std::int64_t> DungeonDepth::scaledRoomSizes(std::int64_t
 
 std::int64_t DungeonDepth::scaledRoomTarget(std::int64_t levelCount, std::int64_t depth, Random& random,
                                             std::int64_t cMax, std::int64_t cMin) {
+  // Inverted bounds would leave the clamp below without a range; such a
+  // class is refused before it reaches the generator.
+  if (cMin > cMax) {
+    throw std::invalid_argument("roomCountMin " + std::to_string(cMin) + " is above roomCountMax " +
+                                std::to_string(cMax));
+  }
   const double t = scaleT(depth, levelCount);
   const std::int64_t e = roundHalfAway((static_cast<double>(std::max<std::int64_t>(cMax - cMin, 0)) * t) * 0.72);
   const std::int64_t base = std::clamp(cMin + e, cMin, cMax);
@@ -59,11 +67,12 @@ std::int64_t DungeonDepth::corridorHalfWidth(std::int64_t levelCount, std::int64
 }
 
 std::int64_t DungeonDepth::scaledMonstersPerZone(std::int64_t n, std::int64_t levelCount, std::int64_t depth) {
+  // A negative density has no range to clamp into; such a class is refused
+  // before it reaches the generator.
+  if (n < 0) throw std::invalid_argument("monstersPerZone " + std::to_string(n) + " is negative");
   const double t = scaleT(depth, levelCount);
   const std::int64_t v = roundHalfAway(static_cast<double>(n) * (((t * t) * 2.35 + 1.0) + t * 1.15));
-  // A negative density is refused when the class is opened; clamp safely anyway.
-  const std::int64_t lo = std::max<std::int64_t>(n, 0);
-  return std::clamp(v, lo, std::max(lo, 4 * lo));
+  return std::clamp(v, n, 4 * n);
 }
 
 double DungeonDepth::swarmTightness(std::int64_t levelCount, std::int64_t depth) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "dungeon/dungeon_depth.h"
 #include "dungeon/room_graph.h"
 #include "sim/core/random.h"
@@ -54,6 +56,21 @@ TEST(DungeonDepthTest, RoomTargetAlwaysDrawsOnce) {
     EXPECT_GE(t, 11);  // e = round(4 * 1 * 0.72) = 3
     EXPECT_LE(t, 12);
   }
+}
+
+TEST(DungeonDepthTest, InvertedRoomCountsAndNegativeDensityAreArgumentErrors) {
+  SeededRandom r(3);
+  // roomCountMin above roomCountMax, on shallow and deep floors alike.
+  EXPECT_THROW((void)DungeonDepth::scaledRoomTarget(2, 0, r, 5, 9), std::invalid_argument);
+  EXPECT_THROW((void)DungeonDepth::scaledRoomTarget(10, 9, r, 1, 2), std::invalid_argument);
+  EXPECT_THROW((void)DungeonDepth::scaledMonstersPerZone(-1, 2, 0), std::invalid_argument);
+  EXPECT_THROW((void)DungeonDepth::scaledMonstersPerZone(-6, 10, 9), std::invalid_argument);
+  DungeonClassDef bad;
+  bad.monstersPerZone = -2;
+  EXPECT_THROW((void)DungeonClassDepth::monstersPerZoneAtDepth(bad, 1, 3), std::invalid_argument);
+  // The bounds themselves stay legal.
+  EXPECT_EQ(DungeonDepth::scaledRoomTarget(2, 0, r, 4, 4), 4);
+  EXPECT_EQ(DungeonDepth::scaledMonstersPerZone(0, 2, 1), 0);
 }
 
 TEST(DungeonDepthTest, RequestedLevelsAndNumerals) {
