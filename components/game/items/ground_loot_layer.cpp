@@ -34,13 +34,18 @@ void GroundLootLayer::render(engine::Canvas& canvas) {
   _sinceDraw = 0;
   const std::int64_t floor = _floorId();
   const engine::Rect view = _visible ? _visible() : engine::Rect::fromLTRB(-1e9, -1e9, 1e9, 1e9);
+  // The tiles of the view with one tile more on every side, ends exclusive.
+  const double firstColumn = std::floor(view.left / kTileSize) - 1;
+  const double firstRow = std::floor(view.top / kTileSize) - 1;
+  const double endColumn = std::ceil(view.right / kTileSize) + 1;
+  const double endRow = std::ceil(view.bottom / kTileSize) + 1;
   // The newest item of each tile, in arrival order of their tiles.
   std::unordered_map<std::int64_t, const GroundItemView*> top;
   std::vector<std::int64_t> tiles;
   for (const GroundItemView* item : _projection.onFloor(floor)) {
-    const double x = static_cast<double>(item->tileX) * kTileSize;
-    const double y = static_cast<double>(item->tileY) * kTileSize;
-    if (x + kTileSize <= view.left || x >= view.right || y + kTileSize <= view.top || y >= view.bottom) continue;
+    const auto x = static_cast<double>(item->tileX);
+    const auto y = static_cast<double>(item->tileY);
+    if (x < firstColumn || x >= endColumn || y < firstRow || y >= endRow) continue;
     const std::int64_t key = item->tileY * 1'000'003 + item->tileX;
     auto [it, fresh] = top.try_emplace(key, item);
     if (fresh) {

@@ -7,6 +7,7 @@
 #include "components/game/lighting/darkness_compositor.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/protocol/shared_payloads.h"
+#include "sim/progression/weapon_upgrade.h"
 
 namespace quill::client {
 namespace {
@@ -48,13 +49,53 @@ std::shared_ptr<Item> groundItemFor(const GroundItemView& view, const sim::Groun
   return item;
 }
 
+// Whether a spawn for a known key shows the same thing as the item on the
+// ground: the same class (or coins of the same metal), and for a weapon the
+// same enhancement and element, which its art and light follow.
+bool showsSameThing(const Item& item, const GroundItemView& view, const sim::GroundLootSpawnedEvent& e) {
+  if (view.isCurrency) {
+    const auto* pile = dynamic_cast<const GoldPile*>(&item);
+    return pile != nullptr && pile->metal == GoldPile::metalForClassId(GroundLootProjection::displayClassId(view));
+  }
+  if (dynamic_cast<const GoldPile*>(&item) != nullptr || item.classID() != view.itemClassId) return false;
+  if (const auto* weapon = dynamic_cast<const Weapon*>(&item)) {
+    const std::optional<DamageElement> element =
+        e.attackElement ? std::optional<DamageElement>(damageElementFromName(*e.attackElement)) : std::nullopt;
+    if (weapon->enhanceLevel != sim::WeaponUpgrade::clampEnhance(e.enhanceLevel)) return false;
+    if (element && *element != DamageElement::physical && weapon->attackElement != element) return false;
+  }
+  return true;
+}
+
+// A later spawn of the same loot changes the item on the ground in place:
+// its count or amount, where it lies and what the world tells of it.
+void updateFromSpawn(Item& item, const GroundItemView& view, const sim::GroundLootSpawnedEvent& e) {
+  item.position = tileTopLeft(view.tileX, view.tileY);
+  if (item.light) item.light->position = item.position;
+  if (auto* pile = dynamic_cast<GoldPile*>(&item)) {
+    pile->amount = view.count;
+    return;
+  }
+  if (auto* stack = dynamic_cast<StackingItem*>(&item)) stack->count = view.count;
+  item.itemInstanceId = e.itemInstanceId;
+  item.wearRemainingSeconds = e.wearRemainingSeconds;
+  item.appliedShardClassIds = e.appliedShardClassIds;
+  if (e.materialTier > 0) item.materialTier = e.materialTier;
+  if (e.craft) item.craftLook = e.craft->look;
+}
+
 }  // namespace
 
-void GroundLootProjection::insert(GroundItemView view) {
+void GroundLootProjection::insert(GroundItemView view, bool toTop) {
   view.revision = ++_revision;
   const auto it = _entries.find(view.lootKey);
   if (it != _entries.end()) {
     it->second = std::move(view);
+    if (toTop) {
+      const std::string& key = it->first;
+      _arrival.erase(std::find(_arrival.begin(), _arrival.end(), key));
+      _arrival.push_back(key);
+    }
     return;
   }
   _arrival.push_back(view.lootKey);
@@ -76,8 +117,18 @@ void GroundLootProjection::spawn(const sim::GroundLootSpawnedEvent& e) {
       .count = e.isCurrency ? pileCount(e.currencyAmount, e.gold, e.count) : std::max<std::int64_t>(1, e.count),
       .isCurrency = e.isCurrency,
       .reservedFor = e.reservedFor};
-  view.item = groundItemFor(view, &e);
-  insert(std::move(view));
+  const GroundItemView* old = byKey(e.lootKey);
+  if (old != nullptr && old->item && showsSameThing(*old->item, view, e)) {
+    view.item = old->item;
+    updateFromSpawn(*view.item, view, e);
+  } else {
+    view.item = groundItemFor(view, &e);
+  }
+  // Loot that comes to a tile anew, or shows as something else, lies on top
+  // of that tile's pile; a count that changes in place keeps its place.
+  const bool toTop = old != nullptr && (old->floorId != view.floorId || old->tileX != view.tileX ||
+                                        old->tileY != view.tileY || old->item != view.item);
+  insert(std::move(view), toTop);
 }
 
 void GroundLootProjection::relocate(const sim::GroundLootRelocatedEvent& e) {
@@ -105,7 +156,8 @@ void GroundLootProjection::relocate(const sim::GroundLootRelocatedEvent& e) {
     told.materialTier = e.materialTier;
     view.item = groundItemFor(view, &told);
   }
-  insert(std::move(view));
+  // Moved loot is put down anew, on top of whatever lies where it lands.
+  insert(std::move(view), true);
 }
 
 void GroundLootProjection::remove(const sim::LootRemovedFromGroundEvent& e) {

@@ -64,7 +64,9 @@ class GroundLootProjection {
   [[nodiscard]] static bool lockedFor(const GroundItemView& item, const std::vector<std::string>& localIdentities);
 
  private:
-  void insert(GroundItemView view);
+  // `toTop` puts a known key last in the arrival order: an entry that came to
+  // its tile anew lies on top of what was there.
+  void insert(GroundItemView view, bool toTop = false);
 
   std::unordered_map<std::string, GroundItemView> _entries;
   std::deque<std::string> _arrival;
