@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <limits>
 #include <optional>
@@ -738,6 +739,59 @@ TEST_F(QuestGlyphsInTheWorld, TheShownFloorsOverlayTakesItsGlyphsFromTheHerosQue
   hero().questLog.insert_or_assign("rat_trouble", sim::QuestProgressEntry::fresh().withAcceptedProgress(0));
   for (int i = 0; i < 40; ++i) root->update(1.0 / 60);
   EXPECT_FALSE(root->population().hud().questGlyphs().offerNpcIds.contains("dezodu"));
+}
+
+
+// The target's frame is drawn before the actors of the higher of the rows it
+// stands and steps on: it goes up with a step up at once and down only on
+// arrival, so the creature never stands behind its own frame.
+TEST_F(HeroInteractions, TheTargetFrameKeepsToTheHigherRowOfAStep) {
+  makeRoot();
+  frames(5);
+  Character& hero = root->population().hero();
+  const sim::HeadlessActor& me = *solo->hero();
+  sim::HeadlessMonsterSnapshot m;
+  m.entityId = 7002;
+  m.creatureId = m.spriteId = 1128;
+  m.floorId = me.floorId;
+  m.x = me.x - 48;
+  m.y = me.y;
+  m.hp = m.maxHp = 1'000'000;
+  m.alive = true;
+  m.name = "Moss Rat";
+  (void)solo->world().spawnMonster(std::move(m));
+  frames(2);
+  hero.setTarget(root->population().creatures().handle(7002));
+  Creature* rat = hero.target();
+  ASSERT_NE(rat, nullptr);
+  const engine::Vector2 home = rat->position();
+  const std::int32_t row = static_cast<std::int32_t>(std::floor(home.y / 16));
+  ASSERT_EQ(hero.targetReticleWorldRect(), engine::Rect::fromLTWH(home.x, home.y, 16, 16));
+  ASSERT_EQ(hero.targetReticlePaintRow(), row);
+
+  for (const int dy : {+1, -1}) {
+    // Each case steps from the home row (back up after the step down).
+    rat->snapTo(dy > 0 ? home : home + engine::Vector2(0, 16));
+    const std::int32_t from = static_cast<std::int32_t>(std::floor(rat->position().y / 16));
+    rat->glideTo(rat->position() + engine::Vector2(0, 16.0 * dy), 0.4);
+    rat->update(0.01);
+    EXPECT_EQ(hero.targetReticlePaintRow(), dy > 0 ? from : from - 1) << "step " << dy << " starts";
+    ASSERT_EQ(hero.floorReticles().size(), 1u);
+    EXPECT_EQ(hero.floorReticles()[0].paintRow, dy > 0 ? from : from - 1) << "the stage's row at the start";
+    rat->update(0.19);
+    EXPECT_EQ(hero.targetReticlePaintRow(), dy > 0 ? from : from - 1) << "step " << dy << " half way";
+    rat->update(0.4);
+    EXPECT_EQ(hero.targetReticlePaintRow(), from + dy) << "step " << dy << " arrived";
+    const std::vector<FloorReticle> marks = hero.floorReticles();
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0].paintRow, from + dy);
+    EXPECT_EQ(marks[0].rect, engine::Rect::fromLTWH(rat->position().x, rat->position().y, 16, 16));
+    EXPECT_EQ(marks[0].paint.color.toArgb32(), 0xFFFF0000u);
+  }
+  hero.clearTarget();
+  EXPECT_FALSE(hero.targetReticleWorldRect());
+  EXPECT_FALSE(hero.targetReticlePaintRow());
+  EXPECT_TRUE(hero.floorReticles().empty());
 }
 
 }  // namespace

@@ -242,6 +242,14 @@ class Character {
   // The markers on the ground the stage draws in their rows: a red frame
   // on the target's tile, then a green one on the followed player's.
   [[nodiscard]] std::vector<FloorReticle> floorReticles() const;
+  // The tile the target's frame outlines, none without a target.
+  [[nodiscard]] std::optional<engine::Rect> targetReticleWorldRect() const;
+  // The row before whose actors the target's frame is drawn: a creature's
+  // frame goes up a row as soon as it steps up, and down only once it has
+  // arrived, so it never covers the creature's own row ahead of time.
+  [[nodiscard]] std::optional<std::int32_t> targetReticlePaintRow() const;
+  // The followed player's tile, none while no one on this floor is followed.
+  [[nodiscard]] std::optional<engine::Rect> followReticleWorldRect() const;
   [[nodiscard]] bool dead() const { return _creature != nullptr && !_creature->alive(); }
   [[nodiscard]] Creature& creature() const { return *_creature; }
   [[nodiscard]] GameWorldRoot& root() const { return _root; }

@@ -150,22 +150,62 @@ double HeroSprite::stageY() const {
   return static_cast<double>(row) * kTileSize + 1e-3;
 }
 
+namespace {
+
+engine::Rect reticleTile(Vector2 corner) { return engine::Rect::fromLTWH(corner.x, corner.y, kTileSize, kTileSize); }
+
+std::optional<std::int32_t> reticleRow(double top) {
+  if (!std::isfinite(top) || std::abs(top) > 1e9) return std::nullopt;
+  return static_cast<std::int32_t>(std::floor(top / kTileSize));
+}
+
+engine::Paint reticlePaint(std::uint32_t argb) {
+  engine::Paint ring;
+  ring.isAntiAlias = false;
+  ring.style = engine::PaintingStyle::stroke;
+  ring.strokeWidth = 1.5;
+  ring.color = engine::Color::fromArgb32(argb);
+  return ring;
+}
+
+}  // namespace
+
+std::optional<engine::Rect> Character::targetReticleWorldRect() const {
+  const Creature* t = target();
+  if (t == nullptr) return std::nullopt;
+  return reticleTile(t->position());
+}
+
+std::optional<std::int32_t> Character::targetReticlePaintRow() const {
+  const Creature* t = target();
+  const std::optional<engine::Rect> rect = targetReticleWorldRect();
+  if (t == nullptr || !rect) return std::nullopt;
+  const std::optional<std::int32_t> row = reticleRow(rect->top);
+  // Another player's frame follows its drawn figure alone.
+  if (!row || t->kind() == CreatureKind::remotePlayer) return row;
+  // The tile a creature stands on, or the one it is stepping onto.
+  const std::int64_t tileRow = t->tileY();
+  if (tileRow < std::numeric_limits<std::int32_t>::min() || tileRow > std::numeric_limits<std::int32_t>::max())
+    return row;
+  return std::min(*row, static_cast<std::int32_t>(tileRow));
+}
+
+std::optional<engine::Rect> Character::followReticleWorldRect() const {
+  const Creature* f = followPeer();
+  if (f == nullptr) return std::nullopt;
+  return reticleTile(f->position());
+}
+
 std::vector<FloorReticle> Character::floorReticles() const {
   std::vector<FloorReticle> out;
-  // Each reticle is a frame on its creature's tile, in the row its feet
-  // stand in, so it and whatever stands before it cover the frame.
-  const auto frame = [&out](const Creature& c, std::uint32_t argb) {
-    engine::Paint ring;
-    ring.isAntiAlias = false;
-    ring.style = engine::PaintingStyle::stroke;
-    ring.strokeWidth = 1.5;
-    ring.color = engine::Color::fromArgb32(argb);
-    out.push_back(FloorReticle{.rect = engine::Rect::fromLTWH(c.position().x + 0.75, c.position().y + 0.75, 14.5, 14.5),
-                               .paintRow = ActorStage::rowOfFeet(c.feetY()),
-                               .paint = ring});
-  };
-  if (const Creature* t = target()) frame(*t, 0xFFFF0000);
-  if (const Creature* f = followPeer()) frame(*f, kFollowReticleArgb);
+  const std::optional<engine::Rect> targetRect = targetReticleWorldRect();
+  const std::optional<std::int32_t> targetRow = targetReticlePaintRow();
+  if (targetRect && targetRow)
+    out.push_back(FloorReticle{.rect = *targetRect, .paintRow = *targetRow, .paint = reticlePaint(0xFFFF0000)});
+  if (const std::optional<engine::Rect> followRect = followReticleWorldRect()) {
+    if (const std::optional<std::int32_t> row = reticleRow(followRect->top))
+      out.push_back(FloorReticle{.rect = *followRect, .paintRow = *row, .paint = reticlePaint(kFollowReticleArgb)});
+  }
   return out;
 }
 
