@@ -373,6 +373,9 @@ void AccountSession::clearLocalSession(bool forgetLogin, bool clearClientState) 
   chatTermsAccepted = false;
   isAdmin = false;
   lastAdminRoleLoadAttempt.reset();
+  // The cluster chosen while signed in is forgotten for this run (the stored
+  // choice stays): the next sign-in goes to the default origin.
+  setSelectedClusterOrigin(std::nullopt);
   blockedNames.clear();
   persistAuth([](auto) {});
   if (clearAccountData) clearAccountData();

@@ -669,6 +669,8 @@ TEST(AccountLoopback, ASignOutThatLeavesTheGameClearsOnlyWhatTheAccountHad) {
     ASSERT_FALSE(a.run([&](auto done) { a.session.login("brenna_h", "secret-pass", done); }));
     ASSERT_TRUE(a.session.signedIn());
     ASSERT_EQ(a.secure.values().count("account_token_v2"), 1u);
+    setSelectedClusterOrigin(QUrl(QStringLiteral("https://eu.quillmoor.test")));
+    const std::optional<QUrl> selected = configuredPublicGameOrigin();
     int accountCleared = 0;
     int playCleared = 0;
     a.session.clearAccountData = [&] { ++accountCleared; };
@@ -679,6 +681,9 @@ TEST(AccountLoopback, ASignOutThatLeavesTheGameClearsOnlyWhatTheAccountHad) {
     EXPECT_EQ(accountCleared, 1);
     EXPECT_EQ(playCleared, test.playEnds ? 1 : 0);
     EXPECT_EQ(a.session.rememberedUsername.has_value(), !test.forgetsName);
+    // The cluster chosen while signed in is not where the next sign-in goes.
+    EXPECT_EQ(configuredPublicGameOrigin(), defaultClusterPublicOrigin());
+    EXPECT_NE(selected, defaultClusterPublicOrigin());
   }
 }
 
