@@ -283,9 +283,11 @@ OnlineFlow::OnlineFlow(ClientShell& shell, SimSession& link, std::optional<QUrl>
     if (const auto record = presence->onFriendRequest) record(requestId, name, code);
     if (const auto notice = presence->onFriendRequestNotice) notice(name, code);
   };
-  _account->clearAccountBoundState = [this] {
+  _account->clearAccountData = [this] {
     _friends->clear();
     _presence->stop();
+  };
+  _account->clearAccountBoundState = [this] {
     netSession().leave();
     _shell.serverPlay().reset();
     _link.disconnect();
@@ -381,8 +383,9 @@ AccountAccess OnlineFlow::accountAccess() {
   AccountAccess access;
   access.ready = [this](std::function<void()> done) { _account->ready([done](auto) { done(); }); };
   access.signedIn = [this] { return _account->signedIn(); };
-  // The screens that sign out from here run no game, so nothing else ends with the account.
-  access.logout = [this](std::function<void()> done) { _account->logout([done](auto) { done(); }); };
+  // The settings sheet of a solo game signs out through here too: the game
+  // and its save session go on without the account.
+  access.logout = [this](std::function<void()> done) { _account->logout([done](auto) { done(); }, false); };
   access.authServices = [this] { return authServices(); };
   access.rememberedUsername = [this] { return _account->rememberedUsername; };
   access.rememberLogin = [this] { return _account->rememberLogin; };

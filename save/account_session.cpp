@@ -361,7 +361,7 @@ void AccountSession::resetPassword(const std::string& user, const std::string& e
   });
 }
 
-void AccountSession::clearLocalSession(bool forgetLogin) {
+void AccountSession::clearLocalSession(bool forgetLogin, bool clearClientState) {
   if (forgetLogin) {
     rememberedUsername.reset();
     _preferences.remove(kRememberedNameKey);
@@ -373,24 +373,28 @@ void AccountSession::clearLocalSession(bool forgetLogin) {
   chatTermsAccepted = false;
   isAdmin = false;
   lastAdminRoleLoadAttempt.reset();
+  // The cluster chosen while signed in is forgotten for this run (the stored
+  // choice stays): the next sign-in goes to the default origin.
+  setSelectedClusterOrigin(std::nullopt);
   blockedNames.clear();
   persistAuth([](auto) {});
-  if (clearAccountBoundState) clearAccountBoundState();
+  if (clearAccountData) clearAccountData();
+  if (clearClientState && clearAccountBoundState) clearAccountBoundState();
 }
 
 void AccountSession::handleAuthRevoked() {
   clearLocalSession(false);
 }
 
-void AccountSession::logout(AccountDone done) {
-  ready([this, done](std::optional<AccountError>) {
+void AccountSession::logout(AccountDone done, bool leaveGame) {
+  ready([this, done, leaveGame](std::optional<AccountError>) {
     if (!token) {
-      clearLocalSession(true);
+      clearLocalSession(true, leaveGame);
       return done(std::nullopt);
     }
     // The answer is not read: the local session ends whatever the service says.
-    send("POST", "/auth/logout", std::nullopt, true, [this, done](Response) {
-      clearLocalSession(true);
+    send("POST", "/auth/logout", std::nullopt, true, [this, done, leaveGame](Response) {
+      clearLocalSession(true, leaveGame);
       done(std::nullopt);
     });
   });

@@ -96,13 +96,15 @@ class AccountSession : public Notifier {
                        AccountDone done);
   void resetPassword(const std::string& username, const std::string& email, const std::string& newPassword,
                      AccountDone done);
-  void logout(AccountDone done);
+  // With `leaveGame` false a running game, co-op or save session is left
+  // alone: a sign-out from the settings of a solo game must not end its save.
+  void logout(AccountDone done, bool leaveGame = true);
   void setRememberLogin(bool remember);
   void setApiHost();
   void checkSession(std::function<void(AccountSessionCheck)> done);
   void signOutIfRejected(std::function<void(bool)> done);
   void handleAuthRevoked();
-  void clearLocalSession(bool forgetLogin = true);
+  void clearLocalSession(bool forgetLogin = true, bool clearClientState = true);
 
   void listCharacters(AccountValueDone<std::vector<ServerCharacterSummary>> done);
   void createCharacter(const std::string& name, const SheetJson& sheet, AccountValueDone<ServerCharacterSummary> done);
@@ -148,7 +150,11 @@ class AccountSession : public Notifier {
   std::vector<std::string> blockedNames;
   bool rememberLogin = true;
   std::optional<std::string> rememberedUsername;
-  // Runs after the local session is cleared (sign-out, revoked token).
+  // Runs after every clearing of the local session (sign-out, revoked
+  // token): what only the account had, its friends and presence.
+  std::function<void()> clearAccountData;
+  // Runs after a clearing that also ends the client's play (every one but a
+  // sign-out that leaves the game): the sessions that carried the account.
   std::function<void()> clearAccountBoundState;
 
   struct Response {

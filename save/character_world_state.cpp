@@ -562,32 +562,6 @@ SheetJson CharacterWorldState::toJson() const {
   j["storyChapter"] = storyChapter;
   j["storyFlags"] = storyFlags;
   j["playTimeSeconds"] = playTimeSeconds;
-  j["combatSkills"] = sim::ElementProgression::fromJson(&combatSkills).toJson();
-  if (hunterClassId) j["hunterClassId"] = *hunterClassId;
-  if (hunterRankId) j["hunterRankId"] = *hunterRankId;
-  if (capturedSummonCreatureId) j["capturedSummonCreatureId"] = *capturedSummonCreatureId;
-  if (!celebratedSpellUnlockIds.empty()) j["celebratedSpellUnlockIds"] = celebratedSpellUnlockIds;
-  j["cityMapRev"] = cityMapRev;
-  if (monsterWorld) j["monsterWorld"] = *monsterWorld;
-  if (!questLog.empty()) j["questLog"] = questLog;
-  if (xpMultiplier != 1) j["xpMultiplier"] = xpMultiplier;
-  if (dropRateMultiplier != 1) j["dropRateMultiplier"] = dropRateMultiplier;
-  if (difficulty != sim::GameDifficulty::normal) j["difficulty"] = std::string(gameDifficultyId(difficulty));
-  if (!discoveredTeleportStoneIds.empty()) {
-    auto stones = discoveredTeleportStoneIds;
-    std::sort(stones.begin(), stones.end());
-    j["discoveredTeleportStoneIds"] = stones;
-  }
-  if (openedMapChests.size() > 0) j["openedMapChests"] = openedMapChests.toJson();
-  if (arenaLastMatchAt) j["arenaLastMatchAt"] = timeJson(arenaLastMatchAt);
-  if (deathMarker) j["deathMarker"] = *deathMarker;
-  if (!activityStartedAtByGiver.empty()) j["activityStartedAtByGiver"] = activityStartedAtByGiver;
-  if (!dezoduTaskStartTimes.empty()) j["dezoduTaskStartTimes"] = dezoduTaskStartTimes;
-  if (lastPlayerAttackAt) j["lastPlayerAttackAt"] = timeJson(lastPlayerAttackAt);
-  if (lastPlayerKillAt) j["lastPlayerKillAt"] = timeJson(lastPlayerKillAt);
-  if (!passiveCooldownReadyAt.empty()) j["passiveCooldownReadyAt"] = passiveCooldownReadyAt;
-  if (pvpWeeklyKills.week && pvpWeeklyKills.kills > 0)
-    j["pvpWeeklyKills"] = sim::PvpWeeklyKills::toJson(pvpWeeklyKills);
   if (Json outfitJson = sim::OutfitProgress::toJson(outfits); !outfitJson.empty()) j["outfits"] = std::move(outfitJson);
   if (std::any_of(inventoryCrafted.begin(), inventoryCrafted.end(), [](const auto& c) { return c.has_value(); })) {
     Json rows = Json::array();
@@ -607,6 +581,32 @@ SheetJson CharacterWorldState::toJson() const {
   }
   if (!skillPoints.empty()) j["skillPoints"] = sim::SkillTreeRules::encodeJson(allocationOf(skillPoints).points());
   if (soloStash) j["soloStash"] = *soloStash;
+  j["combatSkills"] = sim::ElementProgression::fromJson(&combatSkills).toJson();
+  if (!questLog.empty()) j["questLog"] = questLog;
+  if (hunterClassId) j["hunterClassId"] = *hunterClassId;
+  if (hunterRankId) j["hunterRankId"] = *hunterRankId;
+  if (capturedSummonCreatureId) j["capturedSummonCreatureId"] = *capturedSummonCreatureId;
+  if (!celebratedSpellUnlockIds.empty()) j["celebratedSpellUnlockIds"] = celebratedSpellUnlockIds;
+  j["cityMapRev"] = cityMapRev;
+  if (monsterWorld) j["monsterWorld"] = *monsterWorld;
+  if (xpMultiplier != 1) j["xpMultiplier"] = xpMultiplier;
+  if (dropRateMultiplier != 1) j["dropRateMultiplier"] = dropRateMultiplier;
+  if (difficulty != sim::GameDifficulty::normal) j["difficulty"] = std::string(gameDifficultyId(difficulty));
+  if (!discoveredTeleportStoneIds.empty()) {
+    auto stones = discoveredTeleportStoneIds;
+    std::sort(stones.begin(), stones.end());
+    j["discoveredTeleportStoneIds"] = stones;
+  }
+  if (openedMapChests.size() > 0) j["openedMapChests"] = openedMapChests.toJson();
+  if (arenaLastMatchAt) j["arenaLastMatchAt"] = timeJson(arenaLastMatchAt);
+  if (deathMarker) j["deathMarker"] = *deathMarker;
+  if (!activityStartedAtByGiver.empty()) j["activityStartedAtByGiver"] = activityStartedAtByGiver;
+  if (!dezoduTaskStartTimes.empty()) j["dezoduTaskStartTimes"] = dezoduTaskStartTimes;
+  if (lastPlayerAttackAt) j["lastPlayerAttackAt"] = timeJson(lastPlayerAttackAt);
+  if (lastPlayerKillAt) j["lastPlayerKillAt"] = timeJson(lastPlayerKillAt);
+  if (!passiveCooldownReadyAt.empty()) j["passiveCooldownReadyAt"] = passiveCooldownReadyAt;
+  if (pvpWeeklyKills.week && pvpWeeklyKills.kills > 0)
+    j["pvpWeeklyKills"] = sim::PvpWeeklyKills::toJson(pvpWeeklyKills);
   if (!coopTradeHolds.empty()) j["coopTradeHolds"] = coopTradeHolds;
   if (!coopStoredTrades.empty()) j["coopStoredTrades"] = coopStoredTrades;
   return j;

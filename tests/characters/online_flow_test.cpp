@@ -30,6 +30,7 @@
 #include "components/ui/characters/residency_picker.h"
 #include "client/core/host_policy.h"
 #include "net/sim_session.h"
+#include "save/character_save.h"
 #include "save/hotbar_local_store.h"
 #include "save/save_session.h"
 #include "server/password_hash.h"
@@ -275,6 +276,34 @@ TEST(OnlineFlow, WithoutAConfiguredOriginMultiplayerSignsInToTheServerOnThisMach
   EXPECT_TRUE(server->isVisible());
   EXPECT_EQ(server->text(), QStringLiteral("Server on this computer: http://127.0.0.1:8780"));
   root.reset();
+}
+
+// The settings sheet of a solo game signs out through the shell's account
+// access: the account goes, the game and the save it writes stay.
+TEST(OnlineFlow, SigningOutDuringSoloPlayKeepsTheSaveSession) {
+  auto shell = std::make_unique<ClientShell>(ShellOptions{.dataFolder = dataFolder(),
+                                                          .preferences = std::make_unique<MemoryPreferences>(),
+                                                          .secureStorage = std::make_unique<MemorySecureStorage>()});
+  shell->start();
+  SimSession link;
+  // Nothing answers there: the service's answer to a sign-out is not read anyway.
+  OnlineFlow online(*shell, link, QUrl(QStringLiteral("http://127.0.0.1:41799")));
+  bool loaded = false;
+  online.account().ready([&](auto) { loaded = true; });
+  ASSERT_TRUE(waitForWithDeletes([&] { return loaded; }));
+  online.account().token = "t1";
+  online.account().accountId = "acc-1";
+  ASSERT_TRUE(shell->accountAccess.signedIn());
+  shell->serverPlay().reset();
+  shell->saveSession().startRemote(CharacterSave::createNew("Mira", {}, {}, utcNow()));
+  const std::string playing = shell->saveSession().currentSave->id;
+
+  bool signedOut = false;
+  shell->accountAccess.logout([&] { signedOut = true; });
+  ASSERT_TRUE(waitForWithDeletes([&] { return signedOut; }));
+  EXPECT_FALSE(online.account().signedIn());
+  ASSERT_TRUE(shell->saveSession().hasSave());
+  EXPECT_EQ(shell->saveSession().currentSave->id, playing);
 }
 
 }  // namespace

@@ -646,6 +646,47 @@ TEST(AccountLoopback, ASecondRefusalAfterAValidCheckEndsTheSession) {
   EXPECT_FALSE(a.session.signedIn());
 }
 
+// Signing out from the settings of a solo game ends the account, not the
+// game: its save session must keep the character it is writing.
+TEST(AccountLoopback, ASignOutThatLeavesTheGameClearsOnlyWhatTheAccountHad) {
+  struct Case {
+    const char* name;
+    std::function<void(Client&)> end;
+    bool playEnds;
+    bool forgetsName;
+  };
+  const std::vector<Case> cases = {
+      {"sign-out leaving the game",
+       [](Client& c) { EXPECT_FALSE(c.run([&](auto done) { c.session.logout(done, false); })); }, false, true},
+      {"sign-out", [](Client& c) { EXPECT_FALSE(c.run([&](auto done) { c.session.logout(done); })); }, true, true},
+      {"revoked token", [](Client& c) { c.session.handleAuthRevoked(); }, true, false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    ScriptedService service({{"200 OK", R"({"token":"t1","accountId":"acc-1","username":"brenna_h"})"},
+                             {"200 OK", "{}"}});
+    Client a(service.origin());
+    ASSERT_FALSE(a.run([&](auto done) { a.session.login("brenna_h", "secret-pass", done); }));
+    ASSERT_TRUE(a.session.signedIn());
+    ASSERT_EQ(a.secure.values().count("account_token_v2"), 1u);
+    setSelectedClusterOrigin(QUrl(QStringLiteral("https://eu.quillmoor.test")));
+    const std::optional<QUrl> selected = configuredPublicGameOrigin();
+    int accountCleared = 0;
+    int playCleared = 0;
+    a.session.clearAccountData = [&] { ++accountCleared; };
+    a.session.clearAccountBoundState = [&] { ++playCleared; };
+    test.end(a);
+    EXPECT_FALSE(a.session.signedIn());
+    EXPECT_FALSE(a.secure.values().contains("account_token_v2"));
+    EXPECT_EQ(accountCleared, 1);
+    EXPECT_EQ(playCleared, test.playEnds ? 1 : 0);
+    EXPECT_EQ(a.session.rememberedUsername.has_value(), !test.forgetsName);
+    // The cluster chosen while signed in is not where the next sign-in goes.
+    EXPECT_EQ(configuredPublicGameOrigin(), defaultClusterPublicOrigin());
+    EXPECT_NE(selected, defaultClusterPublicOrigin());
+  }
+}
+
 TEST(AccountLoopback, AValidateCallThatCannotBeAnsweredKeepsTheSession) {
   ScriptedService service({{"401 Unauthorized", "{}"}, {"500 Internal Server Error", "{}"}});
   Client a(service.origin());

@@ -185,6 +185,55 @@ TEST(SheetWriter, FreshSheetFollowsTheStartingWeapon) {
   }
 }
 
+// Sheets are compared and diffed as text by tools and people: the keys come
+// in one fixed order, whichever optional ones a sheet holds.
+TEST(SheetWriter, KeysComeInTheirFixedOrder) {
+  const std::vector<std::string> order = {
+      "hitPoints", "mana", "experience", "gridX", "gridY", "floorId", "gold", "activeInstance", "inventoryItemIds",
+      "inventoryCounts", "inventoryWearSeconds", "inventoryUpgradeLevels", "inventoryMaterialTiers",
+      "inventoryEnhanceLevels", "inventoryAttackElements", "inventoryAppliedShardClassIds", "equipmentItemIds",
+      "equipmentCounts", "equipmentWearSeconds", "equipmentUpgradeLevels", "equipmentMaterialTiers",
+      "equipmentEnhanceLevels", "equipmentAttackElements", "equipmentAppliedShardClassIds",
+      "equipmentSlotSchemaVersion", "hotbarItemIds", "hotbarHealthPotionItemId", "hotbarManaPotionItemId",
+      "storyChapter", "storyFlags", "playTimeSeconds", "outfits", "inventoryCrafted", "equipmentCrafted",
+      "forgeCodex", "forgeSkins", "skillPoints", "soloStash", "combatSkills", "questLog", "hunterClassId",
+      "hunterRankId", "capturedSummonCreatureId", "celebratedSpellUnlockIds", "cityMapRev", "monsterWorld",
+      "xpMultiplier", "dropRateMultiplier", "difficulty", "discoveredTeleportStoneIds", "openedMapChests",
+      "arenaLastMatchAt", "deathMarker", "activityStartedAtByGiver", "dezoduTaskStartTimes", "lastPlayerAttackAt",
+      "lastPlayerKillAt", "passiveCooldownReadyAt", "pvpWeeklyKills", "coopTradeHolds", "coopStoredTrades"};
+  CharacterWorldState s = CharacterWorldState::fresh({.xpMultiplier = 2, .difficulty = sim::GameDifficulty::easy});
+  s.activeInstance = Json::object({{"instanceId", "i-1"}});
+  s.inventoryItemIds = {12};
+  s.inventoryCounts = {1};
+  s.inventoryWearSeconds = {-1};
+  s.inventoryUpgradeLevels = {0};
+  s.inventoryMaterialTiers = {0};
+  s.inventoryEnhanceLevels = {0};
+  s.inventoryAttackElements = {std::nullopt};
+  s.inventoryAppliedShardClassIds = {{9501}};
+  s.inventoryCrafted = {Json::object({{"name", "Mira's blade"}})};
+  s.forgeCodex = {10};
+  s.forgeSkins = {4};
+  s.outfits.sex = sim::CharacterSex::female;
+  s.soloStash = sim::stashSnapshotToJson(sim::emptyAccountStash());
+  s.questLog = Json::object({{"q1", Json::object()}});
+  s.hunterClassId = "warden";
+  s.celebratedSpellUnlockIds = {9001};
+  s.discoveredTeleportStoneIds = {"stone-3"};
+  const Json written = s.toJson();
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : written.items()) keys.push_back(key);
+  std::vector<std::string> expected;
+  for (const std::string& key : order) {
+    if (written.contains(key)) expected.push_back(key);
+  }
+  EXPECT_EQ(keys, expected);
+  // The sheet above holds the keys whose place is easiest to get wrong.
+  for (const char* key : {"outfits", "inventoryCrafted", "forgeCodex", "soloStash", "questLog", "combatSkills"}) {
+    EXPECT_TRUE(written.contains(key)) << key;
+  }
+}
+
 TEST(SheetWriter, ForgeListsAreWrittenSortedAndKeptAsHeld) {
   CharacterWorldState s = CharacterWorldState::fresh();
   s.forgeCodex = {30, 10, 20};
