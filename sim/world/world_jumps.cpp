@@ -294,6 +294,7 @@ static JumpPlan planJumpTo(const HeadlessDungeonState& w, const HeadlessActor& r
   c.friendLand = w.landForFloor(target.floorId);
   c.friendInInstance = w._shardForFloor(target.floorId) != nullptr || isInstanceFloorId(target.floorId);
   c.friendInHiddenPocket = w.hiddenPocketAt(target.floorId, target.tileX(), target.tileY()) != nullptr;
+  c.friendInArena = w.ports().inArenaMatch(w, target.id);
   c.friendOnEventFloor = target.floorId == 104;
   plan.reason = FriendTeleport::rejectionFor(c);
   if (plan.reason) return plan;

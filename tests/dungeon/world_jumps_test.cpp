@@ -247,7 +247,7 @@ TEST(FriendTeleportWorldTest, RequestAcceptAndLandBesideTheFriend) {
 
 TEST(FriendTeleportWorldTest, RefusalsTable) {
   LandsWorld w;
-  w.ports.parties["a"] = {"a", "dead", "abroad", "inside", "hidden"};
+  w.ports.parties["a"] = {"a", "dead", "abroad", "inside", "hidden", "duelist", "reveller"};
   HeadlessActor& a = w.player("a", 100, 10, 10);
   // A hidden pocket is as closed to a teleport as an instance.
   HiddenPocket nook;
@@ -261,6 +261,10 @@ TEST(FriendTeleportWorldTest, RefusalsTable) {
   w.player("abroad", 200, 20, 20);
   w.player("inside", -1000, 20, 20);
   w.player("loner", 100, 30, 30);
+  // In a match: nobody joins a fight by teleport.
+  w.player("duelist", 100, 50, 50);
+  w.ports.inMatch.insert("duelist");
+  w.player("reveller", 104, 20, 20);
   const struct {
     const char* member;
     const char* reason;
@@ -269,7 +273,9 @@ TEST(FriendTeleportWorldTest, RefusalsTable) {
                {"dead", "friend_dead"},
                {"abroad", "other_land"},
                {"inside", "friend_in_instance"},
-               {"hidden", "friend_in_instance"}};
+               {"hidden", "friend_in_instance"},
+               {"duelist", "friend_in_arena"},
+               {"reveller", "friend_in_event"}};
   for (const auto& c : cases) {
     const auto events = w.submit(TeleportToPartyMemberIntent{"a", c.member});
     const auto refused = eventsOf<FriendTeleportRejectedEvent>(events);
