@@ -210,8 +210,8 @@ std::vector<SimEvent> HeadlessDungeonState::applySailShip(const SailShipIntent& 
   return _relocateActor(
       a, port->floorId(), landing->x, landing->y, [&](std::int64_t f, std::int64_t x, std::int64_t y) {
         a.gold -= ShipTravel::kFare;
-        logInfo("ship voyage actor=" + a.id + " land=" + landId + " to=" + std::to_string(f) + ":" +
-                std::to_string(x) + "," + std::to_string(y));
+        logInfo("ship voyage actor=" + a.id + " land=" + landId + " to=" + std::to_string(f) + ":" + std::to_string(x) +
+                "," + std::to_string(y));
         return std::vector<SimEvent>{SimEvent(ShipVoyageEvent{a.id, landId, ShipTravel::kFare, a.gold, f, x, y})};
       });
 }
