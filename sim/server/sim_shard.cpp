@@ -98,6 +98,7 @@ SimShard::SimShard(std::unique_ptr<ShardWorld> world, ShardServices& services, c
   // The world's rules write their information lines to this shard's log.
   WorldSimLog* lines = _log;
   _world->world().infoLog = [lines](std::string_view line) { lines->info(line); };
+  _world->world().warnLog = [lines](std::string_view line) { lines->warn(line); };
   // The world's clock starts at the configured origin; "/time" moves it later.
   if (_options.dayNightOriginMs != 0) _world->world().dayNight().setOrigin(_options.dayNightOriginMs);
   _ops->start();

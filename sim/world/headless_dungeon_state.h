@@ -370,6 +370,12 @@ class HeadlessDungeonState {
   void logInfo(std::string_view line) const {
     if (infoLog) infoLog(line);
   }
+  // Warning lines: requests the rules turned away that an operator should
+  // be able to trace (a client asking for travel nothing backs).
+  std::function<void(std::string_view line)> warnLog;
+  void logWarn(std::string_view line) const {
+    if (warnLog) warnLog(line);
+  }
 
   // ---- Ground loot.
   static constexpr double kLootExpiryCheckSeconds = 60;

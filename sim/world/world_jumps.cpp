@@ -210,6 +210,8 @@ std::vector<SimEvent> HeadlessDungeonState::applySailShip(const SailShipIntent& 
   return _relocateActor(
       a, port->floorId(), landing->x, landing->y, [&](std::int64_t f, std::int64_t x, std::int64_t y) {
         a.gold -= ShipTravel::kFare;
+        logInfo("ship voyage actor=" + a.id + " land=" + landId + " to=" + std::to_string(f) + ":" + std::to_string(x) +
+                "," + std::to_string(y));
         return std::vector<SimEvent>{SimEvent(ShipVoyageEvent{a.id, landId, ShipTravel::kFare, a.gold, f, x, y})};
       });
 }
@@ -292,6 +294,7 @@ static JumpPlan planJumpTo(const HeadlessDungeonState& w, const HeadlessActor& r
   c.friendLand = w.landForFloor(target.floorId);
   c.friendInInstance = w._shardForFloor(target.floorId) != nullptr || isInstanceFloorId(target.floorId);
   c.friendInHiddenPocket = w.hiddenPocketAt(target.floorId, target.tileX(), target.tileY()) != nullptr;
+  c.friendInArena = w.ports().inArenaMatch(w, target.id);
   c.friendOnEventFloor = target.floorId == 104;
   plan.reason = FriendTeleport::rejectionFor(c);
   if (plan.reason) return plan;

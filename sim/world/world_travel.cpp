@@ -89,7 +89,16 @@ std::vector<SimEvent> HeadlessDungeonState::applyTravel(const TravelIntent& inte
       return reject(LevelGateRules::rejectionReason(*level));
     }
   }
-  if (_ports->arenaBlocksTravel(*this, a.id, intent.floorId, intent.toX, intent.toY)) return {};
+  // What was asked and from where, for the operator tracing a stuck player.
+  const auto logRefusal = [&](std::string_view reason) {
+    logWarn("travel rejected actor=" + a.id + " from=" + std::to_string(a.floorId) + ":" + std::to_string(a.tileX()) +
+            "," + std::to_string(a.tileY()) + " to=" + std::to_string(intent.floorId) + ":" +
+            std::to_string(intent.toX) + "," + std::to_string(intent.toY) + " reason=" + std::string(reason));
+  };
+  if (_ports->arenaBlocksTravel(*this, a.id, intent.floorId, intent.toX, intent.toY)) {
+    logRefusal("arena");
+    return {};
+  }
   // The level an instance-opening stair under the actor requires.
   for (const HeadlessStairLink& link : _stairsOnFloor(a.floorId)) {
     if (link.x != a.tileX() || link.y != a.tileY() || link.toFloor != intent.floorId || !link.opensInstance) continue;
@@ -111,7 +120,10 @@ std::vector<SimEvent> HeadlessDungeonState::applyTravel(const TravelIntent& inte
   const auto resolution = TravelAuthority::validate(intent, ports);
   // A request no link backs is refused in words, so the client snaps back
   // instead of waiting for an arrival that never comes.
-  if (!resolution) return reject(MoveReasons::kInvalidLink);
+  if (!resolution) {
+    logRefusal("invalid_link");
+    return reject(MoveReasons::kInvalidLink);
+  }
   const bool destinationNonPvp =
       resolution->entersNonPvp || isNonPvpTile(resolution->floorId, resolution->toX, resolution->toY);
   if (a.hasFightStatus() && (isNonPvpTile(a.floorId, a.tileX(), a.tileY()) || destinationNonPvp)) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <set>
+
 #include "dungeon/dungeon_class.h"
 #include "sim/items/boss_chest_records.h"
 #include "sim/server/mutable_world_sim.h"
@@ -45,6 +47,11 @@ class PartyPorts : public WorldPorts {
   std::vector<std::string> partyMemberIdsFor(const HeadlessDungeonState&, const std::string& actorId) const override {
     const auto it = parties.find(actorId);
     return it == parties.end() ? std::vector<std::string>{} : it->second;
+  }
+  // Players the arena rules would count as in a running match.
+  std::set<std::string> inMatch;
+  bool inArenaMatch(const HeadlessDungeonState& world, const std::string& actorId) const override {
+    return inMatch.contains(actorId) || WorldPorts::inArenaMatch(world, actorId);
   }
 };
 

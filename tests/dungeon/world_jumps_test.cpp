@@ -159,6 +159,32 @@ TEST(ShipWorldTest, SailToKemetAndBackWithExactlyTheFare) {
   EXPECT_FALSE(ShipTravel::inHarbourSanctuary(400, 175, 101));
 }
 
+TEST(ShipWorldTest, AVoyageIsWrittenToTheServerLog) {
+  LandsWorld w;
+  std::vector<std::string> lines;
+  w.world().infoLog = [&lines](std::string_view line) { lines.emplace_back(line); };
+  (void)w.player("p", 100, 60, 112, 300);
+  ASSERT_EQ(eventsOf<ShipVoyageEvent>(w.submit(SailShipIntent{"p", "kemet"})).size(), 1u);
+  (void)w.submit(SailShipIntent{"p", "kemet"});  // a refusal is not logged
+  EXPECT_EQ(lines, (std::vector<std::string>{"ship voyage actor=p land=kemet to=200:82,93"}));
+}
+
+// Travel the rules turn away leaves a warning an operator can trace: where
+// the player stood, what it asked for, and why.
+TEST(TravelWorldTest, RefusedTravelIsWrittenToTheServerLogAsAWarning) {
+  LandsWorld w;
+  std::vector<std::string> warnings;
+  w.world().warnLog = [&warnings](std::string_view line) { warnings.emplace_back(line); };
+  (void)w.player("p", 100, 30, 40);
+  EXPECT_EQ(rejectionOf(w.submit(TravelIntent{"p", 55, 2, 3})), "invalid_link");
+  // A match player asking for travel out of the arena is refused without a word.
+  (void)w.player("q", 100, 31, 41);
+  w.ports.inMatch.insert("q");
+  EXPECT_TRUE(w.submit(TravelIntent{"q", 200, 7, 8}).empty());
+  EXPECT_EQ(warnings, (std::vector<std::string>{"travel rejected actor=p from=100:30,40 to=55:2,3 reason=invalid_link",
+                                                "travel rejected actor=q from=100:31,41 to=200:7,8 reason=arena"}));
+}
+
 TEST(RespawnWorldTest, HomeByResidenceAndTheWayHomeFromAbroad) {
   LandsWorld w;
   HeadlessActor& p = w.player("p", 200, 50, 50);
@@ -221,7 +247,7 @@ TEST(FriendTeleportWorldTest, RequestAcceptAndLandBesideTheFriend) {
 
 TEST(FriendTeleportWorldTest, RefusalsTable) {
   LandsWorld w;
-  w.ports.parties["a"] = {"a", "dead", "abroad", "inside", "hidden"};
+  w.ports.parties["a"] = {"a", "dead", "abroad", "inside", "hidden", "duelist", "reveller"};
   HeadlessActor& a = w.player("a", 100, 10, 10);
   // A hidden pocket is as closed to a teleport as an instance.
   HiddenPocket nook;
@@ -235,6 +261,10 @@ TEST(FriendTeleportWorldTest, RefusalsTable) {
   w.player("abroad", 200, 20, 20);
   w.player("inside", -1000, 20, 20);
   w.player("loner", 100, 30, 30);
+  // In a match: nobody joins a fight by teleport.
+  w.player("duelist", 100, 50, 50);
+  w.ports.inMatch.insert("duelist");
+  w.player("reveller", 104, 20, 20);
   const struct {
     const char* member;
     const char* reason;
@@ -243,7 +273,9 @@ TEST(FriendTeleportWorldTest, RefusalsTable) {
                {"dead", "friend_dead"},
                {"abroad", "other_land"},
                {"inside", "friend_in_instance"},
-               {"hidden", "friend_in_instance"}};
+               {"hidden", "friend_in_instance"},
+               {"duelist", "friend_in_arena"},
+               {"reveller", "friend_in_event"}};
   for (const auto& c : cases) {
     const auto events = w.submit(TeleportToPartyMemberIntent{"a", c.member});
     const auto refused = eventsOf<FriendTeleportRejectedEvent>(events);

@@ -444,6 +444,18 @@ TEST_F(SimShardTest, ASalvageRefusalIsWrittenToTheServerLog) {
   EXPECT_NE(line->find(" floor=" + std::to_string(p.ada->floorId) + " "), std::string::npos) << *line;
 }
 
+TEST_F(SimShardTest, TravelNothingBacksIsAWarningInTheServerLog) {
+  TwoPlayers p = adaAndBram();
+  ASSERT_NE(p.ada, nullptr);
+  const std::string from =
+      std::to_string(p.ada->floorId) + ":" + std::to_string(p.ada->tileX()) + "," + std::to_string(p.ada->tileY());
+  intent(p.a, Json{{"type", "travel"}, {"floorId", 55}, {"toX", 2}, {"toY", 3}});
+  const std::string expected = "[WARN] travel rejected actor=chr-c1 from=" + from + " to=55:2,3 reason=invalid_link";
+  EXPECT_TRUE(std::any_of(logLines.begin(), logLines.end(), [&](const std::string& l) {
+    return l.find(expected) != std::string::npos;
+  })) << expected;
+}
+
 // On a server a friend teleport asks the server's friendships: a player of
 // the same name who is no friend cannot be reached, a friend can.
 TEST_F(SimShardTest, AFriendTeleportReachesOnlyAFriendTheServerKnows) {
