@@ -1,5 +1,7 @@
 #include "sim/npc/npc_authority.h"
 
+#include "sim/map/story_dungeons.h"
+#include "sim/party/arena_authority.h"
 #include "sim/protocol/messages_quest.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -31,6 +33,23 @@ NpcSnapshotEvent standingSnapshot(const HeadlessDungeonState& world, const Headl
   return e;
 }
 
+// The countdowns the client shows on the arena and the quest board the talk
+// opens: the arena master tells when the next match may start, a quest
+// board giver when it offers its story activity again.
+SimEvent accepted(const HeadlessDungeonState& world, const HeadlessActor& actor, const InteractNpcIntent& intent,
+                  const NpcCatalogEntry& entry) {
+  NpcInteractAcceptedEvent e{actor.id, intent.npcId, intent.requestId, std::string(npcCapabilityName(entry.capability)),
+                             0.0, 0.0};
+  const Timestamp now = world.clock().now();
+  if (entry.capability == NpcCapability::arenaMaster) {
+    e.arenaCooldownRemainingSeconds = ArenaAuthority::remainingSecondsFor(actor, now);
+  } else if (entry.capability == NpcCapability::questBoard) {
+    e.activityCooldownRemainingSeconds =
+        StoryDungeons::remainingSecondsForGiver(entry.id, now, actor.activityStartedAtByGiver);
+  }
+  return SimEvent(std::move(e));
+}
+
 }  // namespace
 
 void NpcAuthority::ensureCatalogRegistered(HeadlessDungeonState& world) {
@@ -60,11 +79,8 @@ std::vector<SimEvent> NpcAuthority::applyInteract(const InteractNpcIntent& inten
   if (!npcWithinTalkRange(npc->tileX, npc->tileY, a->tileX(), a->tileY())) return {rejected(intent, "out_of_range")};
   const bool sameRequest = !intent.requestId.empty() && intent.requestId == a->lastNpcInteractRequestId;
   const double* grant = a->npcInteractGrants.get(intent.npcId);
-  const std::string capability(npcCapabilityName(entry->capability));
   // A repeated packet of a request already served changes nothing.
-  if (sameRequest && grant != nullptr && *grant > 0) {
-    return {SimEvent(NpcInteractAcceptedEvent{a->id, intent.npcId, intent.requestId, capability, 0.0, 0.0})};
-  }
+  if (sameRequest && grant != nullptr && *grant > 0) return {accepted(world, *a, intent, *entry)};
   if (sameRequest && a->lastNpcInteractAt > 0 &&
       world.elapsedSeconds - a->lastNpcInteractAt < kDuplicateWindowSeconds) {
     return {rejected(intent, "duplicate_request")};
@@ -72,7 +88,7 @@ std::vector<SimEvent> NpcAuthority::applyInteract(const InteractNpcIntent& inten
   a->lastNpcInteractRequestId = intent.requestId;
   a->lastNpcInteractAt = world.elapsedSeconds;
   a->npcInteractGrants.insert_or_assign(intent.npcId, kGrantSeconds);
-  return {SimEvent(NpcInteractAcceptedEvent{a->id, intent.npcId, intent.requestId, capability, 0.0, 0.0})};
+  return {accepted(world, *a, intent, *entry)};
 }
 
 void NpcAuthority::tickGrants(HeadlessDungeonState& world, double seconds) {

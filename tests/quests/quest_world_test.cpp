@@ -17,7 +17,9 @@
 #include "sim/core/random.h"
 #include "sim/economy/stash_authority.h"
 #include "sim/monsters/zivuzoz_truce.h"
+#include "sim/map/story_dungeons.h"
 #include "sim/npc/npc_authority.h"
+#include "sim/party/arena_authority.h"
 #include "sim/progression/outfit_progress.h"
 #include "sim/progression/progress_curves.h"
 #include "sim/protocol/messages_items.h"
@@ -122,6 +124,35 @@ TEST_F(QuestWorld, TalkingIsRefusedWithItsReason) {
     EXPECT_EQ(refused[0].requestId, "r1");
   }
   (void)far;
+}
+
+// The talk tells the client how long the arena and a quest board's story
+// activity still wait, so their screens open with the countdown running.
+TEST_F(QuestWorld, AnAcceptedTalkCarriesTheArenaAndActivityCountdowns) {
+  clock.set(timestampFromMillis(5'000'000));
+  struct Case {
+    const char* npc;
+    double arena;
+    double activity;
+  };
+  const double arenaLeft = static_cast<double>(ArenaConstants::kCooldownSeconds) - 100.0;
+  const double activityLeft = static_cast<double>(StoryDungeons::kActivityCooldownSeconds) - 200.0;
+  const Case cases[] = {{"dezodu", 0.0, activityLeft}, {"arena_master", arenaLeft, 0.0}, {"ulf", 0.0, 0.0}};
+  int n = 0;
+  for (const Case& c : cases) {
+    if (content->floorById(NpcCatalog::byId(c.npc)->floorId) == nullptr) continue;
+    const std::string id = "p" + std::to_string(n++);
+    HeadlessActor& a = playerBeside(id, c.npc);
+    a.arenaLastMatchAt = clock.now() - std::chrono::seconds(100);
+    a.activityStartedAtByGiver.insert_or_assign(c.npc, clock.now() - std::chrono::seconds(200));
+    for (const std::string request : {"r1", "r1"}) {
+      const auto accepted = eventsOf<NpcInteractAcceptedEvent>(talk(id, c.npc, request));
+      ASSERT_EQ(accepted.size(), 1U) << c.npc;
+      EXPECT_DOUBLE_EQ(accepted[0].arenaCooldownRemainingSeconds, c.arena) << c.npc;
+      EXPECT_DOUBLE_EQ(accepted[0].activityCooldownRemainingSeconds, c.activity) << c.npc;
+    }
+  }
+  EXPECT_GE(n, 2);
 }
 
 TEST_F(QuestWorld, TheMerchantSellsOnlyToThoseTalkingToHim) {
