@@ -232,6 +232,34 @@ TEST(MonsterWorldSave, ReadingRulesAndDeadlines) {
   EXPECT_EQ(spawnNodeRespawnDeadlines(saved, 41000).at("1:1"), 141000);
 }
 
+// A damaged save may hold numbers past the integer range: they read as the
+// nearest end of it, never as a number of the opposite sign, and a cooldown
+// too long to count waits as long as a deadline can.
+TEST(MonsterWorldSave, NumbersPastTheIntegerRangeSaturate) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  const SavedMonsterWorld read = SavedMonsterWorld::fromJson(Json::parse(R"({
+    "live": [{"spriteId": 3, "floorId": -7.9, "worldX": 1e300, "worldY": -1e300,
+              "hp": 18446744073709551615, "maxHp": 40, "spawnWorldX": 2e19}],
+    "floorsCaptured": [1e40, -2.5],
+    "spawnContentVersion": 3,
+    "savedAtEpochMs": 9223372036854775807})"));
+  ASSERT_EQ(read.live.size(), 1u);
+  const SavedMonsterSnapshot& m = read.live[0];
+  EXPECT_EQ(m.floorId, -7);
+  EXPECT_EQ(m.worldX, kMax);
+  EXPECT_EQ(m.worldY, kMin);
+  EXPECT_EQ(m.hp, kMax);
+  EXPECT_EQ(m.spawnWorldX, kMax);
+  EXPECT_EQ(read.floorsCaptured, (std::vector<std::int64_t>{kMax, -2}));
+  EXPECT_EQ(read.savedAtEpochMs, kMax);
+
+  SavedMonsterWorld saved;
+  saved.savedAtEpochMs = 1000;
+  saved.pendingRespawns = {{"1:0", 1e300}};
+  EXPECT_EQ(spawnNodeRespawnDeadlines(saved, 2000).at("1:0"), kMax);
+}
+
 TEST(MonsterWorldSave, RestoredHitPointsAreClampedAndStaleNodesDropped) {
   loadTestCreatures();
   TestWorld t;
