@@ -27,9 +27,12 @@ TEST(SpawnNodeRules, ParsingAndKeys) {
     {"x": 3.7, "y": 4, "creatureId": 11, "cooldownSeconds": 30, "event": ""},
     {"x": 5, "y": 6, "creatureId": 12, "event": "harvest"},
     {"x": 5, "creatureId": 12},
-    7
+    7,
+    {"x": 2, "y": 2, "creatureId": 13, "cooldownSeconds": 1e300}
   ]})"));
-  ASSERT_EQ(nodes.size(), 3u);
+  ASSERT_EQ(nodes.size(), 4u);
+  // A cooldown past the integer range is the longest one, not a negative one.
+  EXPECT_EQ(nodes[3].cooldownSeconds, std::numeric_limits<std::int64_t>::max());
   EXPECT_EQ(nodes[0].cooldownSeconds, 240);
   EXPECT_EQ(nodes[1], (MapSpawnNode{3, 4, 11, 30, std::nullopt}));
   EXPECT_EQ(nodes[2].event, "harvest");
