@@ -227,10 +227,12 @@ std::vector<SimEvent> ActorStatus::tickCombatStatus(HeadlessDungeonState& world,
   });
   // A shot still in flight engages its target even when the monster that
   // loosed it has turned to someone else: the player is not out of the
-  // fight (nor free to log out) until it lands.
+  // fight (nor free to log out) until it lands. One whose target has died or
+  // jumped since it was loosed will miss, and engages nobody.
   for (const PendingMonsterRangedImpact& shot : world.pendingMonsterRangedImpacts) {
     if (shot.targetActorId.empty()) continue;
     const HeadlessActor* a = world.actorState(shot.targetActorId);
+    if (a != nullptr && a->placementSerial != shot.targetPlacementSerial) continue;
     const HeadlessMonsterSnapshot* m = world.monster(shot.entityId);
     if (a == nullptr || m == nullptr || !m->alive || m->hp <= 0 || m->floorId != a->floorId) continue;
     const bool listed = std::any_of(pairs.begin(), pairs.end(),

@@ -193,6 +193,7 @@ TEST(ActorStatus, AShotInFlightEngagesItsTargetOnTheMonstersFloor) {
     shot.targetActorId = "p";
     shot.damage = 3;
     shot.remainingSeconds = 0.4;
+    shot.targetPlacementSerial = t.world->actorState("p")->placementSerial;
     t.world->pendingMonsterRangedImpacts.push_back(shot);
   }
   const auto events = ActorStatus::tickCombatStatus(*t.world, 0.05);
@@ -207,6 +208,12 @@ TEST(ActorStatus, AShotInFlightEngagesItsTargetOnTheMonstersFloor) {
   t.world->pendingMonsterRangedImpacts.erase(t.world->pendingMonsterRangedImpacts.begin() + 1);
   EXPECT_TRUE(ActorStatus::tickCombatStatus(*t.world, 0.05).empty());
   EXPECT_TRUE(t.world->actorState("p")->engagedWithMonsters);
+
+  // Once the target has jumped, the shot will miss: the engagement ends.
+  ++t.world->actorState("p")->placementSerial;
+  const auto after = ActorStatus::tickCombatStatus(*t.world, 0.05);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_FALSE(after[0].as<CombatStatusEvent>()->monstersTargeting);
 }
 
 std::string firstReason(const std::vector<SimEvent>& events) {
