@@ -165,7 +165,7 @@ HeadlessMonsterSnapshot& HeadlessDungeonState::spawnMonster(HeadlessMonsterSnaps
   }
   if (record.entityId == 0) record.entityId = reserveEntityId();
   if (monsters.contains(record.entityId)) {
-    throw std::logic_error("Duplicate monster entity id " + std::to_string(record.entityId));
+    throw std::logic_error("Monster entity id " + std::to_string(record.entityId) + " is already registered");
   }
   reserveEntityIdsThrough(record.entityId);
   const std::int64_t id = record.entityId;
@@ -182,6 +182,11 @@ void HeadlessDungeonState::unregisterMonster(std::int64_t entityId) {
   monsterSpecialSpellRuntimes.erase(entityId);
   monsterSpellSummonRegistry.forgetMinion(entityId);
   summonRegistry.unbindEntity(entityId);
+  // A boss that leaves without dying (its instance closing, a despawn) takes
+  // its marks along: the shares earned on it, its summon record and its mark.
+  bossContributions.clear(entityId);
+  bossSummons.erase(entityId);
+  bossEntityIds.erase(entityId);
 }
 
 bool HeadlessDungeonState::replaceOwnPorts(std::unique_ptr<WorldPorts> ports) {

@@ -388,6 +388,34 @@ TEST(InstanceCloseTest, BossClearedCloseStartsTheCooldownThatRefusesAndExpires) 
   EXPECT_EQ(eventsOf<InstanceOpenedEvent>(iw.submit(openAt("p", "crypt"))).size(), 1u);
 }
 
+// An opener's un-entered instance that a new one replaces takes its ground
+// loot along to the city, as a close does: left behind, a pile would lie on
+// floor ids the next instance takes over and turn up inside it.
+TEST(InstanceCloseTest, AReplacedUnenteredInstanceSendsItsLootToTheCity) {
+  InstanceWorld iw;
+  iw.player("p", 100, 99, 97, 5000);
+  ASSERT_EQ(eventsOf<InstanceOpenedEvent>(iw.submit(openAt("p", "cave"))).size(), 1u);
+  GroundLootSnapshot pile;
+  pile.lootKey = iw.world().nextLootKey();
+  pile.floorId = -1000;
+  pile.tileX = 12;
+  pile.tileY = 12;
+  pile.itemClassId = 5;
+  pile.count = 1;
+  (void)iw.world().placeLoot(pile);
+
+  const auto events = iw.submit(openAt("p", "crypt"));
+  ASSERT_EQ(eventsOf<InstanceClosedEvent>(events).size(), 1u);
+  const auto relocated = eventsOf<GroundLootRelocatedEvent>(events);
+  ASSERT_EQ(relocated.size(), 1u);
+  EXPECT_EQ(relocated[0]->lootKey, pile.lootKey);
+  const GroundLootSnapshot* moved = iw.world().lootByKey(pile.lootKey);
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(moved->floorId, 101);
+  EXPECT_LE(tileChebyshev(moved->tileX, moved->tileY, 101, 107), 8);
+  EXPECT_TRUE(iw.world().lootOnFloor(-1000).empty());
+}
+
 // Closing never strands a boss chest: it moves with the ground loot to the
 // city's loot tile and is announced again there.
 TEST(InstanceCloseTest, BossChestOnAClosingFloorMovesToTheCity) {
