@@ -58,6 +58,7 @@
 #include "sim/protocol/codec.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_instance.h"
+#include "sim/protocol/messages_party.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/protocol/messages_progression.h"
@@ -1616,6 +1617,23 @@ TEST(NetWorldSync, ExperienceTheServerGrantsIsCountedInTheCopyOnceForItsOwner) {
   s.sync->applyEvents({sim::ExperienceGrantedEvent{"chr-bob", 50, 50}, sim::ExperienceGrantedEvent{kOwnId, 0, 0},
                        sim::ExperienceGrantedEvent{kOwnId, 5, -5}});
   EXPECT_EQ(s.copy->hero()->experience, before + 9);
+}
+
+// Online an arena win's gold and experience were granted in the server's
+// world without an event of their own: the purse and the bar stayed as they
+// were until the next snapshot.
+TEST(NetWorldSync, AnArenaWinsGoldAndExperienceAreCountedInTheCopyForItsWinner) {
+  OnlineRoot s;
+  const std::int64_t gold = s.copy->hero()->gold;
+  const std::int64_t experience = s.copy->hero()->experience;
+  s.sync->applyEvents({sim::ArenaVictoryEvent{.actorId = kOwnId, .gainedExperience = 300, .goldGained = 100}});
+  EXPECT_EQ(s.copy->hero()->gold, gold + 100);
+  EXPECT_EQ(s.copy->hero()->experience, experience + 300);
+  // Another player's win, and one that grants nothing, leave the hero as it is.
+  s.sync->applyEvents({sim::ArenaVictoryEvent{.actorId = "chr-bob", .gainedExperience = 50, .goldGained = 50},
+                       sim::ArenaVictoryEvent{.actorId = kOwnId, .gainedExperience = -5, .goldGained = 0}});
+  EXPECT_EQ(s.copy->hero()->gold, gold + 100);
+  EXPECT_EQ(s.copy->hero()->experience, experience + 300);
 }
 
 TEST(NetWorldSync, AServersStreamOfLootPilesIsBounded) {

@@ -478,6 +478,21 @@ void NetWorldSync::mirror(const sim::SimEvent& event) {
     w.dayNight().setOrigin(e->originMs);
     return;
   }
+  if (const auto* e = event.as<sim::ArenaVictoryEvent>()) {
+    // The server granted the win's gold and experience before telling of
+    // it, and no other event of the batch carries them (the gem comes with
+    // the bag that follows): the copy counts them here, or the purse and the
+    // level shown lag until the next snapshot.
+    if (sim::HeadlessActor* a = w.actorState(mirrorId(e->actorId))) {
+      const std::int64_t before = w.levelOf(*a);
+      if (e->gainedExperience > 0) {
+        a->experience = std::max<std::int64_t>(0, sim::saturatingAdd(a->experience, e->gainedExperience));
+      }
+      if (e->goldGained > 0) a->gold = sim::saturatingAdd(a->gold, e->goldGained);
+      if (isHero(e->actorId) && w.levelOf(*a) > before) followServerMaxima(w, *a);
+    }
+    return;
+  }
   if (const auto* e = event.as<sim::ExperienceGrantedEvent>()) {
     // The server's world counted the gain as it said it; the copy counts it
     // here (it was seen only at the next sign-in), before the handlers that
