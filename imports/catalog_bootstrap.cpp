@@ -53,7 +53,9 @@ void orDefault(void (*reader)(const std::string&), Fn fallback, const std::strin
 
 void CatalogBootstrap::ensureLoaded() {
   BootState& s = boot();
-  if (isLoaded() || s.pending) return;
+  // The unique abilities ride along after the five catalogs without being one
+  // of them; a file of theirs that failed is read again by the next boot.
+  if ((isLoaded() && UniqueAbilityImport::isLoaded()) || s.pending) return;
   s.pending = true;
   try {
     ItemImport::load();
@@ -72,7 +74,7 @@ void CatalogBootstrap::ensureLoaded() {
 
 bool CatalogBootstrap::isLoaded() {
   return ItemImport::isLoaded() && SpellImport::isLoaded() && HeldWeaponHoldImport::isLoaded() &&
-         ShopImport::isLoaded() && DungeonClassImport::isLoaded() && UniqueAbilityImport::isLoaded();
+         ShopImport::isLoaded() && DungeonClassImport::isLoaded();
 }
 
 void CatalogBootstrap::setSpellTableRebuild(void (*rebuild)()) noexcept {

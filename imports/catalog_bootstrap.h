@@ -17,7 +17,9 @@ class CatalogBootstrap {
   // Runs, each step finished before the next: items, spells, the spell table
   // rebuild, held weapon holds, shops, dungeon classes. Lenient steps (items,
   // spells, shops) never stop the sequence; a strict step (holds, classes)
-  // throws and the steps after it do not run. Returns at once when loaded.
+  // throws and the steps after it do not run. The pack's unique abilities are
+  // read last (strict when the file is there, none when it is not). Returns at
+  // once when loaded.
   static void ensureLoaded();
   // All five importers have loaded.
   [[nodiscard]] static bool isLoaded();

@@ -13,7 +13,7 @@ class UniqueAbilityImport {
  public:
   static constexpr const char* path = "assets/import/unique_abilities.json";
 
-  // Strict memoised load: a missing file, bad JSON, a row that is no object
+  // Strict memoised load: no file means no abilities; bad JSON, a row that is no object
   // or has no whole "itemClassId", or an id listed twice throws to every
   // caller naming the file and the row.
   static void load();
