@@ -168,6 +168,30 @@ void QuestImport::reset() {
   QuestContent::clear();
 }
 
+std::string contentLoadFailures(ContentLoadScope scope) {
+  struct Importer {
+    const char* name;
+    bool (*loaded)();
+    const std::string& (*error)();
+  };
+  static constexpr Importer kImporters[] = {
+      {"items", &ItemImport::isLoaded, &ItemImport::lastError},
+      {"spells", &SpellImport::isLoaded, &SpellImport::lastError},
+      {"held weapon holds", &HeldWeaponHoldImport::isLoaded, &HeldWeaponHoldImport::lastError},
+      {"shops", &ShopImport::isLoaded, &ShopImport::lastError},
+      {"dungeon classes", &DungeonClassImport::isLoaded, &DungeonClassImport::lastError},
+      {"unique abilities", &UniqueAbilityImport::isLoaded, &UniqueAbilityImport::lastError},
+      {"quests", &QuestImport::isLoaded, &QuestImport::lastError},
+  };
+  std::string out;
+  for (const Importer& i : kImporters) {
+    if (i.loaded() || (!scope.quests && i.loaded == &QuestImport::isLoaded)) continue;
+    if (!out.empty()) out += "; ";
+    out.append(i.name).append(": ").append(i.error().empty() ? "not loaded" : i.error());
+  }
+  return out;
+}
+
 CoopWorldContent loadCoopWorldContent(AssetBundle* bundle, const FloorMapLoader* parseMap) {
   AssetBundle& files = bundle != nullptr ? *bundle : applicationAssetBundle();
   CatalogBootstrap::ensureLoaded();

@@ -65,6 +65,17 @@ class QuestImport {
   static void reset();
 };
 
+// The content a world needs that did not load, each importer with its last
+// error, "; " between them ("items: assets/import/items.json: item 2: ..."): the boot
+// catalogs, the unique abilities and (unless left out: they load with the
+// first world) the quests. The lenient importers say nothing of a failure
+// themselves, so whoever builds a world from the pack asks here before
+// serving it. Empty when everything loaded.
+struct ContentLoadScope {
+  bool quests = true;
+};
+[[nodiscard]] std::string contentLoadFailures(ContentLoadScope scope = {});
+
 // Everything a locally hosted co-op world needs: the boot catalogs, quests,
 // creatures and floors, then the text of every world file the floor list
 // names, read through `bundle` (the application's bundle when null). A world

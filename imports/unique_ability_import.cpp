@@ -75,6 +75,9 @@ void UniqueAbilityImport::load() {
 bool UniqueAbilityImport::isLoaded() {
   return uniqueState().load.loaded();
 }
+const std::string& UniqueAbilityImport::lastError() {
+  return uniqueState().load.lastError();
+}
 
 std::shared_ptr<const Json> UniqueAbilityImport::document() {
   return uniqueState().document;

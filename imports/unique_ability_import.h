@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
+#include <string>
 
 namespace quill::sim {
 
@@ -18,6 +19,7 @@ class UniqueAbilityImport {
   // caller naming the file and the row.
   static void load();
   [[nodiscard]] static bool isLoaded();
+  [[nodiscard]] static const std::string& lastError();
   // The loaded document, or none.
   [[nodiscard]] static std::shared_ptr<const nlohmann::ordered_json> document();
   // Grows with every successful load and reset, so readers know to rebuild.

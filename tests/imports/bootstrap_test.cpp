@@ -204,6 +204,31 @@ TEST_F(CatalogTest, MissingQuestFileReadsNothingElseAndLoadsNothing) {
   EXPECT_EQ(QuestImport::lastError(), "Asset not found: assets/import/quests.json");
 }
 
+// A lenient catalog that failed says nothing itself; the report of what did
+// not load names each with its error, so a server can refuse such a pack.
+TEST_F(CatalogTest, ContentLoadFailuresNameWhatDidNotLoad) {
+  putMinimalPack();
+  put("assets/import/quests.json", R"({"quests": []})");
+  CatalogBootstrap::ensureLoaded();
+  QuestImport::load();
+  EXPECT_EQ(contentLoadFailures(), "");
+
+  CatalogBootstrap::reset();
+  QuestImport::reset();
+  put(kItems, R"({"items": [{"id": 1}]})");
+  put("assets/import/spells.json", R"({"spells": [{"id": "x"}]})");
+  bundle->remove("assets/import/quests.json");
+  CatalogBootstrap::ensureLoaded();
+  QuestImport::load();
+  EXPECT_EQ(contentLoadFailures(),
+            "items: assets/import/items.json: item 1: \"name\" must be a text; "
+            "spells: assets/import/spells.json: spell \"x\": \"id\" must be a number, not a text; "
+            "quests: Asset not found: assets/import/quests.json");
+  EXPECT_EQ(contentLoadFailures({.quests = false}),
+            "items: assets/import/items.json: item 1: \"name\" must be a text; "
+            "spells: assets/import/spells.json: spell \"x\": \"id\" must be a number, not a text");
+}
+
 // The boot is the five catalogs every game mode needs; a pack without unique
 // abilities of its own is a whole pack, its unique items simply grant none.
 TEST_F(CatalogTest, PackWithoutUniqueAbilitiesBootsComplete) {
