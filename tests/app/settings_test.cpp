@@ -135,6 +135,33 @@ TEST_F(SettingsFixture, OnlineZoomOutAppliesTheFloorBeforeTheStep) {
   EXPECT_EQ(prefs.getInt("ui_view_zoom_v1"), 65);
 }
 
+struct HotkeyClusterCase {
+  int spacing;
+  int hudScale;
+  double cluster;
+  double arcRadius;
+};
+
+TEST_F(SettingsFixture, TouchHotkeyClusterGrowsWithSpacingAndHudSize) {
+  const HotkeyClusterCase cases[] = {
+      {0, 100, 242, 100},
+      {2, 100, 282, 140},
+      {4, 140, 450.8, 252},
+      {2, 70, 197.4, 98},
+  };
+  for (const auto& c : cases) {
+    prefs.setInt("ui_mobile_hotkey_spacing_v1", c.spacing);
+    prefs.setInt("ui_hud_scale_v1", c.hudScale);
+    auto s = make();
+    SCOPED_TRACE(testing::Message() << "spacing " << c.spacing << ", HUD " << c.hudScale);
+    EXPECT_DOUBLE_EQ(s->mobileHotkeyClusterSize(), c.cluster);
+    EXPECT_DOUBLE_EQ(s->mobileHotkeyArcRadius(), c.arcRadius);
+    // The action arc is handed the spacing and the HUD's scale factor and lays itself out by the same rule.
+    EXPECT_NEAR(GameUiSettings::hotkeyClusterSizeAt(c.spacing, c.hudScale / 100.0), c.cluster, 1e-9);
+    EXPECT_NEAR(GameUiSettings::hotkeyArcRadiusAt(c.spacing, c.hudScale / 100.0), c.arcRadius, 1e-9);
+  }
+}
+
 TEST_F(SettingsFixture, VolumeChangeUnmutesAndPersistsOnlyWhenAsked) {
   prefs.setBool("audio_muted_v1", true);
   auto s = make();
