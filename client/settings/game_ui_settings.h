@@ -118,15 +118,9 @@ class GameUiSettings {
   [[nodiscard]] bool useWalkArrows() const {
     return _scheme == ControlScheme::mobile && _mobileWalkControl == MobileWalkControl::arrows;
   }
-  // The touch action cluster's side and its arc's radius in logical pixels:
-  // each spacing step widens both by 20, and the HUD size scales them.
-  [[nodiscard]] double mobileHotkeyClusterSize() const {
-    return (_mobileHotkeySpacing * kHotkeySpacingStep + kHotkeyClusterBase) * _hudScalePercent / 100.0;
-  }
-  [[nodiscard]] double mobileHotkeyArcRadius() const {
-    return (_mobileHotkeySpacing * kHotkeySpacingStep + kHotkeyArcBase) * _hudScalePercent / 100.0;
-  }
-  // The same at a spacing step and a HUD scale factor, for the controls that are handed those.
+  // The touch action cluster's side and its arc's radius in logical pixels at
+  // a spacing step and a HUD scale factor (the HUD size over 100): each step
+  // widens both by 20. The action arc is handed both from the settings.
   [[nodiscard]] static double hotkeyClusterSizeAt(int spacing, double scale) {
     return (std::clamp(spacing, 0, 4) * kHotkeySpacingStep + kHotkeyClusterBase) * scale;
   }

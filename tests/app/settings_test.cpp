@@ -154,11 +154,9 @@ TEST_F(SettingsFixture, TouchHotkeyClusterGrowsWithSpacingAndHudSize) {
     prefs.setInt("ui_hud_scale_v1", c.hudScale);
     auto s = make();
     SCOPED_TRACE(testing::Message() << "spacing " << c.spacing << ", HUD " << c.hudScale);
-    EXPECT_DOUBLE_EQ(s->mobileHotkeyClusterSize(), c.cluster);
-    EXPECT_DOUBLE_EQ(s->mobileHotkeyArcRadius(), c.arcRadius);
-    // The action arc is handed the spacing and the HUD's scale factor and lays itself out by the same rule.
-    EXPECT_NEAR(GameUiSettings::hotkeyClusterSizeAt(c.spacing, c.hudScale / 100.0), c.cluster, 1e-9);
-    EXPECT_NEAR(GameUiSettings::hotkeyArcRadiusAt(c.spacing, c.hudScale / 100.0), c.arcRadius, 1e-9);
+    const double scale = s->hudScalePercent() / 100.0;
+    EXPECT_NEAR(GameUiSettings::hotkeyClusterSizeAt(s->mobileHotkeySpacing(), scale), c.cluster, 1e-9);
+    EXPECT_NEAR(GameUiSettings::hotkeyArcRadiusAt(s->mobileHotkeySpacing(), scale), c.arcRadius, 1e-9);
   }
 }
 
