@@ -17,6 +17,7 @@
 #include "sim/items/hotbar_authority.h"
 #include "sim/items/item_retirement.h"
 #include "sim/items/map_chest_records.h"
+#include "sim/map/residence.h"
 #include "sim/progression/combat_skill.h"
 #include "sim/progression/legacy_combat_skills.h"
 #include "sim/progression/outfit_achievement_authority.h"
@@ -213,6 +214,15 @@ HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const
   // flags (passages, lore, backpack upgrades...), the forge codex and skins,
   // the teleport stones found, its combat skills, class and weekly kills.
   if (const auto it = sheet.find("storyFlags"); it != sheet.end()) a.storyFlags = storyFlagsFromSheet(*it);
+  // A character saved inside an instance or the night event is sent home,
+  // and home is where it resides, not always the mainland.
+  if (const std::int64_t savedFloor = intAt(sheet, "floorId", 101); savedFloor < -999 || savedFloor == 104) {
+    const RespawnDestination home =
+        RespawnDestinationAuthority::home([&](std::string_view flag) { return a.storyFlag(flag); });
+    a.floorId = home.floorId;
+    a.x = static_cast<double>(home.x) * 16.0;
+    a.y = static_cast<double>(home.y) * 16.0;
+  }
   if (const auto it = sheet.find("forgeCodex"); it != sheet.end()) {
     if (const auto ids = withoutRetired(*it)) a.forgeCodex = std::set<std::int64_t>(ids->begin(), ids->end());
   }

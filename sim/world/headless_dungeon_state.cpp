@@ -93,6 +93,9 @@ HeadlessActor& HeadlessDungeonState::addActor(HeadlessActor record) {
     }
   }
   _reconcileActorOccupancy(id, ActorOccupancySync::spawn);
+  // The focused instance's head count follows who is in the world, so a
+  // player who signs in or out inside it is counted at once.
+  (void)_refreshInstanceCapacity();
   return actor;
 }
 
@@ -104,6 +107,7 @@ void HeadlessDungeonState::removeActor(const std::string& actorId) {
   outfitLedger.forgetActor(actorId);
   uniqueBleedingByActor.erase(actorId);
   actors.erase(actorId);
+  (void)_refreshInstanceCapacity();
 }
 
 HeadlessActor* HeadlessDungeonState::actorState(const std::string& actorId) {

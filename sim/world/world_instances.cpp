@@ -795,7 +795,14 @@ void HeadlessDungeonState::applyLoginSpawnIfInstanceGone(const std::string& acto
   HeadlessActor* a = actorState(actorId);
   if (a == nullptr) return;
   const bool goneInstance = isInstanceFloorId(a->floorId) && _shardForFloor(a->floorId) == nullptr;
-  if (!goneInstance && a->floorId != 104) return;
+  if (!goneInstance && a->floorId != 104) {
+    // Signed in on an entry its level may not use: beside it, not on it.
+    if (_stepOffLockedTeleport(*a)) {
+      a->clearStepContact();
+      _reconcileActorOccupancy(a->id, ActorOccupancySync::respawn);
+    }
+    return;
+  }
   const RespawnDestination home = homeOf(*a);
   // Sent home as a rising hero is: where the player sees it.
   const TileXY at = arrivalInPlainSight(*this, home.floorId, home.x, home.y, a->id);

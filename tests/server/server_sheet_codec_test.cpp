@@ -259,5 +259,27 @@ TEST(ServerSheetCodec, OldCombatSkillsSignInAndNormaliseAsTheirExperience) {
   EXPECT_EQ(again, sheet);
 }
 
+TEST(ServerSheetCodec, ACharacterSavedWhereItCannotStaySignsInAtTheHomeOfItsResidence) {
+  struct Case {
+    std::int64_t floorId;
+    Json storyFlags;
+    std::int64_t floor, x, y;
+  };
+  const std::vector<Case> cases = {
+      {-1200, Json::object(), 101, 101, 107},
+      {-1200, Json{{"residence.kemet", true}}, 200, 100, 100},
+      {104, Json{{"residence.niflheim", true}}, 300, 104, 103},
+      {104, Json{{"residence.vozavuzovo", "true"}}, 101, 101, 107},
+      {300, Json{{"residence.kemet", true}}, 300, 20, 30},
+  };
+  for (const Case& c : cases) {
+    const Json sheet{{"floorId", c.floorId}, {"tileX", 20}, {"tileY", 30}, {"storyFlags", c.storyFlags}};
+    const HeadlessActor a = ServerSheetCodec::actorFromSheet("a", "Ann", sheet);
+    EXPECT_EQ(a.floorId, c.floor) << c.floorId << " " << c.storyFlags.dump();
+    EXPECT_EQ(a.tileX(), c.x) << c.floorId << " " << c.storyFlags.dump();
+    EXPECT_EQ(a.tileY(), c.y) << c.floorId << " " << c.storyFlags.dump();
+  }
+}
+
 }  // namespace
 }  // namespace quill::sim::testing
