@@ -198,7 +198,6 @@ void CollisionDetection::run() {
       kept.b = kept.hb->shared_from_this();
     }
   }
-  _completed.notifyListeners();
 }
 
 }  // namespace quill::engine

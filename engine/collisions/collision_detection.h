@@ -50,7 +50,6 @@ class RectangleHitbox : public RectangleComponent {
 
   [[nodiscard]] CollisionType collisionType() const { return _collisionType.value(); }
   void setCollisionType(CollisionType type) { _collisionType.setValue(type); }
-  [[nodiscard]] CollisionTypeNotifier& collisionTypeNotifier() { return _collisionType; }
 
   // The box of the hitbox in world coordinates, recomputed after a change of
   // its own transform or of a positioned ancestor's.
@@ -123,10 +122,6 @@ class CollisionDetection {
   // pairs the sweep no longer reports are ended.
   void run();
 
-  [[nodiscard]] Sweep& broadphase() { return _broadphase; }
-  // Notified at the end of every run.
-  [[nodiscard]] ChangeNotifier& collisionsCompletedNotifier() { return _completed; }
-
  private:
   struct KeptProspect {
     std::shared_ptr<Component> a;
@@ -145,7 +140,6 @@ class CollisionDetection {
   Sweep _broadphase;
   std::vector<KeptProspect> _lastPotentials;
   std::unordered_set<std::pair<const void*, const void*>, PairHash> _keys;
-  ChangeNotifier _completed;
 };
 
 // What a world has to run collision detection over the hitboxes below it.

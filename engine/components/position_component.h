@@ -83,7 +83,6 @@ class PositionComponent : public Component, public PositionProvider {
   [[nodiscard]] Vector2 absolutePositionOf(Vector2 p) const;
   [[nodiscard]] Vector2 absolutePositionOfAnchor(const Anchor& a);
   [[nodiscard]] Vector2 absoluteCenter() { return absolutePositionOfAnchor(Anchor::center); }
-  [[nodiscard]] Vector2 absoluteTopLeftPosition() { return absolutePositionOfAnchor(Anchor::topLeft); }
   // The own scale times the scale of every ancestor that provides one
   // (positioned components and the camera's viewfinder).
   [[nodiscard]] Vector2 absoluteScale() const;
