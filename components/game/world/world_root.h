@@ -150,6 +150,8 @@ struct WorldRootHooks {
   // the frame rate and leaves the zoom-out on.
   std::function<bool()> showFps;
   std::function<bool()> threatZoomOut;
+  // The off-screen attack arrows setting, read each frame; none shows them.
+  std::function<bool()> offscreenAttackArrows;
   // Whether the player wants the unlock notices; unset: wanted.
   std::function<bool()> unlockPopupsWanted;
   // The interface scale setting in percent, read each frame; none keeps 100.
