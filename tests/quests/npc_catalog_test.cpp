@@ -165,6 +165,14 @@ TEST_F(QuestMasterTest, TheTableAndItsLookups) {
   EXPECT_EQ(QuestMasterCatalog::questArcForGiver("wick"), "heartborn");
   EXPECT_EQ(QuestMasterCatalog::questArcForGiver("ulf"), "mainland");
   EXPECT_EQ(QuestMasterCatalog::byNpcId("wick")->landId, "vozavuzovo");
+  // Each master's land from the registry, by the table's land id.
+  const std::pair<const char*, const char*> lands[] = {
+      {"nib_greywhisker", "mainland"}, {"ipuwer", "kemet"}, {"ratatosk", "niflheim"}, {"wick", "vozavuzovo"}};
+  for (const auto& [npc, land] : lands) EXPECT_EQ(QuestMasterCatalog::byNpcId(npc)->land().id, land) << npc;
+  QuestMasterEntry stray = *QuestMasterCatalog::byNpcId("wick");
+  stray.landId = "nowhere";
+  EXPECT_EQ(stray.land().id, "mainland");
+  EXPECT_EQ(stray.land().name, "Quill Watch");
   EXPECT_EQ(PassageCatalog::all().size(), 4u);
   EXPECT_EQ(PassageCatalog::byChapter("quill_volvas_account")->id, "warp_rift");
   EXPECT_EQ(PassageCatalog::byFlag("passage.gjallar_bridge")->npcId, "modgud");
