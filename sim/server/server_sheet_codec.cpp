@@ -18,6 +18,7 @@
 #include "sim/items/item_retirement.h"
 #include "sim/items/map_chest_records.h"
 #include "sim/map/residence.h"
+#include "sim/map/story_dungeons.h"
 #include "sim/progression/combat_skill.h"
 #include "sim/progression/legacy_combat_skills.h"
 #include "sim/progression/outfit_achievement_authority.h"
@@ -263,7 +264,18 @@ HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const
   a.arenaLastMatchAt = timeAt(sheet, "arenaLastMatchAt");
   a.lastPlayerAttackAt = timeAt(sheet, "lastPlayerAttackAt");
   a.lastPlayerKillAt = timeAt(sheet, "lastPlayerKillAt");
-  a.activityStartedAtByGiver = timesByKeyFrom(sheet, "activityStartedAtByGiver");
+  // A sheet from before the starts were kept by giver holds one start for
+  // all of them; a giver's own start replaces it. The old key is never
+  // written again.
+  a.activityStartedAtByGiver.clear();
+  if (const auto legacy = timeAt(sheet, "activityLastStartedAt")) {
+    for (const std::string_view giver : StoryDungeons::givers()) {
+      a.activityStartedAtByGiver.insert_or_assign(std::string(giver), *legacy);
+    }
+  }
+  for (const auto& [giver, t] : timesByKeyFrom(sheet, "activityStartedAtByGiver")) {
+    a.activityStartedAtByGiver.insert_or_assign(giver, t);
+  }
   a.passiveCooldownReadyAt = timesByKeyFrom(sheet, "passiveCooldownReadyAt");
   if (const auto it = sheet.find("dezoduTaskStartTimes"); it != sheet.end() && it->is_array()) {
     for (const Json& v : *it) {
@@ -375,6 +387,9 @@ Json ServerSheetCodec::sheetFromActor(const HeadlessActor& a, const Json& previo
   writeTime(sheet, "lastPlayerAttackAt", a.lastPlayerAttackAt);
   writeTime(sheet, "lastPlayerKillAt", a.lastPlayerKillAt);
   writeTimesByKey(sheet, "activityStartedAtByGiver", a.activityStartedAtByGiver);
+  // The old single start now lives in the starts by giver; kept, it would
+  // come back for every giver once those are cleared.
+  sheet.erase("activityLastStartedAt");
   writeTimesByKey(sheet, "passiveCooldownReadyAt", a.passiveCooldownReadyAt);
   if (a.dezoduTaskStartTimes.empty()) {
     sheet.erase("dezoduTaskStartTimes");

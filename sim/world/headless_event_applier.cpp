@@ -211,6 +211,10 @@ void HeadlessEventApplier::apply(const SimEvent& event) {
     }
   } else if (const auto* e = event.as<ActivityUnlockedEvent>()) {
     if (HeadlessActor* a = actorFor(e->actorId)) a->storyFlags.insert_or_assign(e->activityId, true);
+  } else if (const auto* e = event.as<DezoduActivityCooldownClearedEvent>()) {
+    // Every giver offers an activity again at once, on this copy as in the
+    // world that cleared them.
+    if (HeadlessActor* a = actorFor(e->actorId)) a->activityStartedAtByGiver = {};
   } else if (const auto* e = event.as<QuestAcceptedEvent>()) {
     HeadlessActor* a = actorFor(e->actorId);
     if (a != nullptr && e->taskStartedAt) {

@@ -40,6 +40,8 @@
 #include "sim/combat/regen_rules.h"
 #include "components/game/net_sync/remote_world_snapshot.h"
 #include "components/game/overlays/event_overlay_states.h"
+#include "components/game/panels/quest_board.h"
+#include "components/game/panels/quest_overlay_state.h"
 #include "components/game/spells/spell_target_picks.h"
 #include "components/game/world/bridge_hud_handlers.h"
 #include "components/game/world/game_view.h"
@@ -63,6 +65,7 @@
 #include "sim/protocol/messages_movement.h"
 #include "sim/protocol/messages_progression.h"
 #include "sim/protocol/messages_session.h"
+#include "sim/map/story_dungeons.h"
 #include "sim/protocol/messages_status.h"
 #include "sim/protocol/shared_payloads.h"
 #include "sim/server/sim_event_audience.h"
@@ -864,6 +867,30 @@ TEST(NetWorldSync, APlayerASnapshotDropsGivesUpItsTileOnAFloorTheSnapshotDoesNot
   EXPECT_EQ(claims.claim("actor:chr-bram"), nullptr) << "his tile on the other floor is free";
   ASSERT_NE(claims.claim("actor:chr-wren"), nullptr);
   EXPECT_EQ(claims.claim("actor:chr-wren")->floorId, s.floor);
+}
+
+// An administrator's "/activityclear" online: the copy's hero forgets every
+// giver's start and the board every giver's deadline, so the activities open
+// at once as the server now allows; another player's clear touches neither.
+TEST(NetWorldSync, AClearedActivityCooldownReopensTheBoardsActivities) {
+  OnlineRoot s;
+  const sim::Timestamp now = s.copy->world().clock().now();
+  sim::HeadlessActor* hero = s.copy->world().actorState(kLocalActorId);
+  ASSERT_NE(hero, nullptr);
+  hero->activityStartedAtByGiver.insert_or_assign("dezodu", now);
+  hero->activityStartedAtByGiver.insert_or_assign("sigrid", now);
+  QuestOverlayStateManager& board = s.root->questBoard().manager();
+  board.setCooldownRemaining("dezodu", 600);
+  board.setCooldownRemaining("neferkhet", 300);
+  s.sync->applyEvents({sim::DezoduActivityCooldownClearedEvent{"chr-someone-else"}});
+  EXPECT_GT(board.cooldownRemainingSeconds("dezodu"), 0);
+  EXPECT_EQ(hero->activityStartedAtByGiver.size(), 2u);
+  s.sync->applyEvents({sim::DezoduActivityCooldownClearedEvent{std::string(kOwnId)}});
+  EXPECT_TRUE(hero->activityStartedAtByGiver.empty());
+  for (const char* giver : {"dezodu", "neferkhet", "sigrid"}) {
+    EXPECT_EQ(board.cooldownRemainingSeconds(giver), 0) << giver;
+  }
+  EXPECT_EQ(sim::StoryDungeons::remainingSecondsForGiver("dezodu", now, hero->activityStartedAtByGiver), 0);
 }
 
 // The instance the player is in is covered whole: a snapshot of its first
