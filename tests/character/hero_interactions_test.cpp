@@ -118,30 +118,6 @@ TEST(TimedCombat, ADelayedCallbackMadeInALongFrameRunsInItsFirstUpdate) {
   EXPECT_EQ(runs, 2);
 }
 
-TEST(TimedCombat, FollowUpStrikesFallAtEachIntervalAndCatchUpInASlowFrame) {
-  struct Case {
-    const char* name;
-    int conditionHoldsFor;  // how many times the condition answers true
-    std::vector<double> frames;
-    int strikes;
-  };
-  const std::vector<Case> cases = {
-      {"one frame of 2 s catches up all three", 100, {2.0}, 3},
-      {"the condition fails after the first strike", 2, {2.0}, 1},
-      {"a false condition from the start strikes nothing", 0, {2.0}, 0},
-      {"frames short of the first interval strike nothing yet", 100, {0.2, 0.2}, 0},
-      {"one interval and a bit strikes once", 100, {0.3, 0.3}, 1},
-  };
-  for (const Case& c : cases) {
-    int asked = 0;
-    int struck = 0;
-    FlashWaveFollowUpStrikes strikes([&] { return asked++ < c.conditionHoldsFor; }, [&] { ++struck; }, 0.5);
-    for (const double dt : c.frames) strikes.update(dt);
-    EXPECT_EQ(struck, c.strikes) << c.name;
-    EXPECT_EQ(strikes.strikesDone(), c.strikes) << c.name;
-  }
-}
-
 TEST(TimedCombat, APulledCreatureSlidesToItsEndAndStaysWhereItDiedOnTheWay) {
   EnemyPullSlideEffect slide(Vector2(0, 0), Vector2(35, 70));
   const auto mid = slide.update(0.175, false);

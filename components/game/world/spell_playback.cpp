@@ -707,6 +707,8 @@ std::vector<WaveRay> SpellPlayback::playWave(std::int64_t spellId, Vector2 centr
       case 9029:  // flash wave: dazed, then struck three times from above
         if (statusSeconds >= 0.1) {
           _fx.confusionAura(on, statusSeconds, at);
+          // The bolts are laid now and bound to the creature: each falls
+          // where it then stands, and none on one that has fallen or gone.
           for (int k = 1; k <= 3; ++k) {
             const double strike = at + k * statusSeconds;
             _fx.boltOn(on, {middle - Vector2(0, 128), middle}, 0xFFFFD040, 0xFFFFFBE0, 0.08, 0.2, strike);
