@@ -390,6 +390,40 @@ TEST_F(HeroInteractions, TheJoystickWalksTheHeroUntilItIsLetGo) {
   EXPECT_EQ(root->joystickDirection(), (std::pair<int, int>{0, 0}));
 }
 
+TEST_F(HeroInteractions, ThePushedJoystickSteersOverAKeyHeldWithIt) {
+  makeRoot();
+  frames(5);
+  Character& hero = root->population().hero();
+  const sim::TileXY start = heroTile();
+  std::optional<std::pair<int, int>> way;
+  for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+    if (solo->world().canWalkTile(solo->hero()->floorId, start.x + dx, start.y + dy,
+                                  {.exceptActorId = kLocalActorId})) {
+      way = std::pair{dx, dy};
+      break;
+    }
+  }
+  ASSERT_TRUE(way);
+  // The key held points the other way.
+  using engine::LogicalKey;
+  const LogicalKey opposite = way->first > 0    ? LogicalKey::arrowLeft
+                              : way->first < 0  ? LogicalKey::arrowRight
+                              : way->second > 0 ? LogicalKey::arrowUp
+                                                : LogicalKey::arrowDown;
+  engine::KeySet held{opposite};
+  root->setHeldKeys(&held);
+  hero.setJoystickDirection(way->first, way->second);
+  frames(8);
+  const sim::TileXY moved = heroTile();
+  EXPECT_EQ(moved.x - start.x == 0 ? 0 : (moved.x > start.x ? 1 : -1), way->first) << "the joystick's way";
+  EXPECT_EQ(moved.y - start.y == 0 ? 0 : (moved.y > start.y ? 1 : -1), way->second) << "the joystick's way";
+  // Let go, the key walks the hero again.
+  hero.setJoystickDirection(0, 0);
+  frames(30);
+  EXPECT_NE(heroTile(), moved);
+  root->setHeldKeys(nullptr);
+}
+
 TEST_F(HeroInteractions, AnAcceptedLeapCarriesTheHeroInAnArcAndHoldsItsWalkingMeanwhile) {
   makeRoot();
   frames(5);
