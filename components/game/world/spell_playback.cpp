@@ -791,6 +791,16 @@ bool SpellPlayback::playBuffSparks(std::int64_t spellId, const CreatureHandle& c
     case sim::spell_ids::conjureSummon:
       playBodyEffect(std::make_shared<ExuraEffect>(caster, ExuraEffect::kSummonBloomArgb, ExuraEffect::kSummonSparkArgb));
       return true;
+    case sim::spell_ids::denyDeath:
+      // Deny death comes up in a violet burst and a brief glow; the crest
+      // on the hero is its own (the hero plays it as the buff starts).
+      if (const Creature* c = caster.get()) {
+        const Vector2 centre = creatureCentre(*c);
+        _fx.burst(centre, kDenyDeathBurstRadius, kDenyDeathBurstArgb, kDenyDeathBurstInnerArgb, kDenyDeathBurstSeconds,
+                  kDenyDeathBurstSparks);
+        _fx.light(centre, kDenyDeathLightArgb, kDenyDeathLightSeconds, kDenyDeathLightRadiusTiles);
+      }
+      return true;
     case sim::spell_ids::bloodAura: {
       const sim::SpellDef* def = sim::Spells::def(spellId);
       const int tiles = def != nullptr ? static_cast<int>(std::clamp<std::int64_t>(def->areaRadius, 0, 12)) : 2;
