@@ -581,6 +581,8 @@ void GameWorldRoot::updateFrame(double dt) {
 }
 
 std::optional<WalkDirection> GameWorldRoot::heldWalkDirection() const {
+  // The joystick, while pushed, steers over any key held with it.
+  if (_joystickX != 0 || _joystickY != 0) return WalkDirection{_joystickX, _joystickY};
   std::optional<WalkDirection> held;
   // Keys typed into a text field are the field's, held or not.
   if (_keys != nullptr && !textFieldFocused()) {
@@ -595,7 +597,6 @@ std::optional<WalkDirection> GameWorldRoot::heldWalkDirection() const {
                                    .keyS = down(LogicalKey::keyS),
                                    .keyW = down(LogicalKey::keyW)});
   }
-  if (!held && (_joystickX != 0 || _joystickY != 0)) held = WalkDirection{_joystickX, _joystickY};
   return held;
 }
 

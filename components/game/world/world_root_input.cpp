@@ -312,6 +312,11 @@ bool GameWorldRoot::planRoute() {
   const auto startY = static_cast<std::int32_t>(a->tileY());
   const std::int64_t expansions = route.options.maxExpansions.value_or(kRouteMaxExpansions);
   const std::int64_t limit = route.options.pathLimit.value_or(kRoutePathLimit);
+  // In fight status no step enters or leaves a safe zone, so a route keeps
+  // out of them instead of ending at their edge; from inside one, no route.
+  const bool fighting = _population != nullptr && _population->hero().statuses().fightStatusRemainingSeconds() > 0;
+  const std::int64_t floor = a->floorId;
+  if (fighting && _solo->world().isNonPvpTile(floor, a->tileX(), a->tileY())) return false;
   const auto plan = [&](std::int64_t goalX, std::int64_t goalY, std::int64_t straight) {
     // A route never crosses a stair, pad or portal it does not end on: a
     // step onto one takes the hero off the floor.
@@ -322,6 +327,7 @@ bool GameWorldRoot::planRoute() {
           // Someone standing on the goal does not stop the plan: the step onto
           // it is refused at the time, and the route plans again then.
           if (route.isRejectedTile(x, y)) return true;
+          if (fighting && _solo->world().isNonPvpTile(floor, x, y)) return true;
           return (x != goalX || y != goalY) &&
                  _worldManager->isDynamicTileBlocked(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
                                                      startX, startY);
