@@ -258,8 +258,15 @@ bool GameWidget::focusNextPrevChild(bool) {
 void GameWidget::mousePressEvent(QMouseEvent* event) {
   if (event->source() != Qt::MouseEventNotSynthesized) return;
   const QPointF g = event->globalPosition();
-  _host->pointerDown(
-      {kMousePointer, Vector2(g.x(), g.y()), kindOf(event->device()), buttonsOf(event->buttons()), now()});
+  const PointerEventData data{kMousePointer, Vector2(g.x(), g.y()), kindOf(event->device()),
+                              buttonsOf(event->buttons()), now()};
+  // The mouse is one pointer: it goes down with its first button, and a
+  // button pressed while another is held only changes what it holds.
+  if (event->buttons() != event->button()) {
+    _host->pointerMove(data);
+    return;
+  }
+  _host->pointerDown(data);
   scheduleLongTap();
 }
 
@@ -273,7 +280,16 @@ void GameWidget::mouseMoveEvent(QMouseEvent* event) {
 void GameWidget::mouseReleaseEvent(QMouseEvent* event) {
   if (event->source() != Qt::MouseEventNotSynthesized) return;
   const QPointF g = event->globalPosition();
-  _host->pointerUp({kMousePointer, Vector2(g.x(), g.y()), kindOf(event->device()), buttonsOf(event->buttons()), now()});
+  const PointerEventData data{kMousePointer, Vector2(g.x(), g.y()), kindOf(event->device()),
+                              buttonsOf(event->buttons()), now()};
+  // Letting go of a right click while the left button is held neither taps
+  // nor drops what the left button holds: the pointer is up only when the
+  // last button is.
+  if (event->buttons() != Qt::NoButton) {
+    _host->pointerMove(data);
+    return;
+  }
+  _host->pointerUp(data);
   scheduleLongTap();
 }
 

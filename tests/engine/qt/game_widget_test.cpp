@@ -9,9 +9,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
+#include <QMouseEvent>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "engine/events/dispatchers.h"
 #include "engine/qt/game_widget.h"
 
 namespace quill::engine {
@@ -105,6 +108,83 @@ TEST(GameWidgetKeys, TheWindowsKeysReachTheGameWhileItHoldsTheWindowsKeyboard) {
     // keyboard is not the game's.
     QTest::keyClick(w.widget, Qt::Key_Left);
     EXPECT_TRUE(w.game->downs.empty());
+  }
+}
+
+// Takes taps and drags over the whole view and notes each hook by name.
+class PointerCatcher final : public PositionComponent, public TapCallbacks, public DragCallbacks {
+ public:
+  explicit PointerCatcher(std::vector<std::string>& log)
+      : PositionComponent({.position = Vector2(-1000, -1000), .size = Vector2(2000, 2000)}), _log(log) {}
+  void onTapDown(TapDownEvent&) override { _log.push_back("tap down"); }
+  void onTapUp(TapUpEvent&) override { _log.push_back("tap up"); }
+  void onTapCancel(TapCancelEvent&) override { _log.push_back("tap cancel"); }
+  void onDragStart(DragStartEvent&) override { _log.push_back("drag start"); }
+  void onDragUpdate(DragUpdateEvent&) override {
+    if (_log.empty() || _log.back() != "drag update") _log.push_back("drag update");
+  }
+  void onDragEnd(DragEndEvent&) override { _log.push_back("drag end"); }
+
+ private:
+  std::vector<std::string>& _log;
+};
+
+TEST(GameWidgetPointer, TheMouseIsDownFromItsFirstButtonUntilItsLastAndOnlyTheLeftOneTaps) {
+  struct Step {
+    QEvent::Type type;
+    Qt::MouseButton button;
+    Qt::MouseButtons held;  // after the step
+    int dx = 0;
+    // What the catcher heard once the step is done.
+    std::vector<std::string> heard;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+  };
+  constexpr auto press = QEvent::MouseButtonPress;
+  constexpr auto release = QEvent::MouseButtonRelease;
+  constexpr auto move = QEvent::MouseMove;
+  const Qt::MouseButtons both = Qt::LeftButton | Qt::RightButton;
+  const std::vector<Case> cases{
+      {"a right click while the left button is held",
+       {{press, Qt::LeftButton, Qt::LeftButton, 0, {"tap down"}},
+        {press, Qt::RightButton, both, 0, {"tap down"}},
+        {release, Qt::RightButton, Qt::LeftButton, 0, {"tap down"}},
+        {release, Qt::LeftButton, Qt::NoButton, 0, {"tap down", "tap up"}}}},
+      {"a left click while the right button is held",
+       {{press, Qt::RightButton, Qt::RightButton, 0, {}},
+        {press, Qt::LeftButton, both, 0, {}},
+        {release, Qt::LeftButton, Qt::RightButton, 0, {}},
+        {release, Qt::RightButton, Qt::NoButton, 0, {}}}},
+      {"a right click during a left drag",
+       {{press, Qt::LeftButton, Qt::LeftButton, 0, {"tap down"}},
+        {move, Qt::NoButton, Qt::LeftButton, 40, {"tap down", "tap cancel", "drag start", "drag update"}},
+        {press, Qt::RightButton, both, 40, {"tap down", "tap cancel", "drag start", "drag update"}},
+        {release, Qt::RightButton, Qt::LeftButton, 40, {"tap down", "tap cancel", "drag start", "drag update"}},
+        {move, Qt::NoButton, Qt::LeftButton, 60, {"tap down", "tap cancel", "drag start", "drag update"}},
+        {release, Qt::LeftButton, Qt::NoButton, 60,
+         {"tap down", "tap cancel", "drag start", "drag update", "drag end"}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> log;
+    auto game = std::make_shared<QuarryGame>(std::make_shared<CameraComponent>(), std::make_shared<World>());
+    game->world().add(std::make_shared<PointerCatcher>(log));
+    GameWidget widget(game);
+    widget.resize(200, 100);
+    widget.show();
+    QApplication::processEvents();
+    ASSERT_EQ(widget.host().content(), GameHost::Content::game);
+    game->update(0);
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& step = c.steps[i];
+      SCOPED_TRACE(i);
+      const QPointF local(50 + step.dx, 50);
+      QMouseEvent e(step.type, local, widget.mapToGlobal(local), step.button, step.held, Qt::NoModifier);
+      QApplication::sendEvent(&widget, &e);
+      EXPECT_EQ(log, step.heard);
+    }
   }
 }
 
