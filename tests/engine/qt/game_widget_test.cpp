@@ -111,6 +111,99 @@ TEST(GameWidgetKeys, TheWindowsKeysReachTheGameWhileItHoldsTheWindowsKeyboard) {
   }
 }
 
+// Notes every key event with the keys held when it arrived.
+class KeyLogGame final : public QuarryGame {
+ public:
+  KeyLogGame() : QuarryGame(std::make_shared<CameraComponent>(), std::make_shared<World>()) {}
+  KeyEventResult onKeyEvent(const KeyEvent& event, const KeySet& keysPressed) override {
+    events.push_back({event.type, event.logicalKey, keysPressed});
+    return KeyEventResult::handled;
+  }
+  struct Seen {
+    KeyEventType type;
+    LogicalKey key;
+    KeySet held;
+    bool operator==(const Seen&) const = default;
+  };
+  std::vector<Seen> events;
+};
+
+void PrintTo(const KeyLogGame::Seen& s, std::ostream* out) {
+  *out << "{type " << static_cast<int>(s.type) << ", key " << static_cast<std::uint32_t>(s.key) << ", held";
+  for (const LogicalKey k : s.held) *out << " " << static_cast<std::uint32_t>(k);
+  *out << "}";
+}
+
+TEST(GameWidgetKeys, AKeyComesUpUnderTheNameItWentDownWithWhateverShiftOrAltGrDidMeanwhile) {
+  struct Press {
+    QEvent::Type type;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    quint32 scanCode;
+    bool repeat = false;
+  };
+  using Seen = KeyLogGame::Seen;
+  constexpr auto down = QEvent::KeyPress;
+  constexpr auto up = QEvent::KeyRelease;
+  const auto one = LogicalKey::digit1;
+  const auto three = LogicalKey::digit3;
+  const auto shift = LogicalKey::shiftLeft;
+  struct Case {
+    const char* what;
+    std::vector<Press> presses;
+    std::vector<Seen> seen;
+  };
+  const std::vector<Case> cases{
+      {"1 held, Shift pressed, 1 let go under Shift",
+       {{down, Qt::Key_1, Qt::NoModifier, 10},
+        {down, Qt::Key_Shift, Qt::ShiftModifier, 50},
+        {up, Qt::Key_Exclam, Qt::ShiftModifier, 10},
+        {up, Qt::Key_Shift, Qt::NoModifier, 50}},
+       {{KeyEventType::down, one, {one}},
+        {KeyEventType::down, shift, {one, shift}},
+        {KeyEventType::up, one, {shift}},
+        {KeyEventType::up, shift, {}}}},
+      {"Shift+1 typed and repeated",
+       {{down, Qt::Key_Shift, Qt::ShiftModifier, 50},
+        {down, Qt::Key_Exclam, Qt::ShiftModifier, 10},
+        {down, Qt::Key_Exclam, Qt::ShiftModifier, 10, true},
+        {up, Qt::Key_Exclam, Qt::ShiftModifier, 10},
+        {up, Qt::Key_Shift, Qt::NoModifier, 50}},
+       {{KeyEventType::down, shift, {shift}},
+        {KeyEventType::down, one, {one, shift}},
+        {KeyEventType::repeat, one, {one, shift}},
+        {KeyEventType::up, one, {shift}},
+        {KeyEventType::up, shift, {}}}},
+      {"3 held and let go as the symbol AltGr makes of it",
+       {{down, Qt::Key_3, Qt::NoModifier, 12},
+        {down, Qt::Key_AltGr, Qt::GroupSwitchModifier, 108},
+        {down, Qt::Key_3, Qt::GroupSwitchModifier, 12, true},
+        {up, Qt::Key_sterling, Qt::GroupSwitchModifier, 12},
+        {up, Qt::Key_AltGr, Qt::NoModifier, 108}},
+       {{KeyEventType::down, three, {three}},
+        {KeyEventType::down, LogicalKey::altRight, {three, LogicalKey::altRight}},
+        {KeyEventType::repeat, three, {three, LogicalKey::altRight}},
+        {KeyEventType::up, three, {LogicalKey::altRight}},
+        {KeyEventType::up, LogicalKey::altRight, {}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto game = std::make_shared<KeyLogGame>();
+    GameWidget widget(game);
+    widget.resize(200, 100);
+    widget.show();
+    widget.setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(widget.hasFocus());
+    for (const Press& p : c.presses) {
+      QKeyEvent e(p.type, p.key, p.modifiers, p.scanCode, 0, 0, QString(), p.repeat);
+      QApplication::sendEvent(&widget, &e);
+    }
+    EXPECT_EQ(game->events, c.seen);
+    EXPECT_TRUE(widget.keysPressed().empty()) << "no key stays held";
+  }
+}
+
 // Takes taps and drags over the whole view and notes each hook by name.
 class PointerCatcher final : public PositionComponent, public TapCallbacks, public DragCallbacks {
  public:
