@@ -278,9 +278,11 @@ void GameWidget::keyReleaseEvent(QKeyEvent* event) {
 
 void GameWidget::focusOutEvent(QFocusEvent* event) {
   // Releases that happen while another element has focus never reach the
-  // game; forgetting the held keys keeps them from sticking.
-  _keysPressed.clear();
+  // game; forgetting the held keys, and letting the game hear them come up,
+  // keeps them from sticking.
+  const KeySet held = std::exchange(_keysPressed, {});
   _keysByScanCode.clear();
+  _host->releaseKeys(held);
   QWidget::focusOutEvent(event);
 }
 

@@ -204,6 +204,50 @@ TEST(GameWidgetKeys, AKeyComesUpUnderTheNameItWentDownWithWhateverShiftOrAltGrDi
   }
 }
 
+TEST(GameWidgetKeys, KeysHeldWhenTheKeyboardLeavesTheGameComeUpInTheGame) {
+  using Seen = KeyLogGame::Seen;
+  const auto one = LogicalKey::digit1;
+  const auto w = LogicalKey::keyW;
+  struct Case {
+    const char* where;
+    bool toTheField;  // else the window is left for another one
+  };
+  for (const Case c : {Case{"to a text field over the game", true}, Case{"to another window", false}}) {
+    SCOPED_TRACE(c.where);
+    auto game = std::make_shared<KeyLogGame>();
+    QWidget window;
+    window.resize(300, 200);
+    auto* widget = new GameWidget(game, &window);
+    widget->setGeometry(0, 0, 300, 200);
+    auto* line = new QLineEdit(&window);
+    line->setGeometry(10, 160, 100, 30);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    widget->setFocus();
+    ASSERT_TRUE(widget->hasFocus());
+    for (const auto& [key, scan] : {std::pair{Qt::Key_1, 10u}, std::pair{Qt::Key_W, 25u}}) {
+      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, scan, 0, 0);
+      QApplication::sendEvent(widget, &press);
+    }
+    QWidget other;
+    if (c.toTheField) {
+      line->setFocus();
+    } else {
+      other.show();
+      other.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    }
+    ASSERT_FALSE(widget->hasFocus());
+    const std::vector<Seen> seen{{KeyEventType::down, one, {one}},
+                                 {KeyEventType::down, w, {one, w}},
+                                 {KeyEventType::up, one, {w}},
+                                 {KeyEventType::up, w, {}}};
+    EXPECT_EQ(game->events, seen);
+    EXPECT_TRUE(widget->keysPressed().empty());
+  }
+}
+
 // Takes taps and drags over the whole view and notes each hook by name.
 class PointerCatcher final : public PositionComponent, public TapCallbacks, public DragCallbacks {
  public:
