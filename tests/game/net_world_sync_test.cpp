@@ -605,6 +605,41 @@ TEST(NetWorldSync, TheHerosBleedingAndBurningFromTheServerLastTheirTime) {
   }
 }
 
+// The server's word on a player's life is held to 0 .. maximum (a maximum of
+// at least 1) in the copy, so no bar or corpse test sees a player below
+// nothing or above full, whatever numbers came.
+TEST(NetWorldSync, PlayerLifeFromTheServerIsHeldWithinItsMaximum) {
+  OnlineRoot s;
+  const auto beside = s.openBeside(s.start);
+  ASSERT_TRUE(beside.has_value());
+  s.sync->applyEvents({sim::ActorJoinedEvent{"chr-bram", "Bram", s.floor, beside->x, beside->y, std::nullopt}});
+  struct Case {
+    const char* what;
+    sim::SimEvent event;
+    std::int64_t hp, maxHp;
+  };
+  const Case cases[] = {
+      {"a hit reported below nothing",
+       sim::ActorDamagedEvent{.actorId = "chr-bram", .damageDealt = 40, .hp = -7, .maxHp = 50}, 0, 50},
+      {"a hit leaving more than the maximum",
+       sim::ActorDamagedEvent{.actorId = "chr-bram", .damageDealt = 1, .hp = 90, .maxHp = 50}, 50, 50},
+      {"a heal above the maximum", sim::ActorHealedEvent{.actorId = "chr-bram", .hp = 70, .maxHp = 60}, 60, 60},
+      {"a heal with no maximum", sim::ActorHealedEvent{.actorId = "chr-bram", .hp = 9, .maxHp = 0}, 1, 1},
+      {"the hero hit below nothing",
+       sim::ActorDamagedEvent{.actorId = kOwnId, .damageDealt = 40, .hp = -3, .maxHp = 50}, 0, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    s.sync->applyEvents({c.event});
+    const std::string id = c.event.as<sim::ActorDamagedEvent>() != nullptr ? c.event.as<sim::ActorDamagedEvent>()->actorId
+                                                                            : c.event.as<sim::ActorHealedEvent>()->actorId;
+    const sim::HeadlessActor* a = id == kOwnId ? s.copy->hero() : s.copy->world().actorState(id);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->hp, c.hp);
+    EXPECT_EQ(a->maxHp, c.maxHp);
+  }
+}
+
 // Another player who falls lies where it fell, a corpse a friend can find
 // and raise, long after a monster's body would have faded; the server's
 // revival stands it up again, and a fallen player who leaves goes.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <tuple>
 
 #include "components/game/bridge/client_runtime.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
@@ -580,8 +581,9 @@ void NetWorldSync::mirror(const sim::SimEvent& event) {
     pinFloor(e->botActorId, e->floorId);
   } else if (const auto* e = event.as<sim::ActorDamagedEvent>()) {
     if (sim::HeadlessActor* a = w.actorState(mirrorId(e->actorId))) {
-      a->hp = e->hp;
-      a->maxHp = std::max<std::int64_t>(1, e->maxHp);
+      // The server's numbers are held to 0 .. maximum (at least 1): the copy
+      // never holds a player below nothing or above full.
+      std::tie(a->hp, a->maxHp) = sim::authoritativeMonsterVitals(e->hp, e->maxHp);
       setMana(*a, e->mana, e->maxMana);
       // A lethal hit deny death turned away spends it.
       if (e->denyDeathProc) a->denyDeathActive = false;
@@ -591,8 +593,7 @@ void NetWorldSync::mirror(const sim::SimEvent& event) {
     // The server's regeneration comes as heals, mana with them: the HUD's
     // mana bar stood still online without it.
     if (sim::HeadlessActor* a = w.actorState(mirrorId(e->actorId))) {
-      a->hp = e->hp;
-      a->maxHp = std::max<std::int64_t>(1, e->maxHp);
+      std::tie(a->hp, a->maxHp) = sim::authoritativeMonsterVitals(e->hp, e->maxHp);
       setMana(*a, e->mana, e->maxMana);
     }
   } else if (const auto* e = event.as<sim::SpellCastEvent>()) {

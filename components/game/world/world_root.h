@@ -413,6 +413,9 @@ class GameWorldRoot final : public engine::QuarryGame {
   // itself takes presses there (no HUD piece lies over it).
   [[nodiscard]] std::optional<engine::Vector2> worldPointAtScreen(engine::Vector2 widgetPoint);
   [[nodiscard]] bool walkingRoute() const { return _route.has_value(); }
+  // The world manager's input block: a floor change in flight, or a link to
+  // a server that is frozen or reconnecting, so steps and taps would be lost.
+  [[nodiscard]] bool simInputBlocked() const;
   [[nodiscard]] const std::deque<sim::TileXY>& routePath() const { return _path; }
   // Puts the hero on a tile of a floor at once (a test's arrival): a floor
   // the client had not built is built on this frame; the view follows.

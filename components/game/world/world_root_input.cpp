@@ -167,7 +167,13 @@ bool GameWorldRoot::walkTo(std::int64_t tileX, std::int64_t tileY) {
   return walkTo(tileX, tileY, true);
 }
 
+bool GameWorldRoot::simInputBlocked() const {
+  return _floorChange.inFlight() || (_net != nullptr && _net->linkBlocksInput());
+}
+
 bool GameWorldRoot::walkTo(std::int64_t tileX, std::int64_t tileY, bool exactFirst) {
+  // A route planned now would walk the hero where the world never hears of it.
+  if (simInputBlocked()) return false;
   _route.emplace(tileX, tileY,
                  ClickMoveRoute::Options{
                      .exactFirst = exactFirst, .maxExpansions = kRouteMaxExpansions, .pathLimit = kRoutePathLimit});
