@@ -157,6 +157,23 @@ TEST(ContentFilter, NamesAreRefusedByWholeWordsNotByLettersInsideLongerWords) {
   EXPECT_TRUE(ContentFilter({"  "}).nameAllowed("anything"));
 }
 
+// A blocked word with another word stuck on before it is still the blocked
+// word ("Motherfucker", "Bullshit"); a letter or two before it is how a
+// harmless word happens to end ("Snigger", "Mishit").
+TEST(ContentFilter, NamesEndingInABlockedWordBehindAnotherWordAreRefused) {
+  const ContentFilter filter;
+  struct Case {
+    const char* name;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"Motherfucker", false}, {"Bullshit", false},         {"Sir Dumbshit", false}, {"Batshits", false},
+      {"Horsewhore", false},   {"xx_Motherfuckers", false}, {"Snigger", true},       {"Mishit", true},
+      {"Scunthorpe", true},    {"Matsushita", true},        {"Bramwell", true},      {"Whoreson", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(filter.nameAllowed(c.name), c.allowed) << c.name;
+}
+
 TEST(AdminCommands, RecognisesCommandWordsAndRefusesNonAdministrators) {
   EXPECT_TRUE(AdminCommandAuthority::isAdminCommand(" /TP 1 2 3"));
   EXPECT_TRUE(AdminCommandAuthority::isAdminCommand("/arenaclear"));
