@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "item_fixture.h"
+#include "sim/combat/death_consequences.h"
 #include "sim/items/equip_authority.h"
 #include "sim/items/hotbar_authority.h"
 #include "sim/items/item_instance_ids.h"
@@ -36,6 +37,32 @@ TEST_F(FacadeItemsTest, DroppedItemsArePickedUpOnlyByTheirTileAndFloor) {
   ASSERT_EQ(a.inventory.size(), 1u);
   EXPECT_EQ(a.inventory[0].itemInstanceId, swordId);
   EXPECT_TRUE(f.harness.world().groundLoot.empty());
+}
+
+// Gear left where its owner died comes back whole: the crystals socketed
+// into it, the wear it has left and its id.
+TEST_F(FacadeItemsTest, GearDroppedAtDeathKeepsItsShardsWearAndId) {
+  FacadeWorld f;
+  HeadlessActor& a = f.add("a", 5, 5);
+  const std::string swordId = ItemInstanceIds::generate();
+  HeadlessInventoryEntry sword = entry(kSword, 1, swordId);
+  sword.appliedShardClassIds = {9600, 9603};
+  sword.wearRemainingSeconds = 321.5;
+  a.inventory = {sword};
+  const auto died = DeathConsequencesAuthority::applyNormalPlayerDeath(f.harness.world(), a, "");
+  const auto spawned = eventsOf<GroundLootSpawnedEvent>(died);
+  ASSERT_EQ(spawned.size(), 1u);
+  EXPECT_TRUE(a.inventory.empty());
+  EXPECT_EQ(spawned[0].appliedShardClassIds, sword.appliedShardClassIds);
+  EXPECT_EQ(spawned[0].wearRemainingSeconds, sword.wearRemainingSeconds);
+  EXPECT_EQ(spawned[0].itemInstanceId, swordId);
+
+  const auto taken = f.harness.submit(PickupLootIntent{"a", spawned[0].tileX, spawned[0].tileY, spawned[0].lootKey});
+  ASSERT_EQ(eventsOf<LootGrantedEvent>(taken).size(), 1u);
+  ASSERT_EQ(a.inventory.size(), 1u);
+  EXPECT_EQ(a.inventory[0].appliedShardClassIds, sword.appliedShardClassIds);
+  EXPECT_EQ(a.inventory[0].wearRemainingSeconds, sword.wearRemainingSeconds);
+  EXPECT_EQ(a.inventory[0].itemInstanceId, swordId);
 }
 
 TEST_F(FacadeItemsTest, LootKeptForAnotherAccountStaysOnTheGround) {
