@@ -175,7 +175,8 @@ HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const
   // eleven slots only.
   a.inventory = inventoryFromSheet(sheet);
   for (auto& [slot, entry] : equipmentFromSheet(sheet)) {
-    if (GearSlots::isSlot(slot)) a.equipment.insert_or_assign(slot, std::move(entry));
+    if (!GearSlots::isSlot(slot) || GearSlots::isTwoHandedMirror(a.equipment, slot, entry)) continue;
+    a.equipment.insert_or_assign(slot, std::move(entry));
   }
   (void)backfillActorItemInstanceIds(a.inventory, a.equipment);
   // The look before the outfit progress: a progress without a sex takes it

@@ -3,10 +3,12 @@
 #include "item_fixture.h"
 #include "sim/combat/death_consequences.h"
 #include "sim/items/equip_authority.h"
+#include "sim/items/gear_rules.h"
 #include "sim/items/hotbar_authority.h"
 #include "sim/items/item_instance_ids.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_progression.h"
+#include "sim/server/server_sheet_codec.h"
 
 namespace quill::sim::testing {
 namespace {
@@ -63,6 +65,32 @@ TEST_F(FacadeItemsTest, GearDroppedAtDeathKeepsItsShardsWearAndId) {
   EXPECT_EQ(a.inventory[0].appliedShardClassIds, sword.appliedShardClassIds);
   EXPECT_EQ(a.inventory[0].wearRemainingSeconds, sword.wearRemainingSeconds);
   EXPECT_EQ(a.inventory[0].itemInstanceId, swordId);
+}
+
+// A stored sheet may show a two-handed weapon in both hands, with one id or
+// none: it signs in as one weapon, and taking it off gives back one.
+TEST_F(FacadeItemsTest, ATwoHandedWeaponStoredInBothHandsSignsInAsOneWeapon) {
+  const std::string axeId = ItemInstanceIds::generate();
+  for (const bool withIds : {true, false}) {
+    wire::Json sheet = wire::Json::parse(R"({"inventory": [], "equipment": {"1": {"itemClassId": 8726},
+                                                                             "3": {"itemClassId": 8726}}})");
+    if (withIds) {
+      sheet["equipment"]["1"]["itemInstanceId"] = axeId;
+      sheet["equipment"]["3"]["itemInstanceId"] = axeId;
+    }
+    FacadeWorld f;
+    HeadlessActor& a = f.harness.world().addActor(ServerSheetCodec::actorFromSheet("a", "Ann", sheet));
+    ASSERT_EQ(a.equipment.size(), 1u) << withIds;
+    ASSERT_TRUE(a.equipment.contains(kSlotMainHand));
+    if (withIds) {
+      EXPECT_EQ(a.equipment.at(kSlotMainHand).itemInstanceId, axeId);
+    }
+    (void)f.harness.submit(UnequipItemIntent{"a", kSlotMainHand});
+    (void)f.harness.submit(UnequipItemIntent{"a", kSlotSecondHand});
+    EXPECT_TRUE(a.equipment.empty());
+    ASSERT_EQ(a.inventory.size(), 1u) << withIds;
+    EXPECT_EQ(a.inventory[0].itemClassId, kGreatAxe);
+  }
 }
 
 TEST_F(FacadeItemsTest, LootKeptForAnotherAccountStaysOnTheGround) {
