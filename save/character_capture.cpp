@@ -111,7 +111,7 @@ void ensureAmmoIfBow(sim::HeadlessActor& hero) {
 }  // namespace
 
 bool _isRetiredItem(std::int64_t itemClassId) {
-  return itemClassId == 702 || itemClassId == 703 || itemClassId == 710 || sim::isRetiredItemId(itemClassId);
+  return itemClassId == 702 || itemClassId == 703 || itemClassId == 710 || sim::RetiredItems::isRetired(itemClassId);
 }
 
 CharacterWorldState captureFromCharacter(const sim::HeadlessActor& hero, const CharacterWorldState& previous,

@@ -215,7 +215,9 @@ HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const
   // the teleport stones found, its combat skills, class and weekly kills.
   if (const auto it = sheet.find("storyFlags"); it != sheet.end()) a.storyFlags = storyFlagsFromSheet(*it);
   if (const auto it = sheet.find("forgeCodex"); it != sheet.end()) {
-    if (const auto ids = withoutRetired(*it)) a.forgeCodex = std::set<std::int64_t>(ids->begin(), ids->end());
+    if (const auto ids = RetiredItems::withoutRetired(*it)) {
+      a.forgeCodex = std::set<std::int64_t>(ids->begin(), ids->end());
+    }
   }
   if (const auto it = sheet.find("forgeSkins"); it != sheet.end()) a.forgeSkins = ForgeSkins::sanitize(*it);
   if (const auto it = sheet.find("discoveredTeleportStoneIds"); it != sheet.end() && it->is_array()) {
