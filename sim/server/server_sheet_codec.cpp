@@ -177,7 +177,8 @@ HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const
   // eleven slots only.
   a.inventory = inventoryFromSheet(sheet);
   for (auto& [slot, entry] : equipmentFromSheet(sheet)) {
-    if (GearSlots::isSlot(slot)) a.equipment.insert_or_assign(slot, std::move(entry));
+    if (!GearSlots::isSlot(slot) || GearSlots::isTwoHandedMirror(a.equipment, slot, entry)) continue;
+    a.equipment.insert_or_assign(slot, std::move(entry));
   }
   (void)backfillActorItemInstanceIds(a.inventory, a.equipment);
   // The look before the outfit progress: a progress without a sex takes it
@@ -225,7 +226,9 @@ HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const
     a.y = static_cast<double>(home.y) * 16.0;
   }
   if (const auto it = sheet.find("forgeCodex"); it != sheet.end()) {
-    if (const auto ids = withoutRetired(*it)) a.forgeCodex = std::set<std::int64_t>(ids->begin(), ids->end());
+    if (const auto ids = RetiredItems::withoutRetired(*it)) {
+      a.forgeCodex = std::set<std::int64_t>(ids->begin(), ids->end());
+    }
   }
   if (const auto it = sheet.find("forgeSkins"); it != sheet.end()) a.forgeSkins = ForgeSkins::sanitize(*it);
   if (const auto it = sheet.find("discoveredTeleportStoneIds"); it != sheet.end() && it->is_array()) {
