@@ -49,16 +49,9 @@ std::unique_ptr<HeadlessDungeonState> HeadlessDungeonState::fromContent(const Co
   // Armour pieces find their atlas cells through the content's gear table.
   GearSheetCells::installCatalogHooks();
   auto world = std::make_unique<HeadlessDungeonState>(std::move(options));
-  for (const HeadlessFloorEntry& entry : content.floors) {
-    const auto map = content.mapFor(entry.map);
-    if (!map) throw MissingWorldFileError(entry.map);
-    world->collision.registerFloor(entry.id, *map, entry.levelGates);
-    world->authority.registerFloor(entry.id, *map, entry.levelGates);
-    for (const HeadlessStairLink& link : entry.stairs) {
-      world->collision.addStairTile(entry.id, link.x, link.y);
-      world->authority.markStair(entry.id, link.x, link.y);
-    }
-  }
+  const FloorMapLoader mapFor = [&content](const std::string& path) { return content.mapFor(path); };
+  world->collision.registerStaticFloors(content.floors, mapFor);
+  world->authority.registerStaticFloors(content.floors, mapFor);
   for (const auto& [floorId, zones] : content.zonesByFloor) {
     world->setSigns(floorId, parseMapSigns(zones));
     if (auto offers = parseOfferAltairs(zones); !offers.empty()) world->offerAltairsByFloor.insert_or_assign(floorId, std::move(offers));

@@ -33,6 +33,7 @@
 #include "dungeon/tile_matrix.h"
 #include "engine/core/change_notifier.h"
 #include "engine/game/quarry_game.h"
+#include "sim/map/stair_tiles.h"
 #include "sim/map/tile_key.h"
 #include "sim/world/net_instance_open.h"
 
@@ -556,6 +557,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   // A stair, an instance pad or the paid portal on the shown floor: a tile
   // the hero is sent to in order to travel through it.
   [[nodiscard]] bool isTravelTile(std::int64_t x, std::int64_t y) const;
+  // The same question for many tiles of the hero's floor, its answers gathered once.
+  [[nodiscard]] sim::TilePredicate travelTiles() const;
   // The city's paid portal stands on that floor's tile.
   [[nodiscard]] static bool isPaidPortalTile(std::int64_t floorId, std::int64_t x, std::int64_t y);
   // The walk direction of the keys held (a text field's keys are its own),

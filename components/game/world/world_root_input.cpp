@@ -147,15 +147,27 @@ void GameWorldRoot::onLocalMoveRejected(const sim::MoveRejectedEvent& rejected) 
 }
 
 bool GameWorldRoot::isTravelTile(std::int64_t x, std::int64_t y) const {
+  return travelTiles()(x, y);
+}
+
+sim::TilePredicate GameWorldRoot::travelTiles() const {
   const sim::HeadlessActor* a = _solo->hero();
-  if (a == nullptr) return false;
-  if (const sim::HeadlessFloorEntry* entry = _solo->floor(a->floorId); entry != nullptr && entry->stairAt(x, y)) {
-    return true;
-  }
-  for (const sim::HeadlessStairLink& pad : _instances->entryPortalsOn(a->floorId)) {
-    if (pad.x == x && pad.y == y) return true;
-  }
-  return isPaidPortalTile(a->floorId, x, y);
+  if (a == nullptr) return [](std::int64_t, std::int64_t) { return false; };
+  const std::int64_t floorId = a->floorId;
+  // A stair painted on the map counts as well as one the floor list links.
+  const sim::HeadlessFloorEntry* entry = _solo->floor(floorId);
+  const sim::CachedFloorMap* map = _solo->floorMap(floorId);
+  sim::TilePredicate linked = [entry](std::int64_t x, std::int64_t y) {
+    return entry != nullptr && entry->stairAt(x, y) != nullptr;
+  };
+  return [floorId, linked = std::move(linked), items = map != nullptr ? map->layer("items") : nullptr,
+          pads = _instances->entryPortalsOn(floorId)](std::int64_t x, std::int64_t y) {
+    if (sim::detectStairTile(linked, items, x, y)) return true;
+    for (const sim::HeadlessStairLink& pad : pads) {
+      if (pad.x == x && pad.y == y) return true;
+    }
+    return isPaidPortalTile(floorId, x, y);
+  };
 }
 
 bool GameWorldRoot::isPaidPortalTile(std::int64_t floorId, std::int64_t x, std::int64_t y) {
@@ -327,8 +339,7 @@ bool GameWorldRoot::planRoute() {
     // A route never crosses a stair, pad or portal it does not end on: a
     // step onto one takes the hero off the floor.
     const TileAvoid avoid = sim::mergeAvoid(
-        sim::avoidStairsExceptDestination(goalX, goalY,
-                                          [this](std::int64_t x, std::int64_t y) { return isTravelTile(x, y); }),
+        sim::avoidStairsExceptDestination(goalX, goalY, travelTiles()),
         [&](std::int64_t x, std::int64_t y) {
           // Someone standing on the goal does not stop the plan: the step onto
           // it is refused at the time, and the route plans again then.
