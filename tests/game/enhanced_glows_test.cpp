@@ -391,8 +391,8 @@ TEST(ClimateVeil, PicturesMatchTheDiscFormulaToTheBit) {
     std::uint32_t rgb;
     int alpha;
   };
-  const std::vector<Case> cases = {{0xFFFFFF, 255}, {0xFFFFFF, 1},   {0xF4FAFF, 57},  {0xFFC27A, 129},
-                                   {0x123456, 201}, {0x000000, 255}, {0xFF8000, 0},   {0x7F7F7F, 3}};
+  const std::vector<Case> cases = {{0xFFFFFF, 255}, {0xFFFFFF, 1},   {0xF4FAFF, 57}, {0xFFC27A, 129},
+                                   {0x123456, 201}, {0x000000, 255}, {0xFF8000, 0},  {0x7F7F7F, 3}};
   constexpr int kWide = kClimateVeilPixelsWide;
   constexpr int kHigh = kClimateVeilPixelsHigh;
   for (const Case& c : cases) {

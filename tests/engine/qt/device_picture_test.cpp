@@ -6,8 +6,8 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstdlib>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/qt/qpainter_canvas.h"
