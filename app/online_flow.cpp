@@ -683,6 +683,14 @@ void OnlineFlow::enterCoop(RootView& view, CoopSession& coop, const CharacterSav
   }
 }
 
+std::string linkLostLine(std::string_view lead, std::string_view failure) {
+  constexpr std::string_view kBlanks = " \t\r\n\f\v";
+  const std::size_t first = failure.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return std::string(lead);
+  const std::string_view why = failure.substr(first, failure.find_last_not_of(kBlanks) - first + 1);
+  return std::string(lead) + ": " + std::string(why);
+}
+
 void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::string& lostText,
                       std::function<void(std::optional<std::string>)> done) {
   _shell.serverPlay().begin(save.id);
@@ -728,9 +736,8 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
     // Leaving clears this handler, which destroys what it holds while it
     // runs: what it needs afterwards is taken onto the stack first.
     const auto run = leave;
-    const std::string line = lostText;
-    const std::string why = _link.lastError ? *_link.lastError : std::string();
-    run(why.empty() ? line : line + ": " + why);
+    const std::string line = linkLostLine(lostText, _link.lastError ? *_link.lastError : std::string());
+    run(line);
   };
   // Every 20 seconds and on the way out: the hero into the session's sheet
   // and the device's hotbar, then to the server.

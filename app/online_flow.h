@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "client/settings/global_event_mutes.h"
 #include "net/friend_social_service.h"
@@ -43,6 +44,11 @@ struct CharacterSave;
                                            std::function<void()> leave,
                                            std::function<void(const sim::HeadlessActor&)> persist = nullptr,
                                            std::function<bool()> pvpEnabled = nullptr, CoopSession* coop = nullptr);
+
+// What the character list says when the world's link drops during play:
+// `lead` ("Disconnected from server") and, after ": ", the link's failure
+// text without the blanks around it, when there is any left.
+[[nodiscard]] std::string linkLostLine(std::string_view lead, std::string_view failure);
 
 class OnlineFlow {
  public:

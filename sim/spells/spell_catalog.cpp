@@ -1,5 +1,7 @@
 #include "sim/spells/spell_catalog.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <memory>
 #include <unordered_map>
@@ -7,6 +9,7 @@
 #include "imports/catalog_bootstrap.h"
 #include "imports/spell_balance.h"
 #include "sim/progression/skill_loadout.h"
+#include "sim/spells/spell_access.h"
 
 namespace quill::sim {
 namespace {
@@ -238,6 +241,76 @@ std::optional<DamageElement> Spells::elementForSpell(std::int64_t spellId) noexc
     }
   }
   return std::nullopt;
+}
+
+bool Spells::isAreaBall(std::int64_t spellId) {
+  static constexpr std::array<std::int64_t, 18> kNotBalls = {9011, 9012, 9026, 9028, 9029, 9030, 9050, 9055, 9056,
+                                                             9057, 9061, 9063, 9064, 9065, 9066, 9067, 9068, 9069};
+  const SpellDef* d = def(spellId);
+  if (d == nullptr || d->kind != attackArea || !elementForSpell(spellId)) return false;
+  return std::find(kNotBalls.begin(), kNotBalls.end(), spellId) == kNotBalls.end();
+}
+
+std::optional<std::string_view> Spells::authoritativeSpellVfxKind(std::int64_t spellId) {
+  if (isAreaBall(spellId)) return "area_ball";
+  if (spellId == 9018) return "heavy_death_missile";
+  if (SpellAccess::isHeavyMissileSpell(spellId)) return "heavy_missile";
+  switch (spellId) {
+    case 9001:
+    case 9005:
+    case 9006:
+    case 9031:
+    case 9032:
+    case 9033:
+    case 9038:
+    case 9039:
+    case 9040:
+    case 9041:
+    case 9042:
+    case 9045:
+    case 9054:
+      return "buff";
+    case 9004:
+      return "sudden_death";
+    case 9008:
+      return "chain_lightning";
+    case 9009:
+      return "lightning";
+    case 9010:
+      return "life_drain";
+    case 9011:
+      return "force_of_nature";
+    case 9012:
+      return "hailstorm";
+    case 9013:
+      return "rock_throw";
+    case 9026:
+      return "death_wave";
+    case 9028:
+      return "ice_wave";
+    case 9029:
+      return "flash_wave";
+    case 9030:
+      return "inferno_wave";
+    case 9044:
+      return "blood_missile";
+    case 9046:
+      return "shuriken";
+    case 9048:
+      return "achilles_heel";
+    case 9049:
+      return "leap";
+    case 9050:
+      return "ground_slam";
+    case 9051:
+      return "enemy_pull";
+    case 9052:
+      return "enemy_push";
+    case 9058:
+      return "rain_of_arrows";
+    default:
+      return std::nullopt;
+  }
 }
 
 bool Spells::isOffensive(const SpellDef& d) noexcept {

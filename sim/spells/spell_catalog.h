@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "imports/damage_element.h"
@@ -91,9 +92,17 @@ class Spells {
   // definition comes back as the same object.
   [[nodiscard]] static const SpellDef& presentedFor(const SkillLoadout* loadout, const SpellDef& def);
 
+  // A ball thrown at a spot that bursts over an area in its element: an
+  // area attack with an element, but none of the waves, storms, fields,
+  // cones and slams that are area attacks too.
+  [[nodiscard]] static bool isAreaBall(std::int64_t spellId);
+  // The look an accepted cast is shown with where no effect record of its
+  // caster's comes with it ("area_ball", "heavy_missile", "buff", ...);
+  // none for a spell that shows nothing of its own.
+  [[nodiscard]] static std::optional<std::string_view> authoritativeSpellVfxKind(std::int64_t spellId);
+
   // Tests look inside through these.
   [[nodiscard]] static const std::vector<std::int64_t>& tableOrder();
-
 };
 
 }  // namespace quill::sim

@@ -58,6 +58,27 @@ T* shown(RootView& root, const char* name) {
   return w != nullptr && w->isVisible() ? w : nullptr;
 }
 
+// The line the list shows when the link drops names the link's failure as
+// the player would read it, without the blanks a server message may carry.
+TEST(OnlineFlow, TheLostLinksLineTrimsTheFailureAndLeavesOutAnEmptyOne) {
+  struct Case {
+    std::string_view lead;
+    std::string_view failure;
+    std::string_view line;
+  };
+  const Case cases[] = {
+      {"Disconnected from server", "", "Disconnected from server"},
+      {"Disconnected from server", " \t\r\n", "Disconnected from server"},
+      {"Disconnected from server", "  server is shutting down\n", "Disconnected from server: server is shutting down"},
+      {"Disconnected from the co-op world", "Host left the co-op world",
+       "Disconnected from the co-op world: Host left the co-op world"},
+      {"Disconnected from the co-op world", "\tHost  left ", "Disconnected from the co-op world: Host  left"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(linkLostLine(c.lead, c.failure), c.line) << c.failure;
+  }
+}
+
 TEST(OnlineFlow, RegisterChooseTheWorldCreateEnterAndLeave) {
   LiveServer server("online-flow");
   const testsupport::RelayPortsForTest relay(server.relayTcp(), server.relayWs());

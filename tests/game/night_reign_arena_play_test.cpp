@@ -213,6 +213,16 @@ TEST(EventWidgets, TheChipOpensTheWindowAndTheCountdownShowsTheLastSecondsToTheE
   EXPECT_EQ(countdown.shownMark(), 29);
   EXPECT_FALSE(countdown.isHidden());
   EXPECT_TRUE(countdown.testAttribute(Qt::WA_TransparentForMouseEvents)) << "it never takes a click";
+  // The number stands on its own, keyed, under it the words; neither takes a click.
+  const auto* number = countdown.findChild<QLabel*>(QStringLiteral("night-reign-countdown-mark"));
+  ASSERT_NE(number, nullptr);
+  EXPECT_EQ(number->text(), QStringLiteral("29"));
+  for (const QWidget* part : countdown.findChildren<QWidget*>()) {
+    EXPECT_TRUE(part->testAttribute(Qt::WA_TransparentForMouseEvents)) << part->objectName().toStdString();
+  }
+  now = 25;
+  countdown.sync();
+  EXPECT_EQ(number->text(), QStringLiteral("20")) << "the number follows the mark";
   state.applyEnlistment("", -1);
   EXPECT_EQ(countdown.shownMark(), std::nullopt) << "cancelled: gone";
   EXPECT_TRUE(countdown.isHidden());

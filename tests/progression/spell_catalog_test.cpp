@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
+#include <string_view>
 
 #include "imports/spell_balance.h"
 #include "sim/progression/skill_loadout.h"
@@ -134,6 +136,52 @@ TEST_F(SpellCatalogTest, CopyWithKeepsIdKindAndTarget) {
   EXPECT_EQ(copy.name, "X");
   EXPECT_EQ(copy.range, 3);
   EXPECT_EQ(copy.manaCost, 8);
+}
+
+// The look an accepted cast is shown with, first match winning: area balls
+// before the ids, the death missile before the rest of its family.
+TEST_F(SpellCatalogTest, AuthoritativeVisualKindOfEachSpell) {
+  struct Case {
+    std::int64_t spellId;
+    std::optional<std::string_view> kind;
+  };
+  const Case cases[] = {
+      {9003, "area_ball"},     {9020, "area_ball"},      {9021, "area_ball"},
+      {9022, "area_ball"},     {9023, "area_ball"},      {9024, "area_ball"},
+      {9025, "area_ball"},     {9043, "area_ball"},      {9018, "heavy_death_missile"},
+      {9002, "heavy_missile"}, {9014, "heavy_missile"},  {9015, "heavy_missile"},
+      {9016, "heavy_missile"}, {9017, "heavy_missile"},  {9019, "heavy_missile"},
+      {9001, "buff"},          {9005, "buff"},           {9006, "buff"},
+      {9031, "buff"},          {9032, "buff"},           {9033, "buff"},
+      {9038, "buff"},          {9039, "buff"},           {9040, "buff"},
+      {9041, "buff"},          {9042, "buff"},           {9045, "buff"},
+      {9054, "buff"},          {9004, "sudden_death"},   {9008, "chain_lightning"},
+      {9009, "lightning"},     {9010, "life_drain"},     {9011, "force_of_nature"},
+      {9012, "hailstorm"},     {9013, "rock_throw"},     {9026, "death_wave"},
+      {9028, "ice_wave"},      {9029, "flash_wave"},     {9030, "inferno_wave"},
+      {9044, "blood_missile"}, {9046, "shuriken"},       {9048, "achilles_heel"},
+      {9049, "leap"},          {9050, "ground_slam"},    {9051, "enemy_pull"},
+      {9052, "enemy_push"},    {9058, "rain_of_arrows"}, {9007, std::nullopt},
+      {9034, std::nullopt},    {9036, std::nullopt},     {9055, std::nullopt},
+      {9059, std::nullopt},    {9062, std::nullopt},     {9063, std::nullopt},
+      {9069, std::nullopt},    {0, std::nullopt},        {19003, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Spells::authoritativeSpellVfxKind(c.spellId), c.kind) << c.spellId;
+  }
+}
+
+// An area attack with an element is a ball unless it is one of the waves,
+// storms, fields, cones or the slam; without an element or a definition it
+// is none, whatever its kind.
+TEST_F(SpellCatalogTest, AreaBallsAreTheElementalAreaAttacksLeftOverByTheOtherLooks) {
+  for (const std::int64_t id : {9003LL, 9020LL, 9021LL, 9022LL, 9023LL, 9024LL, 9025LL, 9043LL}) {
+    EXPECT_TRUE(Spells::isAreaBall(id)) << id;
+  }
+  for (const std::int64_t id :
+       {9011LL, 9012LL, 9026LL, 9030LL, 9050LL, 9051LL, 9052LL, 9036LL, 9057LL, 9064LL, 9069LL, 9002LL, 9060LL, 0LL}) {
+    EXPECT_FALSE(Spells::isAreaBall(id)) << id;
+  }
 }
 
 TEST(SpellAccessGate, ClassMatrix) {

@@ -1,10 +1,12 @@
 #include "components/game/party/night_reign_widgets.h"
 
 #include <QFont>
+#include <QGraphicsDropShadowEffect>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "client/l10n/l10n.h"
 #include "client/settings/global_event_mutes.h"
@@ -114,11 +116,41 @@ void NightReignHudButton::paintEvent(QPaintEvent*) {
 
 NightReignCountdownOverlay::NightReignCountdownOverlay(NightReignState& state, std::function<GlobalEventMutes*()> mutes,
                                                        QWidget* parent)
-    : QLabel(parent), _state(&state), _mutes(std::move(mutes)) {
+    : QWidget(parent),
+      _state(&state),
+      _mark(new QLabel(this)),
+      _caption(new QLabel(this)),
+      _mutes(std::move(mutes)) {
   setObjectName(QStringLiteral("night-reign-countdown"));
   setAttribute(Qt::WA_TransparentForMouseEvents);
-  setAlignment(Qt::AlignCenter);
-  setTextFormat(Qt::RichText);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(6);
+  _mark->setObjectName(QStringLiteral("night-reign-countdown-mark"));
+  QFont markFont = _mark->font();
+  markFont.setPointSize(96);
+  markFont.setWeight(QFont::ExtraBold);
+  _mark->setFont(markFont);
+  // The violet glow; the number's own colour turns red in the last five.
+  auto* glow = new QGraphicsDropShadowEffect(_mark);
+  glow->setColor(QColor(0x9b, 0x5c, 0xff, 200));
+  glow->setBlurRadius(28);
+  glow->setOffset(0, 0);
+  _mark->setGraphicsEffect(glow);
+  QFont captionFont = _caption->font();
+  captionFont.setPointSize(22);
+  captionFont.setBold(true);
+  _caption->setFont(captionFont);
+  // Clear behind the text, whatever the view's own sheet paints: the glow
+  // is the number's, not a box's.
+  _caption->setStyleSheet(QStringLiteral("color: #f1e9ff; background: transparent;"));
+  for (QLabel* label : {_mark, _caption}) {
+    // A label takes the clicks its overlay lets through unless told not to.
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->setAlignment(Qt::AlignCenter);
+    label->setTextFormat(Qt::PlainText);
+    column->addWidget(label);
+  }
   _listening = Subscription(state, [this] { sync(); });
   if (GlobalEventMutes* m = _mutes ? _mutes() : nullptr) _mutesListening = Subscription(*m, [this] { sync(); });
   hide();
@@ -132,13 +164,10 @@ void NightReignCountdownOverlay::sync() {
     if (!mark) {
       hide();
     } else {
-      const QString colour = *mark > 5 ? QStringLiteral("#b48cff") : QStringLiteral("#ff4a4a");
-      // Both texts are ours; the number is drawn big, the words under it.
-      setText(QStringLiteral("<div style='font-size:96pt; font-weight:800; color:%1;'>%2</div>"
-                             "<div style='font-size:22pt; font-weight:bold; color:#f1e9ff;'>%3</div>")
-                  .arg(colour)
-                  .arg(*mark)
-                  .arg(L10n::render(QStringLiteral("Night Reign begins soon")).toHtmlEscaped()));
+      _mark->setStyleSheet(*mark > 5 ? QStringLiteral("color: #b48cff; background: transparent;")
+                                     : QStringLiteral("color: #ff4a4a; background: transparent;"));
+      _mark->setText(QString::number(*mark));
+      _caption->setText(L10n::render(QStringLiteral("Night Reign begins soon")));
       adjustSize();
       if (parentWidget() != nullptr) {
         move((parentWidget()->width() - width()) / 2, (parentWidget()->height() - height()) / 2);

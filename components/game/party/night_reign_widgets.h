@@ -51,7 +51,9 @@ class NightReignHudButton final : public QPushButton {
   QTimer* _refreshTimer = nullptr;
 };
 
-class NightReignCountdownOverlay final : public QLabel {
+// The number, large and glowing, keyed "night-reign-countdown-mark", and
+// the words under it.
+class NightReignCountdownOverlay final : public QWidget {
  public:
   NightReignCountdownOverlay(NightReignState& state, std::function<GlobalEventMutes*()> mutes, QWidget* parent);
   // Reads the mark; the view changes only when the number does.
@@ -62,6 +64,8 @@ class NightReignCountdownOverlay final : public QLabel {
 
  private:
   NightReignState* _state;
+  QLabel* _mark;
+  QLabel* _caption;
   std::function<GlobalEventMutes*()> _mutes;
   std::optional<int> _shownMark;
   Subscription _listening;

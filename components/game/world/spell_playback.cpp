@@ -374,7 +374,8 @@ bool SpellPlayback::playCast(const sim::SpellCastEvent& cast) {
   }
   // A computer-driven player sends no effect records of its own: its buffs,
   // heals and challenge show as one blue burst where it stands.
-  if (sim::VirtualPlayerAuthority::isVirtualPlayerId(cast.actorId) && isSelfBuffShownAsBurst(cast.spellId)) {
+  if (sim::VirtualPlayerAuthority::isVirtualPlayerId(cast.actorId) &&
+      sim::Spells::authoritativeSpellVfxKind(cast.spellId) == "buff") {
     _fx.burst(*from, 24, kBuffArgb, kBuffInnerArgb, 0.45, 16);
     return true;
   }
@@ -484,7 +485,7 @@ void SpellPlayback::playSpellVisual(std::int64_t spellId, Vector2 from, Vector2 
     show.heavyMissile(from, to, heavyMissilePalette(heavyMissileElement(spellId)));
     return;
   }
-  if (isAreaBallSpell(spellId)) {
+  if (sim::Spells::isAreaBall(spellId)) {
     show.areaBall(from, to, spellElement(spellId).value_or(DamageElement::death), spellRadiusPixels(spellId, 3));
     if (ownCast) {
       const Vector2 lands = show.stopped(from, to);

@@ -81,13 +81,6 @@ inline Vector2 firstWallOnWay(const MapLayer* walls, Vector2 from, Vector2 to) {
 // The ground fields that tick: scorching earth, mana drain, frozen ground.
 inline bool isTickingFieldSpell(std::int64_t spellId) { return spellId == 9055 || spellId == 9056 || spellId == 9061; }
 
-// The spells a computer-driven player casts on itself, shown only as a burst.
-inline bool isSelfBuffShownAsBurst(std::int64_t spellId) {
-  static constexpr std::array<std::int64_t, 13> kBursts = {9001, 9005, 9006, 9031, 9032, 9033, 9038,
-                                                           9039, 9040, 9041, 9042, 9045, 9054};
-  return std::find(kBursts.begin(), kBursts.end(), spellId) != kBursts.end();
-}
-
 // A ring as a closed run of short chords, one every four pixels of radius
 // (8 to 24 of them, never more than a pixel and a half off the circle up
 // to 64 pixels): the painter strokes a wide circle in many more rows than
@@ -160,16 +153,6 @@ inline bool kindIs(std::string_view kind, std::string_view name) {
 
 inline double flightSeconds(Vector2 from, Vector2 to, double speed) {
   return std::min(ProjectileLayer::kMaxFlightSeconds, distance(from, to) / speed);
-}
-
-// A ball thrown at a spot that bursts over an area in its element: the
-// great balls, not the waves, storms, fields and cones that are area spells too.
-inline bool isAreaBallSpell(std::int64_t spellId) {
-  static constexpr std::array<std::int64_t, 18> kNotBalls = {9011, 9012, 9026, 9028, 9029, 9030, 9050, 9055, 9056,
-                                                             9057, 9061, 9063, 9064, 9065, 9066, 9067, 9068, 9069};
-  const sim::SpellDef* def = sim::Spells::def(spellId);
-  if (def == nullptr || def->kind != sim::SpellKind::attackArea || !spellElement(spellId)) return false;
-  return std::find(kNotBalls.begin(), kNotBalls.end(), spellId) == kNotBalls.end();
 }
 
 }  // namespace
