@@ -360,6 +360,11 @@ TEST(WorldServices, CooldownTextAndLoginPose) {
   const Timestamp start = timestampFromMillis(1'000'000);
   EXPECT_EQ(AccountPlayCooldown::remainingSeconds(start, start + std::chrono::seconds(200)), 1000);
   EXPECT_EQ(AccountPlayCooldown::remainingSeconds(std::nullopt, start), 0);
+  // What the board counts down from: part seconds kept, nothing left once the
+  // cooldown has run, however long ago it started.
+  EXPECT_DOUBLE_EQ(AccountPlayCooldown::remainingSeconds(start, start + std::chrono::milliseconds(1500)), 1198.5);
+  EXPECT_EQ(AccountPlayCooldown::remainingSeconds(start, start + std::chrono::seconds(1200)), 0);
+  EXPECT_EQ(AccountPlayCooldown::remainingSeconds(start, start + std::chrono::hours(48)), 0);
 
   EXPECT_EQ(resolveLoginWorldPose(false, -1200, 5, 5), (LoginWorldPose{101, 101, 107}));
   EXPECT_EQ(resolveLoginWorldPose(true, -1200, 5, 5), (LoginWorldPose{-1200, 5, 5}));
