@@ -85,7 +85,7 @@ CharacterNameParse CharacterName::parse(std::string_view text) {
   std::string name;
   for (const std::string& w : words) name += (name.empty() ? "" : " ") + titleWord(w);
   if (name.size() > kMaxLength) return {.error = "Name must be at most 16 characters."};
-  if (!sim::ContentFilter::shared().nameAllowed(name)) return {.error = "That name is not allowed. Choose another."};
+  if (!sim::ContentFilter::shared().nameAllowed(name)) return {.error = std::string(kNotAllowed)};
   return {.name = name};
 }
 

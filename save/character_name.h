@@ -15,6 +15,9 @@ struct CharacterNameParse {
 
 struct CharacterName {
   static constexpr std::size_t kMaxLength = 16;
+  // The refusal of a name the shared word filter turns down, wherever a name
+  // is taken: character creation here, a guest's character in a co-op world.
+  static constexpr std::string_view kNotAllowed = "That name is not allowed. Choose another.";
   [[nodiscard]] static CharacterNameParse parse(std::string_view text);
   [[nodiscard]] static std::string constrainInput(std::string_view text);
   // Why `constrainInput` turned `typed` into `shown`, when it dropped

@@ -12,10 +12,12 @@
 #include <utility>
 
 #include "net/coop_transports.h"
+#include "save/character_name.h"
 #include "save/coop_trade_holds.h"
 #include "save/save_migrations.h"
 #include "save/server_character_mapping.h"
 #include "sim/protocol/wire_parse.h"
+#include "sim/server/content_filter.h"
 #include "sim/server/coop_world_host.h"
 
 namespace quill::client {
@@ -479,6 +481,14 @@ std::optional<std::string> CoopSession::registerCharacter(const std::string& own
   if (trimmedName.empty() ||
       QString::fromStdString(trimmedName).size() > static_cast<qsizetype>(kMaxCharacterNameLength)) {
     refusal = "Invalid character name";
+    return std::nullopt;
+  }
+  // A guest's client is not trusted to have run the word filter its own
+  // creation screen runs: a modified one could bring any name into a world
+  // where everyone sees it. The host's own character is its player's
+  // business, already taken by that same screen.
+  if (owner != "local" && !sim::ContentFilter::shared().nameAllowed(trimmedName)) {
+    refusal = std::string(CharacterName::kNotAllowed);
     return std::nullopt;
   }
   if (sheet.dump().size() > kMaxSheetCharacters) {

@@ -80,8 +80,8 @@ std::vector<std::string> nameWords(std::string_view name) {
 }
 
 // A word is the term itself or one of its plain inflections ("bads",
-// "badder", "baddy"). A longer word that merely holds the term ("Scunthorpe",
-// "Matsushita") is somebody's name and passes.
+// "badder", "baddy"); with a run of joined words only these count, so "Shi
+// Tao" is not read as a term with letters after it.
 bool isFormOf(std::string_view word, std::string_view term) {
   if (word.size() < term.size() || word.substr(0, term.size()) != term) return false;
   const std::string_view rest = word.substr(term.size());
@@ -120,7 +120,10 @@ bool ContentFilter::nameAllowed(std::string_view name) const {
   // "B-a-d" are the word they spell.
   for (std::size_t first = 0; first < words.size(); ++first) {
     for (const std::string& term : _nameTerms) {
-      if (endsInFormOf(words[first], term)) return false;
+      // A word that begins with a term is the term with something stuck on
+      // ("Shitlord", as a typed name is title-cased and shows no turn of
+      // case): the towns and family names that hold a term hold it inside.
+      if (words[first].starts_with(term) || endsInFormOf(words[first], term)) return false;
     }
     std::string joined;
     for (std::size_t last = first; last < words.size(); ++last) {

@@ -49,10 +49,11 @@ WorldReleaseMatch worldReleaseMatchOf(std::int64_t worldBuild, std::string_view 
   return worldBuild > kAppBuild ? WorldReleaseMatch::newer : WorldReleaseMatch::older;
 }
 
-std::int64_t AccountPlayCooldown::remainingSeconds(const std::optional<Timestamp>& startedAt, Timestamp now) {
+double AccountPlayCooldown::remainingSeconds(const std::optional<Timestamp>& startedAt, Timestamp now) {
   if (!startedAt) return 0;
-  const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(now - *startedAt).count();
-  return kCooldownSeconds - elapsed;
+  const double elapsed = std::chrono::duration<double>(now - *startedAt).count();
+  const double left = static_cast<double>(kCooldownSeconds) - elapsed;
+  return left > 0 ? left : 0;
 }
 
 std::string AccountPlayCooldown::formatRemaining(double seconds) {

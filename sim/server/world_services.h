@@ -26,8 +26,9 @@ enum class WorldReleaseMatch : std::uint8_t { unknown, older, same, newer };
 class AccountPlayCooldown {
  public:
   static constexpr std::int64_t kCooldownSeconds = 1200;
-  // Seconds left; 0 or less when ready (and for no start at all).
-  [[nodiscard]] static std::int64_t remainingSeconds(const std::optional<Timestamp>& startedAt, Timestamp now);
+  // Seconds left; 0 when ready (and for no start at all), never below: a
+  // start long past is not a debt the next cooldown pays off.
+  [[nodiscard]] static double remainingSeconds(const std::optional<Timestamp>& startedAt, Timestamp now);
   // "mm:ss", rounded up, clamped to 0..86400 seconds.
   [[nodiscard]] static std::string formatRemaining(double seconds);
 };

@@ -283,6 +283,9 @@ TEST(CoopSession, RefusalsNameWhatIsMissing) {
       {"c-rex", "   ", 0, "Invalid character name"},
       {"c-rex", std::string(33, 'R'), 0, "Invalid character name"},
       {"c-rex", "Rex", 600'000, "Character sheet is too large"},
+      // The name every other player would see passes the word filter, as on a server.
+      {"c-rex", "Sir Shit", 0, "That name is not allowed. Choose another."},
+      {"c-rex", "  f u c k  ", 0, "That name is not allowed. Choose another."},
   };
   Player checked(relay);
   ASSERT_EQ(checked.open(CoopRole::guest, "den"), std::nullopt);

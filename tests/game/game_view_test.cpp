@@ -1947,6 +1947,8 @@ TEST(LootFilterPanel, ItsWordsFollowTheFilter) {
 TEST(GameView, ABootThatFailsSaysWhatAndOffersTheWayBack) {
   bool left = false;
   GameView view("/nonexistent-data", [&] { left = true; });
+  view.resize(1280, 720);
+  view.show();
   view.boot();
   waitForBoot(view);
   EXPECT_TRUE(view.bootFailed());
@@ -1957,6 +1959,12 @@ TEST(GameView, ABootThatFailsSaysWhatAndOffersTheWayBack) {
   // The scene stays behind the failure; the ring no longer turns.
   EXPECT_FALSE(view.bootBackdrop()->isHidden());
   EXPECT_FALSE(view.bootBackdrop()->ring()->turning());
+  // The way back is read whole: its button grew with its longer words.
+  const auto* back = view.findChild<QPushButton*>(QStringLiteral("game-leave-button"));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->text(), QStringLiteral("Back to the title"));
+  EXPECT_TRUE(back->isVisible());
+  EXPECT_GE(back->width(), back->sizeHint().width());
 }
 
 TEST(GameView, TheBootShowsTheTitleSceneBehindItsWordsWithARingTurningUntilTheWorldShows) {

@@ -605,6 +605,61 @@ TEST(NetWorldSync, TheHerosBleedingAndBurningFromTheServerLastTheirTime) {
   }
 }
 
+// An ice shard's slow from the server holds the hero to a part of its pace:
+// a factor a peer sent outside 0 .. 1 makes it neither run backwards nor
+// outrun its own legs, and a slow the event times only by its status
+// seconds lasts them.
+TEST(NetWorldSync, AnIceShardsSlowFromTheServerKeepsTheHerosPaceWithinItsOwn) {
+  OnlineRoot s;
+  s.frames(1);
+  const sim::HeadlessActor* hero = s.copy->hero();
+  const double natural = s.copy->world().naturalPxPerSec(*hero);
+  ASSERT_GT(natural, 0);
+  struct Case {
+    double factor, statusSeconds, slowSeconds;
+    double pace;  // of the natural pace, while slowed
+  };
+  const Case cases[] = {
+      {0.4, 2, 2, 0.4},
+      {5, 2, 2, 1},
+      {1e308, 2, 2, 1},
+      {0.6, 3, 0, 0.6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "factor " << c.factor << ", slow seconds " << c.slowSeconds);
+    sim::ActorDamagedEvent e{.actorId = kOwnId,
+                             .hp = hero->hp,
+                             .maxHp = hero->maxHp,
+                             .sourceEntityId = 4101,
+                             .element = "ice",
+                             .mana = hero->mana,
+                             .maxMana = hero->maxMana};
+    e.statusKind = "shard_ice_slow";
+    e.statusSeconds = c.statusSeconds;
+    e.slowSeconds = c.slowSeconds;
+    e.slowFactor = c.factor;
+    s.sync->applyEvents({e});
+    s.frames(6);
+    ASSERT_GT(hero->shardIceSlowSeconds, 0) << "the slow holds";
+    const double pace = s.copy->world().stepPxPerSec(*hero);
+    EXPECT_NEAR(pace, natural * c.pace, 1e-9);
+    s.frames(60 * 4);
+    EXPECT_DOUBLE_EQ(s.copy->world().stepPxPerSec(*hero), natural) << "and ends with its time";
+  }
+  // A factor below nothing or not a finite number is no slow the hero takes.
+  for (const double factor :
+       {-3.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+    sim::ActorDamagedEvent e{.actorId = kOwnId, .hp = hero->hp, .maxHp = hero->maxHp, .sourceEntityId = 4101};
+    e.statusKind = "shard_ice_slow";
+    e.statusSeconds = 2;
+    e.slowSeconds = 2;
+    e.slowFactor = factor;
+    s.sync->applyEvents({e});
+    s.frames(6);
+    EXPECT_DOUBLE_EQ(s.copy->world().stepPxPerSec(*hero), natural) << factor;
+  }
+}
+
 // The server's word on a player's life is held to 0 .. maximum (a maximum of
 // at least 1) in the copy, so no bar or corpse test sees a player below
 // nothing or above full, whatever numbers came.

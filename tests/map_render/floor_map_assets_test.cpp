@@ -11,6 +11,7 @@
 #include "components/game/map/game_map.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/world/world_root.h"
+#include "imports/catalog_bootstrap.h"
 #include "imports/coop_world_content.h"
 #include "imports/dungeon_floors.h"
 #include "imports/headless_floors.h"
@@ -209,6 +210,57 @@ TEST(FloorMapAssetsWorld, TheRunningWorldPreloadsEveryFloorsMapAndNavigationBehi
     EXPECT_NE(FloorMapAssets::find(floor.map), nullptr) << floor.map;
     EXPECT_NE(root->floorNav().pathfinder(floor.id), nullptr) << floor.id;
   }
+}
+
+// The shipped pack with one file of it replaced.
+class PackWithOneFileChanged final : public sim::AssetBundle {
+ public:
+  PackWithOneFileChanged(std::string path, std::string text) : _path(std::move(path)), _text(std::move(text)) {}
+
+ protected:
+  std::string load(const std::string& path) override { return path == _path ? _text : _pack.readText(path); }
+
+ private:
+  std::string _path, _text;
+  sim::FolderAssetBundle _pack{"."};
+};
+
+// A catalog file that does not read leaves its catalog empty without a word;
+// the world built over it would lack what the file holds. No world is
+// built: the player is told which file and which record are at fault.
+TEST(FloorMapAssetsWorld, APackWhoseCatalogDoesNotLoadBuildsNoWorldAndSaysWhatIsBroken) {
+  struct Case {
+    const char* path;
+    const char* text;
+    const char* named;
+  };
+  const Case cases[] = {
+      {"assets/import/items.json", R"({"items": [{"id": 1}]})", "items: assets/import/items.json: item 1"},
+      {"assets/import/shops.json", "{not json", "shops: assets/import/shops.json"},
+      {"assets/import/quests.json", "[", "quests: "},
+  };
+  const auto restore = [] {
+    sim::setApplicationAssetBundle(std::make_shared<sim::FolderAssetBundle>("."));
+    sim::CatalogBootstrap::reset();
+    sim::QuestImport::reset();
+  };
+  for (const Case& c : cases) {
+    sim::setApplicationAssetBundle(std::make_shared<PackWithOneFileChanged>(c.path, c.text));
+    sim::CatalogBootstrap::reset();
+    sim::QuestImport::reset();
+    try {
+      const SoloWorld world(dataFolder());
+      ADD_FAILURE() << c.path << ": a world was built over a broken pack";
+    } catch (const std::runtime_error& e) {
+      const std::string what = e.what();
+      EXPECT_TRUE(what.starts_with("The game's content did not load: ")) << what;
+      EXPECT_NE(what.find(c.named), std::string::npos) << what;
+    }
+    restore();
+  }
+  // The whole pack builds its world again.
+  EXPECT_NO_THROW(SoloWorld{dataFolder()});
+  EXPECT_EQ(sim::contentLoadFailures(), "");
 }
 
 }  // namespace

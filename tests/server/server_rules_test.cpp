@@ -132,28 +132,33 @@ TEST(ContentFilter, NamesAreCheckedAlsoWithTheirWordsJoined) {
   EXPECT_EQ(ContentFilter({"  ", ""}).terms().size(), 0u);
 }
 
-// Names are judged by their words: a blocked word, its inflections and its
-// letters spread over words are refused, while the towns and family names
-// that merely hold a blocked word's letters inside a longer word pass.
+// Names are judged by their words: a blocked word, a word that begins with
+// one and its letters spread over words are refused, while the towns and
+// family names that merely hold a blocked word's letters inside a longer
+// word pass.
 TEST(ContentFilter, NamesAreRefusedByWholeWordsNotByLettersInsideLongerWords) {
   const ContentFilter filter;
   struct Case {
     const char* name;
     bool allowed;
   };
+  // A name as the creation screen keeps it is title-cased: a blocked word
+  // at the start of a word has no turn of case to part it from the rest.
   const Case cases[] = {
-      {"Shit", false},          {"big shit", false}, {"SHIT", false},    {"ShitLord", false},     {"xXShitXx", false},
-      {"Shitty Knight", false}, {"Whores", false},   {"Whored", false},  {"Retarded One", false}, {"Fuckers", false},
-      {"s h i t", false},       {"F-U-C-K", false},  {"cu_nt", false},   {"Kill2Fuck", false},    {"Scunthorpe", true},
-      {"Matsushita", true},     {"Yoshitaka", true}, {"Snigger", true},  {"Retardant", true},     {"Mishit", true},
-      {"Shitake Farmer", true}, {"Whoreson", true},  {"Bramwell", true},
+      {"Shit", false},         {"big shit", false},      {"SHIT", false},          {"ShitLord", false},
+      {"xXShitXx", false},     {"Shitty Knight", false}, {"Whores", false},        {"Whored", false},
+      {"Retarded One", false}, {"Fuckers", false},       {"s h i t", false},       {"F-U-C-K", false},
+      {"cu_nt", false},        {"Kill2Fuck", false},     {"Scunthorpe", true},     {"Matsushita", true},
+      {"Yoshitaka", true},     {"Snigger", true},        {"Mishit", true},         {"Bramwell", true},
+      {"Shi Tao", true},       {"Shitlord", false},      {"Fuckface", false},      {"Sir Cuntbag", false},
+      {"Whoreson", false},     {"Retardant", false},     {"Sir Cunthorpe", false}, {"Shitake Farmer", false},
   };
   for (const Case& c : cases) EXPECT_EQ(filter.nameAllowed(c.name), c.allowed) << c.name;
   // An operator's term of two words is matched by its letters.
   const ContentFilter phrase({"Bad Word"});
   EXPECT_FALSE(phrase.nameAllowed("BadWord"));
   EXPECT_FALSE(phrase.nameAllowed("bad word"));
-  EXPECT_TRUE(phrase.nameAllowed("Badwordsmith"));
+  EXPECT_FALSE(phrase.nameAllowed("Badwordsmith"));
   EXPECT_TRUE(ContentFilter({"  "}).nameAllowed("anything"));
 }
 
@@ -169,7 +174,7 @@ TEST(ContentFilter, NamesEndingInABlockedWordBehindAnotherWordAreRefused) {
   const Case cases[] = {
       {"Motherfucker", false}, {"Bullshit", false},         {"Sir Dumbshit", false}, {"Batshits", false},
       {"Horsewhore", false},   {"xx_Motherfuckers", false}, {"Snigger", true},       {"Mishit", true},
-      {"Scunthorpe", true},    {"Matsushita", true},        {"Bramwell", true},      {"Whoreson", true},
+      {"Scunthorpe", true},    {"Matsushita", true},        {"Bramwell", true},      {"Whoreson", false},
   };
   for (const Case& c : cases) EXPECT_EQ(filter.nameAllowed(c.name), c.allowed) << c.name;
 }
@@ -360,6 +365,11 @@ TEST(WorldServices, CooldownTextAndLoginPose) {
   const Timestamp start = timestampFromMillis(1'000'000);
   EXPECT_EQ(AccountPlayCooldown::remainingSeconds(start, start + std::chrono::seconds(200)), 1000);
   EXPECT_EQ(AccountPlayCooldown::remainingSeconds(std::nullopt, start), 0);
+  // What the board counts down from: part seconds kept, nothing left once the
+  // cooldown has run, however long ago it started.
+  EXPECT_DOUBLE_EQ(AccountPlayCooldown::remainingSeconds(start, start + std::chrono::milliseconds(1500)), 1198.5);
+  EXPECT_EQ(AccountPlayCooldown::remainingSeconds(start, start + std::chrono::seconds(1200)), 0);
+  EXPECT_EQ(AccountPlayCooldown::remainingSeconds(start, start + std::chrono::hours(48)), 0);
 
   EXPECT_EQ(resolveLoginWorldPose(false, -1200, 5, 5), (LoginWorldPose{101, 101, 107}));
   EXPECT_EQ(resolveLoginWorldPose(true, -1200, 5, 5), (LoginWorldPose{-1200, 5, 5}));

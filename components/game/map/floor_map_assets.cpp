@@ -168,7 +168,15 @@ sim::CoopWorldContent FloorMapAssets::loadWorldContent(const std::string& dataFo
   auto bundle = std::make_shared<sim::FolderAssetBundle>(dataFolder);
   useAssets(bundle, dataFolder);
   const sim::FloorMapLoader parse = [](const std::string& path) { return load(path); };
-  return sim::loadCoopWorldContent(bundle.get(), &parse);
+  sim::CoopWorldContent content = sim::loadCoopWorldContent(bundle.get(), &parse);
+  // The lenient catalogs load a broken file as nothing: a world built over
+  // them would miss its items, spells, shops or quests, and a save played in
+  // it would lose what the world cannot read. As the server does, no world
+  // is built; the player is told which file and record are at fault.
+  if (const std::string failed = sim::contentLoadFailures(); !failed.empty()) {
+    throw std::runtime_error("The game's content did not load: " + failed);
+  }
+  return content;
 }
 
 std::size_t FloorMapAssets::parses() {

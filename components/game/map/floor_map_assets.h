@@ -64,7 +64,8 @@ class FloorMapAssets {
   [[nodiscard]] static std::size_t parses();
 
   // The world content of a data folder with its floor maps taken through
-  // this cache (reading the folder's assets from then on).
+  // this cache (reading the folder's assets from then on). Throws, naming
+  // what is broken, when a catalog of the pack did not load.
   [[nodiscard]] static sim::CoopWorldContent loadWorldContent(const std::string& dataFolder);
 
   [[nodiscard]] static bool isProcedural(std::string_view name) { return name.starts_with(kProceduralPrefix); }

@@ -381,7 +381,10 @@ void NetWorldSync::holdCrowdControl(sim::HeadlessActor& a, const sim::ActorDamag
   if (kind == "snare") a.snareSeconds = std::max(a.snareSeconds, held);
   if (kind == "bleeding") a.bleedingSeconds = std::max(a.bleedingSeconds, held);
   if (kind == "burning") a.burningSeconds = std::max(a.burningSeconds, held);
-  const double slow = seconds(kind == "slow" && !(e.slowSeconds > 0) ? e.statusSeconds : e.slowSeconds);
+  // A slow or an ice shard's slow that gives no slow seconds of its own lasts
+  // its status seconds, as the hero's figure shows it.
+  const bool timedByStatus = (kind == "slow" || kind == "shard_ice_slow") && !(e.slowSeconds >= kMinStatusSeconds);
+  const double slow = seconds(timedByStatus ? e.statusSeconds : e.slowSeconds);
   if (slow > 0 && e.slowFactor > 0 && std::isfinite(e.slowFactor)) {
     const double factor = std::clamp(e.slowFactor, 0.0, 1.0);
     if (kind == "shard_ice_slow") {

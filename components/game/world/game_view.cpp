@@ -852,6 +852,8 @@ void GameView::fail(const QString& what) {
   _boot->show();
   placeBootPieces();
   _leaveButton->setText(L10n::render(QStringLiteral("Back to the title")));
+  // The button was sized for "Leave"; no layout runs after a failure to grow it.
+  _leaveButton->adjustSize();
   // The way back stands on the failed boot's own layer, over its words.
   _layers->add(GameLayer::boot, _leaveButton);
   _layers->restack();

@@ -223,14 +223,17 @@ void GameWorldRoot::wireScreens() {
                                          .landId = master->landId});
     }
   });
-  // A story dungeon opened for the hero starts its giver's cooldown on the board.
+  // A story dungeon opened, by the hero or by someone it plays with: when the
+  // world holds a start of the hero's with that dungeon's giver, the board
+  // counts that giver's cooldown down from it.
   _bridge->on<sim::InstanceOpenedEvent>([this](const sim::InstanceOpenedEvent& opened) {
-    if (opened.actorId && !_bridge->isLocalActor(*opened.actorId)) return;
     const sim::HeadlessActor* hero = _solo->hero();
     if (hero == nullptr || !sim::InstanceEntranceAuthority::isStoryDungeon(opened.classId)) return;
     const std::string giver(sim::StoryDungeons::giverFor(opened.classId));
-    _questBoard->manager().setCooldownRemaining(giver, sim::StoryDungeons::remainingSecondsForGiver(
-                                                 giver, _solo->world().clock().now(), hero->activityStartedAtByGiver));
+    const sim::Timestamp* started = hero->activityStartedAtByGiver.get(giver);
+    if (started == nullptr) return;
+    _questBoard->manager().setCooldownRemaining(
+        giver, sim::AccountPlayCooldown::remainingSeconds(*started, _solo->world().clock().now()));
   });
   // An administrator's clear: the board forgets every giver's deadline too,
   // or it would keep its cards shut on cooldowns the world no longer holds.
