@@ -194,6 +194,78 @@ TEST_F(NpcPlay, TheFloorsOwnNpcsStandWhereTheWorldStandsThem) {
   EXPECT_TRUE(after.contains("auctioneer"));
 }
 
+// The world walks Ulf a tile: his figure glides after the step at the pace
+// the world tells, and his claim in the bridge's occupancy goes with it.
+TEST_F(NpcPlay, AnNpcsFigureAndClaimFollowItsStep) {
+  const sim::HeadlessNpcSnapshot* ulf = solo->world().npcs.get("ulf");
+  ASSERT_NE(ulf, nullptr);
+  const Creature* figure = nullptr;
+  for (const auto& c : root->population().creatures().creatures()) {
+    if (c->kind() == CreatureKind::npc && c->npcId() == "ulf") figure = c.get();
+  }
+  ASSERT_NE(figure, nullptr);
+  const std::int64_t steps = ulf->motionSequence;
+  std::int64_t fromX = ulf->tileX, fromY = ulf->tileY;
+  for (int i = 0; i < 60 * 12 && ulf->motionSequence == steps; ++i) {
+    fromX = ulf->tileX;
+    fromY = ulf->tileY;
+    frames(1);
+  }
+  ASSERT_GT(ulf->motionSequence, steps) << "Ulf steps within 12 seconds";
+  const auto& collision = root->bridge().collisionIndex();
+  EXPECT_TRUE(collision.isTileBlocked(100, ulf->tileX, ulf->tileY));
+  EXPECT_FALSE(collision.isTileBlocked(100, fromX, fromY)) << "the old tile is let go";
+  EXPECT_TRUE(figure->moving()) << "the figure glides rather than jumps";
+  frames(60);
+  EXPECT_FALSE(figure->moving());
+  EXPECT_EQ(figure->tileX(), ulf->tileX);
+  EXPECT_EQ(figure->tileY(), ulf->tileY);
+  EXPECT_DOUBLE_EQ(figure->position().x, static_cast<double>(ulf->tileX) * 16.0);
+  EXPECT_DOUBLE_EQ(figure->position().y, static_cast<double>(ulf->tileY) * 16.0);
+}
+
+// A press on Ulf from afar walks the hero to him and talks on arrival; when
+// he stood somewhere else by then, the walk follows him to his new tile.
+TEST_F(NpcPlay, APressOnAFarNpcWalksThereAndTalksFollowingItsStep) {
+  sim::HeadlessDungeonState& world = solo->world();
+  for (const bool stepsAway : {false, true}) {
+    SCOPED_TRACE(stepsAway ? "Ulf steps away mid-approach" : "Ulf stays");
+    root->npcs().closePanels();
+    root->placeHero(100, 112, 84);
+    frames(2);
+    const sim::HeadlessNpcSnapshot* ulf = world.npcs.get("ulf");
+    ASSERT_NE(ulf, nullptr);
+    ASSERT_FALSE(sim::npcWithinTalkRange(ulf->tileX, ulf->tileY, hero().tileX(), hero().tileY()));
+    const Creature* figure = nullptr;
+    for (const auto& c : root->population().creatures().creatures()) {
+      if (c->kind() == CreatureKind::npc && c->npcId() == "ulf") figure = c.get();
+    }
+    ASSERT_NE(figure, nullptr);
+    root->tapWorld(figure->position() + engine::Vector2(8, 8));
+    EXPECT_EQ(root->population().hero().pendingNpcTalk(), "ulf");
+    EXPECT_FALSE(root->npcs().panelOpen()) << "not from 9 tiles off";
+    if (stepsAway) {
+      // Off to a tile beyond talk range of the one the hero walks to.
+      std::optional<std::pair<std::int64_t, std::int64_t>> far;
+      for (std::int64_t x = 100; x <= 124 && !far; ++x) {
+        for (std::int64_t y = 70; y <= 82 && !far; ++y) {
+          if (std::max(std::abs(x - 112), std::abs(y - 76)) >= 5 && world.canNpcWalkTile(100, x, y, "ulf")) {
+            far = std::pair{x, y};
+          }
+        }
+      }
+      ASSERT_TRUE(far);
+      ASSERT_TRUE(world.tryMoveNpcToTile("ulf", far->first, far->second));
+      world.npcs.get("ulf")->idleSeconds = 1000;
+    }
+    for (int i = 0; i < 60 * 30 && !root->npcs().dialogue().isOpen(); ++i) frames(1);
+    EXPECT_TRUE(root->npcs().dialogue().isOpen());
+    ulf = world.npcs.get("ulf");
+    EXPECT_TRUE(sim::npcWithinTalkRange(ulf->tileX, ulf->tileY, hero().tileX(), hero().tileY()));
+    EXPECT_TRUE(root->population().hero().pendingNpcTalk().empty());
+  }
+}
+
 // E beside a sign reads it, before the mana potion E also drinks; away from
 // every sign and NPC it drinks the potion.
 TEST_F(NpcPlay, EReadsTheSignBesideTheHeroBeforeItDrinksAManaPotion) {
