@@ -171,8 +171,6 @@ class Character {
   // walk ends, following the NPC to its new tile when it stepped off on the
   // way. False when no NPC stands under the point.
   bool tapNpc(engine::Vector2 worldPoint);
-  // The NPC a tap walks the hero to; empty when none.
-  [[nodiscard]] const std::string& pendingNpcTalk() const { return _pendingNpc; }
   void setInteractionPanels(InteractionPanels panels) { _panels = std::move(panels); }
   // The panels installed so far, so that one installer keeps another's.
   [[nodiscard]] const InteractionPanels& interactionPanels() const { return _panels; }
@@ -431,6 +429,8 @@ class Character {
   [[nodiscard]] bool followsWorld() const;
 
   // Tests look inside through these.
+  // The NPC a tap walks the hero to, to talk on arrival; empty when none.
+  [[nodiscard]] const std::string& pendingNpcTalk() const { return _pendingNpc; }
   // Whether the hero is still on its way to the target it was given. Once
   // there, a target stepping out of reach is followed only with the
   // player's auto-follow on.

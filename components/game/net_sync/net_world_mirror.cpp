@@ -104,10 +104,6 @@ void NetWorldSync::mirrorNpc(sim::HeadlessDungeonState& w, const sim::NpcSnapsho
                                                               .spriteId = e.spriteId,
                                                               .name = e.name});
     npc = w.npcs.get(e.npcId);
-  } else if (e.motionSequence < npc->motionSequence) {
-    // A standing view sent before a step it crossed on the way is older than
-    // what the copy holds.
-    return;
   }
   npc->floorId = e.floorId;
   npc->tileX = e.tileX;
