@@ -168,21 +168,22 @@ std::pair<std::int64_t, std::int64_t> npcTile(const sim::HeadlessDungeonState& w
 
 bool Character::tapNpc(engine::Vector2 worldPoint) {
   if (dead() || inFlight() || !std::isfinite(worldPoint.x) || !std::isfinite(worldPoint.y)) return false;
+  const auto tx = static_cast<std::int64_t>(std::floor(worldPoint.x / kTilePixels));
+  const auto ty = static_cast<std::int64_t>(std::floor(worldPoint.y / kTilePixels));
   Creature* picked = nullptr;
-  double best = std::numeric_limits<double>::infinity();
-  for (Creature* c : creaturesNearestTo(worldPoint, 2 * kTilePixels)) {
+  for (const auto& c : _manager.creatures()) {
     if (c->kind() != CreatureKind::npc || !c->alive()) continue;
-    // The figure stands up out of its tile: its head is a press on it too.
-    const engine::Vector2 p = c->position();
-    if (worldPoint.x < p.x || worldPoint.x > p.x + kTilePixels || worldPoint.y < p.y - kTilePixels ||
-        worldPoint.y > p.y + kTilePixels) {
-      continue;
-    }
-    const double d = creatureCentre(*c).distanceTo(worldPoint);
-    if (d < best) {
-      best = d;
-      picked = c;
-    }
+    // The figure stands up out of its tile: its head, on the tile above, is
+    // a press on it too; so is the tile it glides from or to.
+    const auto [wx, wy] = npcTile(_root.solo().world(), *c);
+    const auto under = [&](std::int64_t x, std::int64_t y) { return tx == x && (ty == y || ty == y - 1); };
+    const engine::Vector2 body = creatureCentre(*c);
+    const bool onTile = under(wx, wy) || under(c->tileX(), c->tileY()) ||
+                        under(static_cast<std::int64_t>(std::floor(body.x / kTilePixels)),
+                              static_cast<std::int64_t>(std::floor(body.y / kTilePixels)));
+    if (!onTile) continue;
+    // Its own tile before a head over it.
+    if (picked == nullptr || ty == wy) picked = c.get();
   }
   if (picked == nullptr) return false;
   _pending.reset();
