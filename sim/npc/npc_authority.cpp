@@ -134,7 +134,7 @@ std::vector<SimEvent> NpcAuthority::tick(HeadlessDungeonState& world, double sec
     const std::int64_t fromY = npc->tileY;
     const std::optional<TileXY> step = MonsterAiPlanner::pickRoamStep(canStep, TileXY{npc->homeX, npc->homeY},
                                                                      npc->roamRadius, TileXY{fromX, fromY},
-                                                                     world.random());
+                                                                     world.npcWalkRandom());
     const bool moved = step && world.tryMoveNpcToTile(id, step->x, step->y);
     // The move may have rebuilt the record's place in the map: read it again.
     npc = world.npcs.get(id);
