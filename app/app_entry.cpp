@@ -2,6 +2,9 @@
 #include "app/app_entry.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -120,6 +123,11 @@ extern "C" __attribute__((visibility("default"))) int quillmoor_app_run(const ch
   const std::string data = dataFolder != nullptr ? dataFolder : "data";
   quill::client::theme::registerBundledFonts(QString::fromStdString(data));
   quill::client::theme::applyTheme(app);
+  // The program file carries the same picture as its icon group 101 on Windows;
+  // the windows take it from here on every platform.
+  if (const QImage icon(QString::fromStdString(data + "/assets/images/ui/app_icon.png")); !icon.isNull()) {
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+  }
 
   quill::client::ClientShell shell({.dataFolder = data});
   shell.start();

@@ -187,6 +187,11 @@ void ClientShell::start() {
   QTimer::singleShot(0, [] {
     try {
       sim::CatalogBootstrap::ensureLoaded();
+      // The lenient catalogs fail without a word: say which and why.
+      if (!sim::CatalogBootstrap::isLoaded()) {
+        qWarning().noquote() << "Content catalogs failed to load:"
+                             << QString::fromStdString(sim::contentLoadFailures({.quests = false}));
+      }
     } catch (const std::exception& error) {
       qWarning().noquote() << "Content catalogs failed to load:" << error.what();
     }

@@ -91,6 +91,8 @@ std::shared_ptr<NetWorldSync> netWorldSyncOver(SimSession& link, std::function<b
   if (!pvpEnabled) pvpEnabled = [] { return false; };
   auto sync = std::make_shared<NetWorldSync>(RemoteSimLink{
       .connected = [&link] { return link.isConnected(); },
+      .frozen = [&link] { return link.frozen; },
+      .onlineMode = [&link] { return link.sessionActive; },
       .actorId = [&link] { return link.actorId.value_or(std::string()); },
       .sendIntent = [&link](const sim::SimIntent& intent) { link.sendIntent(intent); },
       .requestFloorInterest = [&link](std::int64_t floorId,

@@ -53,7 +53,9 @@ void orDefault(void (*reader)(const std::string&), Fn fallback, const std::strin
 
 void CatalogBootstrap::ensureLoaded() {
   BootState& s = boot();
-  if (isLoaded() || s.pending) return;
+  // The unique abilities ride along after the five catalogs without being one
+  // of them; a file of theirs that failed is read again by the next boot.
+  if ((isLoaded() && UniqueAbilityImport::isLoaded()) || s.pending) return;
   s.pending = true;
   try {
     ItemImport::load();
@@ -72,7 +74,7 @@ void CatalogBootstrap::ensureLoaded() {
 
 bool CatalogBootstrap::isLoaded() {
   return ItemImport::isLoaded() && SpellImport::isLoaded() && HeldWeaponHoldImport::isLoaded() &&
-         ShopImport::isLoaded() && DungeonClassImport::isLoaded() && UniqueAbilityImport::isLoaded();
+         ShopImport::isLoaded() && DungeonClassImport::isLoaded();
 }
 
 void CatalogBootstrap::setSpellTableRebuild(void (*rebuild)()) noexcept {
@@ -164,6 +166,30 @@ void QuestImport::reset() {
   quests().load.reset();
   quests().lastStepError.clear();
   QuestContent::clear();
+}
+
+std::string contentLoadFailures(ContentLoadScope scope) {
+  struct Importer {
+    const char* name;
+    bool (*loaded)();
+    const std::string& (*error)();
+  };
+  static constexpr Importer kImporters[] = {
+      {"items", &ItemImport::isLoaded, &ItemImport::lastError},
+      {"spells", &SpellImport::isLoaded, &SpellImport::lastError},
+      {"held weapon holds", &HeldWeaponHoldImport::isLoaded, &HeldWeaponHoldImport::lastError},
+      {"shops", &ShopImport::isLoaded, &ShopImport::lastError},
+      {"dungeon classes", &DungeonClassImport::isLoaded, &DungeonClassImport::lastError},
+      {"unique abilities", &UniqueAbilityImport::isLoaded, &UniqueAbilityImport::lastError},
+      {"quests", &QuestImport::isLoaded, &QuestImport::lastError},
+  };
+  std::string out;
+  for (const Importer& i : kImporters) {
+    if (i.loaded() || (!scope.quests && i.loaded == &QuestImport::isLoaded)) continue;
+    if (!out.empty()) out += "; ";
+    out.append(i.name).append(": ").append(i.error().empty() ? "not loaded" : i.error());
+  }
+  return out;
 }
 
 CoopWorldContent loadCoopWorldContent(AssetBundle* bundle, const FloorMapLoader* parseMap) {

@@ -17,7 +17,9 @@ class CatalogBootstrap {
   // Runs, each step finished before the next: items, spells, the spell table
   // rebuild, held weapon holds, shops, dungeon classes. Lenient steps (items,
   // spells, shops) never stop the sequence; a strict step (holds, classes)
-  // throws and the steps after it do not run. Returns at once when loaded.
+  // throws and the steps after it do not run. The pack's unique abilities are
+  // read last (strict when the file is there, none when it is not). Returns at
+  // once when loaded.
   static void ensureLoaded();
   // All five importers have loaded.
   [[nodiscard]] static bool isLoaded();
@@ -62,6 +64,17 @@ class QuestImport {
   [[nodiscard]] static const std::string& lastStepError();
   static void reset();
 };
+
+// The content a world needs that did not load, each importer with its last
+// error, "; " between them ("items: assets/import/items.json: item 2: ..."): the boot
+// catalogs, the unique abilities and (unless left out: they load with the
+// first world) the quests. The lenient importers say nothing of a failure
+// themselves, so whoever builds a world from the pack asks here before
+// serving it. Empty when everything loaded.
+struct ContentLoadScope {
+  bool quests = true;
+};
+[[nodiscard]] std::string contentLoadFailures(ContentLoadScope scope = {});
 
 // Everything a locally hosted co-op world needs: the boot catalogs, quests,
 // creatures and floors, then the text of every world file the floor list

@@ -209,15 +209,17 @@ std::string textOf(const Json& value) {
 
 }  // namespace
 
+// A null counts as absent in both: item files leave keys empty so, and an
+// empty key must take its default rather than fail the whole item load.
 std::optional<std::int64_t> lenientInt(const Json& object, std::string_view key) {
-  const Json* v = member(object, key);
+  const Json* v = present(object, key);
   if (v == nullptr) return std::nullopt;
   if (v->is_number()) return truncatedInt(*v);
   return parseIntText(textOf(*v));
 }
 
 std::optional<double> lenientDouble(const Json& object, std::string_view key) {
-  const Json* v = member(object, key);
+  const Json* v = present(object, key);
   if (v == nullptr) return std::nullopt;
   if (v->is_number()) return v->get<double>();
   const auto parsed = parseDoubleText(textOf(*v));

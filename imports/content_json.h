@@ -69,7 +69,7 @@ class ContentError : public std::runtime_error {
 // The lenient readers of item files. Integer: a number is truncated, any other
 // value is read as the text of an integer, and text that is no integer counts
 // as absent. Double: a number is taken, any other value is read as the text of
-// a number, and text that is no number throws.
+// a number, and text that is no number throws. Null is absent in both.
 [[nodiscard]] std::optional<std::int64_t> lenientInt(const Json& object, std::string_view key);
 [[nodiscard]] std::optional<double> lenientDouble(const Json& object, std::string_view key);
 

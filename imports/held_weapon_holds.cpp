@@ -68,6 +68,9 @@ void HeldWeaponHoldImport::load() {
 bool HeldWeaponHoldImport::isLoaded() {
   return heldWeaponState().load.loaded();
 }
+const std::string& HeldWeaponHoldImport::lastError() {
+  return heldWeaponState().load.lastError();
+}
 const std::map<WeaponFamily, HeldWeaponClassPose>& HeldWeaponHoldImport::holds() {
   return heldWeaponState().holds;
 }

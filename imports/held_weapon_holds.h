@@ -55,6 +55,7 @@ class HeldWeaponHoldImport {
   // Strict memoised load: a missing file or bad JSON throws to every caller.
   static void load();
   [[nodiscard]] static bool isLoaded();
+  [[nodiscard]] static const std::string& lastError();
   [[nodiscard]] static const std::map<WeaponFamily, HeldWeaponClassPose>& holds();
   [[nodiscard]] static HeldWeaponClassPose forFamily(std::optional<WeaponFamily> family);
   static void reset();

@@ -86,15 +86,25 @@ void QuestContent::loadNpcPlacementsFromJsonString(const std::string& text) {
   const Json doc = parseContentJson(text, "assets/import/npc_placements.json");
   const Json* npcs = readObject(doc, "npcs");
   if (npcs == nullptr) return;
+  // A tile is a whole number written as one (3.0 and "3" are not): a
+  // placement with any other value drops that NPC's override alone, and the
+  // NPCs after it in the file keep theirs.
+  const auto tile = [](const Json& placement, const char* key) -> std::optional<std::int64_t> {
+    const auto it = placement.find(key);
+    if (it == placement.end() || !it->is_number_integer()) return std::nullopt;
+    return truncatedInt(*it);
+  };
   for (const auto& [npcId, placement] : npcs->items()) {
-    try {
-      if (!placement.is_object()) throw ContentError("a placement must be an object");
-      s.placements.insert_or_assign(
-          npcId, NpcPlacement{requireNumberAsInt(placement, "x"), requireNumberAsInt(placement, "y"),
-                              readNumberAsInt(placement, "approachX"), readNumberAsInt(placement, "approachY")});
-    } catch (...) {
-      rethrowInRecord("assets/import/npc_placements.json", "npc \"" + npcId + "\"");
-    }
+    if (!placement.is_object()) continue;
+    const std::optional<std::int64_t> x = tile(placement, "x");
+    const std::optional<std::int64_t> y = tile(placement, "y");
+    if (!x || !y) continue;
+    const std::optional<std::int64_t> approachX = tile(placement, "approachX");
+    const std::optional<std::int64_t> approachY = tile(placement, "approachY");
+    // An approach given as anything but a whole number is as wrong as a
+    // spawn tile given so; one left out is for the reader to judge.
+    if ((placement.contains("approachX") && !approachX) || (placement.contains("approachY") && !approachY)) continue;
+    s.placements.insert_or_assign(npcId, NpcPlacement{*x, *y, approachX, approachY});
   }
 }
 

@@ -26,7 +26,17 @@ UniqueState& uniqueState() {
 
 void UniqueAbilityImport::load() {
   uniqueState().load.run([] {
-    auto doc = std::make_shared<Json>(parseContentJson(applicationAssetBundle().readText(path), path));
+    // A pack without the file grants no unique abilities; one with a broken
+    // file fails below, naming the row.
+    std::string text;
+    try {
+      text = applicationAssetBundle().readText(path);
+    } catch (const AssetNotFoundError&) {
+      uniqueState().document.reset();
+      ++uniqueState().revision;
+      return true;
+    }
+    auto doc = std::make_shared<Json>(parseContentJson(text, path));
     if (!doc->is_object()) throw ContentError(std::string(path) + ": the top level must be an object");
     const Json* list = nullptr;
     try {
@@ -64,6 +74,9 @@ void UniqueAbilityImport::load() {
 
 bool UniqueAbilityImport::isLoaded() {
   return uniqueState().load.loaded();
+}
+const std::string& UniqueAbilityImport::lastError() {
+  return uniqueState().load.lastError();
 }
 
 std::shared_ptr<const Json> UniqueAbilityImport::document() {

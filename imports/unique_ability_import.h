@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
+#include <string>
 
 namespace quill::sim {
 
@@ -13,11 +14,12 @@ class UniqueAbilityImport {
  public:
   static constexpr const char* path = "assets/import/unique_abilities.json";
 
-  // Strict memoised load: a missing file, bad JSON, a row that is no object
+  // Strict memoised load: no file means no abilities; bad JSON, a row that is no object
   // or has no whole "itemClassId", or an id listed twice throws to every
   // caller naming the file and the row.
   static void load();
   [[nodiscard]] static bool isLoaded();
+  [[nodiscard]] static const std::string& lastError();
   // The loaded document, or none.
   [[nodiscard]] static std::shared_ptr<const nlohmann::ordered_json> document();
   // Grows with every successful load and reset, so readers know to rebuild.

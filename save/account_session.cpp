@@ -721,14 +721,16 @@ void AccountSession::deleteAccount(const std::string& password, AccountValueDone
                  return done(std::nullopt,
                              accountClientError(r.status, r.body, r.retryAfter, "Could not delete the account."));
                }
-               std::string at;
+               // The moment is handed on in UTC; a time the service wrote in
+               // another zone, or one that does not read as a time at all,
+               // must not reach the player as it came.
+               std::optional<sim::Timestamp> at;
                if (const auto it = r.body.find("scheduledAt"); it != r.body.end() && it->is_string()) {
-                 at = it->get<std::string>();
-               } else {
-                 at = sim::formatIsoTimestamp(utcNow() + std::chrono::hours(24 * 30));
+                 at = sim::parseIsoTimestamp(it->get<std::string>());
                }
+               if (!at) at = utcNow() + std::chrono::hours(24 * 30);
                clearLocalSession(true);
-               done(at, std::nullopt);
+               done(sim::formatIsoTimestamp(*at), std::nullopt);
              });
 }
 

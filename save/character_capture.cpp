@@ -111,7 +111,7 @@ void ensureAmmoIfBow(sim::HeadlessActor& hero) {
 }  // namespace
 
 bool _isRetiredItem(std::int64_t itemClassId) {
-  return itemClassId == 702 || itemClassId == 703 || itemClassId == 710 || sim::isRetiredItemId(itemClassId);
+  return itemClassId == 702 || itemClassId == 703 || itemClassId == 710 || sim::RetiredItems::isRetired(itemClassId);
 }
 
 CharacterWorldState captureFromCharacter(const sim::HeadlessActor& hero, const CharacterWorldState& previous,
@@ -330,6 +330,8 @@ void applyToCharacter(const CharacterSave& save, sim::HeadlessActor& hero, const
         slotValue(s.equipmentEnhanceLevels, key).value_or(0), slotValue(s.equipmentAttackElements, key),
         slotValue(s.equipmentAppliedShardClassIds, key).value_or(std::vector<std::int64_t>{}),
         slotValue(s.equipmentWearSeconds, key).value_or(-1), slotValue(s.equipmentCrafted, key));
+    // The other half of a two-handed weapon already worn is no second item.
+    if (slot && sim::GearSlots::isTwoHandedMirror(hero.equipment, *slot, item)) continue;
     if (!slot || !wearableThere(hero, *slot, item.itemClassId)) {
       setAside.push_back(std::move(item));
     } else {

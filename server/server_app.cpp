@@ -606,6 +606,12 @@ ServerApp::ServerApp(ServerConfig config) : _impl(std::make_unique<Impl>()) {
   auto bundle = std::make_shared<sim::FolderAssetBundle>(c.contentDir);
   sim::setApplicationAssetBundle(bundle);
   m.content = std::make_unique<sim::CoopWorldContent>(sim::loadCoopWorldContent(bundle.get()));
+  // A broken item, spell, shop or quest file loads as nothing without a word;
+  // a world served from it would lack them and store characters whose items
+  // it cannot read, so the start is refused, naming the file.
+  if (const std::string failed = sim::contentLoadFailures(); !failed.empty()) {
+    throw std::runtime_error("the content in " + c.contentDir + " did not load: " + failed);
+  }
   if (!c.recordPath.empty()) m.recorder = std::make_unique<sim::FileIntentRecorder>(c.recordPath);
 
   const auto address = bindAddressOf(c.bindAddress);

@@ -20,9 +20,9 @@ void installTestHooks(RootView& root) {
   if (std::getenv("QUILL_APP_TEST_CLOSE_AFTER_FIRST_FRAME") != nullptr) {
     root.onFirstFrame = [view = &root] {
       const QRect g = view->geometry();
-      std::printf("quillmoor window title=\"%s\" geometry=%dx%d+%d+%d visible=%d\n",
+      std::printf("quillmoor window title=\"%s\" geometry=%dx%d+%d+%d visible=%d icon=%d\n",
                   view->windowTitle().toUtf8().constData(), g.width(), g.height(), g.x(), g.y(),
-                  view->isVisible() ? 1 : 0);
+                  view->isVisible() ? 1 : 0, view->windowIcon().isNull() ? 0 : 1);
       std::fflush(stdout);
       view->close();
     };

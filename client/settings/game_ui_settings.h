@@ -2,6 +2,7 @@
 // The client's one store of interface and audio preferences. It loads when it
 // is made, writes every stored value back after each change, and tells its
 // listeners through a coalescing notifier (once, after the next frame).
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -31,6 +32,9 @@ struct GameUiSettingsHooks {
 class GameUiSettings {
  public:
   static constexpr int mmoViewZoomMin = 60;
+  static constexpr int kHotkeySpacingStep = 20;
+  static constexpr int kHotkeyClusterBase = 242;
+  static constexpr int kHotkeyArcBase = 100;
 
   // Loads from `preferences` at once; `settingsReady()` is true when that ended.
   GameUiSettings(Preferences& preferences, FrameScheduler scheduler, GameUiSettingsHooks hooks = {});
@@ -113,6 +117,15 @@ class GameUiSettings {
   [[nodiscard]] bool topBarCollapsedNow() const { return _scheme == ControlScheme::mobile && _topBarCollapsed; }
   [[nodiscard]] bool useWalkArrows() const {
     return _scheme == ControlScheme::mobile && _mobileWalkControl == MobileWalkControl::arrows;
+  }
+  // The touch action cluster's side and its arc's radius in logical pixels at
+  // a spacing step and a HUD scale factor (the HUD size over 100): each step
+  // widens both by 20. The action arc is handed both from the settings.
+  [[nodiscard]] static double hotkeyClusterSizeAt(int spacing, double scale) {
+    return (std::clamp(spacing, 0, 4) * kHotkeySpacingStep + kHotkeyClusterBase) * scale;
+  }
+  [[nodiscard]] static double hotkeyArcRadiusAt(int spacing, double scale) {
+    return (std::clamp(spacing, 0, 4) * kHotkeySpacingStep + kHotkeyArcBase) * scale;
   }
   [[nodiscard]] static int viewZoomMinFor(bool online) { return online ? mmoViewZoomMin : 25; }
   [[nodiscard]] int effectiveViewZoomPercent(bool online) const;

@@ -60,6 +60,8 @@ struct SettingsSheet::Rows {
   QPushButton* arrows = nullptr;
   UiText* touchCaption = nullptr;
   QLineEdit* relayHost = nullptr;
+  // The field's placeholder follows the language: the picker above it can change the language while it is shown.
+  std::unique_ptr<L10nScope> relayPlaceholder;
   UiText* relayStatus = nullptr;
   UiButton* signIn = nullptr;
   UiButton* logOut = nullptr;
@@ -225,9 +227,9 @@ void SettingsSheet::build() {
   auto* title = new UiText(QStringLiteral("Settings"), _panel);
   title->setStyleSheet(QStringLiteral("font-size: 24px;"));
   header->addWidget(title, 1);
-  auto* close = new UiIconButton(theme::icon::close, QString(), _panel);
+  // Its tooltip is the button's own source text, so that a language chosen below keeps it.
+  auto* close = new UiIconButton(theme::icon::close, QStringLiteral("Close"), _panel);
   close->setObjectName(QStringLiteral("settings-close"));
-  close->setToolTip(L10n::tr(QStringLiteral("Close")));
   onClick(close, [this] { closeSheet(); });
   header->addWidget(close);
   outer->addLayout(header);
@@ -333,7 +335,8 @@ void SettingsSheet::build() {
   relayRow->setContentsMargins(0, 0, 0, 0);
   r.relayHost = new QLineEdit(relayBox);
   r.relayHost->setObjectName(QStringLiteral("settings-relay-host"));
-  r.relayHost->setPlaceholderText(L10n::tr(QStringLiteral("Automatic")));
+  r.relayPlaceholder = std::make_unique<L10nScope>(
+      [edit = r.relayHost] { edit->setPlaceholderText(L10n::tr(QStringLiteral("Automatic"))); });
   r.relayHost->setMaxLength(300);
   relayRow->addWidget(r.relayHost, 1);
   auto* relaySave = new UiButton(QStringLiteral("Save"), relayBox);

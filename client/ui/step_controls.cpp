@@ -91,8 +91,9 @@ void StepperRow::refresh() {
   _dots->setSpec(m.dots);
   _decrease->setEnabled(m.canDecrease);
   _increase->setEnabled(m.canIncrease);
-  _decrease->setToolTip(L10n::tr(QString::fromStdString(m.decreaseTooltip)));
-  _increase->setToolTip(L10n::tr(QString::fromStdString(m.increaseTooltip)));
+  // As sources, so that the buttons translate them again when the language changes.
+  _decrease->setTooltipSource(QString::fromStdString(m.decreaseTooltip));
+  _increase->setTooltipSource(QString::fromStdString(m.increaseTooltip));
 }
 
 StepperRow* makeViewZoomControl(GameUiSettings& settings, bool online, QWidget* parent) {
@@ -238,7 +239,8 @@ AudioVolumeControl* makeSfxVolumeControl(GameUiSettings& settings, QWidget* pare
 SoundMuteButton::SoundMuteButton(GameUiSettings& settings, QWidget* parent)
     : UiIconButton(theme::icon::volumeUp, QString(), parent),
       _settings(settings),
-      _subscription(settings.notifier(), [this] { refresh(); }) {
+      _subscription(settings.notifier(), [this] { refresh(); }),
+      _language([this] { refresh(); }) {
   setObjectName(QStringLiteral("sound-mute-button"));
   connect(this, &QToolButton::clicked, this,
           [this] { GameSfx::withClick([this] { _settings.toggleAudioMuted(); })(); });

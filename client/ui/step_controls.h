@@ -88,6 +88,8 @@ class SoundMuteButton : public UiIconButton {
  private:
   GameUiSettings& _settings;
   Subscription _subscription;
+  // After the button's own scope, which sets the tooltip as the spoken label: the label is "Sound on" or "Sound off".
+  L10nScope _language;
 };
 
 }  // namespace quill::client

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
+#include <optional>
 #include <sstream>
 #include <typeinfo>
 #include <vector>
 
+#include "engine/camera/camera_component.h"
 #include "engine/rendering/canvas.h"
 
 namespace quill::engine {
@@ -28,6 +31,74 @@ Vector2 PositionComponent::positionOfAnchor(const Anchor& a) {
   if (a == _anchor) return position();
   const Vector2 s = size();
   return positionOf({a.x * s.x, a.y * s.y});
+}
+
+Vector2 PositionComponent::absolutePositionOf(Vector2 p) const {
+  Vector2 out = positionOf(p);
+  for (const Component* a = parent(); a != nullptr; a = a->parent()) {
+    if (const auto* pc = dynamic_cast<const PositionComponent*>(a)) out = pc->positionOf(out);
+  }
+  return out;
+}
+
+Vector2 PositionComponent::absolutePositionOfAnchor(const Anchor& a) {
+  const Vector2 s = size();
+  return absolutePositionOf({a.x * s.x, a.y * s.y});
+}
+
+namespace {
+
+// The scale and angle a node hands down to its descendants, when it is one of
+// the two kinds that do.
+struct ScaleAndAngle {
+  Vector2 scale;
+  double angle;
+};
+
+std::optional<ScaleAndAngle> scaleAndAngleOf(const Component& node) {
+  if (const auto* pc = dynamic_cast<const PositionComponent*>(&node)) {
+    return ScaleAndAngle{pc->scale().value(), pc->angle()};
+  }
+  if (const auto* vf = dynamic_cast<const Viewfinder*>(&node)) {
+    return ScaleAndAngle{vf->transform().scale().value(), vf->angle()};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Vector2 PositionComponent::absoluteScale() const {
+  Vector2 out = scale().value();
+  for (const Component* a = parent(); a != nullptr; a = a->parent()) {
+    if (const auto sa = scaleAndAngleOf(*a)) out = out * sa->scale;
+  }
+  return out;
+}
+
+Vector2 PositionComponent::absoluteScaledSize() const {
+  const Vector2 s = absoluteScale();
+  return {static_cast<double>(_size.x()) * std::abs(static_cast<double>(s.x)),
+          static_cast<double>(_size.y()) * std::abs(static_cast<double>(s.y))};
+}
+
+double PositionComponent::absoluteAngle(bool reflect) const {
+  std::vector<const Component*> chain;
+  for (const Component* c = this; c != nullptr; c = c->parent()) chain.push_back(c);
+  double sum = 0;
+  double sx = 1;
+  double sy = 1;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const auto sa = scaleAndAngleOf(**it);
+    if (!sa) continue;
+    if (std::signbit(sa->scale.x)) sum = -sum;
+    if (std::signbit(sa->scale.y) && reflect) sum = 2 * sum - std::numbers::pi;
+    sx *= sa->scale.x;
+    sy *= sa->scale.y;
+    double angle = sa->angle;
+    if ((sx < 0) != (sy < 0)) angle = -angle;
+    sum += angle;
+  }
+  return toNormalizedAngle(sum);
 }
 
 bool PositionComponent::containsLocalPoint(Vector2 p) const {

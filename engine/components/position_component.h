@@ -78,6 +78,20 @@ class PositionComponent : public Component, public PositionProvider {
   [[nodiscard]] Vector2 toLocal(Vector2 p) const { return _transform.globalToLocal(p); }
   [[nodiscard]] Rect toRect();
 
+  // Absolute coordinates apply the transforms of every positioned ancestor and
+  // pass over all other ancestors; for world components they are world points.
+  [[nodiscard]] Vector2 absolutePositionOf(Vector2 p) const;
+  [[nodiscard]] Vector2 absolutePositionOfAnchor(const Anchor& a);
+  [[nodiscard]] Vector2 absoluteCenter() { return absolutePositionOfAnchor(Anchor::center); }
+  // The own scale times the scale of every ancestor that provides one
+  // (positioned components and the camera's viewfinder).
+  [[nodiscard]] Vector2 absoluteScale() const;
+  [[nodiscard]] Vector2 absoluteScaledSize() const;
+  // The sum of the angles from the root down, turned by mirrored scales;
+  // `reflect` also folds in a mirrored y scale.
+  [[nodiscard]] double absoluteAngle(bool reflect = true) const;
+  [[nodiscard]] double absoluteAngleWithoutReflection() const { return absoluteAngle(false); }
+
   [[nodiscard]] bool containsLocalPoint(Vector2 p) const override;
   [[nodiscard]] bool isCoordinateTransform() const override { return true; }
   [[nodiscard]] std::optional<Vector2> parentToLocal(Vector2 p) const override { return toLocal(p); }

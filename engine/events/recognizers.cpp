@@ -5,6 +5,10 @@
 namespace quill::engine {
 
 void MultiTapGestureRecognizer::addPointer(const PointerEventData& down) {
+  // A pointer that goes down again never came up (its release went to a
+  // window or dialog that took the mouse): its old tap is cancelled, not
+  // left for a release that will not come.
+  handlePointerCancel(down.pointer);
   if (down.buttons != allowedButtons) return;
   _pointers[down.pointer] = {down.position, down.timestamp, down.kind, false};
   if (onTapDown) onTapDown(down.pointer, {down.position, down.kind});
@@ -58,6 +62,8 @@ std::optional<double> MultiTapGestureRecognizer::nextDeadline() const {
 }
 
 void ImmediateMultiDragGestureRecognizer::addPointer(const PointerEventData& down) {
+  // As for taps: the drag of a pointer that never came up ends as cancelled.
+  handlePointerCancel(down.pointer);
   if (down.buttons != allowedButtons) return;
   Tracked t;
   t.initial = down.position;

@@ -69,4 +69,12 @@ Affine Affine::operator*(const Affine& o) const {
           m1 * o.m4 + m5 * o.m5, m0 * o.m12 + m4 * o.m13 + m12, m1 * o.m12 + m5 * o.m13 + m13};
 }
 
+double toNormalizedAngle(double angle) {
+  constexpr double pi = 3.14159265358979323846;
+  if (angle >= -pi && angle <= pi) return angle;
+  double r = std::fmod(angle, 2 * pi);
+  if (r < 0) r += 2 * pi;
+  return r > pi ? r - 2 * pi : r;
+}
+
 }  // namespace quill::engine

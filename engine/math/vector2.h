@@ -59,6 +59,10 @@ struct Vector2 {
 
 [[nodiscard]] std::string toString(Vector2 v);
 
+// An angle within -pi to pi (both ends kept as they are); others are folded
+// into that range.
+[[nodiscard]] double toNormalizedAngle(double angle);
+
 // The toolkit's rectangle: left, top, right, bottom in doubles.
 struct Rect {
   double left = 0;

@@ -17,14 +17,16 @@ Affine inverseOf(const Affine& m) {
   return Affine{1 / m.m0, 0, 0, 1 / m.m5, -m.m12 / m.m0, -m.m13 / m.m5};
 }
 
-bool isOpaque(const Image& image) {
+// Whether every pixel of `image` within `area` (all of it when none) is opaque.
+bool isOpaque(const Image& image, const std::optional<QRect>& area = std::nullopt) {
   const auto* qt = dynamic_cast<const QtImage*>(&image);
   if (qt == nullptr || qt->image().format() != QImage::Format_ARGB32_Premultiplied) return false;
   const QImage& pixels = qt->image();
-  for (int y = 0; y < pixels.height(); ++y) {
+  const QRect within = area ? *area & pixels.rect() : pixels.rect();
+  for (int y = within.top(); y <= within.bottom(); ++y) {
     const auto* row = reinterpret_cast<const std::uint32_t*>(pixels.constScanLine(y));
     std::uint32_t alphas = 0xFF000000u;
-    for (int x = 0; x < pixels.width(); ++x) alphas &= row[x];
+    for (int x = within.left(); x <= within.right(); ++x) alphas &= row[x];
     if (alphas != 0xFF000000u) return false;
   }
   return true;
@@ -136,6 +138,19 @@ void DevicePicture::nowShows(std::uint64_t signature) {
   _key->signature = signature;
   // What it holds changed: its clear blocks and whether it covers are seen anew.
   _opaque = _picture != nullptr && isOpaque(*_picture);
+  _shownSinceDrawn = 0;
+  _bands.clear();
+}
+
+void DevicePicture::nowShows(std::uint64_t signature, std::span<const QRect> changed) {
+  if (!_key) return;
+  if (!_opaque || _picture == nullptr) {
+    nowShows(signature);
+    return;
+  }
+  _key->signature = signature;
+  // The pixels outside `changed` were opaque and are as they were.
+  _opaque = std::all_of(changed.begin(), changed.end(), [&](const QRect& r) { return isOpaque(*_picture, r); });
   _shownSinceDrawn = 0;
   _bands.clear();
 }

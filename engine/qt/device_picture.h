@@ -9,10 +9,12 @@
 // (a walking view) the drawing goes straight to the canvas, so a moving
 // view costs no more than without the picture. Only a painter's canvas has
 // device pixels; on any other canvas (a recording) the drawing goes straight.
+#include <QRect>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "engine/math/vector2.h"
@@ -62,6 +64,10 @@ class DevicePicture {
   };
   [[nodiscard]] std::optional<Patch> patchFor(const Affine& device, const Rect& area, std::uint64_t signature);
   void nowShows(std::uint64_t signature);
+  // The same, where only the picture's pixels within `changed` were drawn
+  // again: an opaque picture stays opaque if they are, so its other
+  // pixels are not looked at again.
+  void nowShows(std::uint64_t signature, std::span<const QRect> changed);
   // The next draw() keeps its picture at once, though the last frame drew
   // something else: for a caller that patches the picture from then on.
   void keepNext() { _keepNext = true; }

@@ -58,6 +58,17 @@ constexpr std::array<std::pair<int, LogicalKey>, 33> kSpecialKeys{{
     {Qt::Key_Backtab, LogicalKey::tab},
 }};
 
+// The symbols Shift types on the keys of the number row and the punctuation
+// keys of a US keyboard, with the plain character of each key.
+constexpr std::array<std::pair<int, char>, 21> kShiftedSymbols{{
+    {Qt::Key_Exclam, '1'},      {Qt::Key_At, '2'},          {Qt::Key_NumberSign, '3'},  {Qt::Key_Dollar, '4'},
+    {Qt::Key_Percent, '5'},     {Qt::Key_AsciiCircum, '6'}, {Qt::Key_Ampersand, '7'},   {Qt::Key_Asterisk, '8'},
+    {Qt::Key_ParenLeft, '9'},   {Qt::Key_ParenRight, '0'},  {Qt::Key_Underscore, '-'},  {Qt::Key_Plus, '='},
+    {Qt::Key_BraceLeft, '['},   {Qt::Key_BraceRight, ']'},  {Qt::Key_Bar, '\\'},       {Qt::Key_Colon, ';'},
+    {Qt::Key_QuoteDbl, '\''},   {Qt::Key_Less, ','},        {Qt::Key_Greater, '.'},     {Qt::Key_Question, '/'},
+    {Qt::Key_AsciiTilde, '`'},
+}};
+
 AppLifecycleState fromQt(Qt::ApplicationState state) {
   switch (state) {
     case Qt::ApplicationActive:
@@ -99,7 +110,14 @@ PointerDeviceKind kindOf(const QInputDevice* device) {
 
 }  // namespace
 
-LogicalKey logicalKeyFromQt(int qtKey) {
+LogicalKey logicalKeyFromQt(int qtKey, Qt::KeyboardModifiers modifiers) {
+  if (modifiers.testFlag(Qt::ShiftModifier)) {
+    // Qt names a shifted key by the symbol it types; the game knows the key
+    // by its plain character, so Shift+1 is still the first hotbar key.
+    for (const auto& [shifted, plain] : kShiftedSymbols) {
+      if (shifted == qtKey) return static_cast<LogicalKey>(static_cast<std::uint32_t>(plain));
+    }
+  }
   if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) {
     return static_cast<LogicalKey>(static_cast<std::uint32_t>('a' + (qtKey - Qt::Key_A)));
   }
@@ -213,7 +231,27 @@ bool GameWidget::hasPrimaryFocus() const {
 }
 
 void GameWidget::handleKey(QKeyEvent* event, bool down) {
-  const LogicalKey key = logicalKeyFromQt(event->key());
+  if (!down && event->isAutoRepeat()) {
+    event->accept();
+    return;
+  }
+  LogicalKey key = logicalKeyFromQt(event->key(), event->modifiers());
+  // A key keeps the name it went down with until it comes up: one pressed
+  // plain and let go under Shift or AltGr is reported by the symbol it would
+  // type then, and its release must still reach what the press started.
+  if (const quint32 scanCode = event->nativeScanCode(); scanCode != 0) {
+    if (down) {
+      const auto [it, fresh] = _keysByScanCode.try_emplace(scanCode, key);
+      if (event->isAutoRepeat()) {
+        key = it->second;
+      } else if (!fresh) {
+        it->second = key;
+      }
+    } else if (const auto it = _keysByScanCode.find(scanCode); it != _keysByScanCode.end()) {
+      key = it->second;
+      _keysByScanCode.erase(it);
+    }
+  }
   KeyEvent e;
   e.logicalKey = key;
   e.character = event->text().toStdString();
@@ -221,10 +259,6 @@ void GameWidget::handleKey(QKeyEvent* event, bool down) {
     e.type = event->isAutoRepeat() ? KeyEventType::repeat : KeyEventType::down;
     if (key != LogicalKey::none) _keysPressed.insert(key);
   } else {
-    if (event->isAutoRepeat()) {
-      event->accept();
-      return;
-    }
     e.type = KeyEventType::up;
     _keysPressed.erase(key);
   }
@@ -244,8 +278,11 @@ void GameWidget::keyReleaseEvent(QKeyEvent* event) {
 
 void GameWidget::focusOutEvent(QFocusEvent* event) {
   // Releases that happen while another element has focus never reach the
-  // game; forgetting the held keys keeps them from sticking.
-  _keysPressed.clear();
+  // game; forgetting the held keys, and letting the game hear them come up,
+  // keeps them from sticking.
+  const KeySet held = std::exchange(_keysPressed, {});
+  _keysByScanCode.clear();
+  _host->releaseKeys(held);
   QWidget::focusOutEvent(event);
 }
 
@@ -258,8 +295,15 @@ bool GameWidget::focusNextPrevChild(bool) {
 void GameWidget::mousePressEvent(QMouseEvent* event) {
   if (event->source() != Qt::MouseEventNotSynthesized) return;
   const QPointF g = event->globalPosition();
-  _host->pointerDown(
-      {kMousePointer, Vector2(g.x(), g.y()), kindOf(event->device()), buttonsOf(event->buttons()), now()});
+  const PointerEventData data{kMousePointer, Vector2(g.x(), g.y()), kindOf(event->device()),
+                              buttonsOf(event->buttons()), now()};
+  // The mouse is one pointer: it goes down with its first button, and a
+  // button pressed while another is held only changes what it holds.
+  if (event->buttons() != event->button()) {
+    _host->pointerMove(data);
+    return;
+  }
+  _host->pointerDown(data);
   scheduleLongTap();
 }
 
@@ -273,7 +317,16 @@ void GameWidget::mouseMoveEvent(QMouseEvent* event) {
 void GameWidget::mouseReleaseEvent(QMouseEvent* event) {
   if (event->source() != Qt::MouseEventNotSynthesized) return;
   const QPointF g = event->globalPosition();
-  _host->pointerUp({kMousePointer, Vector2(g.x(), g.y()), kindOf(event->device()), buttonsOf(event->buttons()), now()});
+  const PointerEventData data{kMousePointer, Vector2(g.x(), g.y()), kindOf(event->device()),
+                              buttonsOf(event->buttons()), now()};
+  // Letting go of a right click while the left button is held neither taps
+  // nor drops what the left button holds: the pointer is up only when the
+  // last button is.
+  if (event->buttons() != Qt::NoButton) {
+    _host->pointerMove(data);
+    return;
+  }
+  _host->pointerUp(data);
   scheduleLongTap();
 }
 

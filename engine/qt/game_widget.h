@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -16,8 +17,9 @@ class QTouchEvent;
 
 namespace quill::engine {
 
-// The engine's key for a Qt key code; LogicalKey::none when it has none.
-[[nodiscard]] LogicalKey logicalKeyFromQt(int qtKey);
+// The engine's key for a Qt key code; LogicalKey::none when it has none. A
+// symbol typed with Shift names the key that types it plain.
+[[nodiscard]] LogicalKey logicalKeyFromQt(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 class GameWidget final : public QWidget, private GameHostPlatform {
  public:
@@ -76,6 +78,8 @@ class GameWidget final : public QWidget, private GameHostPlatform {
 
   std::unique_ptr<GameHost> _host;
   KeySet _keysPressed;
+  // The key each physical key went down as, by its scan code.
+  std::map<quint32, LogicalKey> _keysByScanCode;
   QElapsedTimer _clock;
   QTimer _gestureTimer;
   std::set<int> _activeTouches;

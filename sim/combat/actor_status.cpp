@@ -225,6 +225,20 @@ std::vector<SimEvent> ActorStatus::tickCombatStatus(HeadlessDungeonState& world,
     if (a == nullptr || a->floorId != m->floorId) return;
     pairs.emplace_back(a, id);
   });
+  // A shot still in flight engages its target even when the monster that
+  // loosed it has turned to someone else: the player is not out of the
+  // fight (nor free to log out) until it lands. One whose target has died or
+  // jumped since it was loosed will miss, and engages nobody.
+  for (const PendingMonsterRangedImpact& shot : world.pendingMonsterRangedImpacts) {
+    if (shot.targetActorId.empty()) continue;
+    const HeadlessActor* a = world.actorState(shot.targetActorId);
+    if (a != nullptr && a->placementSerial != shot.targetPlacementSerial) continue;
+    const HeadlessMonsterSnapshot* m = world.monster(shot.entityId);
+    if (a == nullptr || m == nullptr || !m->alive || m->hp <= 0 || m->floorId != a->floorId) continue;
+    const bool listed = std::any_of(pairs.begin(), pairs.end(),
+                                    [&](const auto& p) { return p.first == a && p.second == shot.entityId; });
+    if (!listed) pairs.emplace_back(a, shot.entityId);
+  }
   std::stable_sort(pairs.begin(), pairs.end(),
                    [](const auto& l, const auto& r) { return std::less<const HeadlessActor*>()(l.first, r.first); });
   std::vector<std::int64_t> ids(pairs.size());

@@ -16,6 +16,7 @@
 #include "sim/forge/forge_pvp_rite_combat.h"
 #include "sim/forge/forge_rite_hooks.h"
 #include "sim/items/unique_item_rules.h"
+#include "sim/progression/skill_actor_mods.h"
 #include "sim/progression/skill_loadout.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -192,44 +193,43 @@ void ActorTicks::tickOverhealShield(HeadlessDungeonState& world, HeadlessActor& 
   ActorVitals::setOverhealShield(world, a, 0);
 }
 
-std::vector<SimEvent> ActorTicks::tickSpellBuffs(HeadlessDungeonState& world, double dt) {
+std::vector<SimEvent> ActorTicks::tickTimersBeforeHealing(HeadlessActor& a, double dt) {
   std::vector<SimEvent> events;
-  const auto append = [&events](std::vector<SimEvent> more) {
-    for (SimEvent& e : more) events.push_back(std::move(e));
-  };
-  world.actors.forEach([&](const std::string&, std::unique_ptr<HeadlessActor>& slot) {
-    HeadlessActor& a = *slot;
-    a.tickOffensiveLockout(dt);
-    a.shadowStepSeconds = std::max(0.0, a.shadowStepSeconds - dt);
-    if (a.nightDashSeconds > 0) {
-      // A dash that runs out ends as a broken one does: the shadow step
-      // opens, the cooldown starts and every client is told.
-      const double left = a.nightDashSeconds - dt;
-      if (left > 0) {
-        a.nightDashSeconds = left;
-      } else {
-        append(AttackRules::breakStealth(a, true));
-      }
+  a.shadowStepSeconds = std::max(0.0, a.shadowStepSeconds - dt);
+  if (a.nightDashSeconds > 0) {
+    // A dash that runs out ends as a broken one does: the shadow step
+    // opens, the cooldown starts and every client is told.
+    const double left = a.nightDashSeconds - dt;
+    if (left > 0) {
+      a.nightDashSeconds = left;
+    } else {
+      events = AttackRules::breakStealth(a, true);
     }
-    a.denyDeathGraceSeconds = countDown(a.denyDeathGraceSeconds, dt);
-    SwingGate::tick(a, dt);
-    DoubleHitProc::tickDoubleHitProcGrace(a, dt);
-    tickOverhealShield(world, a, dt);
-    if (a.groveSpeedSeconds > 0) {
-      a.groveSpeedSeconds -= dt;
-      if (a.groveSpeedSeconds <= 0) {
-        a.groveSpeedSeconds = 0;
-        a.groveSpeedPercent = 0;
-      }
+  }
+  SwingGate::tick(a, dt);
+  DoubleHitProc::tickDoubleHitProcGrace(a, dt);
+  return events;
+}
+
+std::vector<SimEvent> ActorTicks::tickTimersAfterHealing(HeadlessDungeonState& world, HeadlessActor& a, double dt) {
+  a.denyDeathGraceSeconds = countDown(a.denyDeathGraceSeconds, dt);
+  tickOverhealShield(world, a, dt);
+  SkillActorMods::trackBarkSkin(a, dt);
+  if (a.groveSpeedSeconds > 0) {
+    a.groveSpeedSeconds -= dt;
+    if (a.groveSpeedSeconds <= 0) {
+      a.groveSpeedSeconds = 0;
+      a.groveSpeedPercent = 0;
     }
-    append(ActorStatus::tickStunProtection(a, dt));
-    append(ActorStatus::tickFightStatus(a, dt));
-    append(tickActorRegen(world, a, dt));
-  });
-  // The crowd-control countdown runs after every actor's buffs, once.
+  }
+  std::vector<SimEvent> events = ActorStatus::tickStunProtection(a, dt);
+  for (SimEvent& e : ActorStatus::tickFightStatus(a, dt)) events.push_back(std::move(e));
+  return events;
+}
+
+void ActorTicks::tickCrowdControl(HeadlessDungeonState& world, double dt) {
   world.actors.forEach(
       [dt](const std::string&, std::unique_ptr<HeadlessActor>& a) { ActorStatus::tickCrowdControl(*a, dt); });
-  return events;
 }
 
 std::vector<std::string> ActorTicks::tickDeathRevival(HeadlessDungeonState& world, double dt) {

@@ -32,8 +32,16 @@ struct RegenInputs {
 
 class ActorTicks {
  public:
-  // Per actor, in actor order, then the crowd-control countdown of every actor.
-  [[nodiscard]] static std::vector<SimEvent> tickSpellBuffs(HeadlessDungeonState& world, double dt);
+  // One actor's combat timers of the buff step, in two runs around the
+  // spell heals: the shadow step, night dash, swing and double-hit timers
+  // before; hit immunity, the overheal shield, bark skin, the grove's speed,
+  // PvP protection and fight status after. The spell step interleaves them
+  // with its own per actor and ends each actor with its regeneration.
+  [[nodiscard]] static std::vector<SimEvent> tickTimersBeforeHealing(HeadlessActor& actor, double dt);
+  [[nodiscard]] static std::vector<SimEvent> tickTimersAfterHealing(HeadlessDungeonState& world, HeadlessActor& actor,
+                                                                    double dt);
+  // The crowd-control countdown of every actor, once after all buff steps.
+  static void tickCrowdControl(HeadlessDungeonState& world, double dt);
   // The dead whose revival countdown has just run out; the caller respawns them.
   [[nodiscard]] static std::vector<std::string> tickDeathRevival(HeadlessDungeonState& world, double dt);
 

@@ -73,7 +73,9 @@ std::int64_t WorldCombatPorts::applyMonsterDamage(std::int64_t entityId, std::in
 }
 
 void WorldCombatPorts::recordMonsterHit(std::int64_t entityId, const std::string& actorId, std::int64_t damage) {
-  if (damage <= 0 || actorId.empty()) return;
+  // No monster has an id below 1: a hit credited to one would keep a
+  // ledger no kill ever takes.
+  if (entityId <= 0 || damage <= 0 || actorId.empty()) return;
   MonsterHitLedger* ledger = _world->monsterHitDamage.get(entityId);
   if (ledger == nullptr) ledger = &_world->monsterHitDamage.insert_or_assign(entityId, {});
   const std::int64_t* was = ledger->get(actorId);

@@ -36,7 +36,7 @@ std::optional<CraftedItemData> CraftedItemData::fromJson(const Json& v) {
     for (const auto& e : *it) {
       if (!e.is_number() || !(e.get<double>() > 0)) continue;
       const std::int64_t id = saturatingInt(e.get<double>());
-      if (id > 0 && !isRetiredItemId(id)) d.passives.push_back(id);
+      if (id > 0 && !RetiredItems::isRetired(id)) d.passives.push_back(id);
     }
   }
   if (const auto look = number("look"); look && *look > 0) d.look = saturatingInt(*look);

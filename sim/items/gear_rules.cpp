@@ -64,6 +64,17 @@ std::optional<std::int64_t> GearSlots::resolveSavedSlot(std::int64_t key, std::i
   return std::nullopt;
 }
 
+bool GearSlots::isTwoHandedMirror(const std::map<std::int64_t, HeadlessInventoryEntry>& gear, std::int64_t slot,
+                                  const HeadlessInventoryEntry& entry) {
+  if (slot != kSlotMainHand && slot != kSlotSecondHand) return false;
+  const auto other = gear.find(slot == kSlotMainHand ? kSlotSecondHand : kSlotMainHand);
+  if (other == gear.end() || other->second.itemClassId != entry.itemClassId) return false;
+  if (!ItemBalanceData::twoHanded(entry.itemClassId)) return false;
+  const bool bothIds = ItemInstanceIds::hasValid(entry.itemInstanceId) &&
+                       ItemInstanceIds::hasValid(other->second.itemInstanceId);
+  return !bothIds || entry.itemInstanceId == other->second.itemInstanceId;
+}
+
 bool ArmorEligibility::hunterClassCanWear(const std::optional<std::string>& hunterClassId, ArmorSubclass subclass) {
   if (subclass == ArmorSubclass::light) return true;
   const HunterClass c = classOf(hunterClassId).value_or(HunterClass::none);

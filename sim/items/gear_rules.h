@@ -4,6 +4,7 @@
 // sheet facts of a catalog entry, the bag category of a class and the
 // crystal sockets of an item.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,12 @@ struct GearSlots {
   // Old saves numbered the slots differently (schema version below 1).
   [[nodiscard]] static std::optional<std::int64_t> resolveSavedSlot(std::int64_t key,
                                                                     std::int64_t schemaVersion) noexcept;
+  // Whether `entry`, read for a hand `slot`, is only the other half of the
+  // two-handed weapon already held in the other hand: the same class, and
+  // the same id or no id to tell them apart. Older records show such a
+  // weapon in both hands; read as two items it would double on the way in.
+  [[nodiscard]] static bool isTwoHandedMirror(const std::map<std::int64_t, HeadlessInventoryEntry>& gear,
+                                              std::int64_t slot, const HeadlessInventoryEntry& entry);
 };
 
 struct ArmorEligibility {

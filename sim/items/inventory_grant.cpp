@@ -37,7 +37,9 @@ void applyBagItemGrant(std::vector<HeadlessInventoryEntry>& bag, std::int64_t co
                        std::int64_t itemClassId, const BagGrantFields& f) {
   if (itemClassId <= 0 || count <= 0) return;
   if (!InventoryPotionPolicy::canAddToInventory(count, bag, itemClassId)) return;
-  const bool givenValid = ItemInstanceIds::hasValid(f.itemInstanceId);
+  // A given id that a row of the bag already holds would name two items at
+  // once; such a grant takes a new id instead.
+  const bool givenValid = ItemInstanceIds::hasValid(f.itemInstanceId) && !idUsed(bag, *f.itemInstanceId);
   if (stacks(stackable, itemClassId)) {
     for (HeadlessInventoryEntry& e : bag) {
       if (e.itemClassId != itemClassId) continue;
@@ -105,7 +107,7 @@ bool applyAmmoSlotGrant(std::map<std::int64_t, HeadlessInventoryEntry>& equipmen
 
 std::string planBagGrantInstanceId(const std::vector<HeadlessInventoryEntry>& bag, StackableTest stackable,
                                    std::int64_t itemClassId, const std::optional<std::string>& preferred) {
-  const bool preferredValid = ItemInstanceIds::hasValid(preferred);
+  const bool preferredValid = ItemInstanceIds::hasValid(preferred) && !idUsed(bag, *preferred);
   if (stacks(stackable, itemClassId)) {
     for (const HeadlessInventoryEntry& e : bag) {
       if (e.itemClassId != itemClassId) continue;
@@ -114,7 +116,7 @@ std::string planBagGrantInstanceId(const std::vector<HeadlessInventoryEntry>& ba
       return preferredValid ? *preferred : ItemInstanceIds::generate();
     }
   }
-  if (preferredValid && !idUsed(bag, *preferred)) return *preferred;
+  if (preferredValid) return *preferred;
   return ItemInstanceIds::generate();
 }
 

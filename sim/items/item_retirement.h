@@ -15,6 +15,14 @@ namespace quill::sim {
 // retired ids; for anything else, nothing.
 [[nodiscard]] std::optional<std::vector<std::int64_t>> withoutRetired(const nlohmann::ordered_json& value);
 
+// The two questions under the names the item rules ask them by.
+struct RetiredItems {
+  [[nodiscard]] static bool isRetired(std::int64_t itemClassId) { return isRetiredItemId(itemClassId); }
+  [[nodiscard]] static std::optional<std::vector<std::int64_t>> withoutRetired(const nlohmann::ordered_json& value) {
+    return sim::withoutRetired(value);
+  }
+};
+
 // The item catalog installs its lookup when it loads; nullptr removes it.
 using RetiredItemLookup = bool (*)(std::int64_t itemClassId);
 void setCatalogRetiredItemLookup(RetiredItemLookup lookup);

@@ -49,6 +49,20 @@ LootFilterConfig LootFilterConfig::sanitized() const {
                    autoReadRecipes, skipKnownRecipes});
 }
 
+bool LootFilterConfig::picksWandElement(const std::string& element) const {
+  return !contains(excludedWandElements, element);
+}
+
+LootFilterConfig LootFilterConfig::withWandElement(const std::string& element, bool picked) const {
+  LootFilterConfig copy = *this;
+  if (picked) {
+    std::erase(copy.excludedWandElements, element);
+  } else if (!contains(copy.excludedWandElements, element)) {
+    copy.excludedWandElements.push_back(element);
+  }
+  return copy;
+}
+
 LootFilterConfig LootFilterConfig::sample(int seed) {
   const auto& names = wandElementNames();
   const auto n = static_cast<std::size_t>(seed < 0 ? -seed : seed);

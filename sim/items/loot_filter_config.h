@@ -41,6 +41,11 @@ struct LootFilterConfig {
   [[nodiscard]] static LootFilterConfig sanitize(const LootFilterArgs& args);
   [[nodiscard]] LootFilterConfig sanitized() const;
 
+  // Whether wands of `element` are picked up: it is not excluded.
+  [[nodiscard]] bool picksWandElement(const std::string& element) const;
+  // A copy that picks up wands of `element` (true) or leaves them (false).
+  [[nodiscard]] LootFilterConfig withWandElement(const std::string& element, bool picked) const;
+
   [[nodiscard]] static LootFilterConfig sample(int seed);
 };
 

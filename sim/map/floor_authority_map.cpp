@@ -70,6 +70,16 @@ void FloorAuthorityMap::registerScannedFloor(std::int64_t floorId, ScannedFloorF
   store(floorId, std::move(f));
 }
 
+void FloorAuthorityMap::registerStaticFloors(const std::vector<HeadlessFloorEntry>& floors,
+                                             const FloorMapLoader& mapFor) {
+  for (const HeadlessFloorEntry& entry : floors) {
+    const std::shared_ptr<const CachedFloorMap> map = mapFor(entry.map);
+    if (map == nullptr) throw MissingWorldFileError(entry.map);
+    registerFloor(entry.id, *map, entry.levelGates);
+    for (const HeadlessStairLink& link : entry.stairs) markStair(entry.id, link.x, link.y);
+  }
+}
+
 void FloorAuthorityMap::markStair(std::int64_t floorId, std::int64_t x, std::int64_t y) {
   const auto it = _floors.find(floorId);
   if (it == _floors.end()) return;

@@ -54,6 +54,9 @@ class FloorAuthorityMap {
   // floor's earlier facts then stay.
   void registerFloor(std::int64_t floorId, const CachedFloorMap& map, std::vector<LevelGate> levelGates = {});
   void registerScannedFloor(std::int64_t floorId, ScannedFloorFacts facts, std::vector<LevelGate> levelGates = {});
+  // Every floor of the list in order, with its gates, and the tiles of its
+  // stair links marked as stairs.
+  void registerStaticFloors(const std::vector<HeadlessFloorEntry>& floors, const FloorMapLoader& mapFor);
   void markStair(std::int64_t floorId, std::int64_t x, std::int64_t y);
   void unregisterFloor(std::int64_t floorId);
 

@@ -85,6 +85,16 @@ void FloorCollisionStore::registerScannedFloor(std::int64_t floorId, ScannedFloo
   _floors.insert_or_assign(floorId, std::move(f));
 }
 
+void FloorCollisionStore::registerStaticFloors(const std::vector<HeadlessFloorEntry>& floors,
+                                               const FloorMapLoader& mapFor) {
+  for (const HeadlessFloorEntry& entry : floors) {
+    const std::shared_ptr<const CachedFloorMap> map = mapFor(entry.map);
+    if (map == nullptr) throw MissingWorldFileError(entry.map);
+    registerFloor(entry.id, *map, entry.levelGates);
+    for (const HeadlessStairLink& link : entry.stairs) addStairTile(entry.id, link.x, link.y);
+  }
+}
+
 void FloorCollisionStore::addStairTile(std::int64_t floorId, std::int64_t x, std::int64_t y) {
   if (auto it = _floors.find(floorId); it != _floors.end()) it->second.stairTiles.insert(TileXY{x, y});
 }

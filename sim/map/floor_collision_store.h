@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "imports/headless_floors.h"
 #include "sim/map/floor_features.h"
 #include "sim/map/floor_map.h"
 #include "sim/map/tile_collision.h"
@@ -37,6 +38,10 @@ class FloorCollisionStore {
   void registerFloor(std::int64_t floorId, const CachedFloorMap& map, std::vector<LevelGate> levelGates = {});
   // From a scan already made, so a floor going into both stores is read once.
   void registerScannedFloor(std::int64_t floorId, ScannedFloorFacts facts, std::vector<LevelGate> levelGates = {});
+  // Every floor of the list in order, with its gates, and the tiles of its
+  // stair links as stairs. Throws MissingWorldFileError for a map the
+  // loader has not.
+  void registerStaticFloors(const std::vector<HeadlessFloorEntry>& floors, const FloorMapLoader& mapFor);
   // The tile of a stair link of the floor list.
   void addStairTile(std::int64_t floorId, std::int64_t x, std::int64_t y);
   void unregisterFloor(std::int64_t floorId);

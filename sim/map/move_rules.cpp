@@ -12,6 +12,12 @@ MoveStartOriginPolicy MovementAuthority::classifyIntentOrigin(std::int64_t actor
                                                                       : MoveStartOriginPolicy::rejectDesync;
 }
 
+bool MovementAuthority::poseTilesWithin(double ax, double ay, double bx, double by, std::int64_t tiles) noexcept {
+  const auto tile = [](double pixels) { return saturatingInt(pixels) / 16; };
+  const auto limit = static_cast<std::uint64_t>(tiles);
+  return absDiff(tile(ax), tile(bx)) <= limit && absDiff(tile(ay), tile(by)) <= limit;
+}
+
 std::vector<MoveGridStep> MoveStepChain::steps(std::int64_t actorTileX, std::int64_t actorTileY, std::int64_t dirX,
                                                std::int64_t dirY, std::int64_t fromX, std::int64_t fromY) {
   const MoveGridStep requested{fromX, fromY, saturatingAdd(fromX, dirX), saturatingAdd(fromY, dirY)};

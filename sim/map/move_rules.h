@@ -4,7 +4,9 @@
 // and how refusals are stamped with the request's sequence number.
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "sim/core/numbers.h"
@@ -73,6 +75,32 @@ class MovementAuthority {
   [[nodiscard]] static MoveStartOriginPolicy classifyIntentOrigin(std::int64_t actorFloorId, std::int64_t actorTileX,
                                                                   std::int64_t actorTileY, std::int64_t originX,
                                                                   std::int64_t originY, std::int64_t intentFloorId);
+
+  // The guard that keeps a peer's pose from jumping across the map: a pose
+  // more than 2 tiles from the previous one on the same floor keeps the
+  // previous pixel position and takes everything else from the incoming
+  // pose. A change of floor and a revival (no hit points before, some now)
+  // pass as they come. `Pose` has `floorId`, `x`, `y` (pixels) and `hp`.
+  template <class Pose>
+  [[nodiscard]] static Pose clampPose(const Pose& incoming, const std::optional<std::type_identity_t<Pose>>& previous) {
+    if (!previous) return incoming;
+    return clampPose(incoming, *previous);
+  }
+  template <class Pose>
+  [[nodiscard]] static Pose clampPose(const Pose& incoming, const std::type_identity_t<Pose>& previous) {
+    if (previous.hp <= 0 && incoming.hp > 0) return incoming;
+    if (previous.floorId != incoming.floorId) return incoming;
+    if (poseTilesWithin(incoming.x, incoming.y, previous.x, previous.y, 2)) return incoming;
+    Pose held = incoming;
+    held.x = previous.x;
+    held.y = previous.y;
+    return held;
+  }
+
+ private:
+  // Whether the tiles of two pixel positions (pixels div 16) lie at most
+  // `tiles` apart on both axes.
+  [[nodiscard]] static bool poseTilesWithin(double ax, double ay, double bx, double by, std::int64_t tiles) noexcept;
 };
 
 class MoveStepChain {

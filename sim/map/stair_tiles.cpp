@@ -98,6 +98,13 @@ bool hasStairItemAt(std::string_view dir, std::optional<std::string_view> facing
   return static_cast<std::size_t>(x) < row.size() && row[static_cast<std::size_t>(x)] == *gid;
 }
 
+bool detectStairTile(const TilePredicate& isStair, const TileMatrix* items, std::int64_t x, std::int64_t y) {
+  if (isStair && isStair(x, y)) return true;
+  if (items == nullptr || y < 0 || x < 0 || static_cast<std::size_t>(y) >= items->size()) return false;
+  const TileRow& row = (*items)[static_cast<std::size_t>(y)];
+  return static_cast<std::size_t>(x) < row.size() && isStairItemGid(row[static_cast<std::size_t>(x)]);
+}
+
 StairFacing stairArrivalSide(bool goingUp, std::optional<std::string_view> destinationFacing,
                              std::optional<std::string_view> takenFacing) noexcept {
   if (goingUp) return parseStairFacing(takenFacing ? takenFacing : destinationFacing);

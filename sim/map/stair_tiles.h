@@ -45,6 +45,12 @@ struct StairFacingInfo {
 
 using TilePredicate = std::function<bool(std::int64_t x, std::int64_t y)>;
 
+// Whether (x, y) is a stair: the predicate's word when it has one that says
+// so, otherwise a stair gid in the items layer at that tile (when both the
+// layer and the tile exist).
+[[nodiscard]] bool detectStairTile(const TilePredicate& isStair, const TileMatrix* items, std::int64_t x,
+                                   std::int64_t y);
+
 // The side of the arrival stair a traveller lands on. Going up: the taken
 // link's facing, else the destination link's. Going down: the opposite of the
 // destination link's facing, else of the taken link's.

@@ -475,7 +475,8 @@ Json SimSnapshotMessage::toJson() const {
   if (instance.is_object()) j["instance"] = instance;
   j["scopeFloorIds"] = scopeFloorIds;
   if (replayExhausted) j["replayExhausted"] = true;
-  j["floorDynamics"] = listOf(floorDynamics);
+  // Left out when no floor of interest has doors to tell about.
+  if (!floorDynamics.empty()) j["floorDynamics"] = listOf(floorDynamics);
   return j;
 }
 

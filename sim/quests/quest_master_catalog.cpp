@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "sim/map/floor_ids.h"
 #include "sim/map/level_gates.h"
 #include "sim/npc/npc_catalog.h"
 
@@ -143,6 +144,11 @@ std::optional<QuestMasterUtilityKind> parseQuestMasterUtilityKind(std::string_vi
     if (kUtilityNames[i] == name) return static_cast<QuestMasterUtilityKind>(i);
   }
   return std::nullopt;
+}
+
+const Land& QuestMasterEntry::land() const {
+  const Land* found = Lands::byId(landId);
+  return found != nullptr ? *found : Lands::mainland();
 }
 
 std::vector<const QuestBalanceEntry*> QuestMasterEntry::bandContracts() const {

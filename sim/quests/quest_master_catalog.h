@@ -70,6 +70,8 @@ struct QuestMasterEntry {
   std::optional<GambleSpec> gamble;
 
   [[nodiscard]] std::string metFlag() const { return "story.met_" + npcId; }
+  // The land of `landId`; the mainland when the land registry has none.
+  [[nodiscard]] const Land& land() const;
   // Main-board quests of the catalog given by this master, in catalog order.
   [[nodiscard]] std::vector<const QuestBalanceEntry*> bandContracts() const;
   [[nodiscard]] std::vector<const QuestBalanceEntry*> rankContracts() const;

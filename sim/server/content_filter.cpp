@@ -96,6 +96,18 @@ bool isFormOf(std::string_view word, std::string_view term) {
   return term.back() == 'e' && isEnding("e" + std::string(rest));
 }
 
+// A word that ends in a term (or one of its forms) behind a word of its own
+// ("Motherfucker", "Bullshit") is the term with a prefix stuck on; the
+// towns and family names that hold a term keep letters after it
+// ("Scunthorpe"), or only a letter or two before it ("Snigger", "Mishit").
+bool endsInFormOf(std::string_view word, std::string_view term) {
+  constexpr std::size_t kShortestPrefixWord = 3;
+  for (std::size_t at = kShortestPrefixWord; at + term.size() <= word.size(); ++at) {
+    if (isFormOf(word.substr(at), term)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool ContentFilter::nameAllowed(std::string_view name) const {
@@ -107,6 +119,9 @@ bool ContentFilter::nameAllowed(std::string_view name) const {
   // Every run of neighbouring words is also read joined, so "b a d" and
   // "B-a-d" are the word they spell.
   for (std::size_t first = 0; first < words.size(); ++first) {
+    for (const std::string& term : _nameTerms) {
+      if (endsInFormOf(words[first], term)) return false;
+    }
     std::string joined;
     for (std::size_t last = first; last < words.size(); ++last) {
       joined += words[last];

@@ -19,7 +19,8 @@ class ContentFilter {
   // False when a word of the name is a term or a plain inflection of one
   // ("bads", "badder"), reading neighbouring words also joined (so "b a d"
   // cannot pass where "bad" does not). A longer word that merely holds a
-  // term passes: "Scunthorpe" is a town, not a slur.
+  // term passes: "Scunthorpe" is a town, not a slur; one that ends in a
+  // term behind a prefix of three letters or more ("Bullshit") does not.
   [[nodiscard]] bool nameAllowed(std::string_view name) const;
 
   [[nodiscard]] const std::vector<std::string>& terms() const noexcept { return _terms; }

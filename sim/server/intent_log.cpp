@@ -62,6 +62,7 @@ std::vector<SimEvent> RecordedWorld::join(const std::string& actorId, const std:
   actor.x = static_cast<double>(at.x) * 16.0;
   actor.y = static_cast<double>(at.y) * 16.0;
   _world->world().addActor(std::move(actor));
+  _world->world().applyLoginSpawnIfInstanceGone(actorId);
   NightReignClaims::restoreFrom(_world->world(), actorId, sheet);
   // A character saved before it earned its class (or whose training now
   // destines another) gets it on signing in; a replay passes here too and

@@ -37,7 +37,6 @@
 #include "sim/party/arena_authority.h"
 #include "sim/party/party_authority.h"
 #include "sim/progression/outfit_achievement_authority.h"
-#include "sim/progression/skill_actor_mods.h"
 #include "sim/progression/skill_tree_authority.h"
 #include "sim/protocol/messages_altars.h"
 #include "sim/protocol/messages_combat.h"
@@ -154,12 +153,7 @@ std::vector<SimEvent> deathRevival(MutableWorldSim& sim, double dt) {
 }
 
 std::vector<SimEvent> spellBuffs(MutableWorldSim& sim, double dt) {
-  std::vector<SimEvent> events = ActorTicks::tickSpellBuffs(sim.world(), dt);
-  // The bark skin follows the magic shield the buffs have just settled.
-  sim.world().actors.forEach(
-      [dt](const std::string&, std::unique_ptr<HeadlessActor>& a) { SkillActorMods::trackBarkSkin(*a, dt); });
-  appendAll(events, tickSpellBuffs(SpellContext{sim.world(), sim.spellPorts()}, dt));
-  return events;
+  return tickSpellBuffs(SpellContext{sim.world(), sim.spellPorts()}, dt);
 }
 
 // Delayed spell impacts resolve first in the step, before overlays and buffs.

@@ -17,6 +17,8 @@
 #include "sim/items/hotbar_authority.h"
 #include "sim/items/item_retirement.h"
 #include "sim/items/map_chest_records.h"
+#include "sim/map/residence.h"
+#include "sim/map/story_dungeons.h"
 #include "sim/progression/combat_skill.h"
 #include "sim/progression/legacy_combat_skills.h"
 #include "sim/progression/outfit_achievement_authority.h"
@@ -175,7 +177,8 @@ HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const
   // eleven slots only.
   a.inventory = inventoryFromSheet(sheet);
   for (auto& [slot, entry] : equipmentFromSheet(sheet)) {
-    if (GearSlots::isSlot(slot)) a.equipment.insert_or_assign(slot, std::move(entry));
+    if (!GearSlots::isSlot(slot) || GearSlots::isTwoHandedMirror(a.equipment, slot, entry)) continue;
+    a.equipment.insert_or_assign(slot, std::move(entry));
   }
   (void)backfillActorItemInstanceIds(a.inventory, a.equipment);
   // The look before the outfit progress: a progress without a sex takes it
@@ -213,8 +216,19 @@ HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const
   // flags (passages, lore, backpack upgrades...), the forge codex and skins,
   // the teleport stones found, its combat skills, class and weekly kills.
   if (const auto it = sheet.find("storyFlags"); it != sheet.end()) a.storyFlags = storyFlagsFromSheet(*it);
+  // A character saved inside an instance or the night event is sent home,
+  // and home is where it resides, not always the mainland.
+  if (const std::int64_t savedFloor = intAt(sheet, "floorId", 101); savedFloor < -999 || savedFloor == 104) {
+    const RespawnDestination home =
+        RespawnDestinationAuthority::home([&](std::string_view flag) { return a.storyFlag(flag); });
+    a.floorId = home.floorId;
+    a.x = static_cast<double>(home.x) * 16.0;
+    a.y = static_cast<double>(home.y) * 16.0;
+  }
   if (const auto it = sheet.find("forgeCodex"); it != sheet.end()) {
-    if (const auto ids = withoutRetired(*it)) a.forgeCodex = std::set<std::int64_t>(ids->begin(), ids->end());
+    if (const auto ids = RetiredItems::withoutRetired(*it)) {
+      a.forgeCodex = std::set<std::int64_t>(ids->begin(), ids->end());
+    }
   }
   if (const auto it = sheet.find("forgeSkins"); it != sheet.end()) a.forgeSkins = ForgeSkins::sanitize(*it);
   if (const auto it = sheet.find("discoveredTeleportStoneIds"); it != sheet.end() && it->is_array()) {
@@ -253,7 +267,18 @@ HeadlessActor ServerSheetCodec::actorFromSheet(const std::string& actorId, const
   a.arenaLastMatchAt = timeAt(sheet, "arenaLastMatchAt");
   a.lastPlayerAttackAt = timeAt(sheet, "lastPlayerAttackAt");
   a.lastPlayerKillAt = timeAt(sheet, "lastPlayerKillAt");
-  a.activityStartedAtByGiver = timesByKeyFrom(sheet, "activityStartedAtByGiver");
+  // A sheet from before the starts were kept by giver holds one start for
+  // all of them; a giver's own start replaces it. The old key is never
+  // written again.
+  a.activityStartedAtByGiver.clear();
+  if (const auto legacy = timeAt(sheet, "activityLastStartedAt")) {
+    for (const std::string_view giver : StoryDungeons::givers()) {
+      a.activityStartedAtByGiver.insert_or_assign(std::string(giver), *legacy);
+    }
+  }
+  for (const auto& [giver, t] : timesByKeyFrom(sheet, "activityStartedAtByGiver")) {
+    a.activityStartedAtByGiver.insert_or_assign(giver, t);
+  }
   a.passiveCooldownReadyAt = timesByKeyFrom(sheet, "passiveCooldownReadyAt");
   if (const auto it = sheet.find("dezoduTaskStartTimes"); it != sheet.end() && it->is_array()) {
     for (const Json& v : *it) {
@@ -365,6 +390,9 @@ Json ServerSheetCodec::sheetFromActor(const HeadlessActor& a, const Json& previo
   writeTime(sheet, "lastPlayerAttackAt", a.lastPlayerAttackAt);
   writeTime(sheet, "lastPlayerKillAt", a.lastPlayerKillAt);
   writeTimesByKey(sheet, "activityStartedAtByGiver", a.activityStartedAtByGiver);
+  // The old single start now lives in the starts by giver; kept, it would
+  // come back for every giver once those are cleared.
+  sheet.erase("activityLastStartedAt");
   writeTimesByKey(sheet, "passiveCooldownReadyAt", a.passiveCooldownReadyAt);
   if (a.dezoduTaskStartTimes.empty()) {
     sheet.erase("dezoduTaskStartTimes");

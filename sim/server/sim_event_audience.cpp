@@ -62,7 +62,7 @@ constexpr std::array<std::string_view, 17> kAll = {
 // move, so nothing changed for them.
 // What a player keeps in a chest of its own is its own business. A match's
 // end is each player's own, and comes with a step, which no player asked for.
-constexpr std::array<std::string_view, 25> kActor = {
+constexpr std::array<std::string_view, 39> kActor = {
     "combat_state",
     "trade_invite_received",
     "trade_opened",
@@ -89,6 +89,23 @@ constexpr std::array<std::string_view, 25> kActor = {
     "map_chest_contents",
     // The NPCs of a floor fill the view of the one player who came to it.
     "npc_snapshot",
+    // A player's own run of the night reign, its quests, its story and its
+    // dungeon's clock and rewards are its own: the players near it have no use
+    // for them, and a friend teleport's outcome is the traveller's to read.
+    "night_reign_enlistment",
+    "night_reign_run",
+    "night_reign_wave_incoming",
+    "night_reign_result",
+    "quest_progress",
+    "quest_unlocked",
+    "activity_unlocked",
+    "quest_master_utility",
+    "story_flags",
+    "dungeon_timer",
+    "dungeon_reward_granted",
+    "friend_teleport",
+    "friend_teleport_declined",
+    "friend_teleport_rejected",
 };
 
 template <std::size_t N>

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "imports/spell_balance.h"
+#include "sim/combat/actor_ticks.h"
 #include "sim/combat/combat_math.h"
 #include "sim/combat/healing_authority.h"
 #include "sim/combat/regen_rules.h"
@@ -164,26 +165,29 @@ void tickBreathOfForest(SpellContext ctx, HeadlessActor& a, double dt) {
 
 }  // namespace
 
-std::vector<SimEvent> tickActorSpellTimers(SpellContext ctx, double dt) {
+std::vector<SimEvent> tickSpellBuffs(SpellContext ctx, double dt) {
   std::vector<SimEvent> events;
   const auto append = [&events](std::vector<SimEvent> more) {
     for (SimEvent& e : more) events.push_back(std::move(e));
   };
-  // No step here adds or removes actors, so the live table is walked in place.
+  // One pass per actor in table order, each step seeing what the earlier
+  // ones did: the toggles bill their mana before the regeneration refills
+  // it, and an actor's events come together. No step adds or removes
+  // actors, so the live table is walked in place.
   ctx.world.actors.forEach([&](const std::string&, std::unique_ptr<HeadlessActor>& slot) {
     HeadlessActor& a = *slot;
+    a.tickOffensiveLockout(dt);
     SpellCastGate::tickSpellCooldowns(a, dt);
     tickStalkFocus(a, ctx.world, ctx.ports, dt);
+    append(ActorTicks::tickTimersBeforeHealing(a, dt));
     tickBreathOfForest(ctx, a, dt);
     tickEot(a, dt);
+    append(ActorTicks::tickTimersAfterHealing(ctx.world, a, dt));
     append(tickDenyDeathMana(a, dt));
     append(tickPerseverance(ctx, a, dt));
+    append(ActorTicks::tickActorRegen(ctx.world, a, dt));
   });
-  return events;
-}
-
-std::vector<SimEvent> tickSpellBuffs(SpellContext ctx, double dt) {
-  std::vector<SimEvent> events = tickActorSpellTimers(ctx, dt);
+  ActorTicks::tickCrowdControl(ctx.world, dt);
   for (SimEvent& e : DotAuthority::tickAll(ctx, dt)) events.push_back(std::move(e));
   return events;
 }

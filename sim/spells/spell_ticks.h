@@ -8,13 +8,12 @@ namespace quill::sim {
 
 struct SpellContext;
 
-// Per actor in table order: the spell cooldowns, the stalk focus, the breath
-// of forest's pulses, the haste's mana upkeep, and the deny-death and
-// perseverance toggles with their bills (the offensive lockout counts down in
-// the combat buff step before). Answers the toggles that ended and the
-// perseverance pulses.
-[[nodiscard]] std::vector<SimEvent> tickActorSpellTimers(SpellContext ctx, double dt);
-// The actor spell timers, then every effect over time.
+// The buff step of the world tick. Per actor in table order: the offensive
+// lockout, the spell cooldowns, the stalk focus, the combat timers before
+// healing, the breath of forest's pulses, the haste's mana upkeep, the combat
+// timers after healing, the deny-death and perseverance bills, and the
+// regeneration; then the crowd-control countdown of every actor and every
+// effect over time.
 [[nodiscard]] std::vector<SimEvent> tickSpellBuffs(SpellContext ctx, double dt);
 
 }  // namespace quill::sim

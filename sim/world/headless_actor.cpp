@@ -4,10 +4,15 @@
 
 #include "imports/spell_balance.h"
 #include "sim/core/numbers.h"
+#include "sim/items/backpack_upgrade.h"
 #include "sim/items/hotbar_authority.h"
 #include "sim/progression/progress_curves.h"
 
 namespace quill::sim {
+
+std::int64_t HeadlessActor::inventorySize() const {
+  return BackpackUpgrade::sizeFor(storyFlags);
+}
 
 // The progression rules' table, so the world and every rule agree on the curve.
 std::int64_t characterLevelFromExperience(std::int64_t xp) noexcept { return CharacterProgress::levelFromExperience(xp); }

@@ -242,6 +242,8 @@ class HeadlessActor {
 
   [[nodiscard]] std::int64_t level() const noexcept { return characterLevelFromExperience(experience); }
   [[nodiscard]] bool hasCombatStatus() const noexcept { return combatStatusSeconds > 0; }
+  // The bag's slots: what the bought backpack tiers give, else the base 25.
+  [[nodiscard]] std::int64_t inventorySize() const;
   [[nodiscard]] bool hasFightStatus() const noexcept { return fightStatusSeconds > 0; }
   [[nodiscard]] bool isSnared() const noexcept { return snareSeconds > 0; }
   [[nodiscard]] bool isStunned() const noexcept { return stunSeconds > 0; }

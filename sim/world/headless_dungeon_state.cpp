@@ -49,16 +49,9 @@ std::unique_ptr<HeadlessDungeonState> HeadlessDungeonState::fromContent(const Co
   // Armour pieces find their atlas cells through the content's gear table.
   GearSheetCells::installCatalogHooks();
   auto world = std::make_unique<HeadlessDungeonState>(std::move(options));
-  for (const HeadlessFloorEntry& entry : content.floors) {
-    const auto map = content.mapFor(entry.map);
-    if (!map) throw MissingWorldFileError(entry.map);
-    world->collision.registerFloor(entry.id, *map, entry.levelGates);
-    world->authority.registerFloor(entry.id, *map, entry.levelGates);
-    for (const HeadlessStairLink& link : entry.stairs) {
-      world->collision.addStairTile(entry.id, link.x, link.y);
-      world->authority.markStair(entry.id, link.x, link.y);
-    }
-  }
+  const FloorMapLoader mapFor = [&content](const std::string& path) { return content.mapFor(path); };
+  world->collision.registerStaticFloors(content.floors, mapFor);
+  world->authority.registerStaticFloors(content.floors, mapFor);
   for (const auto& [floorId, zones] : content.zonesByFloor) {
     world->setSigns(floorId, parseMapSigns(zones));
     if (auto offers = parseOfferAltairs(zones); !offers.empty()) world->offerAltairsByFloor.insert_or_assign(floorId, std::move(offers));
@@ -93,6 +86,9 @@ HeadlessActor& HeadlessDungeonState::addActor(HeadlessActor record) {
     }
   }
   _reconcileActorOccupancy(id, ActorOccupancySync::spawn);
+  // The focused instance's head count follows who is in the world, so a
+  // player who signs in or out inside it is counted at once.
+  (void)_refreshInstanceCapacity();
   return actor;
 }
 
@@ -104,6 +100,7 @@ void HeadlessDungeonState::removeActor(const std::string& actorId) {
   outfitLedger.forgetActor(actorId);
   uniqueBleedingByActor.erase(actorId);
   actors.erase(actorId);
+  (void)_refreshInstanceCapacity();
 }
 
 HeadlessActor* HeadlessDungeonState::actorState(const std::string& actorId) {
@@ -165,7 +162,7 @@ HeadlessMonsterSnapshot& HeadlessDungeonState::spawnMonster(HeadlessMonsterSnaps
   }
   if (record.entityId == 0) record.entityId = reserveEntityId();
   if (monsters.contains(record.entityId)) {
-    throw std::logic_error("Duplicate monster entity id " + std::to_string(record.entityId));
+    throw std::logic_error("Monster entity id " + std::to_string(record.entityId) + " is already registered");
   }
   reserveEntityIdsThrough(record.entityId);
   const std::int64_t id = record.entityId;
@@ -182,6 +179,11 @@ void HeadlessDungeonState::unregisterMonster(std::int64_t entityId) {
   monsterSpecialSpellRuntimes.erase(entityId);
   monsterSpellSummonRegistry.forgetMinion(entityId);
   summonRegistry.unbindEntity(entityId);
+  // A boss that leaves without dying (its instance closing, a despawn) takes
+  // its marks along: the shares earned on it, its summon record and its mark.
+  bossContributions.clear(entityId);
+  bossSummons.erase(entityId);
+  bossEntityIds.erase(entityId);
 }
 
 bool HeadlessDungeonState::replaceOwnPorts(std::unique_ptr<WorldPorts> ports) {

@@ -555,6 +555,10 @@ class HeadlessDungeonState {
   [[nodiscard]] bool actorInCombat(const HeadlessActor& actor) const;
   [[nodiscard]] bool _actorEngagedWithMonsters(const HeadlessActor& actor) const;
   [[nodiscard]] bool monsterTargetsActor(const std::string& actorId) const;
+  // Moves an actor that stands on an instance entry its level may not use
+  // to the nearest plain tile (within three); only its pixel position
+  // changes. True when it moved.
+  bool _stepOffLockedTeleport(HeadlessActor& actor);
 
   // ---- Walkability and occupancy.
   [[nodiscard]] bool canWalkTile(std::int64_t floorId, std::int64_t x, std::int64_t y,

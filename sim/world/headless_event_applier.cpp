@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sim/core/numbers.h"
+#include "sim/items/gear_rules.h"
 #include "sim/items/hotbar_authority.h"
 #include "sim/items/inventory_potion_policy.h"
 #include "sim/items/inventory_snapshots.h"
@@ -210,6 +211,10 @@ void HeadlessEventApplier::apply(const SimEvent& event) {
     }
   } else if (const auto* e = event.as<ActivityUnlockedEvent>()) {
     if (HeadlessActor* a = actorFor(e->actorId)) a->storyFlags.insert_or_assign(e->activityId, true);
+  } else if (const auto* e = event.as<DezoduActivityCooldownClearedEvent>()) {
+    // Every giver offers an activity again at once, on this copy as in the
+    // world that cleared them.
+    if (HeadlessActor* a = actorFor(e->actorId)) a->activityStartedAtByGiver = {};
   } else if (const auto* e = event.as<QuestAcceptedEvent>()) {
     HeadlessActor* a = actorFor(e->actorId);
     if (a != nullptr && e->taskStartedAt) {
@@ -262,7 +267,11 @@ void HeadlessEventApplier::apply(const SimEvent& event) {
     if (HeadlessActor* a = actorFor(e->actorId)) {
       a->inventory = entriesFrom(e->inventory);
       a->equipment.clear();
-      for (const auto& [slot, row] : e->equipment) a->equipment.insert_or_assign(slot, inventoryEntryFromSnapshot(row));
+      // The gear has its eleven slots only: an item the event names under any
+      // other would be worn nowhere yet counted as worn.
+      for (const auto& [slot, row] : e->equipment) {
+        if (GearSlots::isSlot(slot)) a->equipment.insert_or_assign(slot, inventoryEntryFromSnapshot(row));
+      }
     }
   } else if (const auto* e = event.as<HotbarUpdatedEvent>()) {
     if (HeadlessActor* a = actorFor(e->actorId)) {
@@ -304,6 +313,13 @@ void HeadlessEventApplier::apply(const SimEvent& event) {
     a->inventory = std::move(bag);
     if (e->goldAfter) a->gold = *e->goldAfter;
     if (quillCoins && e->currencyAfter) a->quillCoins = *e->currencyAfter;
+  } else if (const auto* e = event.as<ShopPurchaseRejectedEvent>()) {
+    // A refused Quill Coin purchase carries the balance the account holds
+    // now (the reason it may have failed): the purse shown follows it.
+    HeadlessActor* a = actorFor(e->actorId);
+    if (a != nullptr && e->currencyId == "quillCoins" && e->currencyAfter && *e->currencyAfter >= 0) {
+      a->quillCoins = *e->currencyAfter;
+    }
   } else if (const auto* e = event.as<GroundLootSpawnedEvent>()) {
     w.placeLoot(GroundLootSnapshot::fromSpawnedEvent(*e));
   } else if (const auto* e = event.as<LootRemovedFromGroundEvent>()) {

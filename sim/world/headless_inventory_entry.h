@@ -24,6 +24,11 @@ struct HeadlessInventoryEntry {
 
   bool operator==(const HeadlessInventoryEntry&) const = default;
 
+  // The item art to draw: a forged item's look, else its class.
+  [[nodiscard]] std::int64_t artClassId() const noexcept {
+    return craft && craft->look > 0 ? craft->look : itemClassId;
+  }
+
   // A usable bag entry that survives the stored row form unchanged while no
   // item catalog is installed: a valid instance id, tier 0 and no binding,
   // because reading a row takes both from the catalog.

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <stdexcept>
 
 #include "imports/creature_balance.h"
+#include "sim/core/numbers.h"
 #include "sim/monsters/monster_balance_authority.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/spawn_nodes.h"
@@ -22,18 +24,31 @@ using Json = nlohmann::ordered_json;
   throw std::invalid_argument("monsterWorld: " + what);
 }
 
+// A number read as an integer, truncated; one past the integer range (a
+// damaged save) saturates rather than wrapping to the far end of it.
+std::int64_t truncatedInt(const Json& v) {
+  if (v.is_number_integer() && !v.is_number_unsigned()) return v.get<std::int64_t>();
+  if (v.is_number_unsigned()) {
+    const auto u = v.get<std::uint64_t>();
+    return u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+               ? std::numeric_limits<std::int64_t>::max()
+               : static_cast<std::int64_t>(u);
+  }
+  return saturatingInt(v.get<double>());
+}
+
 std::int64_t intOf(const Json& o, const char* key) {
   const auto it = o.find(key);
   if (it == o.end()) bad(std::string("missing \"") + key + "\"");
   if (!it->is_number()) bad(std::string("\"") + key + "\" is not a number");
-  return static_cast<std::int64_t>(it->get<double>());
+  return truncatedInt(*it);
 }
 
 std::optional<std::int64_t> optionalInt(const Json& o, const char* key) {
   const auto it = o.find(key);
   if (it == o.end()) return std::nullopt;
   if (!it->is_number()) bad(std::string("\"") + key + "\" is not a number");
-  return static_cast<std::int64_t>(it->get<double>());
+  return truncatedInt(*it);
 }
 
 double doubleOr0(const Json& o, const char* key) {
@@ -121,7 +136,7 @@ SavedMonsterWorld SavedMonsterWorld::fromJson(const Json& value) {
   }
   for (const Json& e : listOf(value, "floorsCaptured")) {
     if (!e.is_number()) bad("a captured floor is not a number");
-    out.floorsCaptured.push_back(static_cast<std::int64_t>(e.get<double>()));
+    out.floorsCaptured.push_back(truncatedInt(e));
   }
   out.spawnContentVersion = optionalInt(value, "spawnContentVersion").value_or(0);
   out.savedAtEpochMs = optionalInt(value, "savedAtEpochMs");
@@ -138,7 +153,7 @@ std::map<std::string, std::int64_t> spawnNodeRespawnDeadlines(const SavedMonster
   const std::int64_t base = std::min(nowMs, saved.savedAtEpochMs.value_or(nowMs));
   for (const SavedSpawnCooldown& c : saved.pendingRespawns) {
     if (!(c.remainingSeconds > 0)) continue;
-    const std::int64_t deadline = base + std::llround(c.remainingSeconds * 1000.0);
+    const std::int64_t deadline = saturatingAdd(base, saturatingInt(std::round(c.remainingSeconds * 1000.0)));
     if (nowMs >= deadline) continue;
     const auto it = out.find(c.nodeKey);
     if (it == out.end() || deadline > it->second) out[c.nodeKey] = deadline;

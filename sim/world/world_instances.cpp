@@ -467,6 +467,14 @@ WorldInstanceShard& HeadlessDungeonState::_activateGeneratedInstance(std::int64_
     const auto* slot = instanceShards.get(id);
     if (slot == nullptr) return std::vector<std::int64_t>{};
     std::vector<std::int64_t> floors = (*slot)->floorIds;
+    // What lies on the floors leaves with them, as on any close: left behind,
+    // it would lie on floor ids the next instance takes over.
+    const HeadlessInstanceState& state = (*slot)->state;
+    if (instanceHooks.floorsClosing != nullptr) {
+      const RespawnDestination loot = RespawnDestinationAuthority::instanceLootReturn(state.classId, state.cityFloorId);
+      std::vector<SimEvent> moved = instanceHooks.floorsClosing(*this, floors, loot.floorId, loot.x, loot.y);
+      if (replaced != nullptr) appendAll(*replaced, std::move(moved));
+    }
     _evictInstanceFloorRuntime(floors);
     instanceShards.erase(id);
     if (focusShardId && *focusShardId == id) focusShardId.reset();
@@ -787,7 +795,14 @@ void HeadlessDungeonState::applyLoginSpawnIfInstanceGone(const std::string& acto
   HeadlessActor* a = actorState(actorId);
   if (a == nullptr) return;
   const bool goneInstance = isInstanceFloorId(a->floorId) && _shardForFloor(a->floorId) == nullptr;
-  if (!goneInstance && a->floorId != 104) return;
+  if (!goneInstance && a->floorId != 104) {
+    // Signed in on an entry its level may not use: beside it, not on it.
+    if (_stepOffLockedTeleport(*a)) {
+      a->clearStepContact();
+      _reconcileActorOccupancy(a->id, ActorOccupancySync::respawn);
+    }
+    return;
+  }
   const RespawnDestination home = homeOf(*a);
   // Sent home as a rising hero is: where the player sees it.
   const TileXY at = arrivalInPlainSight(*this, home.floorId, home.x, home.y, a->id);

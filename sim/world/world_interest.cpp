@@ -24,10 +24,13 @@ std::vector<std::int64_t> HeadlessDungeonState::neighboringFloorIdsFor(std::int6
 }
 
 std::vector<std::int64_t> HeadlessDungeonState::seeThroughLowerFloorIdsFor(std::int64_t floorId) const {
+  // A generated floor shows the deeper levels of its own instance, in the
+  // shard's order; the persistent stack does not hold generated floors.
+  const WorldInstanceShard* shard = _shardForFloor(floorId);
+  const std::vector<std::int64_t> instanceStack = shard == nullptr ? std::vector<std::int64_t>{} : shard->floorIds;
   std::vector<std::int64_t> ids;
   for (const HeadlessFloorEntry* entry : _staticFloors()) ids.push_back(entry->id);
-  // Instance stacks join here once the world holds instance shards.
-  return FloorStacks::seeThroughLowerFloorIds(floorId, {}, FloorStacks::persistentStackIdsFromRegistry(ids));
+  return FloorStacks::seeThroughLowerFloorIds(floorId, instanceStack, FloorStacks::persistentStackIdsFromRegistry(ids));
 }
 
 std::vector<std::int64_t> HeadlessDungeonState::instanceFloorIdsFor(const std::string& actorId) const {

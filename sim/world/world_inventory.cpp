@@ -17,7 +17,7 @@ bool HeadlessDungeonState::isStackableItem(std::int64_t itemClassId) {
 }
 
 std::int64_t HeadlessDungeonState::bagCapacity(const HeadlessActor& actor) const {
-  return BackpackUpgrade::sizeFor(actor.storyFlags);
+  return actor.inventorySize();
 }
 
 std::int64_t HeadlessDungeonState::_slotsUsed(const HeadlessActor& actor,

@@ -3,6 +3,7 @@
 // ships, respawn and the way home, friend and party teleports, and the
 // combat tests that forbid a jump while fighting.
 #include <algorithm>
+#include <array>
 
 #include "sim/map/floor_ids.h"
 #include "sim/map/move_rules.h"
@@ -128,7 +129,35 @@ bool HeadlessDungeonState::monsterTargetsActor(const std::string& actorId) const
   monsters.forEach([&](const std::int64_t&, const std::unique_ptr<HeadlessMonsterSnapshot>& m) {
     if (!targeted && m->alive && m->hp > 0 && m->floorId == a->floorId && m->targetActorId == actorId) targeted = true;
   });
-  return targeted;
+  if (targeted) return true;
+  // A shot still in flight holds its target in the fight even after the
+  // shooter turned to someone else: no jump away from the arrow.
+  for (const PendingMonsterRangedImpact& p : pendingMonsterRangedImpacts) {
+    if (p.targetActorId != actorId) continue;
+    const HeadlessMonsterSnapshot* m = monster(p.entityId);
+    if (m != nullptr && m->alive && m->hp > 0 && m->floorId == a->floorId) return true;
+  }
+  return false;
+}
+
+bool HeadlessDungeonState::_stepOffLockedTeleport(HeadlessActor& actor) {
+  if (!lockedTeleportLevelAt(actor, actor.floorId, actor.tileX(), actor.tileY())) return false;
+  static constexpr std::array<std::array<std::int64_t, 2>, 8> kOffsets{
+      {{0, 1}, {1, 0}, {-1, 0}, {0, -1}, {1, 1}, {-1, 1}, {1, -1}, {-1, -1}}};
+  const WalkQuery query{.allowStairs = false, .exceptActorId = actor.id};
+  const std::int64_t fromX = actor.tileX();
+  const std::int64_t fromY = actor.tileY();
+  for (std::int64_t distance = 1; distance <= 3; ++distance) {
+    for (const auto& [dx, dy] : kOffsets) {
+      const std::int64_t x = fromX + dx * distance;
+      const std::int64_t y = fromY + dy * distance;
+      if (!canWalkTile(actor.floorId, x, y, query) || instanceEntryClassAt(actor.floorId, x, y)) continue;
+      actor.x = static_cast<double>(x) * kTilePixels;
+      actor.y = static_cast<double>(y) * kTilePixels;
+      return true;
+    }
+  }
+  return false;
 }
 
 bool HeadlessDungeonState::_actorEngagedWithMonsters(const HeadlessActor& actor) const {

@@ -170,6 +170,14 @@ std::vector<SimEvent> HeadlessDungeonState::spawnGroundLootFromStack(std::int64_
   s.materialTier = entry.materialTier;
   s.boundPlayerName = entry.boundPlayerName;
   s.craft = entry.craft;
+  // The whole entry leaves its owner, so it keeps what makes it this item: the
+  // crystals socketed into it and the wear it has left would otherwise vanish
+  // on the way back from the ground, and its id exists nowhere else.
+  if (!s.isCurrency) {
+    s.itemInstanceId = entry.itemInstanceId;
+    s.wearRemainingSeconds = entry.wearRemainingSeconds;
+    s.appliedShardClassIds = entry.appliedShardClassIds;
+  }
   std::vector<SimEvent> events;
   const GroundLootSpawnedEvent spawned = s.toSpawnedEvent();
   if (!placeLoot(std::move(s))) events.emplace_back(spawned);

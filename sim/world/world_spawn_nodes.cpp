@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "imports/creature_balance.h"
+#include "sim/core/numbers.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/spawn_nodes.h"
 
@@ -34,7 +35,8 @@ std::vector<MapSpawnNode> parseMapSpawnNodes(const nlohmann::ordered_json& zones
     const auto num = [&](const char* key) -> std::optional<std::int64_t> {
       const auto v = e.find(key);
       if (v == e.end() || !v->is_number()) return std::nullopt;
-      return static_cast<std::int64_t>(v->get<double>());
+      // Truncated; a number past the integer range reads as its nearest end.
+      return saturatingInt(v->get<double>());
     };
     const auto x = num("x"), y = num("y"), creature = num("creatureId");
     if (!x || !y || !creature) continue;

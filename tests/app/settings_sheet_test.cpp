@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QTest>
+#include <QToolButton>
 #include <QUrlQuery>
 #include <QWheelEvent>
 #include <deque>
@@ -96,6 +97,47 @@ struct SheetFixture : ::testing::Test {
     return sheet->findChild<T*>(QString::fromLatin1(name));
   }
 };
+
+// The sheet holds the language picker, so the language can change under its
+// own texts: every text it shows, tooltips and placeholders too, follows.
+TEST_F(SheetFixture, TextsOutsideLabelsFollowALanguageChosenWhileTheSheetIsOpen) {
+  locale = std::make_unique<GameLocale>(GameLocaleServices{
+      .preferences = &prefs, .readTextAsset = [](const std::string&) {
+        return std::string(
+            R"({"Automatic": "Automatisch", "Close": "Schließen", "Larger": "Größer", "Sound on": "Ton an"})");
+      }});
+  GameLocale::setInstance(locale.get());
+  locale->boot();
+  SettingsSheet* sheet = open();
+  ASSERT_NE(sheet, nullptr);
+  auto* relay = child<QLineEdit>(sheet, "settings-relay-host");
+  auto* close = child<QToolButton>(sheet, "settings-close");
+  auto* status = child<StepperRow>(sheet, "status-scale-control");
+  ASSERT_NE(relay, nullptr);
+  ASSERT_NE(close, nullptr);
+  ASSERT_NE(status, nullptr);
+  SoundMuteButton mute(*settings);
+  struct Case {
+    std::optional<std::string> language;
+    const char* placeholder;
+    const char* closeTooltip;
+    const char* largerTooltip;
+    const char* spoken;
+  };
+  const Case cases[] = {
+      {std::nullopt, "Automatic", "Close", "Larger", "Sound on"},
+      {"de", "Automatisch", "Schließen", "Größer", "Ton an"},
+      {"en", "Automatic", "Close", "Larger", "Sound on"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language.value_or("device"));
+    if (c.language) locale->choose(c.language);
+    EXPECT_EQ(relay->placeholderText(), QString::fromUtf8(c.placeholder));
+    EXPECT_EQ(close->toolTip(), QString::fromUtf8(c.closeTooltip));
+    EXPECT_EQ(status->increaseButton()->toolTip(), QString::fromUtf8(c.largerTooltip));
+    EXPECT_EQ(mute.accessibleName(), QString::fromUtf8(c.spoken));
+  }
+}
 
 TEST_F(SheetFixture, SecondOpenIsIgnoredAndTheFlagFollowsTheSheet) {
   SettingsSheet* sheet = open();

@@ -135,6 +135,31 @@ TEST_F(SettingsFixture, OnlineZoomOutAppliesTheFloorBeforeTheStep) {
   EXPECT_EQ(prefs.getInt("ui_view_zoom_v1"), 65);
 }
 
+struct HotkeyClusterCase {
+  int spacing;
+  int hudScale;
+  double cluster;
+  double arcRadius;
+};
+
+TEST_F(SettingsFixture, TouchHotkeyClusterGrowsWithSpacingAndHudSize) {
+  const HotkeyClusterCase cases[] = {
+      {0, 100, 242, 100},
+      {2, 100, 282, 140},
+      {4, 140, 450.8, 252},
+      {2, 70, 197.4, 98},
+  };
+  for (const auto& c : cases) {
+    prefs.setInt("ui_mobile_hotkey_spacing_v1", c.spacing);
+    prefs.setInt("ui_hud_scale_v1", c.hudScale);
+    auto s = make();
+    SCOPED_TRACE(testing::Message() << "spacing " << c.spacing << ", HUD " << c.hudScale);
+    const double scale = s->hudScalePercent() / 100.0;
+    EXPECT_NEAR(GameUiSettings::hotkeyClusterSizeAt(s->mobileHotkeySpacing(), scale), c.cluster, 1e-9);
+    EXPECT_NEAR(GameUiSettings::hotkeyArcRadiusAt(s->mobileHotkeySpacing(), scale), c.arcRadius, 1e-9);
+  }
+}
+
 TEST_F(SettingsFixture, VolumeChangeUnmutesAndPersistsOnlyWhenAsked) {
   prefs.setBool("audio_muted_v1", true);
   auto s = make();

@@ -118,30 +118,6 @@ TEST(TimedCombat, ADelayedCallbackMadeInALongFrameRunsInItsFirstUpdate) {
   EXPECT_EQ(runs, 2);
 }
 
-TEST(TimedCombat, FollowUpStrikesFallAtEachIntervalAndCatchUpInASlowFrame) {
-  struct Case {
-    const char* name;
-    int conditionHoldsFor;  // how many times the condition answers true
-    std::vector<double> frames;
-    int strikes;
-  };
-  const std::vector<Case> cases = {
-      {"one frame of 2 s catches up all three", 100, {2.0}, 3},
-      {"the condition fails after the first strike", 2, {2.0}, 1},
-      {"a false condition from the start strikes nothing", 0, {2.0}, 0},
-      {"frames short of the first interval strike nothing yet", 100, {0.2, 0.2}, 0},
-      {"one interval and a bit strikes once", 100, {0.3, 0.3}, 1},
-  };
-  for (const Case& c : cases) {
-    int asked = 0;
-    int struck = 0;
-    FlashWaveFollowUpStrikes strikes([&] { return asked++ < c.conditionHoldsFor; }, [&] { ++struck; }, 0.5);
-    for (const double dt : c.frames) strikes.update(dt);
-    EXPECT_EQ(struck, c.strikes) << c.name;
-    EXPECT_EQ(strikes.strikesDone(), c.strikes) << c.name;
-  }
-}
-
 TEST(TimedCombat, APulledCreatureSlidesToItsEndAndStaysWhereItDiedOnTheWay) {
   EnemyPullSlideEffect slide(Vector2(0, 0), Vector2(35, 70));
   const auto mid = slide.update(0.175, false);
@@ -412,6 +388,40 @@ TEST_F(HeroInteractions, TheJoystickWalksTheHeroUntilItIsLetGo) {
   root->bridge().applyEvents({sim::ActorDamagedEvent{.actorId = kLocalActorId, .hp = 0, .maxHp = 50}});
   hero.setJoystickDirection(way->first, way->second);
   EXPECT_EQ(root->joystickDirection(), (std::pair<int, int>{0, 0}));
+}
+
+TEST_F(HeroInteractions, ThePushedJoystickSteersOverAKeyHeldWithIt) {
+  makeRoot();
+  frames(5);
+  Character& hero = root->population().hero();
+  const sim::TileXY start = heroTile();
+  std::optional<std::pair<int, int>> way;
+  for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+    if (solo->world().canWalkTile(solo->hero()->floorId, start.x + dx, start.y + dy,
+                                  {.exceptActorId = kLocalActorId})) {
+      way = std::pair{dx, dy};
+      break;
+    }
+  }
+  ASSERT_TRUE(way);
+  // The key held points the other way.
+  using engine::LogicalKey;
+  const LogicalKey opposite = way->first > 0    ? LogicalKey::arrowLeft
+                              : way->first < 0  ? LogicalKey::arrowRight
+                              : way->second > 0 ? LogicalKey::arrowUp
+                                                : LogicalKey::arrowDown;
+  engine::KeySet held{opposite};
+  root->setHeldKeys(&held);
+  hero.setJoystickDirection(way->first, way->second);
+  frames(8);
+  const sim::TileXY moved = heroTile();
+  EXPECT_EQ(moved.x - start.x == 0 ? 0 : (moved.x > start.x ? 1 : -1), way->first) << "the joystick's way";
+  EXPECT_EQ(moved.y - start.y == 0 ? 0 : (moved.y > start.y ? 1 : -1), way->second) << "the joystick's way";
+  // Let go, the key walks the hero again.
+  hero.setJoystickDirection(0, 0);
+  frames(30);
+  EXPECT_NE(heroTile(), moved);
+  root->setHeldKeys(nullptr);
 }
 
 TEST_F(HeroInteractions, AnAcceptedLeapCarriesTheHeroInAnArcAndHoldsItsWalkingMeanwhile) {

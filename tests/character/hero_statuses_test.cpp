@@ -242,5 +242,32 @@ TEST(HeroGreatLight, DimsAtHalfTimeWithinItsCapAndReturnsToTheBaseLight) {
   EXPECT_DOUBLE_EQ(dark.lightRadius(), 4);
 }
 
+TEST(HeroGreatLight, OnBrightGroundAWidenedLightCutsTheDarknessLess) {
+  struct Case {
+    const char* name;
+    bool bright;
+    double greatLightRadius;  // 0: the plain light
+    double strength;
+  };
+  const Case cases[] = {
+      {"plain light, dark ground", false, 0, 1.0},
+      {"plain light, bright ground", true, 0, 1.0},
+      {"great light, dark ground", false, 8, 1.0},
+      {"great light, bright ground", true, 8, HeroStatuses::kBrightGroundWideLightStrength},
+  };
+  for (const Case& c : cases) {
+    HeroStatuses s;
+    s.setBrightGround(c.bright);
+    if (c.greatLightRadius > 0) s.applyGreatLight(20, c.greatLightRadius);
+    EXPECT_DOUBLE_EQ(s.lightStrength(), c.strength) << c.name;
+  }
+  EXPECT_DOUBLE_EQ(HeroStatuses::kBrightGroundWideLightStrength, 0.7);
+  HeroStatuses ended;
+  ended.setBrightGround(true);
+  ended.applyGreatLight(20, 8);
+  ended.clearGreatLight();
+  EXPECT_DOUBLE_EQ(ended.lightStrength(), 1.0) << "back to the plain light, at full strength";
+}
+
 }  // namespace
 }  // namespace quill::client

@@ -395,6 +395,38 @@ std::optional<std::pair<sim::TileXY, sim::TileXY>> peacefulEdge(SoloWorld& solo)
   return std::nullopt;
 }
 
+// In fight status a click route keeps off peaceful ground, rather than
+// walking to its edge to be refused there; from peaceful ground no route is
+// planned at all, as no step out of it would be taken.
+TEST_F(SoloPlay, InFightStatusAClickRouteKeepsOffPeacefulGround) {
+  const auto edge = peacefulEdge(*solo);
+  ASSERT_TRUE(edge) << "the start floor has no peaceful ground beside open ground";
+  solo->enter(SoloWorld::kStartFloor, edge->second.x, edge->second.y);
+  makeRoot();
+  Character& hero = root->population().hero();
+  frames(5);
+  const sim::HeadlessDungeonState& w = solo->world();
+  const std::int64_t f = SoloWorld::kStartFloor;
+  ASSERT_TRUE(root->walkTo(edge->first.x, edge->first.y)) << "out of a fight peaceful ground is walked onto";
+  // The hero's own copy of the status alone steers the planner: the world,
+  // which would refuse the step at the edge anyway, is left out of it here.
+  hero.statuses().applyFightStatus(60);
+  (void)root->walkTo(edge->first.x, edge->first.y);
+  for (int i = 0; i < 120; ++i) {
+    frames(1);
+    ASSERT_FALSE(w.isNonPvpTile(f, solo->hero()->tileX(), solo->hero()->tileY()))
+        << "the route led onto peaceful ground, frame " << i;
+  }
+  hero.statuses().applyFightStatus(0);
+
+  root->placeHero(f, edge->first.x, edge->first.y);
+  frames(5);
+  ASSERT_TRUE(root->walkTo(edge->second.x, edge->second.y));
+  hero.statuses().applyFightStatus(60);
+  EXPECT_FALSE(root->walkTo(edge->second.x, edge->second.y)) << "from peaceful ground, no route in a fight";
+  EXPECT_FALSE(root->walkingRoute());
+}
+
 // The world answers a blow from peaceful ground with nothing at all, and a
 // step out of it during fight status with a bare reason code: in both the
 // hero says why, instead of swinging at the air or standing still.

@@ -167,6 +167,55 @@ TEST(ActorStatus, MonstersOnAnotherFloorDoNotEngage) {
   EXPECT_TRUE(ActorStatus::tickCombatStatus(*t.world, 0.05).empty());
 }
 
+// A monster that turned away still has its shot in the air: the target stays
+// engaged with it until it lands, and the monster is named once even when it
+// also targets the actor.
+TEST(ActorStatus, AShotInFlightEngagesItsTargetOnTheMonstersFloor) {
+  TestWorld t;
+  t.addFloor(1, kActorStatusField);
+  t.addFloor(2, kActorStatusField);
+  t.addActor("p", 1, 2, 2);
+  HeadlessMonsterSnapshot archer;
+  archer.floorId = 1;
+  archer.x = 96;
+  archer.y = 32;
+  const std::int64_t archerId = t.world->spawnMonster(archer).entityId;
+  HeadlessMonsterSnapshot chaser = archer;
+  chaser.x = 64;
+  chaser.targetActorId = "p";
+  const std::int64_t chaserId = t.world->spawnMonster(chaser).entityId;
+  HeadlessMonsterSnapshot elsewhere = archer;
+  elsewhere.floorId = 2;
+  const std::int64_t elsewhereId = t.world->spawnMonster(elsewhere).entityId;
+  for (const std::int64_t from : {archerId, chaserId, elsewhereId}) {
+    PendingMonsterRangedImpact shot;
+    shot.entityId = from;
+    shot.targetActorId = "p";
+    shot.damage = 3;
+    shot.remainingSeconds = 0.4;
+    shot.targetPlacementSerial = t.world->actorState("p")->placementSerial;
+    t.world->pendingMonsterRangedImpacts.push_back(shot);
+  }
+  const auto events = ActorStatus::tickCombatStatus(*t.world, 0.05);
+  ASSERT_EQ(events.size(), 1u);
+  const auto* status = events[0].as<CombatStatusEvent>();
+  ASSERT_NE(status, nullptr);
+  EXPECT_TRUE(status->monstersTargeting);
+  EXPECT_EQ(status->targeterEntityIds, (std::vector<std::int64_t>{chaserId, archerId}));
+
+  // Only the shot is left: the actor stays engaged, with no new event.
+  t.world->monster(chaserId)->targetActorId.reset();
+  t.world->pendingMonsterRangedImpacts.erase(t.world->pendingMonsterRangedImpacts.begin() + 1);
+  EXPECT_TRUE(ActorStatus::tickCombatStatus(*t.world, 0.05).empty());
+  EXPECT_TRUE(t.world->actorState("p")->engagedWithMonsters);
+
+  // Once the target has jumped, the shot will miss: the engagement ends.
+  ++t.world->actorState("p")->placementSerial;
+  const auto after = ActorStatus::tickCombatStatus(*t.world, 0.05);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_FALSE(after[0].as<CombatStatusEvent>()->monstersTargeting);
+}
+
 std::string firstReason(const std::vector<SimEvent>& events) {
   for (const SimEvent& e : events) {
     if (const auto* r = e.as<MoveRejectedEvent>()) return r->reason;

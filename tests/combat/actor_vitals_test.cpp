@@ -327,6 +327,10 @@ TEST(CombatPorts, WorldPortsFreezeDamageAndLedger) {
   ASSERT_EQ(ledger->size(), 2u);
   EXPECT_EQ(*ledger->get("a"), 10);
   EXPECT_EQ(*ledger->get("b"), 7);
+  for (const std::int64_t noMonster : {0, -4}) {
+    ports.recordMonsterHit(noMonster, "a", 5);
+    EXPECT_EQ(t.world->monsterHitDamage.get(noMonster), nullptr) << noMonster;
+  }
   EXPECT_EQ(ports.defaultCombatSheet("nobody").totalDamage, 6);
 }
 

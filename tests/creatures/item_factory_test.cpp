@@ -19,6 +19,7 @@
 #include "components/game/items/ground_loot_projection.h"
 #include "components/game/items/item.h"
 #include "components/game/items/wand_infusion.h"
+#include "components/game/lighting/atmosphere_layers.h"
 #include "components/game/lighting/darkness_compositor.h"
 #include "components/game/world/world_root.h"
 #include "engine/game/quarry.h"
@@ -329,6 +330,28 @@ TEST_F(ItemFactoryTest, TheHeroCarriesItsOwnLightThatALightSpellWidens) {
   EXPECT_DOUBLE_EQ(light->radius, HeroStatuses::kBaseLightRadius);
   EXPECT_DOUBLE_EQ(light->coreStop, 0.28);
   EXPECT_TRUE(root->sfx().holds(light));
+}
+
+// On a floor whose lighting calls its ground bright (the sands of Kemet) the
+// widened light cuts the darkness less; elsewhere it cuts it whole.
+TEST_F(ItemFactoryTest, TheHerosWidenedLightIsSofterOnBrightGround) {
+  struct Case {
+    std::int64_t floorId;
+    bool bright;
+  };
+  for (const Case& c : {Case{SoloWorld::kStartFloor, false}, Case{201, true}}) {
+    auto solo = std::make_shared<SoloWorld>(dataFolder());
+    solo->enter(c.floorId, 10, 10);
+    auto root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{});
+    root->update(1.0 / 60);
+    ASSERT_EQ(root->enhancedLighting().mood().brightGround, c.bright) << c.floorId;
+    const std::shared_ptr<LightEffect> light = root->population().heroLight();
+    ASSERT_TRUE(light);
+    EXPECT_DOUBLE_EQ(light->intensity, 1.0) << "the plain light, floor " << c.floorId;
+    root->population().hero().statuses().applyGreatLight(20, 8);
+    root->update(1.0 / 60);
+    EXPECT_DOUBLE_EQ(light->intensity, c.bright ? 0.7 : 1.0) << "the great light, floor " << c.floorId;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "instance_fixture.h"
 #include "sim/map/floor_ids.h"
+#include "sim/progression/progress_curves.h"
 
 namespace quill::sim::testing {
 namespace {
@@ -317,6 +318,24 @@ TEST(InstanceTravelTest, FullInstanceRefusesNewcomersButNotThoseInside) {
   EXPECT_EQ(b.floorId, 100);
 }
 
+TEST(InstanceTravelTest, PlayersWhoSignInOrOutInsideAreCountedAtOnce) {
+  InstanceWorld iw;
+  iw.ports.parties["a"] = {"a", "b"};
+  iw.ports.parties["b"] = {"a", "b"};
+  iw.player("a", 100, 99, 97, 500);
+  const auto opened = eventsOf<InstanceOpenedEvent>(iw.submit(openAt("a", "cave")));
+  ASSERT_EQ(opened.size(), 1u);
+  (void)iw.submit(TravelIntent{"a", -1000, 0, 0});
+  WorldInstanceShard* shard = iw.shard(opened[0]->instanceId);
+  ASSERT_NE(shard, nullptr);
+  EXPECT_EQ(shard->state.playersInside, 1);
+  // A party member whose save lies inside signs in there.
+  iw.t.addActor("b", -1000, 3, 3);
+  EXPECT_EQ(shard->state.playersInside, 2);
+  iw.world().removeActor("b");
+  EXPECT_EQ(shard->state.playersInside, 1);
+}
+
 TEST(InstanceCloseTest, OnlyThoseInsideOrTheOpenerClose) {
   InstanceWorld iw;
   HeadlessActor& owner = iw.player("owner", 100, 99, 97, 500);
@@ -388,6 +407,34 @@ TEST(InstanceCloseTest, BossClearedCloseStartsTheCooldownThatRefusesAndExpires) 
   EXPECT_EQ(eventsOf<InstanceOpenedEvent>(iw.submit(openAt("p", "crypt"))).size(), 1u);
 }
 
+// An opener's un-entered instance that a new one replaces takes its ground
+// loot along to the city, as a close does: left behind, a pile would lie on
+// floor ids the next instance takes over and turn up inside it.
+TEST(InstanceCloseTest, AReplacedUnenteredInstanceSendsItsLootToTheCity) {
+  InstanceWorld iw;
+  iw.player("p", 100, 99, 97, 5000);
+  ASSERT_EQ(eventsOf<InstanceOpenedEvent>(iw.submit(openAt("p", "cave"))).size(), 1u);
+  GroundLootSnapshot pile;
+  pile.lootKey = iw.world().nextLootKey();
+  pile.floorId = -1000;
+  pile.tileX = 12;
+  pile.tileY = 12;
+  pile.itemClassId = 5;
+  pile.count = 1;
+  (void)iw.world().placeLoot(pile);
+
+  const auto events = iw.submit(openAt("p", "crypt"));
+  ASSERT_EQ(eventsOf<InstanceClosedEvent>(events).size(), 1u);
+  const auto relocated = eventsOf<GroundLootRelocatedEvent>(events);
+  ASSERT_EQ(relocated.size(), 1u);
+  EXPECT_EQ(relocated[0]->lootKey, pile.lootKey);
+  const GroundLootSnapshot* moved = iw.world().lootByKey(pile.lootKey);
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(moved->floorId, 101);
+  EXPECT_LE(tileChebyshev(moved->tileX, moved->tileY, 101, 107), 8);
+  EXPECT_TRUE(iw.world().lootOnFloor(-1000).empty());
+}
+
 // Closing never strands a boss chest: it moves with the ground loot to the
 // city's loot tile and is announced again there.
 TEST(InstanceCloseTest, BossChestOnAClosingFloorMovesToTheCity) {
@@ -444,6 +491,33 @@ TEST(InstanceLoginTest, ALoginOnAFreedInstanceFloorLandsAtHome) {
   EXPECT_EQ(p.floorId, 101);
   EXPECT_EQ(p.tileX(), 101);
   EXPECT_EQ(p.tileY(), 107);
+}
+
+TEST(InstanceLoginTest, ALoginOnAnEntryTheLevelMayNotUseStepsOffItInTheFixedOrder) {
+  DungeonClassDef crypt = testClass("crypt", 900);
+  crypt.minimumLevel = 10;
+  InstanceWorld iw({testClass("cave"), crypt});
+  const std::int64_t ex = InstanceWorld::kEntryX, ey = InstanceWorld::kEntryY;
+  // Every tile at distance 1 is held; the first offset of distance 2 is (0, +2).
+  for (std::int64_t dy = -1; dy <= 1; ++dy) {
+    for (std::int64_t dx = -1; dx <= 1; ++dx) {
+      if (dx != 0 || dy != 0) iw.player("w" + std::to_string(dx) + std::to_string(dy), 100, ex + dx, ey + dy);
+    }
+  }
+  HeadlessActor& p = iw.player("p", 100, ex, ey);
+  iw.world().applyLoginSpawnIfInstanceGone("p");
+  EXPECT_EQ(p.floorId, 100);
+  EXPECT_EQ(p.tileX(), ex);
+  EXPECT_EQ(p.tileY(), ey + 2);
+  EXPECT_EQ(*iw.world().occupancy.occupantAt(100, ex, ey + 2), "p");
+  EXPECT_EQ(iw.world().occupancy.occupantAt(100, ex, ey), nullptr);
+  // One of the level the entry asks for stays on it.
+  HeadlessActor& q = iw.player("q", 100, ex, ey);
+  q.experience = CharacterProgress::experienceForLevel(10);
+  EXPECT_FALSE(iw.world()._stepOffLockedTeleport(q));
+  iw.world().applyLoginSpawnIfInstanceGone("q");
+  EXPECT_EQ(q.tileX(), ex);
+  EXPECT_EQ(q.tileY(), ey);
 }
 
 }  // namespace

@@ -131,6 +131,27 @@ TEST(ShipWorldTest, RefusalsTable) {
   EXPECT_EQ(ShipTravel::rejectMessage("unknown_land"), "The ship cannot sail right now.");
 }
 
+TEST(ShipWorldTest, AShotStillInFlightHoldsItsTargetInTheFight) {
+  LandsWorld w;
+  w.player("p", 100, 60, 112, 1000);
+  HeadlessMonsterSnapshot& archer =
+      w.world().spawnMonster(HeadlessMonsterSnapshot{.floorId = 100, .x = 70 * 16, .y = 112 * 16, .hp = 30});
+  archer.alive = true;
+  EXPECT_FALSE(w.world().monsterTargetsActor("p"));
+  // The archer turned away, but its arrow is still on the way to p.
+  w.world().pendingMonsterRangedImpacts.push_back({archer.entityId, "p", 0, 5, "physical", 0.3, 70, 112, 0});
+  EXPECT_TRUE(w.world().monsterTargetsActor("p"));
+  const auto refused = eventsOf<ShipVoyageRejectedEvent>(w.submit(SailShipIntent{"p", "kemet"}));
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0]->reason, "in_combat");
+  // A shot from a monster that died, or that stands on another floor, holds nobody.
+  archer.alive = false;
+  EXPECT_FALSE(w.world().monsterTargetsActor("p"));
+  archer.alive = true;
+  archer.floorId = 101;
+  EXPECT_FALSE(w.world().monsterTargetsActor("p"));
+}
+
 TEST(ShipWorldTest, SailToKemetAndBackWithExactlyTheFare) {
   LandsWorld w;
   HeadlessActor& p = w.player("p", 100, 60, 112, 300);

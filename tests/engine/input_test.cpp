@@ -238,6 +238,25 @@ TEST_F(Input, ACancelledDragEndsWithoutVelocityAndDragIdsKeepIncreasing) {
   EXPECT_GT(d->ids[1], d->ids[0]);
 }
 
+TEST_F(Input, APointerThatGoesDownAgainWithoutComingUpEndsItsOldGesturesFirst) {
+  addToWorld(std::make_shared<Tappable>("a", log, Vector2(0, 0), Vector2(10, 10)));
+  addToWorld(std::make_shared<Draggable>("d", log, Vector2(100, 0), Vector2(50, 50)));
+  // The release of each first press went to a dialog that took the mouse.
+  down(1, {1, 1});
+  down(1, {2, 2}, 0.1);
+  up(1, {2, 2}, 0.2);
+  EXPECT_EQ(of(log, "a"), (Log{"a.down@1,1", "a.cancel", "a.down@2,2", "a.up"}));
+  down(1, {105, 5}, 1);
+  move(1, {140, 5}, 1.01);
+  down(1, {105, 5}, 2);
+  move(1, {140, 5}, 2.01);
+  up(1, {140, 5}, 2.02);
+  const Log d = of(log, "d");
+  ASSERT_EQ(d.size(), 6u);
+  EXPECT_EQ(d[2], "d.end v=0,0") << "the first drag ends as cancelled before the second starts";
+  EXPECT_EQ(d[3], "d.start@5,5");
+}
+
 TEST_F(Input, AReceiverRemovedMidGestureStillGetsTheEndAndStaysAliveUntilThen) {
   auto d = std::make_shared<Draggable>("d", log, Vector2(0, 0), Vector2(50, 50));
   addToWorld(d);

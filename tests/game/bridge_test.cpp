@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "engine/rendering/recording_canvas.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_movement.h"
+#include "sim/protocol/messages_stash_trade.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/spawn_nodes.h"
@@ -68,6 +71,44 @@ TEST(GameWorldSimBridge, TheLocalActorIsLocalUnlessTheLinkIsConnected) {
   // Without a local world there is nothing to submit to.
   EXPECT_FALSE(bridge.isSimAuthority());
   EXPECT_TRUE(bridge.submitAndApply(sim::TravelIntent{"local", 101, 0, 0}).empty());
+}
+
+// The solo stash belongs to a world of the client's own: bound to a server
+// whose link is down, a stash request is the server's to answer, never one
+// the client answers with an empty stash over its copy of the server's bag.
+TEST(GameWorldSimBridge, AStashRequestGoesToTheSoloStashOnlyWhileThisClientHoldsTheWorld) {
+  auto solo = std::make_shared<SoloWorld>(testsupport::dataFolder());
+  solo->enterStartFloor();
+  struct Case {
+    bool authority;
+    bool linkConnected;
+    bool answeredHere;
+  };
+  for (const Case c : {Case{true, false, true}, Case{false, false, false}, Case{false, true, false}}) {
+    std::vector<sim::SimIntent> remote;
+    bool readSave = false;
+    GameWorldSimBridge bridge(solo,
+                              {.isSimAuthority = [&] { return c.authority; },
+                               .linkConnected = [&] { return c.linkConnected; },
+                               .sessionActorId = [] { return std::string("p-7"); },
+                               .submitRemote = [&](const sim::SimIntent& i) { remote.push_back(i); }},
+                              BridgePorts{.readSoloStash = [&]() -> std::optional<nlohmann::ordered_json> {
+                                readSave = true;
+                                return std::nullopt;
+                              }});
+    std::vector<sim::StashUpdatedEvent> shown;
+    bridge.on<sim::StashUpdatedEvent>([&](const sim::StashUpdatedEvent& e) { shown.push_back(e); });
+    const sim::HeadlessActor* hero = solo->hero();
+    const auto events =
+        bridge.submitAndApply(sim::OpenStashIntent{kLocalActorId, hero->floorId, hero->tileX(), hero->tileY(), "o1"});
+    const std::string label = "authority " + std::to_string(c.authority) + ", link " + std::to_string(c.linkConnected);
+    EXPECT_EQ(!events.empty(), c.answeredHere) << label;
+    EXPECT_EQ(readSave, c.answeredHere) << label;
+    EXPECT_EQ(remote.size(), c.answeredHere ? 0u : 1u) << label;
+    if (!c.answeredHere) {
+      EXPECT_TRUE(shown.empty()) << label;
+    }
+  }
 }
 
 // In solo play a node whose respawn is due fills again only on the floor the

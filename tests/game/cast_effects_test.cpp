@@ -22,6 +22,7 @@
 #include "components/game/items/boss_chest_marker.h"
 #include "components/game/lighting/atmosphere_layers.h"
 #include "components/game/lighting/glow_fx.h"
+#include "components/game/lighting/transient_lights.h"
 #include "components/game/world/spell_playback.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/qt_engine_services.h"
@@ -155,6 +156,41 @@ TEST_F(CastEffects, TheConjuredFighterAppearsInAPurpleBloomRoundItsCaster) {
   EXPECT_EQ(shown[0]->position(), hero.creature().position());
   EXPECT_TRUE(discs().empty()) << "no disc of the slam's kind";
   EXPECT_FALSE(hero.inFlight());
+}
+
+// Deny death comes up in its violet burst of sparks round the hero and a
+// brief glow over it, in place of the plain buff's ring.
+TEST_F(CastEffects, DenyDeathComesUpInItsOwnBurstAndGlow) {
+  Character& hero = root->population().hero();
+  const engine::Vector2 centre = creatureCentre(hero.creature());
+  const std::size_t effectsBefore = root->spellFx().effects().size();
+  root->bridge().applyEvents({sim::SpellCastEvent{.actorId = kLocalActorId,
+                                                  .spellId = sim::spell_ids::denyDeath,
+                                                  .accepted = true,
+                                                  .buffKind = "deny_death",
+                                                  .buffActive = true}});
+  std::vector<const SpellFxLayer::Effect*> bursts;
+  const auto& effects = root->spellFx().effects();
+  for (std::size_t i = effectsBefore; i < effects.size(); ++i) {
+    if (effects[i].kind == SpellFxLayer::Kind::burst) bursts.push_back(&effects[i]);
+  }
+  ASSERT_EQ(bursts.size(), 1u);
+  EXPECT_EQ(bursts[0]->argb, 0xFF8040A8u);
+  EXPECT_EQ(bursts[0]->innerArgb, 0xFFFFC8F0u);
+  EXPECT_DOUBLE_EQ(bursts[0]->seconds, 0.7);
+  EXPECT_DOUBLE_EQ(bursts[0]->radius, 25.6);
+  EXPECT_EQ(bursts[0]->sparks, 22);
+  EXPECT_EQ(bursts[0]->centre, centre);
+  for (const auto& e : effects) {
+    EXPECT_FALSE(e.kind == SpellFxLayer::Kind::aura && e.follow.netId() == hero.creature().netId())
+        << "no plain buff ring";
+  }
+  const TransientLights* lights = root->spellFx().lights();
+  ASSERT_NE(lights, nullptr);
+  const bool glows = std::any_of(lights->lights().begin(), lights->lights().end(), [](const auto& l) {
+    return l.argb == 0x82B45AC8u && l.seconds == 0.9 && l.radiusTiles == 3.2;
+  });
+  EXPECT_TRUE(glows);
 }
 
 // The world's word of the hero's defensive buffs plays their marks on it:

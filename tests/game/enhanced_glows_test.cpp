@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -372,6 +373,58 @@ TEST(EnhancedGlows, EachHopOfASpellsBoltFlashesWhereItLands) {
   fx.bolt(points, 0xFF5EF0FF, 0xFFFFFFFF, 0.07, 0.1);
   for (int i = 0; i < 30; ++i) fx.update(1.0 / 60);
   EXPECT_TRUE(s.layer->lightState().flashes().empty()) << "no flash while the lighting is off";
+}
+
+}  // namespace
+}  // namespace quill::client
+
+namespace quill::client {
+namespace {
+
+// Each veil picture holds, to the bit, what the disc's formula rounded by
+// std::lround gives: made from the kept shape with a rounding of its own,
+// it must not move a channel anywhere, for any colour or alpha.
+TEST(ClimateVeil, PicturesMatchTheDiscFormulaToTheBit) {
+  const std::vector<double> shape = climateVeilShape();
+  ASSERT_EQ(shape.size(), static_cast<std::size_t>(kClimateVeilPixelsWide) * kClimateVeilPixelsHigh);
+  struct Case {
+    std::uint32_t rgb;
+    int alpha;
+  };
+  const std::vector<Case> cases = {{0xFFFFFF, 255}, {0xFFFFFF, 1},   {0xF4FAFF, 57}, {0xFFC27A, 129},
+                                   {0x123456, 201}, {0x000000, 255}, {0xFF8000, 0},  {0x7F7F7F, 3}};
+  constexpr int kWide = kClimateVeilPixelsWide;
+  constexpr int kHigh = kClimateVeilPixelsHigh;
+  for (const Case& c : cases) {
+    const QImage made = climateVeilPicture(shape, c.rgb, c.alpha);
+    ASSERT_FALSE(made.isNull());
+    ASSERT_EQ(made.size(), QSize(kWide, kHigh));
+    ASSERT_EQ(made.format(), QImage::Format_ARGB32_Premultiplied);
+    const int r = static_cast<int>((c.rgb >> 16) & 0xFF);
+    const int g = static_cast<int>((c.rgb >> 8) & 0xFF);
+    const int b = static_cast<int>(c.rgb & 0xFF);
+    int differing = 0;
+    int lit = 0;
+    for (int y = 0; y < kHigh; ++y) {
+      const auto* line = reinterpret_cast<const QRgb*>(made.constScanLine(y));
+      for (int x = 0; x < kWide; ++x) {
+        const double dx = (x + 0.5 - kWide / 2.0) / (kWide / 2.0);
+        const double dy = (y + 0.5 - kHigh / 2.0) / (kHigh / 2.0);
+        const double a = std::clamp(1 - std::sqrt(dx * dx + dy * dy), 0.0, 1.0) * c.alpha / 255.0;
+        const QRgb want = qRgba(static_cast<int>(std::lround(r * a)), static_cast<int>(std::lround(g * a)),
+                                static_cast<int>(std::lround(b * a)), static_cast<int>(std::lround(255 * a)));
+        if (line[x] != want) ++differing;
+        if (qAlpha(line[x]) > 0) ++lit;
+      }
+    }
+    EXPECT_EQ(differing, 0) << std::hex << c.rgb << std::dec << " alpha " << c.alpha;
+    // The disc fills most of its box where it has any alpha at all.
+    if (c.alpha >= 3) {
+      EXPECT_GT(lit, kWide * kHigh / 2) << c.alpha;
+    }
+  }
+  // A shape of another size makes no picture.
+  EXPECT_TRUE(climateVeilPicture(std::vector<double>(7, 1.0), 0xFFFFFF, 255).isNull());
 }
 
 }  // namespace

@@ -522,6 +522,42 @@ TEST(GameWorldRoot, EdgeArrowsAreDrawnBeneathEveryHudPanel) {
       << "an edge arrow is drawn after a HUD panel";
 }
 
+// The off-screen attack arrows follow their setting frame by frame: turned
+// off they go at once, while the tracker keeps the attacker (and counts it
+// down), so turned on again within its hold the arrow is back.
+TEST(GameWorldRoot, TheThreatArrowsFollowTheirSettingWhileTheTrackerKeepsCounting) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enterStartFloor();
+  bool arrows = true;
+  auto root =
+      std::make_shared<GameWorldRoot>(solo, WorldRootHooks{.offscreenAttackArrows = [&arrows] { return arrows; }});
+  root->onGameResize({1280, 720});
+  (void)root->load();
+  root->mount();
+  const sim::HeadlessActor* hero = solo->hero();
+  ASSERT_NE(hero, nullptr);
+  // Far to the east of the hero, well outside the view.
+  root->threats().note(77, hero->x + 200 * 16, hero->y);
+  const engine::Color arrowFill = engine::Color::fromArgb32(0xFFE5392B).withAlpha(0.5);
+  const auto arrowsDrawn = [&] {
+    engine::RecordingCanvas canvas;
+    root->hud().renderTree(canvas);
+    return std::count_if(canvas.commands().begin(), canvas.commands().end(), [&](const auto& c) {
+      return c.op == engine::RecordingCanvas::Op::drawPolygon && c.paint.color == arrowFill;
+    });
+  };
+  struct Step {
+    bool setting;
+    long drawn;
+  };
+  for (const Step& step : {Step{true, 1}, Step{false, 0}, Step{true, 1}}) {
+    arrows = step.setting;
+    root->update(1.0 / 60);
+    EXPECT_EQ(arrowsDrawn(), step.drawn) << "setting " << step.setting;
+    EXPECT_EQ(root->threats().threats().size(), 1u) << "setting " << step.setting;
+  }
+}
+
 // The solo world root draws the hero's purse and the world's banners in its HUD.
 TEST(GameWorldRoot, TheHudShowsTheHerosPurseAndTheWorldsBanners) {
   auto solo = std::make_shared<SoloWorld>(dataFolder());

@@ -136,6 +136,37 @@ TEST(NetPresenceLayer, RelayPeersJoinShowMoveLeaveAndGoWithTheirHost) {
   EXPECT_TRUE(l.session.poses().empty());
 }
 
+TEST(NetPresenceLayer, ARelayPoseThatJumpsAcrossTheFloorIsHeldUntilThePeerSaysItAgain) {
+  Layer l;
+  l.load();
+  l.session.handleMessage(joined("g1"));
+  l.session.handleMessage(pose("g1", kHere, 160, 96));
+  // One tile on: a walk.
+  l.session.handleMessage(pose("g1", kHere, 176, 96));
+  EXPECT_DOUBLE_EQ(l.proxy("g1")->pose.x, 176);
+  // A stray across the floor: the proxy stays, the rest of the pose is taken.
+  l.session.handleMessage(pose("g1", kHere, 1600, 960, 33));
+  EXPECT_DOUBLE_EQ(l.proxy("g1")->pose.x, 176);
+  EXPECT_DOUBLE_EQ(l.proxy("g1")->pose.y, 96);
+  EXPECT_EQ(l.proxy("g1")->pose.hp, 33);
+  // The next pose beside the proxy again: the stray never showed.
+  l.session.handleMessage(pose("g1", kHere, 192, 96));
+  EXPECT_DOUBLE_EQ(l.proxy("g1")->pose.x, 192);
+  // A teleport on the same floor: held once, followed when the peer repeats it.
+  l.session.handleMessage(pose("g1", kHere, 1600, 960));
+  EXPECT_DOUBLE_EQ(l.proxy("g1")->pose.x, 192);
+  l.session.handleMessage(pose("g1", kHere, 1600, 960));
+  EXPECT_DOUBLE_EQ(l.proxy("g1")->pose.x, 1600);
+  EXPECT_DOUBLE_EQ(l.proxy("g1")->pose.y, 960);
+  // Fallen, then risen far off: taken at once.
+  l.session.handleMessage(pose("g1", kHere, 1600, 960, 0));
+  l.session.handleMessage(pose("g1", kHere, 64, 64, 50));
+  EXPECT_DOUBLE_EQ(l.proxy("g1")->pose.x, 64);
+  // Another floor: taken at once.
+  l.session.handleMessage(pose("g1", kElsewhere, 3200, 3200));
+  EXPECT_DOUBLE_EQ(l.proxy("g1")->pose.x, 3200);
+}
+
 TEST(NetPresenceLayer, AdoptsWhatTheSessionKnewAndGivesItsCallbacksBack) {
   Layer l;
   l.session.handleMessage(joined("g1"));

@@ -40,6 +40,8 @@
 #include "sim/combat/regen_rules.h"
 #include "components/game/net_sync/remote_world_snapshot.h"
 #include "components/game/overlays/event_overlay_states.h"
+#include "components/game/panels/quest_board.h"
+#include "components/game/panels/quest_overlay_state.h"
 #include "components/game/spells/spell_target_picks.h"
 #include "components/game/world/bridge_hud_handlers.h"
 #include "components/game/world/game_view.h"
@@ -58,11 +60,13 @@
 #include "sim/protocol/codec.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_instance.h"
+#include "sim/protocol/messages_party.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/protocol/messages_quest.h"
 #include "sim/protocol/messages_progression.h"
 #include "sim/protocol/messages_session.h"
+#include "sim/map/story_dungeons.h"
 #include "sim/protocol/messages_status.h"
 #include "sim/protocol/shared_payloads.h"
 #include "sim/server/sim_event_audience.h"
@@ -647,6 +651,41 @@ TEST(NetWorldSync, TheHerosBleedingAndBurningFromTheServerLastTheirTime) {
   }
 }
 
+// The server's word on a player's life is held to 0 .. maximum (a maximum of
+// at least 1) in the copy, so no bar or corpse test sees a player below
+// nothing or above full, whatever numbers came.
+TEST(NetWorldSync, PlayerLifeFromTheServerIsHeldWithinItsMaximum) {
+  OnlineRoot s;
+  const auto beside = s.openBeside(s.start);
+  ASSERT_TRUE(beside.has_value());
+  s.sync->applyEvents({sim::ActorJoinedEvent{"chr-bram", "Bram", s.floor, beside->x, beside->y, std::nullopt}});
+  struct Case {
+    const char* what;
+    sim::SimEvent event;
+    std::int64_t hp, maxHp;
+  };
+  const Case cases[] = {
+      {"a hit reported below nothing",
+       sim::ActorDamagedEvent{.actorId = "chr-bram", .damageDealt = 40, .hp = -7, .maxHp = 50}, 0, 50},
+      {"a hit leaving more than the maximum",
+       sim::ActorDamagedEvent{.actorId = "chr-bram", .damageDealt = 1, .hp = 90, .maxHp = 50}, 50, 50},
+      {"a heal above the maximum", sim::ActorHealedEvent{.actorId = "chr-bram", .hp = 70, .maxHp = 60}, 60, 60},
+      {"a heal with no maximum", sim::ActorHealedEvent{.actorId = "chr-bram", .hp = 9, .maxHp = 0}, 1, 1},
+      {"the hero hit below nothing",
+       sim::ActorDamagedEvent{.actorId = kOwnId, .damageDealt = 40, .hp = -3, .maxHp = 50}, 0, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    s.sync->applyEvents({c.event});
+    const std::string id = c.event.as<sim::ActorDamagedEvent>() != nullptr ? c.event.as<sim::ActorDamagedEvent>()->actorId
+                                                                            : c.event.as<sim::ActorHealedEvent>()->actorId;
+    const sim::HeadlessActor* a = id == kOwnId ? s.copy->hero() : s.copy->world().actorState(id);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->hp, c.hp);
+    EXPECT_EQ(a->maxHp, c.maxHp);
+  }
+}
+
 // Another player who falls lies where it fell, a corpse a friend can find
 // and raise, long after a monster's body would have faded; the server's
 // revival stands it up again, and a fallen player who leaves goes.
@@ -909,6 +948,30 @@ TEST(NetWorldSync, APlayerASnapshotDropsGivesUpItsTileOnAFloorTheSnapshotDoesNot
   EXPECT_EQ(claims.claim("actor:chr-bram"), nullptr) << "his tile on the other floor is free";
   ASSERT_NE(claims.claim("actor:chr-wren"), nullptr);
   EXPECT_EQ(claims.claim("actor:chr-wren")->floorId, s.floor);
+}
+
+// An administrator's "/activityclear" online: the copy's hero forgets every
+// giver's start and the board every giver's deadline, so the activities open
+// at once as the server now allows; another player's clear touches neither.
+TEST(NetWorldSync, AClearedActivityCooldownReopensTheBoardsActivities) {
+  OnlineRoot s;
+  const sim::Timestamp now = s.copy->world().clock().now();
+  sim::HeadlessActor* hero = s.copy->world().actorState(kLocalActorId);
+  ASSERT_NE(hero, nullptr);
+  hero->activityStartedAtByGiver.insert_or_assign("dezodu", now);
+  hero->activityStartedAtByGiver.insert_or_assign("sigrid", now);
+  QuestOverlayStateManager& board = s.root->questBoard().manager();
+  board.setCooldownRemaining("dezodu", 600);
+  board.setCooldownRemaining("neferkhet", 300);
+  s.sync->applyEvents({sim::DezoduActivityCooldownClearedEvent{"chr-someone-else"}});
+  EXPECT_GT(board.cooldownRemainingSeconds("dezodu"), 0);
+  EXPECT_EQ(hero->activityStartedAtByGiver.size(), 2u);
+  s.sync->applyEvents({sim::DezoduActivityCooldownClearedEvent{std::string(kOwnId)}});
+  EXPECT_TRUE(hero->activityStartedAtByGiver.empty());
+  for (const char* giver : {"dezodu", "neferkhet", "sigrid"}) {
+    EXPECT_EQ(board.cooldownRemainingSeconds(giver), 0) << giver;
+  }
+  EXPECT_EQ(sim::StoryDungeons::remainingSecondsForGiver("dezodu", now, hero->activityStartedAtByGiver), 0);
 }
 
 // The instance the player is in is covered whole: a snapshot of its first
@@ -1662,6 +1725,23 @@ TEST(NetWorldSync, ExperienceTheServerGrantsIsCountedInTheCopyOnceForItsOwner) {
   s.sync->applyEvents({sim::ExperienceGrantedEvent{"chr-bob", 50, 50}, sim::ExperienceGrantedEvent{kOwnId, 0, 0},
                        sim::ExperienceGrantedEvent{kOwnId, 5, -5}});
   EXPECT_EQ(s.copy->hero()->experience, before + 9);
+}
+
+// Online an arena win's gold and experience were granted in the server's
+// world without an event of their own: the purse and the bar stayed as they
+// were until the next snapshot.
+TEST(NetWorldSync, AnArenaWinsGoldAndExperienceAreCountedInTheCopyForItsWinner) {
+  OnlineRoot s;
+  const std::int64_t gold = s.copy->hero()->gold;
+  const std::int64_t experience = s.copy->hero()->experience;
+  s.sync->applyEvents({sim::ArenaVictoryEvent{.actorId = kOwnId, .gainedExperience = 300, .goldGained = 100}});
+  EXPECT_EQ(s.copy->hero()->gold, gold + 100);
+  EXPECT_EQ(s.copy->hero()->experience, experience + 300);
+  // Another player's win, and one that grants nothing, leave the hero as it is.
+  s.sync->applyEvents({sim::ArenaVictoryEvent{.actorId = "chr-bob", .gainedExperience = 50, .goldGained = 50},
+                       sim::ArenaVictoryEvent{.actorId = kOwnId, .gainedExperience = -5, .goldGained = 0}});
+  EXPECT_EQ(s.copy->hero()->gold, gold + 100);
+  EXPECT_EQ(s.copy->hero()->experience, experience + 300);
 }
 
 TEST(NetWorldSync, AServersStreamOfLootPilesIsBounded) {

@@ -4,6 +4,7 @@
 // laid out at 640 x 360, mounted and three frames on.
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "components/game/bridge/solo_world.h"
 #include "components/game/net_sync/net_world_sync.h"
@@ -17,12 +18,17 @@
 namespace quill::client::testsupport {
 
 struct OnlineWorldCopy {
-  std::shared_ptr<NetWorldSync> sync = std::make_shared<NetWorldSync>(
-      RemoteSimLink{.connected = [] { return true; }, .actorId = [] { return std::string("chr-ada"); }});
+  // A link that is up and answering, as the server gave it "chr-ada".
+  static RemoteSimLink liveLink() {
+    return RemoteSimLink{.connected = [] { return true; }, .actorId = [] { return std::string("chr-ada"); }};
+  }
+
+  std::shared_ptr<NetWorldSync> sync;
   std::shared_ptr<SoloWorld> copy;
   std::shared_ptr<GameWorldRoot> root;
 
-  explicit OnlineWorldCopy(WorldRootHooks hooks) {
+  explicit OnlineWorldCopy(WorldRootHooks hooks, RemoteSimLink link = liveLink())
+      : sync(std::make_shared<NetWorldSync>(std::move(link))) {
     engine::installQtEngineServices(dataFolder());
     copy = std::make_shared<SoloWorld>(dataFolder());
     copy->enterStartFloor();

@@ -204,6 +204,60 @@ TEST_F(CatalogTest, MissingQuestFileReadsNothingElseAndLoadsNothing) {
   EXPECT_EQ(QuestImport::lastError(), "Asset not found: assets/import/quests.json");
 }
 
+// A lenient catalog that failed says nothing itself; the report of what did
+// not load names each with its error, so a server can refuse such a pack.
+TEST_F(CatalogTest, ContentLoadFailuresNameWhatDidNotLoad) {
+  putMinimalPack();
+  put("assets/import/quests.json", R"({"quests": []})");
+  CatalogBootstrap::ensureLoaded();
+  QuestImport::load();
+  EXPECT_EQ(contentLoadFailures(), "");
+
+  CatalogBootstrap::reset();
+  QuestImport::reset();
+  put(kItems, R"({"items": [{"id": 1}]})");
+  put("assets/import/spells.json", R"({"spells": [{"id": "x"}]})");
+  bundle->remove("assets/import/quests.json");
+  CatalogBootstrap::ensureLoaded();
+  QuestImport::load();
+  EXPECT_EQ(contentLoadFailures(),
+            "items: assets/import/items.json: item 1: \"name\" must be a text; "
+            "spells: assets/import/spells.json: spell \"x\": \"id\" must be a number, not a text; "
+            "quests: Asset not found: assets/import/quests.json");
+  EXPECT_EQ(contentLoadFailures({.quests = false}),
+            "items: assets/import/items.json: item 1: \"name\" must be a text; "
+            "spells: assets/import/spells.json: spell \"x\": \"id\" must be a number, not a text");
+}
+
+// The boot is the five catalogs every game mode needs; a pack without unique
+// abilities of its own is a whole pack, its unique items simply grant none.
+TEST_F(CatalogTest, PackWithoutUniqueAbilitiesBootsComplete) {
+  putMinimalPack();
+  bundle->remove(kUnique);
+  EXPECT_NO_THROW(CatalogBootstrap::ensureLoaded());
+  EXPECT_TRUE(CatalogBootstrap::isLoaded());
+  EXPECT_TRUE(UniqueAbilityImport::isLoaded());
+  EXPECT_EQ(UniqueAbilityImport::document(), nullptr);
+  reads.clear();
+  CatalogBootstrap::ensureLoaded();
+  EXPECT_TRUE(reads.empty()) << "a finished boot reads nothing again";
+}
+
+// isLoaded is the five catalogs' flags; a unique-ability file that failed
+// still has the next boot read it again.
+TEST_F(CatalogTest, FailedUniqueAbilitiesAreReadAgainByTheNextBoot) {
+  putMinimalPack();
+  put(kUnique, R"({"abilities": [3]})");
+  EXPECT_THROW(CatalogBootstrap::ensureLoaded(), ContentError);
+  EXPECT_TRUE(CatalogBootstrap::isLoaded());
+  EXPECT_FALSE(UniqueAbilityImport::isLoaded());
+  put(kUnique, R"({"abilities": [{"itemClassId": 5}]})");
+  reads.clear();
+  CatalogBootstrap::ensureLoaded();
+  EXPECT_EQ(reads, std::vector<std::string>{kUnique});
+  EXPECT_TRUE(UniqueAbilityImport::isLoaded());
+}
+
 // Each broken unique-ability document fails the boot naming the file and the
 // row, and the next boot reads it again.
 TEST_F(CatalogTest, BrokenUniqueAbilitiesFailTheBootNamingTheRow) {

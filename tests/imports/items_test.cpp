@@ -40,6 +40,9 @@ TEST(ItemNumberReadersTest, DoubleReaderParsesTextAndFailsOnGarbage) {
   EXPECT_DOUBLE_EQ(itemFrom(R"({"name": "x", "regenHpPercentPerTick": "1.5"})").regenHpPercentPerTick, 1.5);
   EXPECT_DOUBLE_EQ(itemFrom(R"({"name": "x", "regenHpPercentPerTick": 2})").regenHpPercentPerTick, 2.0);
   EXPECT_THROW(itemFrom(R"({"name": "x", "regenHpPercentPerTick": "abc"})"), ContentError);
+  EXPECT_THROW(itemFrom(R"({"name": "x", "regenHpPercentPerTick": true})"), ContentError);
+  // A null is a key left empty, not a value of the wrong kind: the default holds.
+  EXPECT_DOUBLE_EQ(itemFrom(R"({"name": "x", "regenManaPercentPerTick": null})").regenManaPercentPerTick, 0.0);
 }
 
 TEST(ItemDataTest, KindsNamesAndGroups) {

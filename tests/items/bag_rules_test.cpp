@@ -95,10 +95,11 @@ TEST_F(ItemCatalogTest, BagGrantStacksOrAppendsOneRowAUnit) {
   EXPECT_EQ(bag[0].count, 12);
   EXPECT_EQ(bag[0].itemInstanceId, preferred);
 
-  applyBagItemGrant(bag, 3, &headlessStackableItem, kSheetSword, {.itemInstanceId = preferred, .enhanceLevel = 2});
+  const std::string swordId = ItemInstanceIds::generate();
+  applyBagItemGrant(bag, 3, &headlessStackableItem, kSheetSword, {.itemInstanceId = swordId, .enhanceLevel = 2});
   ASSERT_EQ(bag.size(), 4u);
-  EXPECT_EQ(bag[1].itemInstanceId, preferred);
-  EXPECT_NE(bag[2].itemInstanceId, preferred);
+  EXPECT_EQ(bag[1].itemInstanceId, swordId);
+  EXPECT_NE(bag[2].itemInstanceId, swordId);
   EXPECT_NE(bag[2].itemInstanceId, bag[3].itemInstanceId);
   for (std::size_t i = 1; i < 4; ++i) {
     EXPECT_EQ(bag[i].count, 1);
@@ -112,6 +113,42 @@ TEST_F(ItemCatalogTest, BagGrantStacksOrAppendsOneRowAUnit) {
   EXPECT_EQ(bag.size(), 4u);
   applyBagItemGrant(bag, 101, &headlessStackableItem, kHealthDraught);
   EXPECT_EQ(bag.size(), 4u) << "past the potion cap nothing is granted";
+}
+
+// An id the bag already holds never names a second row: the grant and its
+// plan both give the newcomer an id of its own, and agree on it.
+TEST_F(ItemCatalogTest, ABagGrantNeverRepeatsAnIdTheBagHolds) {
+  const std::string taken = ItemInstanceIds::generate();
+  struct Case {
+    const char* what;
+    std::int64_t classId;
+    std::vector<HeadlessInventoryEntry> bag;
+  };
+  const Case cases[] = {
+      {"a unit beside the row holding the id", kSword, {entry(kOre, 5, taken)}},
+      {"a new stack beside it", kHealthDraught, {entry(kSword, 1, taken)}},
+      {"a stack without an id of its own", kOre, {entry(kSword, 1, taken), entry(kOre, 2)}},
+  };
+  for (const Case& c : cases) {
+    std::vector<HeadlessInventoryEntry> bag = c.bag;
+    const std::string planned = planBagGrantInstanceId(bag, &headlessStackableItem, c.classId, taken);
+    EXPECT_NE(planned, taken) << c.what;
+    applyBagItemGrant(bag, 1, &headlessStackableItem, c.classId, {.itemInstanceId = planned});
+    std::set<std::string> ids;
+    for (const HeadlessInventoryEntry& e : bag) {
+      ASSERT_TRUE(ItemInstanceIds::hasValid(e.itemInstanceId)) << c.what;
+      EXPECT_TRUE(ids.insert(*e.itemInstanceId).second) << c.what << ": " << *e.itemInstanceId << " twice";
+    }
+    EXPECT_TRUE(ids.contains(planned)) << c.what << ": the grant gave the planned id";
+    // Given the used id itself, the grant still takes a new one.
+    std::vector<HeadlessInventoryEntry> direct = c.bag;
+    applyBagItemGrant(direct, 1, &headlessStackableItem, c.classId, {.itemInstanceId = taken});
+    std::set<std::string> directIds;
+    for (const HeadlessInventoryEntry& e : direct) {
+      ASSERT_TRUE(ItemInstanceIds::hasValid(e.itemInstanceId)) << c.what << " (direct)";
+      EXPECT_TRUE(directIds.insert(*e.itemInstanceId).second) << c.what << " (direct)";
+    }
+  }
 }
 
 TEST_F(ItemCatalogTest, BoundClassesTakeTheOwnersKeyAndWandsRollAnElement) {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "item_fixture.h"
+#include "sim/combat/death_consequences.h"
 #include "sim/items/equip_authority.h"
+#include "sim/items/gear_rules.h"
 #include "sim/items/hotbar_authority.h"
 #include "sim/items/item_instance_ids.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_progression.h"
+#include "sim/server/server_sheet_codec.h"
 
 namespace quill::sim::testing {
 namespace {
@@ -36,6 +39,58 @@ TEST_F(FacadeItemsTest, DroppedItemsArePickedUpOnlyByTheirTileAndFloor) {
   ASSERT_EQ(a.inventory.size(), 1u);
   EXPECT_EQ(a.inventory[0].itemInstanceId, swordId);
   EXPECT_TRUE(f.harness.world().groundLoot.empty());
+}
+
+// Gear left where its owner died comes back whole: the crystals socketed
+// into it, the wear it has left and its id.
+TEST_F(FacadeItemsTest, GearDroppedAtDeathKeepsItsShardsWearAndId) {
+  FacadeWorld f;
+  HeadlessActor& a = f.add("a", 5, 5);
+  const std::string swordId = ItemInstanceIds::generate();
+  HeadlessInventoryEntry sword = entry(kSword, 1, swordId);
+  sword.appliedShardClassIds = {9600, 9603};
+  sword.wearRemainingSeconds = 321.5;
+  a.inventory = {sword};
+  const auto died = DeathConsequencesAuthority::applyNormalPlayerDeath(f.harness.world(), a, "");
+  const auto spawned = eventsOf<GroundLootSpawnedEvent>(died);
+  ASSERT_EQ(spawned.size(), 1u);
+  EXPECT_TRUE(a.inventory.empty());
+  EXPECT_EQ(spawned[0].appliedShardClassIds, sword.appliedShardClassIds);
+  EXPECT_EQ(spawned[0].wearRemainingSeconds, sword.wearRemainingSeconds);
+  EXPECT_EQ(spawned[0].itemInstanceId, swordId);
+
+  const auto taken = f.harness.submit(PickupLootIntent{"a", spawned[0].tileX, spawned[0].tileY, spawned[0].lootKey});
+  ASSERT_EQ(eventsOf<LootGrantedEvent>(taken).size(), 1u);
+  ASSERT_EQ(a.inventory.size(), 1u);
+  EXPECT_EQ(a.inventory[0].appliedShardClassIds, sword.appliedShardClassIds);
+  EXPECT_EQ(a.inventory[0].wearRemainingSeconds, sword.wearRemainingSeconds);
+  EXPECT_EQ(a.inventory[0].itemInstanceId, swordId);
+}
+
+// A stored sheet may show a two-handed weapon in both hands, with one id or
+// none: it signs in as one weapon, and taking it off gives back one.
+TEST_F(FacadeItemsTest, ATwoHandedWeaponStoredInBothHandsSignsInAsOneWeapon) {
+  const std::string axeId = ItemInstanceIds::generate();
+  for (const bool withIds : {true, false}) {
+    wire::Json sheet = wire::Json::parse(R"({"inventory": [], "equipment": {"1": {"itemClassId": 8726},
+                                                                             "3": {"itemClassId": 8726}}})");
+    if (withIds) {
+      sheet["equipment"]["1"]["itemInstanceId"] = axeId;
+      sheet["equipment"]["3"]["itemInstanceId"] = axeId;
+    }
+    FacadeWorld f;
+    HeadlessActor& a = f.harness.world().addActor(ServerSheetCodec::actorFromSheet("a", "Ann", sheet));
+    ASSERT_EQ(a.equipment.size(), 1u) << withIds;
+    ASSERT_TRUE(a.equipment.contains(kSlotMainHand));
+    if (withIds) {
+      EXPECT_EQ(a.equipment.at(kSlotMainHand).itemInstanceId, axeId);
+    }
+    (void)f.harness.submit(UnequipItemIntent{"a", kSlotMainHand});
+    (void)f.harness.submit(UnequipItemIntent{"a", kSlotSecondHand});
+    EXPECT_TRUE(a.equipment.empty());
+    ASSERT_EQ(a.inventory.size(), 1u) << withIds;
+    EXPECT_EQ(a.inventory[0].itemClassId, kGreatAxe);
+  }
 }
 
 TEST_F(FacadeItemsTest, LootKeptForAnotherAccountStaysOnTheGround) {

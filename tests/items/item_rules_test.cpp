@@ -8,6 +8,7 @@
 #include "sim/items/item_instance_ids.h"
 #include "sim/items/loot_filter_rules.h"
 #include "sim/protocol/messages_items.h"
+#include "sim/protocol/messages_market.h"
 
 namespace quill::sim::testing {
 namespace {
@@ -235,6 +236,48 @@ TEST_F(ItemRulesTest, ApplierOffersAmmunitionToTheSlotFirstAndReplacesGearFromSn
   EXPECT_EQ(a.inventory[0].enhanceLevel, 2);
   EXPECT_EQ(a.equipment.size(), 1u);
   EXPECT_TRUE(a.equipment.contains(8));
+}
+
+// A replaced gear names only the eleven slots: an item under any other slot
+// number would be counted as worn while no slot holds it.
+TEST_F(ItemRulesTest, ApplierKeepsOnlyTheGearSlotsOfAnEquipmentChange) {
+  ItemWorld w;
+  HeadlessActor& a = w.add("a", 5, 5);
+  HeadlessEventApplier applier(w.world());
+  const auto sword = [](std::int64_t enhance) {
+    return InventoryEntrySnapshot{ItemInstanceIds::generate(), kSword, 1, enhance, 0, std::nullopt, std::nullopt, {},
+                                  std::nullopt, std::nullopt};
+  };
+  EquipmentChangedEvent changed;
+  changed.actorId = "a";
+  for (const std::int64_t slot : {-1, 0, 10, 11, 64}) changed.equipment.insert_or_assign(slot, sword(slot < 0 ? 1 : 2));
+  applier.apply(SimEvent(changed));
+  std::vector<std::int64_t> slots;
+  for (const auto& [slot, row] : a.equipment) slots.push_back(slot);
+  EXPECT_EQ(slots, (std::vector<std::int64_t>{0, 10}));
+}
+
+// A refused Quill Coin purchase tells the balance the account holds; a
+// refusal in gold, or one without a usable balance, leaves the coins alone.
+TEST_F(ItemRulesTest, ApplierTakesTheQuillCoinBalanceOfARefusedPurchase) {
+  struct Case {
+    std::optional<std::string> currencyId;
+    std::optional<std::int64_t> currencyAfter;
+    std::int64_t coinsAfter;
+  };
+  for (const Case& c : {Case{"quillCoins", 40, 40}, Case{"quillCoins", 0, 0}, Case{"quillCoins", -5, 90},
+                        Case{"quillCoins", std::nullopt, 90}, Case{"gold", 40, 90}, Case{std::nullopt, 40, 90}}) {
+    ItemWorld w;
+    HeadlessActor& a = w.add("a", 5, 5);
+    a.quillCoins = 90;
+    ShopPurchaseRejectedEvent refused;
+    refused.actorId = "a";
+    refused.reason = "account_state_conflict";
+    refused.currencyId = c.currencyId;
+    refused.currencyAfter = c.currencyAfter;
+    HeadlessEventApplier(w.world()).apply(SimEvent(refused));
+    EXPECT_EQ(a.quillCoins, c.coinsAfter) << c.currencyId.value_or("none") << " " << c.currencyAfter.value_or(-1);
+  }
 }
 
 }  // namespace

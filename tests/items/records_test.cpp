@@ -36,6 +36,9 @@ TEST(CraftedItemDataTest, StatPercentRollsAndRates) {
 TEST(RetiredItemsTest, WithoutRetiredKeepsPositiveLiveIds) {
   EXPECT_EQ(withoutRetired(Json::parse("[5, 1999, -2, 0, 7.9, \"8\"]")), (std::vector<std::int64_t>{5, 7}));
   EXPECT_EQ(withoutRetired(Json::parse("{}")), std::nullopt);
+  EXPECT_EQ(RetiredItems::withoutRetired(Json::parse("[3999, 12]")), (std::vector<std::int64_t>{12}));
+  EXPECT_TRUE(RetiredItems::isRetired(2999));
+  EXPECT_FALSE(RetiredItems::isRetired(12));
 }
 
 TEST(SheetRevisionTest, ReadsAndBumpsTheCounter) {

@@ -247,6 +247,7 @@ LayerRules makeProjectRules() {
       {"components/game/map/lower_floor_ghosts.h", "components/game/creatures/creature.h", ghosts},
       {"components/game/map/lower_floor_ghosts.h", "components/game/creatures/creature_sprite.h", ghosts},
       {"components/game/map/lower_floor_ghosts.h", "components/game/world/spell_playback.h", ghosts},
+      {"components/game/map/lower_floor_ghosts.cpp", "components/game/creatures/projectile_layer.h", ghosts},
       {"components/game/map/floor_layer.cpp", "components/game/bridge/solo_world.h", minimap},
       {"components/game/map/floor_layer.cpp", "components/game/world/world_root.h", minimap},
       {"components/game/map/minimap_markers.cpp", "components/game/creatures/quest_head_marker.h", minimap},

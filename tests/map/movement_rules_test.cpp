@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <tuple>
 
 #include "sim/map/door_rules.h"
 #include "sim/map/floor_authority_map.h"
@@ -79,6 +80,46 @@ TEST(FloorStores, ADoorPaintedInTheItemsLayerIsFound) {
   map.registerFloor(1, floorOf({"#####", "##d##", "#####"}));
   EXPECT_EQ(map.doorGidAt(1, 2, 1), 6101);
   EXPECT_EQ(map.dynamicProjection(1).doors.size(), 1u);
+}
+
+TEST(FloorStores, StaticFloorsRegisterWithTheirGatesAndStairLinksInBothStores) {
+  // Floor 2's link lies on open floor: only the link makes it a stair.
+  HeadlessFloorEntry first{.id = 1, .map = "maps/room.json"};
+  HeadlessFloorEntry second{.id = 2, .map = "maps/hall.json"};
+  second.stairs.push_back(HeadlessStairLink{.x = 1, .y = 1, .dir = "up", .toFloor = 1, .toX = 3, .toY = 3});
+  second.levelGates.push_back(LevelGate{.x = 2, .y = 1, .requiredLevel = 7});
+  std::vector<std::string> asked;
+  const FloorMapLoader mapFor = [&asked](const std::string& path) {
+    asked.push_back(path);
+    return std::make_shared<const CachedFloorMap>(
+        floorOf(path == "maps/room.json" ? kRoom : std::vector<std::string>{"#####", "#...#", "#####"}));
+  };
+  FloorCollisionStore store;
+  FloorAuthorityMap map;
+  store.registerStaticFloors({first, second}, mapFor);
+  map.registerStaticFloors({first, second}, mapFor);
+  EXPECT_EQ(asked, (std::vector<std::string>{"maps/room.json", "maps/hall.json", "maps/room.json", "maps/hall.json"}));
+  for (const auto& [x, y, floor] : {std::tuple{3, 3, 1}, {1, 1, 2}}) {
+    EXPECT_TRUE(store.isStairTile(floor, x, y)) << floor;
+    EXPECT_TRUE(map.isStairTile(floor, x, y)) << floor;
+  }
+  EXPECT_FALSE(map.isStairTile(2, 2, 1));
+  EXPECT_EQ(map.doorGidAt(1, 3, 2), 6101);
+  EXPECT_EQ(map.requiredLevelAt(2, 2, 1), 7);
+  EXPECT_FALSE(map.requiredLevelAt(1, 2, 1).has_value());
+  EXPECT_EQ(store.floorRevision(2), 1);
+  EXPECT_EQ(map.floorRevision(2), 1);
+  // A map the loader has not is an error naming it.
+  const FloorMapLoader none = [](const std::string&) { return std::shared_ptr<const CachedFloorMap>(); };
+  try {
+    map.registerStaticFloors({HeadlessFloorEntry{.id = 3, .map = "maps/gone.json"}}, none);
+    FAIL() << "registered a floor without its map";
+  } catch (const MissingWorldFileError& e) {
+    EXPECT_STREQ(e.what(), "Missing world file: maps/gone.json");
+  }
+  EXPECT_FALSE(map.hasFloor(3));
+  EXPECT_THROW(store.registerStaticFloors({HeadlessFloorEntry{.id = 3, .map = "maps/gone.json"}}, none),
+               MissingWorldFileError);
 }
 
 // The map answers from the floor it was asked about last until that floor is
@@ -179,6 +220,47 @@ TEST(MoveChain, OriginsAndChains) {
   EXPECT_EQ(blocked.reason, "blocked");
   EXPECT_EQ(blocked.toX, 0);
   EXPECT_TRUE(MoveStartValidationRules::validateMoveStart(yes, no, 1, 1, 1, 3, 3, no).ok);
+}
+
+// A peer's pose as far as the jump guard reads it, plus one field it only copies.
+struct PeerPose {
+  std::int64_t floorId = 100;
+  double x = 0;
+  double y = 0;
+  std::int64_t hp = 10;
+  int facing = 0;
+};
+
+TEST(PoseGuard, AJumpOnTheSameFloorKeepsThePreviousPositionAndNothingElse) {
+  struct Case {
+    const char* name;
+    PeerPose previous;
+    PeerPose incoming;
+    bool held;
+  };
+  const Case cases[] = {
+      {"two tiles on both axes: a walk", {100, 160, 160, 10, 0}, {100, 192, 128, 10, 1}, false},
+      {"three tiles across: held", {100, 160, 160, 10, 0}, {100, 208, 160, 10, 1}, true},
+      {"five tiles down: held", {100, 160, 160, 10, 0}, {100, 160, 240, 10, 1}, true},
+      {"within the same tiles by pixel rounding", {100, 160, 160, 10, 0}, {100, 207.9, 191.9, 10, 1}, false},
+      {"another floor: taken", {100, 160, 160, 10, 0}, {101, 800, 800, 10, 1}, false},
+      {"a revival far off: taken", {100, 160, 160, 0, 0}, {100, 800, 800, 5, 1}, false},
+      {"still dead far off: held", {100, 160, 160, 0, 0}, {100, 800, 800, 0, 1}, true},
+      {"dying far off: held", {100, 160, 160, 10, 0}, {100, 800, 800, 0, 1}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PeerPose out = MovementAuthority::clampPose(c.incoming, c.previous);
+    EXPECT_DOUBLE_EQ(out.x, c.held ? c.previous.x : c.incoming.x);
+    EXPECT_DOUBLE_EQ(out.y, c.held ? c.previous.y : c.incoming.y);
+    EXPECT_EQ(out.floorId, c.incoming.floorId);
+    EXPECT_EQ(out.hp, c.incoming.hp);
+    EXPECT_EQ(out.facing, 1);
+  }
+  // No previous pose: the first one is taken as it is.
+  const PeerPose first{100, 4000, 4000, 10, 2};
+  EXPECT_DOUBLE_EQ(MovementAuthority::clampPose(first, std::optional<PeerPose>()).x, 4000);
+  EXPECT_DOUBLE_EQ(MovementAuthority::clampPose(first, std::optional<PeerPose>(PeerPose{})).x, 0);
 }
 
 TEST(PathSearch, DeterministicPathsLimitsAndBudgets) {

@@ -27,6 +27,33 @@ TEST(StairTilesTest, ItemsLayerTests) {
   EXPECT_FALSE(hasStairItemAt("up", std::nullopt, nullptr, 0, 1));
 }
 
+TEST(StairTilesTest, DetectionAsksThePredicateThenTheItemsLayer) {
+  // Row 0: a facing stair, the portal tile 2003 (no stair) and a plain stair.
+  const TileMatrix items = {{2006, 2003, 2001}, {0, 0}};
+  const TilePredicate linkAt11 = [](std::int64_t x, std::int64_t y) { return x == 1 && y == 1; };
+  struct Case {
+    const char* name;
+    bool predicate;
+    bool layer;
+    std::int64_t x, y;
+    bool stair;
+  };
+  const Case cases[] = {
+      {"the predicate's tile, no layer", true, false, 1, 1, true},
+      {"the predicate's tile over an empty cell", true, true, 1, 1, true},
+      {"a painted stair the predicate does not know", true, true, 0, 0, true},
+      {"a plain stair gid, no predicate", false, true, 2, 0, true},
+      {"the portal tile is no stair", false, true, 1, 0, false},
+      {"outside a short row", false, true, 2, 1, false},
+      {"outside the layer", true, true, -1, 0, false},
+      {"nothing to ask", false, false, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(detectStairTile(c.predicate ? linkAt11 : TilePredicate{}, c.layer ? &items : nullptr, c.x, c.y), c.stair)
+        << c.name;
+  }
+}
+
 TEST(StairTilesTest, ArrivalSides) {
   EXPECT_EQ(stairArrivalSide(false, "east", std::nullopt), StairFacing::west);
   EXPECT_EQ(stairArrivalSide(true, std::nullopt, "east"), StairFacing::east);

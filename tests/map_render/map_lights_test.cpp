@@ -811,8 +811,8 @@ TEST(WorldLights, ACrownOverABodyIsThinnedRoundItAndWholeElsewhere) {
     const auto crown = [&](std::int64_t x, std::int64_t y) {
       const std::int32_t gid = sim::gidAt(overlay, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
       // The pack's giant trees.
-      return gid >= 5174 && gid < 5174 + 624 && !overlayDrawsBehindActors(gid, sim::TileCollision::instance()) &&
-             !isAnimatedOverlayGid(gid);
+      return gid >= 5174 && gid < 5174 + 624 &&
+             !WorldYSort::overlayDrawsBehindActors(gid, sim::TileCollision::instance()) && !isAnimatedOverlayGid(gid);
     };
     for (std::int64_t y = 2; y + 2 < map->height && !spot; ++y) {
       for (std::int64_t x = 6; x + 6 < map->width && !spot; ++x) {

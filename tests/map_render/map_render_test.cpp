@@ -14,6 +14,8 @@
 #include <thread>
 
 #include "components/game/bridge/solo_world.h"
+#include "components/game/creatures/projectile_layer.h"
+#include "components/game/effects/combat_fx_layer.h"
 #include "components/game/map/actor_stage.h"
 #include "components/game/map/equipment_sheets.h"
 #include "components/game/map/floor_runtime_pool.h"
@@ -1083,6 +1085,56 @@ TEST(MapPictures, AMonsterOfTheCityDyingUnderTheOverlookBurstsThroughIt) {
   root.updateTree(0);
   const Picture bare = renderRoot(root, 1280, 720);
   EXPECT_GT(differingPixels(bursting.image, bare.image), 10);
+}
+
+TEST(MapPictures, AChangeOfFloorEndsWhatTheCityShowedBelowButItsLastingFields) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enterStartFloor();
+  solo->enter(101, 100, 166);
+  GameWorldRoot root(solo, {}, committedTiles());
+  (void)renderRoot(root, 1280, 720);
+  GameMap& map = *root.gameMap();
+  std::optional<sim::TileXY> open;
+  const TileBounds b = map.bounds();
+  for (std::int32_t y = b.startY + 2; y < b.endY - 2 && !open; ++y) {
+    for (std::int32_t x = b.startX + 2; x < b.endX - 2 && !open; ++x) {
+      if (map.revealsLowerFloorAt(1, x, y) && map.revealsLowerFloorAt(1, x, y - 1)) open = sim::TileXY{x, y};
+    }
+  }
+  ASSERT_TRUE(open);
+  sim::HeadlessDungeonState& world = solo->world();
+  const std::int64_t id =
+      world.spawnMonster(sim::HeadlessDungeonState::monsterFromBalance(1128, 100, open->x, open->y)).entityId;
+  (void)renderRoot(root, 1280, 720);
+  LowerFloorGhosts& ghosts = *root.lowerFloorGhosts();
+  ASSERT_EQ(ghosts.ghostCountAt(1), 1u);
+  sim::HeadlessMonsterSnapshot* m = world.monster(id);
+  ASSERT_NE(m, nullptr);
+  m->hp = 0;
+  m->alive = false;
+  root.updateTree(0.05);
+  SpellFxLayer& city = ghosts.floorFx(100);
+  ASSERT_EQ(city.children().size(), 1u) << "the burst of the monster that died below";
+  const engine::Vector2 at(open->x * 16.0 + 8, open->y * 16.0 + 8);
+  city.flights().launch(ProjectileKind::arrow, at, engine::Vector2(at.x + 64, at.y), 0xFFFFFFFFu);
+  ASSERT_EQ(city.flights().flights().size(), 1u);
+  EXPECT_TRUE(root.spellPlayback().playCast(sim::SpellCastEvent{.actorId = "someone below",
+                                                                .spellId = sim::spell_ids::wildGrowth,
+                                                                .accepted = true,
+                                                                .floorId = 100,
+                                                                .toTileX = open->x,
+                                                                .toTileY = open->y}));
+  ASSERT_EQ(groundFieldsUnder(city).size(), 1u);
+
+  ghosts.clearGhostFx();
+  root.updateTree(0);
+  EXPECT_EQ(groundFieldsUnder(city).size(), 1u) << "the lasting field stays hosted for its floor";
+  EXPECT_TRUE(city.flights().flights().empty()) << "no arrow flies on over a floor no longer below";
+  for (const auto& child : city.children().toList()) {
+    EXPECT_TRUE(dynamic_cast<const PersistentGroundFx*>(child.get()) != nullptr ||
+                dynamic_cast<const ProjectileLayer*>(child.get()) != nullptr)
+        << "only the fields (and the emptied flights) stay under the city's host";
+  }
 }
 
 TEST(MapPictures, AnotherPlayerInTheCityShowsThroughTheOverlookInItsOwnLook) {

@@ -27,9 +27,12 @@ TEST(SpawnNodeRules, ParsingAndKeys) {
     {"x": 3.7, "y": 4, "creatureId": 11, "cooldownSeconds": 30, "event": ""},
     {"x": 5, "y": 6, "creatureId": 12, "event": "harvest"},
     {"x": 5, "creatureId": 12},
-    7
+    7,
+    {"x": 2, "y": 2, "creatureId": 13, "cooldownSeconds": 1e300}
   ]})"));
-  ASSERT_EQ(nodes.size(), 3u);
+  ASSERT_EQ(nodes.size(), 4u);
+  // A cooldown past the integer range is the longest one, not a negative one.
+  EXPECT_EQ(nodes[3].cooldownSeconds, std::numeric_limits<std::int64_t>::max());
   EXPECT_EQ(nodes[0].cooldownSeconds, 240);
   EXPECT_EQ(nodes[1], (MapSpawnNode{3, 4, 11, 30, std::nullopt}));
   EXPECT_EQ(nodes[2].event, "harvest");
@@ -230,6 +233,34 @@ TEST(MonsterWorldSave, ReadingRulesAndDeadlines) {
   // A save stamped in the future counts from now.
   saved.savedAtEpochMs = 900000;
   EXPECT_EQ(spawnNodeRespawnDeadlines(saved, 41000).at("1:1"), 141000);
+}
+
+// A damaged save may hold numbers past the integer range: they read as the
+// nearest end of it, never as a number of the opposite sign, and a cooldown
+// too long to count waits as long as a deadline can.
+TEST(MonsterWorldSave, NumbersPastTheIntegerRangeSaturate) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  const SavedMonsterWorld read = SavedMonsterWorld::fromJson(Json::parse(R"({
+    "live": [{"spriteId": 3, "floorId": -7.9, "worldX": 1e300, "worldY": -1e300,
+              "hp": 18446744073709551615, "maxHp": 40, "spawnWorldX": 2e19}],
+    "floorsCaptured": [1e40, -2.5],
+    "spawnContentVersion": 3,
+    "savedAtEpochMs": 9223372036854775807})"));
+  ASSERT_EQ(read.live.size(), 1u);
+  const SavedMonsterSnapshot& m = read.live[0];
+  EXPECT_EQ(m.floorId, -7);
+  EXPECT_EQ(m.worldX, kMax);
+  EXPECT_EQ(m.worldY, kMin);
+  EXPECT_EQ(m.hp, kMax);
+  EXPECT_EQ(m.spawnWorldX, kMax);
+  EXPECT_EQ(read.floorsCaptured, (std::vector<std::int64_t>{kMax, -2}));
+  EXPECT_EQ(read.savedAtEpochMs, kMax);
+
+  SavedMonsterWorld saved;
+  saved.savedAtEpochMs = 1000;
+  saved.pendingRespawns = {{"1:0", 1e300}};
+  EXPECT_EQ(spawnNodeRespawnDeadlines(saved, 2000).at("1:0"), kMax);
 }
 
 TEST(MonsterWorldSave, RestoredHitPointsAreClampedAndStaleNodesDropped) {

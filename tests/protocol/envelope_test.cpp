@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "sim/protocol/wire_parse.h"
@@ -101,6 +102,19 @@ TEST(Envelope, RosterSnapshotCarriesOnlyTheRoster) {
   const SimSnapshotMessage back = SimSnapshotMessage::fromJson(s.toJson());
   ASSERT_TRUE(back.onlinePlayers.has_value());
   EXPECT_TRUE(back.onlinePlayers->empty());
+}
+
+TEST(Envelope, SnapshotNamesFloorDoorsOnlyWhenItHasSome) {
+  SimSnapshotMessage s{.tick = 4, .actorId = "chr-1"};
+  const std::vector<std::string> keys = envelopeKeysOf(s.toJson());
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), "floorDynamics"), 0);
+  EXPECT_TRUE(SimSnapshotMessage::fromJson(s.toJson()).floorDynamics.empty());
+  const Json doors = Json{{"floorId", 100}, {"revision", 2}, {"doors", Json::array()}};
+  s.floorDynamics = {doors};
+  const Json wire = s.toJson();
+  ASSERT_TRUE(wire.contains("floorDynamics"));
+  EXPECT_EQ(wire["floorDynamics"], Json::array({doors}));
+  EXPECT_EQ(SimSnapshotMessage::fromJson(wire).floorDynamics, std::vector<Json>{doors});
 }
 
 TEST(Envelope, SnapshotSkipsItemsOfTheWrongKind) {

@@ -196,6 +196,19 @@ TEST(LootFilterConfigRules, SanitizeClampsAndFiltersElements) {
   EXPECT_EQ(raw.sanitized().excludedWandElements, (std::vector<std::string>{"fire"}));
 }
 
+TEST(LootFilterConfigRules, WandElementsArePickedUnlessExcludedAndToggleOnACopy) {
+  const LootFilterConfig all;
+  for (const std::string& e : wandElementNames()) EXPECT_TRUE(all.picksWandElement(e)) << e;
+  const LootFilterConfig noFire = all.withWandElement("fire", false);
+  EXPECT_FALSE(noFire.picksWandElement("fire"));
+  EXPECT_TRUE(noFire.picksWandElement("ice"));
+  EXPECT_TRUE(all.picksWandElement("fire")) << "the filter it came from is unchanged";
+  EXPECT_EQ(noFire.withWandElement("fire", false).excludedWandElements, (std::vector<std::string>{"fire"}))
+      << "an element is excluded once";
+  EXPECT_EQ(noFire.withWandElement("fire", true), all);
+  EXPECT_EQ(all.withWandElement("ice", true), all);
+}
+
 TEST(LootFilterConfigRules, ElementSetsCompareWithoutOrder) {
   LootFilterConfig a;
   LootFilterConfig b;

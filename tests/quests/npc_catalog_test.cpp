@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "imports/quest_content.h"
 #include "sim/npc/npc_catalog.h"
 #include "sim/quests/quest_catalog.h"
 #include "sim/quests/quest_master_catalog.h"
@@ -85,7 +86,10 @@ TEST(NpcCatalogTest, HumanNpcsWearTheirOutfitAndCreaturesKeepTheirSprite) {
 
 class NpcPlacementsTest : public ::testing::Test {
  protected:
-  void TearDown() override { NpcPlacements::clear(); }
+  void TearDown() override {
+    NpcPlacements::clear();
+    QuestContent::clear();
+  }
 };
 
 TEST_F(NpcPlacementsTest, APlacementMovesSpawnAndApproachTiles) {
@@ -112,6 +116,17 @@ TEST_F(NpcPlacementsTest, AMalformedPlacementDropsOnlyItsOwnOverride) {
                                           R"(, "dezodu": {"x": 1, "y": 2, "approachX": 1, "approachY": 3}}})");
     EXPECT_EQ(map.get("ulf"), nullptr) << bad;
     EXPECT_NE(map.get("dezodu"), nullptr) << bad;
+    // The same file as the game reads it at start: the content loader, then
+    // the tiles the world and the client take from it.
+    const std::string file = std::string(R"({"npcs": {"ulf": )") + bad +
+                             R"(, "dezodu": {"x": 1, "y": 2, "approachX": 1, "approachY": 3}}})";
+    EXPECT_NO_THROW(QuestContent::loadNpcPlacementsFromJsonString(file)) << bad;
+    NpcPlacements::syncFromContent();
+    EXPECT_EQ(NpcPlacements::of("ulf"), nullptr) << bad;
+    EXPECT_EQ(NpcCatalog::byId("ulf")->spawnTileX(), 110) << bad;
+    ASSERT_NE(NpcPlacements::of("dezodu"), nullptr) << bad;
+    EXPECT_EQ(NpcCatalog::byId("dezodu")->spawnTileY(), 2) << bad;
+    EXPECT_EQ(NpcCatalog::byId("dezodu")->approachTileY(), 3) << bad;
   }
   EXPECT_TRUE(NpcPlacements::parse("not json").empty());
   EXPECT_TRUE(NpcPlacements::parse(R"({"npcs": []})").empty());
@@ -150,6 +165,14 @@ TEST_F(QuestMasterTest, TheTableAndItsLookups) {
   EXPECT_EQ(QuestMasterCatalog::questArcForGiver("wick"), "heartborn");
   EXPECT_EQ(QuestMasterCatalog::questArcForGiver("ulf"), "mainland");
   EXPECT_EQ(QuestMasterCatalog::byNpcId("wick")->landId, "vozavuzovo");
+  // Each master's land from the registry, by the table's land id.
+  const std::pair<const char*, const char*> lands[] = {
+      {"nib_greywhisker", "mainland"}, {"ipuwer", "kemet"}, {"ratatosk", "niflheim"}, {"wick", "vozavuzovo"}};
+  for (const auto& [npc, land] : lands) EXPECT_EQ(QuestMasterCatalog::byNpcId(npc)->land().id, land) << npc;
+  QuestMasterEntry stray = *QuestMasterCatalog::byNpcId("wick");
+  stray.landId = "nowhere";
+  EXPECT_EQ(stray.land().id, "mainland");
+  EXPECT_EQ(stray.land().name, "Quill Watch");
   EXPECT_EQ(PassageCatalog::all().size(), 4u);
   EXPECT_EQ(PassageCatalog::byChapter("quill_volvas_account")->id, "warp_rift");
   EXPECT_EQ(PassageCatalog::byFlag("passage.gjallar_bridge")->npcId, "modgud");

@@ -618,6 +618,40 @@ class ScriptedService {
   std::map<QTcpSocket*, QByteArray> _pending;
 };
 
+// The deletion date comes back in UTC whatever zone the service wrote it in,
+// and a date that does not read as one falls back to thirty days from now.
+TEST(AccountLoopback, TheDeletionDateIsGivenInUtcOrThirtyDaysOn) {
+  struct Case {
+    std::string body;
+    std::optional<std::string> expected;  // none: thirty days from now
+  };
+  const Case cases[] = {
+      {R"({"scheduledAt":"2027-01-28T12:00:00+02:00"})", "2027-01-28T10:00:00.000Z"},
+      {R"({"scheduledAt":"2027-01-28T10:00:00Z"})", "2027-01-28T10:00:00.000Z"},
+      {R"({"scheduledAt":"next week"})", std::nullopt},
+      {R"({})", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    ScriptedService service({{"200 OK", c.body}});
+    Client a(service.origin());
+    ASSERT_FALSE(a.run([&](auto done) { a.session.ready(done); }));
+    a.session.token = "t";
+    a.session.accountId = "acc-1";
+    const auto before = std::chrono::system_clock::now() + std::chrono::hours(24 * 30);
+    auto [when, error] = a.value<std::string>([&](auto done) { a.session.deleteAccount("pw", std::move(done)); });
+    ASSERT_TRUE(when) << error->message;
+    if (c.expected) {
+      EXPECT_EQ(*when, *c.expected) << c.body;
+    } else {
+      const auto at = sim::parseIsoTimestamp(*when);
+      ASSERT_TRUE(at) << *when;
+      EXPECT_GE(*at, before - std::chrono::seconds(1)) << c.body;
+      EXPECT_LE(*at, before + std::chrono::minutes(1)) << c.body;
+    }
+    EXPECT_FALSE(a.session.signedIn());
+  }
+}
+
 TEST(AccountLoopback, ARefusalTheValidateCallDoesNotConfirmIsRetriedOnce) {
   ScriptedService service({{"401 Unauthorized", R"({"error":"unauthorized"})"},
                            {"200 OK", R"({"valid":true})"},

@@ -173,6 +173,9 @@ TEST(CaptureRestore, GearIsWornOnlyWhereItsSlotTakesItAndTheRestGoesToTheBag) {
       {R"({"3": 8700, "1": 8776})", {{3, 8700}}, {8776}},
       {R"({"1": 8700, "3": 8700, "2": 601})", {{1, 8700}, {2, 601}, {3, 8700}}, {}},
       {R"({"7": 523, "0": 600})", {}, {523, 600}},
+      // An older save shows a two-handed weapon in both hands: one weapon.
+      {R"({"1": 8776, "3": 8776})", {{1, 8776}}, {}},
+      {R"({"3": 8776, "1": 8776})", {{3, 8776}}, {}},
   };
   for (const Case& c : cases) {
     CharacterSave save;

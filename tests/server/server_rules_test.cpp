@@ -157,6 +157,23 @@ TEST(ContentFilter, NamesAreRefusedByWholeWordsNotByLettersInsideLongerWords) {
   EXPECT_TRUE(ContentFilter({"  "}).nameAllowed("anything"));
 }
 
+// A blocked word with another word stuck on before it is still the blocked
+// word ("Motherfucker", "Bullshit"); a letter or two before it is how a
+// harmless word happens to end ("Snigger", "Mishit").
+TEST(ContentFilter, NamesEndingInABlockedWordBehindAnotherWordAreRefused) {
+  const ContentFilter filter;
+  struct Case {
+    const char* name;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"Motherfucker", false}, {"Bullshit", false},         {"Sir Dumbshit", false}, {"Batshits", false},
+      {"Horsewhore", false},   {"xx_Motherfuckers", false}, {"Snigger", true},       {"Mishit", true},
+      {"Scunthorpe", true},    {"Matsushita", true},        {"Bramwell", true},      {"Whoreson", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(filter.nameAllowed(c.name), c.allowed) << c.name;
+}
+
 TEST(AdminCommands, RecognisesCommandWordsAndRefusesNonAdministrators) {
   EXPECT_TRUE(AdminCommandAuthority::isAdminCommand(" /TP 1 2 3"));
   EXPECT_TRUE(AdminCommandAuthority::isAdminCommand("/arenaclear"));
@@ -270,6 +287,26 @@ TEST(Audience, TablesAndSubjects) {
       // A match ends in a step, for each of its players.
       {"arena_victory", SimEventAudience::actor},
       {"arena_defeat", SimEventAudience::actor},
+      // A player's own night reign, quests, story, dungeon and friend
+      // teleports: told to that player alone, not to the players near it.
+      {"night_reign_enlistment", SimEventAudience::actor},
+      {"night_reign_run", SimEventAudience::actor},
+      {"night_reign_wave_incoming", SimEventAudience::actor},
+      {"night_reign_result", SimEventAudience::actor},
+      {"night_reign_status", SimEventAudience::all},
+      {"night_reign_markers", SimEventAudience::all},
+      {"quest_progress", SimEventAudience::actor},
+      {"quest_unlocked", SimEventAudience::actor},
+      {"activity_unlocked", SimEventAudience::actor},
+      {"quest_master_utility", SimEventAudience::actor},
+      {"story_flags", SimEventAudience::actor},
+      {"quest_reward", SimEventAudience::origin},
+      {"dungeon_timer", SimEventAudience::actor},
+      {"dungeon_reward_granted", SimEventAudience::actor},
+      {"friend_teleport", SimEventAudience::actor},
+      {"friend_teleport_declined", SimEventAudience::actor},
+      {"friend_teleport_rejected", SimEventAudience::actor},
+      {"friend_teleport_requested", SimEventAudience::actor},
   };
   for (const Case& c : cases) EXPECT_EQ(simEventAudienceForTag(c.tag), c.audience) << c.tag;
   EXPECT_EQ(simEventSubjectActorId(SimEvent(CombatStateEvent{.actorId = "x"})), "x");

@@ -243,6 +243,42 @@ TEST(ServerSheetCodec, DamagedTimersAndMarkersReadAsNoneAndTheSignInGoesOn) {
   EXPECT_FALSE(a.capturedSummonCreatureId);
 }
 
+// A sheet from before the activity starts were kept by giver: its one start
+// holds for every giver of a story activity, a giver's own start replaces it,
+// and the sheet written back keeps the starts by giver alone.
+TEST(ServerSheetCodec, TheOldSingleActivityStartHoldsForEveryGiver) {
+  const Timestamp old = *parseIsoTimestamp("2026-11-02T10:00:00.000Z");
+  const Timestamp own = *parseIsoTimestamp("2026-11-02T10:15:00.000Z");
+  struct Case {
+    const char* sheet;
+    std::vector<std::pair<std::string, Timestamp>> starts;
+  };
+  const Case cases[] = {
+      {R"({"activityLastStartedAt": "2026-11-02T10:00:00.000Z"})",
+       {{"dezodu", old}, {"neferkhet", old}, {"sigrid", old}}},
+      {R"({"activityLastStartedAt": "2026-11-02T10:00:00.000Z",
+           "activityStartedAtByGiver": {"sigrid": "2026-11-02T10:15:00.000Z"}})",
+       {{"dezodu", old}, {"neferkhet", old}, {"sigrid", own}}},
+      {R"({"activityLastStartedAt": "soon", "activityStartedAtByGiver": {"sigrid": "2026-11-02T10:15:00.000Z"}})",
+       {{"sigrid", own}}},
+      {R"({"activityLastStartedAt": 17})", {}},
+  };
+  for (const Case& c : cases) {
+    const HeadlessActor a = ServerSheetCodec::actorFromSheet("a", "Ann", Json::parse(c.sheet));
+    EXPECT_EQ(a.activityStartedAtByGiver.size(), c.starts.size()) << c.sheet;
+    for (const auto& [giver, t] : c.starts) {
+      const Timestamp* got = a.activityStartedAtByGiver.get(giver);
+      ASSERT_NE(got, nullptr) << c.sheet << " " << giver;
+      EXPECT_EQ(*got, t) << c.sheet << " " << giver;
+    }
+    const Json written = ServerSheetCodec::sheetFromActor(a, Json::parse(c.sheet));
+    EXPECT_FALSE(written.contains("activityLastStartedAt")) << c.sheet;
+    EXPECT_EQ(ServerSheetCodec::actorFromSheet("a", "Ann", written).activityStartedAtByGiver,
+              a.activityStartedAtByGiver)
+        << c.sheet;
+  }
+}
+
 TEST(ServerSheetCodec, OldCombatSkillsSignInAndNormaliseAsTheirExperience) {
   // A bare value v is level v / 5 with that level's whole experience;
   // "physicalDamage" is bare hands and "energy" lightning.
@@ -257,6 +293,28 @@ TEST(ServerSheetCodec, OldCombatSkillsSignInAndNormaliseAsTheirExperience) {
   Json again = sheet;
   ServerSheetCodec::normalizeSheet(again);
   EXPECT_EQ(again, sheet);
+}
+
+TEST(ServerSheetCodec, ACharacterSavedWhereItCannotStaySignsInAtTheHomeOfItsResidence) {
+  struct Case {
+    std::int64_t floorId;
+    Json storyFlags;
+    std::int64_t floor, x, y;
+  };
+  const std::vector<Case> cases = {
+      {-1200, Json::object(), 101, 101, 107},
+      {-1200, Json{{"residence.kemet", true}}, 200, 100, 100},
+      {104, Json{{"residence.niflheim", true}}, 300, 104, 103},
+      {104, Json{{"residence.vozavuzovo", "true"}}, 101, 101, 107},
+      {300, Json{{"residence.kemet", true}}, 300, 20, 30},
+  };
+  for (const Case& c : cases) {
+    const Json sheet{{"floorId", c.floorId}, {"tileX", 20}, {"tileY", 30}, {"storyFlags", c.storyFlags}};
+    const HeadlessActor a = ServerSheetCodec::actorFromSheet("a", "Ann", sheet);
+    EXPECT_EQ(a.floorId, c.floor) << c.floorId << " " << c.storyFlags.dump();
+    EXPECT_EQ(a.tileX(), c.x) << c.floorId << " " << c.storyFlags.dump();
+    EXPECT_EQ(a.tileY(), c.y) << c.floorId << " " << c.storyFlags.dump();
+  }
 }
 
 }  // namespace

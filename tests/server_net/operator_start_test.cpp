@@ -252,5 +252,30 @@ TEST(OperatorStart, DamagedStoreFileIsNamedAndLeftAsItWas) {
   }
 }
 
+// A content pack whose items file is broken loads as no items at all, without
+// a word from the catalog; the server refuses to serve such a world and names
+// the file and the record at fault.
+TEST(OperatorStart, ContentPackThatDidNotLoadIsRefusedNamingTheFile) {
+  TempDir dir("op-broken-pack");
+  const std::filesystem::path pack = dir / "pack";
+  for (const char* sub : {"assets/import", "assets/maps"}) {
+    std::filesystem::create_directories(pack / sub);
+    std::filesystem::copy(std::filesystem::path(sourceDir()) / sub, pack / sub,
+                          std::filesystem::copy_options::recursive);
+  }
+  std::ofstream(pack / "assets/import/items.json", std::ios::trunc) << R"({"items": [{"id": 288}]})";
+  std::filesystem::create_directories(dir / "data");
+  // Ports the system picks: the refusal comes before any listener opens.
+  const Refusal r = runToExit({"--data-dir", (dir / "data").string(), "--content-dir", pack.string(), "--tcp-port", "0",
+                               "--ws-port", "0", "--http-port", "0", "--no-relay", "--fast-password-hashing"},
+                              dir / "server.log");
+  EXPECT_EQ(r.exitCode, 1) << r.log;
+  const std::string fatal = fatalLine(r.log);
+  EXPECT_NE(fatal.find("the content in " + pack.string() + " did not load"), std::string::npos) << fatal;
+  EXPECT_NE(fatal.find("items: assets/import/items.json: item 288:"), std::string::npos) << fatal;
+  EXPECT_NE(fatal.find("must be a text"), std::string::npos) << fatal;
+  EXPECT_EQ(r.log.find("server started"), std::string::npos) << r.log;
+}
+
 }  // namespace
 }  // namespace quill::testing

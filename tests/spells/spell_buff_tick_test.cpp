@@ -113,6 +113,9 @@ TEST_F(SpellBuffTickTest, HasteBillsItsUpkeepEveryTwoSecondsAndEndsWhenUnpaid) {
   ASSERT_EQ(a.eotSpellId, 9005);
   a.mana = 24;
   a.maxMana = 200;
+  // The regeneration's next tick lies beyond these two seconds, so what the
+  // mana reads is the failed bill's doing alone.
+  a.manaRegenSeconds = 0;
   const auto events = ticks(40);
   EXPECT_FALSE(a.eotSpellId.has_value()) << "an unpaid bill ends the haste";
   EXPECT_EQ(a.mana, 24);
@@ -186,6 +189,34 @@ TEST_F(SpellBuffTickTest, PerseveranceHealsEveryFourSecondsUntilItsBillFails) {
   EXPECT_EQ(casts[0].spellId, 9040);
   EXPECT_EQ(casts[0].buffKind, "perseverance");
   EXPECT_FALSE(casts[0].buffActive);
+}
+
+// Within one actor's buff step the toggles bill before the regeneration
+// refills the mana: a bill that falls due with too little mana ends the
+// toggle even when the same step's regeneration would have paid it, and the
+// end is told before the regeneration's heal.
+TEST_F(SpellBuffTickTest, ToggleBillsComeBeforeTheSameStepsRegeneration) {
+  HeadlessActor& a = hero("p");
+  a.maxMana = 300;
+  a.mana = 1;
+  a.perseveranceEnabled = true;
+  a.perseveranceBillingCarry = 1.99;
+  a.manaRegenSeconds = 3.99;
+  const auto events = ticks(1);
+  EXPECT_FALSE(a.perseveranceEnabled);
+  EXPECT_GT(a.mana, 1) << "the regeneration still ran";
+  std::ptrdiff_t ended = -1, regen = -1;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (const auto* c = events[i].as<SpellCastEvent>(); c != nullptr && c->spellId == 9040 && !c->buffActive) {
+      if (ended < 0) ended = static_cast<std::ptrdiff_t>(i);
+    }
+    if (const auto* h = events[i].as<ActorHealedEvent>(); h != nullptr && h->actorId == "p" && !h->spellId) {
+      regen = static_cast<std::ptrdiff_t>(i);
+    }
+  }
+  ASSERT_GE(ended, 0);
+  ASSERT_GE(regen, 0);
+  EXPECT_LT(ended, regen);
 }
 
 TEST_F(SpellBuffTickTest, DeadPerseveranceTurnsOff) {

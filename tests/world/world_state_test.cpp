@@ -106,6 +106,21 @@ TEST(HeadlessActor, ANewRecordStartsWithItsDefaults) {
   EXPECT_EQ(five.mana, 90);
 }
 
+TEST(HeadlessActor, TheBagSizeFollowsTheBoughtTiersAndTheArtTheForgedLook) {
+  HeadlessActor a("p", 100, 0, 0);
+  EXPECT_EQ(a.inventorySize(), 25);
+  a.storyFlags.insert_or_assign("backpack.slots.35", true);
+  EXPECT_EQ(a.inventorySize(), 35);
+  HeadlessInventoryEntry sword;
+  sword.itemClassId = 2001;
+  EXPECT_EQ(sword.artClassId(), 2001);
+  sword.craft = CraftedItemData{};
+  sword.craft->look = 0;
+  EXPECT_EQ(sword.artClassId(), 2001);
+  sword.craft->look = 2417;
+  EXPECT_EQ(sword.artClassId(), 2417);
+}
+
 TEST(HeadlessActor, TheLevelCurveRoundTripsAtEveryBoundary) {
   const std::pair<std::int64_t, std::int64_t> table[] = {{0, 1},  {19, 1},    {20, 2},     {59, 2},
                                                          {60, 3}, {2160, 10}, {18335, 20}, {300860, 50}};
@@ -393,6 +408,25 @@ TEST(Interest, AtMostSixFloorsShowThroughInTheirStackOrder) {
   TestWorld t(floors);
   EXPECT_EQ(t.world->seeThroughLowerFloorIdsFor(100), (std::vector<std::int64_t>{-1, -2, -3, -4, -5, -6}));
   EXPECT_TRUE(t.world->seeThroughLowerFloorIdsFor(-8).empty());
+}
+
+TEST(Interest, AnInstanceFloorShowsTheDeeperLevelsOfItsOwnInstance) {
+  TestWorld t;
+  auto shard = std::make_unique<WorldInstanceShard>();
+  const std::string id = "inst_cave_1";
+  shard->id = id;
+  shard->floorIds = {-1000, -1001, -1002, -1003, -1004, -1005, -1006, -1007};
+  t.world->instanceShards.insert_or_assign(id, std::move(shard));
+  EXPECT_EQ(t.world->seeThroughLowerFloorIdsFor(-1000),
+            (std::vector<std::int64_t>{-1001, -1002, -1003, -1004, -1005, -1006}));
+  EXPECT_EQ(t.world->seeThroughLowerFloorIdsFor(-1006), (std::vector<std::int64_t>{-1007}));
+  EXPECT_TRUE(t.world->seeThroughLowerFloorIdsFor(-1007).empty());
+  // Two levels down is in view through the floors, though no stair joins them.
+  t.addActor("p", -1000, 0, 0);
+  t.world->spawnMonster(HeadlessMonsterSnapshot{.floorId = -1002, .x = 32, .y = 0, .alive = true});
+  const auto events = t.world->_interestSnapshotsFor("p");
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].as<EntitySnapshotEvent>()->floorId, -1002);
 }
 
 TEST(Interest, FloorDynamicsListDoorsWithTheRevision) {

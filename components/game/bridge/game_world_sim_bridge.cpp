@@ -99,7 +99,10 @@ SoloStash& GameWorldSimBridge::soloStash() {
 }
 
 std::vector<sim::SimEvent> GameWorldSimBridge::submitAndApply(const sim::SimIntent& intent) {
-  if (offline() && _solo != nullptr) {
+  // Only a world of this client's own keeps its stash with the save: a
+  // client bound to a server whose link is down (reconnecting) would open an
+  // empty stash over the copy of the server's bag, and show it as the truth.
+  if (offline() && _solo != nullptr && isSimAuthority()) {
     if (const std::optional<sim::StashRequest> request = sim::stashRequestOf(intent)) {
       std::vector<sim::SimEvent> events{soloStash().submit(_solo->world(), kLocalActorId, *request, currentFloorId())};
       applyEvents(events);

@@ -93,8 +93,8 @@ class GameWorldSimBridge {
 
   // Runs one intent of the local player and applies its events before it
   // returns; the events are handed back for callers that look at them.
-  // While no server is connected the stash intents run against the solo
-  // stash and never reach the world simulation.
+  // While this client holds the world and no server is connected, the stash
+  // intents run against the solo stash and never reach the world simulation.
   // While another host holds the world the intent goes to it and nothing
   // comes back here: its events arrive with the host's next batch.
   std::vector<sim::SimEvent> submitAndApply(const sim::SimIntent& intent);

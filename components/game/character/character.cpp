@@ -150,7 +150,10 @@ void Character::wire() {
           e.damageDealt, _creature->numbers().stackIndex(),
           {.colorOverride = damageHudColorOverride(), .element = damageElementFromName(e.element)}));
     }
-    _creature->setVitals(e.hp, e.maxHp);
+    // A peer's numbers are held to 0 .. maximum (at least 1): the life bar
+    // and the HUD never show a hero below nothing or above full.
+    const auto [hp, maxHp] = sim::authoritativeMonsterVitals(e.hp, e.maxHp);
+    _creature->setVitals(hp, maxHp);
     if (e.hp > 0) {
       applyCrowdControlFromHit(*_creature, HitStatusReport::of(e));
       // The handler took only the local hero's events, so its id is the local one.

@@ -25,6 +25,7 @@ class HeroStatuses {
   static constexpr double kBaseLightRadius = 4;
   static constexpr std::uint32_t kWhiteLight = 0xFFFFFFFF;
   static constexpr std::uint32_t kGreatLightColor = 0xFFEBE1FF;
+  static constexpr double kBrightGroundWideLightStrength = 0.7;
 
   // ---- Crowd-control protection and combat statuses.
   void applyStunProtection(double seconds);
@@ -103,6 +104,14 @@ class HeroStatuses {
   [[nodiscard]] double lightRadius() const { return _lightRadius; }
   [[nodiscard]] std::uint32_t lightColor() const { return _lightColor; }
   [[nodiscard]] double lightGlowLevel() const { return _lightGlow; }
+  // The floor's lighting says whether its ground is bright: there a light
+  // wider than the plain one cuts the darkness less, or it would wash the
+  // bright ground out.
+  void setBrightGround(bool bright) { _brightGround = bright; }
+  [[nodiscard]] bool brightGround() const { return _brightGround; }
+  [[nodiscard]] double lightStrength() const {
+    return _lightRadius > kBaseLightRadius && _brightGround ? kBrightGroundWideLightStrength : 1.0;
+  }
 
   // ---- From the authority.
   // An accepted spell cast of the hero switches the buff its kind names; a
@@ -136,6 +145,7 @@ class HeroStatuses {
     return _lightCap && radius > *_lightCap ? *_lightCap : radius;
   }
 
+  bool _brightGround = false;
   double _stunProtection = 0;
   double _fightStatus = 0;
   double _combatStatus = 0;

@@ -136,10 +136,8 @@ std::string skillResetHint() {
     if (master.utility != sim::QuestMasterUtilityKind::respec) continue;
     const sim::NpcCatalogEntry* npc = sim::NpcCatalog::byId(master.npcId);
     const std::string name = npc != nullptr ? std::string(npc->name) : master.npcId;
-    const sim::Land* land = sim::Lands::byId(master.landId);
-    const sim::Land& shown = land != nullptr ? *land : sim::Lands::mainland();
     if (!items.empty()) items += " or ";
-    items += name + " (" + shown.name + ")";
+    items += name + " (" + master.land().name + ")";
   }
   if (items.empty()) return {};
   return "Unlearn skills at " + items + ". Double-tap a skill to learn it.";

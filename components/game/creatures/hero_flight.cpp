@@ -80,24 +80,6 @@ void DelayedCallback::update(double dt) {
   if (_callback) _callback();
 }
 
-void FlashWaveFollowUpStrikes::update(double dt) {
-  if (_done) return;
-  if (std::isfinite(dt) && dt > 0) _elapsed += dt;
-  if (!_condition || !_condition()) {
-    _done = true;
-    return;
-  }
-  while (_strikes < kMaxStrikes && _elapsed >= (_strikes + 1) * _interval) {
-    if (!_condition()) {
-      _done = true;
-      return;
-    }
-    if (_strike) _strike();
-    ++_strikes;
-  }
-  if (_strikes >= kMaxStrikes) _done = true;
-}
-
 std::optional<engine::Vector2> EnemyPullSlideEffect::update(double dt, bool creatureDead) {
   if (_done) return std::nullopt;
   if (creatureDead) {

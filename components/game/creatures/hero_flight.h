@@ -70,29 +70,6 @@ class DelayedCallback {
   bool _done = false;
 };
 
-// The follow-up strikes of the flash wave and inferno: up to three strikes
-// at one, two and three intervals after creation, each only while the
-// condition holds; a slow frame catches up on several at once.
-class FlashWaveFollowUpStrikes {
- public:
-  static constexpr int kMaxStrikes = 3;
-  FlashWaveFollowUpStrikes(std::function<bool()> condition, std::function<void()> strike, double intervalSeconds)
-      : _condition(std::move(condition)), _strike(std::move(strike)), _interval(intervalSeconds) {}
-  void update(double dt);
-  [[nodiscard]] bool done() const { return _done; }
-
-  // Tests look inside through these.
-  [[nodiscard]] int strikesDone() const { return _strikes; }
-
- private:
-  std::function<bool()> _condition;
-  std::function<void()> _strike;
-  double _interval;
-  double _elapsed = 0;
-  int _strikes = 0;
-  bool _done = false;
-};
-
 // The slide of a pulled creature from where it stood to where the pull put
 // it, over 0.35 s. A creature that dies on the way stays where it got to.
 class EnemyPullSlideEffect {

@@ -478,6 +478,7 @@ void WorldPopulation::syncHeroLight() {
   // whole and fades from there to its rim, so a great light reaches far
   // without laying the whole floor bare.
   _heroLight->coreStop = _heroLight->radius > HeroStatuses::kBaseLightRadius ? 1.12 / _heroLight->radius : 0.28;
+  _heroLight->intensity = s.lightStrength();
   Sfx& sfx = _root.sfx();
   // A fallen hero carries no light: its body lies in the dark of the floor
   // until it rises.

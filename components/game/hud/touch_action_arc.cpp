@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "client/settings/game_ui_settings.h"
 #include "components/game/character/consumable_cooldown.h"
 #include "components/game/hud/action_bar_state.h"
 #include "components/game/hud/hotbar_view.h"
@@ -211,8 +212,8 @@ void TouchActionArc::placeTargetPortrait() {
 void TouchActionArc::configure(bool portrait, double scale, int spacing) {
   _portrait = portrait;
   _scale = scale;
-  const int s = std::clamp(spacing, 0, 4);
-  _layout = MobileActionArcLayout::compute((s * 20 + 100) * scale, (s * 20 + 242) * scale, scale);
+  _layout = MobileActionArcLayout::compute(GameUiSettings::hotkeyArcRadiusAt(spacing, scale),
+                                           GameUiSettings::hotkeyClusterSizeAt(spacing, scale), scale);
   const int side = static_cast<int>(std::ceil(_layout.clusterSize));
   setFixedSize(side, side);
   placeTargetPortrait();

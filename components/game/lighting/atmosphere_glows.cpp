@@ -256,6 +256,49 @@ void EnhancedLightingLayer::renderFlakes(engine::Canvas& canvas) {
                                   [&] { canvas.drawColoredRects(_flakePixels, engine::BlendMode::srcOver); });
 }
 
+std::vector<double> climateVeilShape() {
+  // A veil is a disc squashed to a quarter of its height; a texel a world
+  // pixel across, so it is drawn at its own size.
+  constexpr int kWide = kClimateVeilPixelsWide;
+  constexpr int kHigh = kClimateVeilPixelsHigh;
+  std::vector<double> shape(static_cast<std::size_t>(kWide) * kHigh);
+  for (int y = 0; y < kHigh; ++y) {
+    for (int x = 0; x < kWide; ++x) {
+      const double dx = (x + 0.5 - kWide / 2.0) / (kWide / 2.0);
+      const double dy = (y + 0.5 - kHigh / 2.0) / (kHigh / 2.0);
+      shape[static_cast<std::size_t>(y) * kWide + x] = std::clamp(1 - std::sqrt(dx * dx + dy * dy), 0.0, 1.0);
+    }
+  }
+  return shape;
+}
+
+QImage climateVeilPicture(const std::vector<double>& shape, std::uint32_t rgb, int alpha) {
+  constexpr int kWide = kClimateVeilPixelsWide;
+  constexpr int kHigh = kClimateVeilPixelsHigh;
+  if (shape.size() != static_cast<std::size_t>(kWide) * kHigh) return QImage();
+  QImage image(kWide, kHigh, QImage::Format_ARGB32_Premultiplied);
+  if (image.isNull()) return image;
+  const int r = static_cast<int>((rgb >> 16) & 0xFF);
+  const int g = static_cast<int>((rgb >> 8) & 0xFF);
+  const int bl = static_cast<int>(rgb & 0xFF);
+  // Halves away from zero, as std::lround rounds, without a call into the
+  // library for each of a picture's fifty thousand channels: every value
+  // here lies in [0, 255], where the cast cuts off the fraction exactly.
+  const auto rounded = [](double v) {
+    const int whole = static_cast<int>(v);
+    return v - whole >= 0.5 ? whole + 1 : whole;
+  };
+  for (int y = 0; y < kHigh; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    const double* along = shape.data() + static_cast<std::size_t>(y) * kWide;
+    for (int x = 0; x < kWide; ++x) {
+      const double a = along[x] * alpha / 255.0;
+      line[x] = qRgba(rounded(r * a), rounded(g * a), rounded(bl * a), rounded(255 * a));
+    }
+  }
+  return image;
+}
+
 double EnhancedLightingLayer::climateKeep(double dayFloor) const {
   const double night = _sources.nightFactor ? std::clamp(_sources.nightFactor(), 0.0, 1.0) : 0.0;
   return 1 - night * (1 - dayFloor);
@@ -264,25 +307,13 @@ double EnhancedLightingLayer::climateKeep(double dayFloor) const {
 const engine::QtImage* EnhancedLightingLayer::veilSprite(std::uint32_t rgb, int alpha) {
   const std::uint64_t key = (static_cast<std::uint64_t>(rgb & 0xFFFFFFu) << 8) | static_cast<std::uint64_t>(alpha);
   if (auto it = _veilSprites.find(key); it != _veilSprites.end()) return it->second.get();
-  // A veil is a disc squashed to a quarter of its height; a texel a world
-  // pixel across, so it is drawn at its own size.
-  constexpr int kWide = static_cast<int>(2 * kClimateVeilRadius);
-  constexpr int kHigh = kWide / 4;
-  QImage image(kWide, kHigh, QImage::Format_ARGB32_Premultiplied);
+  // The veils' alphas step as they breathe, so a new one is made every few
+  // frames: the disc's shape is worked out once, and each picture only
+  // scales it.
+  static_assert(kClimateVeilPixelsWide == static_cast<int>(2 * kClimateVeilRadius));
+  if (_veilShape.empty()) _veilShape = climateVeilShape();
+  QImage image = climateVeilPicture(_veilShape, rgb, alpha);
   if (image.isNull()) return nullptr;
-  const int r = static_cast<int>((rgb >> 16) & 0xFF);
-  const int g = static_cast<int>((rgb >> 8) & 0xFF);
-  const int bl = static_cast<int>(rgb & 0xFF);
-  for (int y = 0; y < kHigh; ++y) {
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < kWide; ++x) {
-      const double dx = (x + 0.5 - kWide / 2.0) / (kWide / 2.0);
-      const double dy = (y + 0.5 - kHigh / 2.0) / (kHigh / 2.0);
-      const double a = std::clamp(1 - std::sqrt(dx * dx + dy * dy), 0.0, 1.0) * alpha / 255.0;
-      line[x] = qRgba(static_cast<int>(std::lround(r * a)), static_cast<int>(std::lround(g * a)),
-                      static_cast<int>(std::lround(bl * a)), static_cast<int>(std::lround(255 * a)));
-    }
-  }
   if (_veilSprites.size() >= 96) _veilSprites.clear();
   auto& kept = _veilSprites[key];
   kept = std::make_unique<engine::QtImage>(std::move(image));

@@ -86,6 +86,17 @@ struct ShapedLight {
   std::function<double()> strength;
 };
 
+// The climate's veils: a disc squashed to a quarter of its height, a
+// texel a world pixel across.
+inline constexpr int kClimateVeilPixelsWide = 224;
+inline constexpr int kClimateVeilPixelsHigh = kClimateVeilPixelsWide / 4;
+// How much of a veil's alpha each of its texels keeps, row by row: 1 in
+// the middle falling to 0 at the rim.
+[[nodiscard]] std::vector<double> climateVeilShape();
+// A veil of `rgb` whose middle has `alpha` (0 to 255), premultiplied, from
+// `shape` (climateVeilShape()'s); a null picture for a shape of another size.
+[[nodiscard]] QImage climateVeilPicture(const std::vector<double>& shape, std::uint32_t rgb, int alpha);
+
 class EnhancedLightingLayer final : public engine::Component {
  public:
   static constexpr const char* kDialledDownText = "Enhanced lightning: effects dialled down to keep the game smooth.";
@@ -372,6 +383,7 @@ class EnhancedLightingLayer final : public engine::Component {
   std::size_t _flakesDrawn = 0;
   std::vector<engine::ColoredRect> _flakePixels;
   std::map<std::uint64_t, std::unique_ptr<engine::QtImage>> _veilSprites;
+  std::vector<double> _veilShape;
   // Where the veils or flakes being drawn lie, kept from frame to frame.
   std::vector<engine::Rect> _shapePlaces;
   std::vector<engine::Vector2> _causticOutline;

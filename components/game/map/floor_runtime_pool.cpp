@@ -11,7 +11,7 @@
 
 namespace quill::client {
 
-bool overlayDrawsBehindActors(std::int32_t gid, const sim::TileCollision& collision) {
+bool WorldYSort::overlayDrawsBehindActors(std::int32_t gid, const sim::TileCollision& collision) {
   if (gid < 1) return false;
   if (sim::OutdoorTiles::isHolyForgeGid(gid)) return true;
   if (const auto draw = collision.drawForGid(gid)) return *draw == sim::TileDrawOrder::behind;
@@ -96,7 +96,8 @@ void ClientFloorRuntime::adopt(const sim::CachedFloorMap& cached, Prepared prepa
     // The overlay cache keeps the static tiles over the actors; torches,
     // animated tiles and doors are drawn live, tiles behind actors by the stage.
     GidFilter keep = [c](std::int32_t gid) {
-      return !isAnimatedOverlayGid(gid) && !sim::WorldGids::isDoorGid(gid) && !overlayDrawsBehindActors(gid, *c);
+      return !isAnimatedOverlayGid(gid) && !sim::WorldGids::isDoorGid(gid) &&
+             !WorldYSort::overlayDrawsBehindActors(gid, *c);
     };
     overlayChunks = std::make_unique<StaticMapChunkCache>(nullptr, nullptr, tiles, width, height, raster,
                                                           std::vector<const sim::TileMatrix*>{overlay},

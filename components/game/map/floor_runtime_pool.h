@@ -103,8 +103,11 @@ namespace FloorRuntimeCachePolicy {
 // (id, map path) of a catalog floor; generated floors get a "proc://" path.
 [[nodiscard]] sim::FloorRuntimeKey floorRuntimeKeyFor(std::int64_t floorId);
 
-// The overlay tiles that stand between actors rather than over them.
-[[nodiscard]] bool overlayDrawsBehindActors(std::int32_t gid, const sim::TileCollision& collision);
+// Where overlay tiles stand in the depth order of the actors drawn with them.
+struct WorldYSort {
+  // The overlay tiles that stand between actors rather than over them.
+  [[nodiscard]] static bool overlayDrawsBehindActors(std::int32_t gid, const sim::TileCollision& collision);
+};
 // The overlay tiles the overlay layer draws live: torches and animated land tiles.
 [[nodiscard]] bool isAnimatedOverlayGid(std::int32_t gid);
 

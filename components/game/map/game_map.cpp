@@ -752,6 +752,8 @@ void GameMap::patchGroundWater(const engine::Affine& device) {
   const std::optional<engine::DevicePicture::Patch> patch = _groundPicture.patchFor(device, *_view, last->signature);
   if (!patch) return;
   QImage& image = patch->picture->ownImage();
+  // What the patch draws again; the rest of an opaque picture stays so.
+  std::vector<QRect> patched;
   for (const TileBounds& b : _runtime->groundChunks->animatedTilesWithin(_bounds)) {
     const engine::Vector2 a = device.map(engine::Vector2(b.startX * 16.0, b.startY * 16.0));
     const engine::Vector2 c = device.map(engine::Vector2(b.endX * 16.0, b.endY * 16.0));
@@ -784,8 +786,9 @@ void GameMap::patchGroundWater(const engine::Affine& device) {
       std::memcpy(image.scanLine(r.y() + y) + static_cast<std::ptrdiff_t>(r.x()) * 4, from.constScanLine(y),
                   static_cast<std::size_t>(r.width()) * 4);
     }
+    patched.push_back(r);
   }
-  _groundPicture.nowShows(signature);
+  _groundPicture.nowShows(signature, patched);
 }
 
 bool GameMap::surfaceIsGroundAlone() {

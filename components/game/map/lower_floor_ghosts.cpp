@@ -7,6 +7,7 @@
 
 #include "appearance/character_sheets.h"
 #include "components/game/ambient/kill_burst.h"
+#include "components/game/creatures/projectile_layer.h"
 #include "components/game/effects/body_spark_bursts.h"
 #include "components/game/effects/combat_fx_layer.h"
 #include "components/game/map/game_map.h"
@@ -188,8 +189,25 @@ SpellFxLayer& LowerFloorGhosts::floorFx(std::int64_t floorId) {
 }
 
 void LowerFloorGhosts::clearGhostFx() {
-  // The fields are children of the hosts, not records: they stay.
-  for (auto& [floor, fx] : _floorFx) fx->clear();
+  // Only the lasting ground fields stay hosted (the creature manager moves
+  // them to their floor's place); bursts and flights of a floor no longer
+  // seen below end with the view, or they would show again, stale, when the
+  // floor is next seen below.
+  for (auto& [floor, fx] : _floorFx) {
+    fx->clear();
+    const engine::ComponentSet* children = fx->childrenOrNull();
+    if (children == nullptr) continue;
+    // Over a copy: removing a child changes the set.
+    for (const std::shared_ptr<engine::Component>& child : children->toList()) {
+      if (dynamic_cast<const PersistentGroundFx*>(child.get()) != nullptr) continue;
+      // The flights layer is the host's own, made once: it is emptied, not dropped.
+      if (auto* flights = dynamic_cast<ProjectileLayer*>(child.get())) {
+        flights->clear();
+        continue;
+      }
+      child->removeFromParent();
+    }
+  }
 }
 
 void LowerFloorGhosts::paintFloorFx(engine::Canvas& canvas, std::size_t depth, SpellFxLayer& fx,

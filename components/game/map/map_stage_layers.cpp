@@ -54,7 +54,7 @@ void MapObstaclesLayer::paintLiveTiles(engine::Canvas& canvas, std::int32_t row,
   // Overlay tiles that stand behind the actors of their row.
   for (std::int32_t x = b.startX; x < b.endX; ++x) {
     const std::int32_t gid = sim::gidAt(overlay, x, row);
-    if (sim::WorldGids::isDoorGid(gid) || !overlayDrawsBehindActors(gid, _map.collision())) continue;
+    if (sim::WorldGids::isDoorGid(gid) || !WorldYSort::overlayDrawsBehindActors(gid, _map.collision())) continue;
     if (const engine::Sprite* s = _map.tiles().animatedSprite(gid, _map.animationClock())) drawTile(canvas, *s, x, row);
   }
 }
@@ -305,8 +305,8 @@ void MapOverlayLayer::render(engine::Canvas& canvas) {
     const auto x = static_cast<std::int32_t>(std::floor((p.x + 8) / 16));
     const auto y = static_cast<std::int32_t>(std::floor((p.y + 8) / 16));
     const std::int32_t gid = sim::gidAt(overlay, x, y);
-    if (gid > 0 && gid != sim::WorldGids::kNonPvpGround && !overlayDrawsBehindActors(gid, _map.collision()) &&
-        !sim::WorldGids::isDoorGid(gid)) {
+    if (gid > 0 && gid != sim::WorldGids::kNonPvpGround &&
+        !WorldYSort::overlayDrawsBehindActors(gid, _map.collision()) && !sim::WorldGids::isDoorGid(gid)) {
       _thinned.push_back(engine::Vector2(p.x + 8, p.y + 8));
     }
   }
@@ -335,7 +335,7 @@ void MapOverlayLayer::paintOverlay(engine::Canvas& canvas, const sim::TileMatrix
   for (std::int32_t y = b.startY; y < b.endY; ++y) {
     for (std::int32_t x = b.startX; x < b.endX; ++x) {
       const std::int32_t gid = sim::gidAt(overlay, x, y);
-      if (gid <= 0 || overlayDrawsBehindActors(gid, _map.collision())) continue;
+      if (gid <= 0 || WorldYSort::overlayDrawsBehindActors(gid, _map.collision())) continue;
       // The cache holds the static tiles; only animated ones are drawn here
       // (doors are drawn with the obstacle rows).
       if (!isAnimatedOverlayGid(gid) && rt->overlayChunks) continue;

@@ -5,6 +5,7 @@
 #include "components/game/creatures/creature_sprite.h"
 #include "net/net_combat_sheet.h"
 #include "net/net_session.h"
+#include "sim/map/move_rules.h"
 #include "sim/party/arena_authority.h"
 
 namespace quill::client {
@@ -167,7 +168,17 @@ void NetPresenceLayer::_applyRemotePose(const NetPose& pose) {
   const bool wasViewed = proxy->onViewedFloor;
   proxy->onViewedFloor = viewed;
   proxy->name = retainRemotePlayerName(pose.name, pose.nameOmitted, proxy->name);
-  proxy->pose = pose;
+  // A pose far from where the proxy stands is a stray (a late or garbled
+  // message) until the peer says it again: then it went there, by a
+  // teleport on the same floor, and the proxy follows.
+  const auto heldBack = [&pose](const NetPose& before) {
+    const NetPose clamped = sim::MovementAuthority::clampPose(pose, before);
+    return clamped.x != pose.x || clamped.y != pose.y;
+  };
+  const bool repeated = proxy->heard && !heldBack(*proxy->heard);
+  const NetPose shown = proxy->hasPose && !repeated ? sim::MovementAuthority::clampPose(pose, proxy->pose) : pose;
+  proxy->heard = pose;
+  proxy->pose = shown;
   proxy->hasPose = true;
   proxy->silenceSeconds = 0;
   syncProxyCorpseLayer(*proxy);

@@ -42,6 +42,8 @@ struct NetPresenceProxy {
   // Fallen, and lying as a corpse under the living.
   bool onCorpseLayer = false;
   NetPose pose;
+  // The last pose as the peer sent it, before the jump guard held it back.
+  std::optional<NetPose> heard;
   // Seconds since its last pose.
   double silenceSeconds = 0;
 };

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <tuple>
 
 #include "components/game/bridge/client_runtime.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
@@ -501,6 +502,21 @@ void NetWorldSync::mirror(const sim::SimEvent& event) {
     w.dayNight().setOrigin(e->originMs);
     return;
   }
+  if (const auto* e = event.as<sim::ArenaVictoryEvent>()) {
+    // The server granted the win's gold and experience before telling of
+    // it, and no other event of the batch carries them (the gem comes with
+    // the bag that follows): the copy counts them here, or the purse and the
+    // level shown lag until the next snapshot.
+    if (sim::HeadlessActor* a = w.actorState(mirrorId(e->actorId))) {
+      const std::int64_t before = w.levelOf(*a);
+      if (e->gainedExperience > 0) {
+        a->experience = std::max<std::int64_t>(0, sim::saturatingAdd(a->experience, e->gainedExperience));
+      }
+      if (e->goldGained > 0) a->gold = sim::saturatingAdd(a->gold, e->goldGained);
+      if (isHero(e->actorId) && w.levelOf(*a) > before) followServerMaxima(w, *a);
+    }
+    return;
+  }
   if (const auto* e = event.as<sim::ExperienceGrantedEvent>()) {
     // The server's world counted the gain as it said it; the copy counts it
     // here (it was seen only at the next sign-in), before the handlers that
@@ -588,8 +604,9 @@ void NetWorldSync::mirror(const sim::SimEvent& event) {
     pinFloor(e->botActorId, e->floorId);
   } else if (const auto* e = event.as<sim::ActorDamagedEvent>()) {
     if (sim::HeadlessActor* a = w.actorState(mirrorId(e->actorId))) {
-      a->hp = e->hp;
-      a->maxHp = std::max<std::int64_t>(1, e->maxHp);
+      // The server's numbers are held to 0 .. maximum (at least 1): the copy
+      // never holds a player below nothing or above full.
+      std::tie(a->hp, a->maxHp) = sim::authoritativeMonsterVitals(e->hp, e->maxHp);
       setMana(*a, e->mana, e->maxMana);
       // A lethal hit deny death turned away spends it.
       if (e->denyDeathProc) a->denyDeathActive = false;
@@ -599,8 +616,7 @@ void NetWorldSync::mirror(const sim::SimEvent& event) {
     // The server's regeneration comes as heals, mana with them: the HUD's
     // mana bar stood still online without it.
     if (sim::HeadlessActor* a = w.actorState(mirrorId(e->actorId))) {
-      a->hp = e->hp;
-      a->maxHp = std::max<std::int64_t>(1, e->maxHp);
+      std::tie(a->hp, a->maxHp) = sim::authoritativeMonsterVitals(e->hp, e->maxHp);
       setMana(*a, e->mana, e->maxMana);
     }
   } else if (const auto* e = event.as<sim::SpellCastEvent>()) {

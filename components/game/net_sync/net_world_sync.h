@@ -39,6 +39,12 @@ class SoloWorld;
 // What the game asks of, and reads from, its link to a server.
 struct RemoteSimLink {
   std::function<bool()> connected;
+  // The link's heartbeat has stalled while connected: what the hero does
+  // now would reach the server late or not at all.
+  std::function<bool()> frozen;
+  // A connection was asked for and not given up, also while the link is
+  // down and reconnecting.
+  std::function<bool()> onlineMode;
   // The actor id the server gave this client; empty before the welcome.
   std::function<std::string()> actorId;
   std::function<void(const sim::SimIntent&)> sendIntent;
@@ -164,6 +170,12 @@ class NetWorldSync {
 
   [[nodiscard]] const RemoteSimLink& link() const { return _link; }
   [[nodiscard]] bool connected() const { return _link.connected && _link.connected(); }
+  // True while the hero's input would be lost: the link is connected but
+  // frozen, or set to connect but not connected (reconnecting).
+  [[nodiscard]] bool linkBlocksInput() const {
+    if (connected()) return _link.frozen && _link.frozen();
+    return _link.onlineMode && _link.onlineMode();
+  }
   [[nodiscard]] std::string actorId() const { return _link.actorId ? _link.actorId() : std::string(); }
   [[nodiscard]] const std::optional<RemotePose>& serverHeroPose() const { return _heroPose; }
   // The floor the server holds another player on; none when it holds none of that id.

@@ -152,7 +152,7 @@ void InventoryOverlay::paintItemIcon(QPainter& p, const QRectF& box, const sim::
                                      double opacity) {
   p.save();
   p.setOpacity(opacity);
-  const std::int64_t art = e.craft && e.craft->look > 0 ? e.craft->look : e.itemClassId;
+  const std::int64_t art = e.artClassId();
   if (const QImage* image = iconFor(art)) {
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.drawImage(box, *image);

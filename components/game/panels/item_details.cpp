@@ -376,7 +376,7 @@ ItemDetailsViewData common(const sim::HeadlessInventoryEntry& e, double regenMul
     if (auto kind = ForgeCraftingUi::forgeKindLabel(e.itemClassId)) d.kindLabel = std::move(*kind);
     d.footnote = ForgeCraftingUi::itemFootnote(e.itemClassId);
   }
-  d.artClassId = e.craft && e.craft->look > 0 ? e.craft->look : e.itemClassId;
+  d.artClassId = e.artClassId();
   d.enhanceLevel = e.enhanceLevel;
   d.materialTier = e.materialTier;
   d.statLines = statLinesOf(e, def, regenMultiplier);

@@ -135,10 +135,8 @@ std::string lootFilterTierSummary(std::int64_t minMaterialTier) {
 
 std::string lootFilterWandsSummary(const sim::LootFilterConfig& filter) {
   const auto& names = sim::wandElementNames();
-  const auto picked = std::count_if(names.begin(), names.end(), [&](const std::string& element) {
-    return std::find(filter.excludedWandElements.begin(), filter.excludedWandElements.end(), element) ==
-           filter.excludedWandElements.end();
-  });
+  const auto picked = std::count_if(names.begin(), names.end(),
+                                    [&](const std::string& element) { return filter.picksWandElement(element); });
   return std::to_string(picked) + " / " + std::to_string(names.size()) + " picked up";
 }
 
@@ -165,15 +163,11 @@ void LootFilterDialogState::setMinMaterialTier(std::int64_t tier) {
 void LootFilterDialogState::setWandElementExcluded(const std::string& element, bool excluded) {
   const auto& names = sim::wandElementNames();
   if (std::find(names.begin(), names.end(), element) == names.end()) return;
-  auto& list = _edited.excludedWandElements;
-  const auto at = std::find(list.begin(), list.end(), element);
-  if (excluded && at == list.end()) list.push_back(element);
-  if (!excluded && at != list.end()) list.erase(at);
+  _edited = _edited.withWandElement(element, !excluded);
 }
 
 bool LootFilterDialogState::wandElementExcluded(const std::string& element) const {
-  const auto& list = _edited.excludedWandElements;
-  return std::find(list.begin(), list.end(), element) != list.end();
+  return !_edited.picksWandElement(element);
 }
 
 bool LootFilterDialogState::save() {

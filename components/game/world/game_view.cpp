@@ -546,6 +546,8 @@ void GameView::runStage(int stage) {
                 .textFieldFocused = [this] { return textEntryHasFocus(this) || hotkeysSuppressed(); },
                 .showFps = _showFps,
                 .threatZoomOut = _threatZoomOut,
+                .offscreenAttackArrows =
+                    [this] { return _uiSettings == nullptr || _uiSettings->offscreenAttackArrows(); },
                 .unlockPopupsWanted = [this] { return _uiSettings == nullptr || _uiSettings->unlockPopups(); },
                 .hudScalePercent = _hudScalePercent,
                 .statusScalePercent =

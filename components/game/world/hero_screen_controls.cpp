@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "client/settings/game_ui_settings.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
@@ -261,8 +262,8 @@ TouchWalkControl HeroScreenControls::placedWalk() const {
 HudLayoutGeometry HeroScreenControls::touchGeometry() const {
   const TouchWalkControl placed = placedWalk();
   const double scale = std::clamp(placed.hudScalePercent, 70, 140) / 100.0;
-  const double cluster =
-      _arc != nullptr ? _arc->arcLayout().clusterSize : (std::clamp(placed.hotkeySpacing, 0, 4) * 20 + 242) * scale;
+  const double cluster = _arc != nullptr ? _arc->arcLayout().clusterSize
+                                         : GameUiSettings::hotkeyClusterSizeAt(placed.hotkeySpacing, scale);
   return HudLayoutGeometry::compute(SafeInsets{}, engine::Vector2(_view->width(), _view->height()), placed.arrowPad,
                                     cluster, scale);
 }

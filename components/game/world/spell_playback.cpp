@@ -707,6 +707,8 @@ std::vector<WaveRay> SpellPlayback::playWave(std::int64_t spellId, Vector2 centr
       case 9029:  // flash wave: dazed, then struck three times from above
         if (statusSeconds >= 0.1) {
           _fx.confusionAura(on, statusSeconds, at);
+          // The bolts are laid now and bound to the creature: each falls
+          // where it then stands, and none on one that has fallen or gone.
           for (int k = 1; k <= 3; ++k) {
             const double strike = at + k * statusSeconds;
             _fx.boltOn(on, {middle - Vector2(0, 128), middle}, 0xFFFFD040, 0xFFFFFBE0, 0.08, 0.2, strike);
@@ -788,6 +790,16 @@ bool SpellPlayback::playBuffSparks(std::int64_t spellId, const CreatureHandle& c
       return true;
     case sim::spell_ids::conjureSummon:
       playBodyEffect(std::make_shared<ExuraEffect>(caster, ExuraEffect::kSummonBloomArgb, ExuraEffect::kSummonSparkArgb));
+      return true;
+    case sim::spell_ids::denyDeath:
+      // Deny death comes up in a violet burst and a brief glow; the crest
+      // on the hero is its own (the hero plays it as the buff starts).
+      if (const Creature* c = caster.get()) {
+        const Vector2 centre = creatureCentre(*c);
+        _fx.burst(centre, kDenyDeathBurstRadius, kDenyDeathBurstArgb, kDenyDeathBurstInnerArgb, kDenyDeathBurstSeconds,
+                  kDenyDeathBurstSparks);
+        _fx.light(centre, kDenyDeathLightArgb, kDenyDeathLightSeconds, kDenyDeathLightRadiusTiles);
+      }
       return true;
     case sim::spell_ids::bloodAura: {
       const sim::SpellDef* def = sim::Spells::def(spellId);

@@ -441,6 +441,15 @@ enum class SpellVisual {
 
 class SpellPlayback {
  public:
+  // Deny death coming up: its burst at the caster's centre and its glow.
+  static constexpr std::uint32_t kDenyDeathBurstArgb = 0xFF8040A8;
+  static constexpr std::uint32_t kDenyDeathBurstInnerArgb = 0xFFFFC8F0;
+  static constexpr double kDenyDeathBurstSeconds = 0.7;
+  static constexpr double kDenyDeathBurstRadius = 25.6;
+  static constexpr int kDenyDeathBurstSparks = 22;
+  static constexpr std::uint32_t kDenyDeathLightArgb = 0x82B45AC8;
+  static constexpr double kDenyDeathLightSeconds = 0.9;
+  static constexpr double kDenyDeathLightRadiusTiles = 3.2;
   struct Ports {
     std::function<std::int64_t()> shownFloor;
     std::function<bool(const std::string& actorId)> isLocalActor;

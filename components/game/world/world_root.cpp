@@ -171,7 +171,7 @@ GameWorldRoot::GameWorldRoot(std::shared_ptr<SoloWorld> world, WorldRootHooks ho
   _worldManager->dynamicCollisionIndex = &_bridge->collisionIndex();
   _worldManager->localActorId = [] { return std::optional<std::string>(kLocalActorId); };
   _worldManager->intentHook = [this](const sim::SimIntent& intent) { _runtime->submitIntent(intent); };
-  _worldManager->simInputBlocked = [this] { return _floorChange.inFlight(); };
+  _worldManager->simInputBlocked = [this] { return simInputBlocked(); };
   this->world().add(_worldManager);
   _presence = std::make_shared<NetPresenceLayer>(
       netSession(),
@@ -549,7 +549,8 @@ void GameWorldRoot::updateFrame(double dt) {
   // the hero only until the player lets go or turns.
   std::optional<WalkDirection> held = heldWalkDirection();
   if (_heldThroughTravel && held != _heldThroughTravel) _heldThroughTravel.reset();
-  if (_solo->heroReadyToStep() && !_population->hero().inFlight() && !floorChangeInFlight() && !stairStepGliding) {
+  if (_solo->heroReadyToStep() && !_population->hero().inFlight() && !floorChangeInFlight() && !simInputBlocked() &&
+      !stairStepGliding) {
     // A stair lands the hero beside the stair at its far end, often on the
     // side the hero walked towards: the key that took the stair, still held,
     // would walk it straight onto that stair and back where it came from.
@@ -581,6 +582,8 @@ void GameWorldRoot::updateFrame(double dt) {
 }
 
 std::optional<WalkDirection> GameWorldRoot::heldWalkDirection() const {
+  // The joystick, while pushed, steers over any key held with it.
+  if (_joystickX != 0 || _joystickY != 0) return WalkDirection{_joystickX, _joystickY};
   std::optional<WalkDirection> held;
   // Keys typed into a text field are the field's, held or not.
   if (_keys != nullptr && !textFieldFocused()) {
@@ -595,7 +598,6 @@ std::optional<WalkDirection> GameWorldRoot::heldWalkDirection() const {
                                    .keyS = down(LogicalKey::keyS),
                                    .keyW = down(LogicalKey::keyW)});
   }
-  if (!held && (_joystickX != 0 || _joystickY != 0)) held = WalkDirection{_joystickX, _joystickY};
   return held;
 }
 

@@ -33,6 +33,7 @@
 #include "dungeon/tile_matrix.h"
 #include "engine/core/change_notifier.h"
 #include "engine/game/quarry_game.h"
+#include "sim/map/stair_tiles.h"
 #include "sim/map/tile_key.h"
 #include "sim/world/net_instance_open.h"
 
@@ -150,6 +151,8 @@ struct WorldRootHooks {
   // the frame rate and leaves the zoom-out on.
   std::function<bool()> showFps;
   std::function<bool()> threatZoomOut;
+  // The off-screen attack arrows setting, read each frame; none shows them.
+  std::function<bool()> offscreenAttackArrows;
   // Whether the player wants the unlock notices; unset: wanted.
   std::function<bool()> unlockPopupsWanted;
   // The interface scale setting in percent, read each frame; none keeps 100.
@@ -411,6 +414,9 @@ class GameWorldRoot final : public engine::QuarryGame {
   // itself takes presses there (no HUD piece lies over it).
   [[nodiscard]] std::optional<engine::Vector2> worldPointAtScreen(engine::Vector2 widgetPoint);
   [[nodiscard]] bool walkingRoute() const { return _route.has_value(); }
+  // The world manager's input block: a floor change in flight, or a link to
+  // a server that is frozen or reconnecting, so steps and taps would be lost.
+  [[nodiscard]] bool simInputBlocked() const;
   [[nodiscard]] const std::deque<sim::TileXY>& routePath() const { return _path; }
   // Puts the hero on a tile of a floor at once (a test's arrival): a floor
   // the client had not built is built on this frame; the view follows.
@@ -551,6 +557,8 @@ class GameWorldRoot final : public engine::QuarryGame {
   // A stair, an instance pad or the paid portal on the shown floor: a tile
   // the hero is sent to in order to travel through it.
   [[nodiscard]] bool isTravelTile(std::int64_t x, std::int64_t y) const;
+  // The same question for many tiles of the hero's floor, its answers gathered once.
+  [[nodiscard]] sim::TilePredicate travelTiles() const;
   // The city's paid portal stands on that floor's tile.
   [[nodiscard]] static bool isPaidPortalTile(std::int64_t floorId, std::int64_t x, std::int64_t y);
   // The walk direction of the keys held (a text field's keys are its own),

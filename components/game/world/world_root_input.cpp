@@ -147,15 +147,27 @@ void GameWorldRoot::onLocalMoveRejected(const sim::MoveRejectedEvent& rejected) 
 }
 
 bool GameWorldRoot::isTravelTile(std::int64_t x, std::int64_t y) const {
+  return travelTiles()(x, y);
+}
+
+sim::TilePredicate GameWorldRoot::travelTiles() const {
   const sim::HeadlessActor* a = _solo->hero();
-  if (a == nullptr) return false;
-  if (const sim::HeadlessFloorEntry* entry = _solo->floor(a->floorId); entry != nullptr && entry->stairAt(x, y)) {
-    return true;
-  }
-  for (const sim::HeadlessStairLink& pad : _instances->entryPortalsOn(a->floorId)) {
-    if (pad.x == x && pad.y == y) return true;
-  }
-  return isPaidPortalTile(a->floorId, x, y);
+  if (a == nullptr) return [](std::int64_t, std::int64_t) { return false; };
+  const std::int64_t floorId = a->floorId;
+  // A stair painted on the map counts as well as one the floor list links.
+  const sim::HeadlessFloorEntry* entry = _solo->floor(floorId);
+  const sim::CachedFloorMap* map = _solo->floorMap(floorId);
+  sim::TilePredicate linked = [entry](std::int64_t x, std::int64_t y) {
+    return entry != nullptr && entry->stairAt(x, y) != nullptr;
+  };
+  return [floorId, linked = std::move(linked), items = map != nullptr ? map->layer("items") : nullptr,
+          pads = _instances->entryPortalsOn(floorId)](std::int64_t x, std::int64_t y) {
+    if (sim::detectStairTile(linked, items, x, y)) return true;
+    for (const sim::HeadlessStairLink& pad : pads) {
+      if (pad.x == x && pad.y == y) return true;
+    }
+    return isPaidPortalTile(floorId, x, y);
+  };
 }
 
 bool GameWorldRoot::isPaidPortalTile(std::int64_t floorId, std::int64_t x, std::int64_t y) {
@@ -167,7 +179,13 @@ bool GameWorldRoot::walkTo(std::int64_t tileX, std::int64_t tileY) {
   return walkTo(tileX, tileY, true);
 }
 
+bool GameWorldRoot::simInputBlocked() const {
+  return _floorChange.inFlight() || (_net != nullptr && _net->linkBlocksInput());
+}
+
 bool GameWorldRoot::walkTo(std::int64_t tileX, std::int64_t tileY, bool exactFirst) {
+  // A route planned now would walk the hero where the world never hears of it.
+  if (simInputBlocked()) return false;
   _route.emplace(tileX, tileY,
                  ClickMoveRoute::Options{
                      .exactFirst = exactFirst, .maxExpansions = kRouteMaxExpansions, .pathLimit = kRoutePathLimit});
@@ -314,16 +332,21 @@ bool GameWorldRoot::planRoute() {
   const auto startY = static_cast<std::int32_t>(a->tileY());
   const std::int64_t expansions = route.options.maxExpansions.value_or(kRouteMaxExpansions);
   const std::int64_t limit = route.options.pathLimit.value_or(kRoutePathLimit);
+  // In fight status no step enters or leaves a safe zone, so a route keeps
+  // out of them instead of ending at their edge; from inside one, no route.
+  const bool fighting = _population != nullptr && _population->hero().statuses().fightStatusRemainingSeconds() > 0;
+  const std::int64_t floor = a->floorId;
+  if (fighting && _solo->world().isNonPvpTile(floor, a->tileX(), a->tileY())) return false;
   const auto plan = [&](std::int64_t goalX, std::int64_t goalY, std::int64_t straight) {
     // A route never crosses a stair, pad or portal it does not end on: a
     // step onto one takes the hero off the floor.
     const TileAvoid avoid = sim::mergeAvoid(
-        sim::avoidStairsExceptDestination(goalX, goalY,
-                                          [this](std::int64_t x, std::int64_t y) { return isTravelTile(x, y); }),
+        sim::avoidStairsExceptDestination(goalX, goalY, travelTiles()),
         [&](std::int64_t x, std::int64_t y) {
           // Someone standing on the goal does not stop the plan: the step onto
           // it is refused at the time, and the route plans again then.
           if (route.isRejectedTile(x, y)) return true;
+          if (fighting && _solo->world().isNonPvpTile(floor, x, y)) return true;
           return (x != goalX || y != goalY) &&
                  _worldManager->isDynamicTileBlocked(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
                                                      startX, startY);

@@ -309,6 +309,7 @@ void GameWorldRoot::lightFloor() {
   if (_population != nullptr) _population->hero().statuses().setLightRadiusCap(nightReignLightRadiusCapFor(floor));
   _enhanced->setFloorMood(_presentation.biomeId, _presentation.dungeonClassId, floor, _presentation.nightReign,
                           _presentation.belowGround, _presentation.underwater);
+  if (_population != nullptr) _population->hero().statuses().setBrightGround(_enhanced->mood().brightGround);
   _screenFx->setGrade(ScreenGrade::forMood(_enhanced->mood().id, floor < 0), snap);
   SunTone tone;
   if (_presentation.vozavuzovo) tone = SunTone{0xFFC0B890, 0xFFD4E4CC, 0.55, 0.35, 0.6, 0.9};

@@ -54,6 +54,7 @@
 #include "sim/protocol/messages_movement.h"
 #include "sim/protocol/messages_party.h"
 #include "sim/protocol/messages_quest.h"
+#include "sim/protocol/messages_session.h"
 #include "sim/protocol/messages_stash_trade.h"
 #include "sim/quests/quest_master_catalog.h"
 #include "sim/server/world_services.h"
@@ -230,6 +231,11 @@ void GameWorldRoot::wireScreens() {
     const std::string giver(sim::StoryDungeons::giverFor(opened.classId));
     _questBoard->manager().setCooldownRemaining(giver, sim::StoryDungeons::remainingSecondsForGiver(
                                                  giver, _solo->world().clock().now(), hero->activityStartedAtByGiver));
+  });
+  // An administrator's clear: the board forgets every giver's deadline too,
+  // or it would keep its cards shut on cooldowns the world no longer holds.
+  _bridge->on<sim::DezoduActivityCooldownClearedEvent>([this](const sim::DezoduActivityCooldownClearedEvent& e) {
+    if (_bridge->isLocalActor(e.actorId)) _questBoard->manager().forgetCooldowns();
   });
   // A story opener refused for its cooldown: the board shows what is left.
   _bridge->on<sim::MoveRejectedEvent>([this](const sim::MoveRejectedEvent& rejected) {

@@ -602,11 +602,11 @@ void GameWorldRoot::wireHud() {
   const auto zoom = [this] { return camera().viewfinder().zoom(); };
   // The arrows and the guide point from the edges of the world's window.
   const auto windowRect = [this] { return worldWindow(); };
-  _hud->add(std::make_shared<OffscreenThreatArrows>(OffscreenThreatArrows::Sources{.tracker = &_threats,
-                                                                                   .viewRect = windowRect,
-                                                                                   .enabled = [] { return true; },
-                                                                                   .cameraCentre = centre,
-                                                                                   .zoom = zoom}));
+  // Read each frame: turned off, the arrows go at once while the tracker
+  // keeps counting its attackers down (the zoom-out still sees them).
+  const auto arrowsWanted = [this] { return !_hooks.offscreenAttackArrows || _hooks.offscreenAttackArrows(); };
+  _hud->add(std::make_shared<OffscreenThreatArrows>(OffscreenThreatArrows::Sources{
+      .tracker = &_threats, .viewRect = windowRect, .enabled = arrowsWanted, .cameraCentre = centre, .zoom = zoom}));
   _hud->add(std::make_shared<DollTutorialGuide>(
       DollTutorialGuide::Sources{.viewRect = windowRect,
                                  .heroTile = [this]() -> std::optional<Vector2> {

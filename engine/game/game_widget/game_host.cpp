@@ -94,6 +94,14 @@ KeyEventResult GameHost::handleKeyEvent(const KeyEvent& event, const KeySet& key
   return _game->onKeyEvent(event, keysPressed);
 }
 
+void GameHost::releaseKeys(const KeySet& held) {
+  KeySet still = held;
+  for (const LogicalKey key : held) {
+    still.erase(key);
+    (void)_game->onKeyEvent(KeyEvent{KeyEventType::up, key, {}}, still);
+  }
+}
+
 void GameHost::lifecycleStateChanged(AppLifecycleState state) {
   if (_renderBox) _renderBox->didChangeAppLifecycleState(state);
 }

@@ -53,6 +53,10 @@ class GameHost {
 
   // Ignored unless the host's focus node has the primary focus.
   KeyEventResult handleKeyEvent(const KeyEvent& event, const KeySet& keysPressed);
+  // The keyboard left the game while `held` were down: their releases go to
+  // whatever holds it now, so the game hears each of them come up here, or
+  // what a held key started (a slot casting on) would never stop.
+  void releaseKeys(const KeySet& held);
   void lifecycleStateChanged(AppLifecycleState state);
 
   // Pointer events in global coordinates, for the recognizers of the game

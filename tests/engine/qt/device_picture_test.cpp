@@ -4,8 +4,10 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/qt/qpainter_canvas.h"
@@ -255,6 +257,59 @@ TEST(DevicePicture, DrawsStraightWhereNoPictureFitsTheDevice) {
   }
   EXPECT_EQ(calls, 3);
   EXPECT_FALSE(recorded.holdsPicture());
+}
+
+
+// A kept picture patched in place is opaque exactly when every pixel of it
+// is, whether it was looked at whole or only where the patch drew again.
+TEST(DevicePicture, APatchedPictureIsOpaqueExactlyWhenAllItsPixelsAre) {
+  QtRasterBackend raster;
+  const auto picture = worldPicture();
+  const Transform at = kTransforms[3];
+  const Affine device{1, 0, 0, 1, at.dx, at.dy};
+  const Rect area = Rect::fromLTWH(0, 0, 28, 22);
+  struct Case {
+    const char* what;
+    bool opaqueBefore;
+    QRect patch;
+    std::uint32_t argb;
+    bool told;  // the patched rectangle named to nowShows
+  };
+  const Case cases[] = {
+      {"opaque, patched opaque", true, QRect(3, 4, 5, 6), 0xFF204060, true},
+      {"opaque, a clear pixel patched in", true, QRect(27, 21, 1, 1), 0x00000000, true},
+      {"opaque, a half-clear row patched in", true, QRect(0, 10, 28, 1), 0x80402010, true},
+      {"opaque, patched opaque, looked at whole", true, QRect(3, 4, 5, 6), 0xFF204060, false},
+      {"opaque, a clear pixel, looked at whole", true, QRect(0, 0, 1, 1), 0x00000000, false},
+      {"not opaque, patched opaque here", false, QRect(3, 4, 5, 6), 0xFF204060, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DevicePicture kept;
+    for (int i = 0; i < 3; ++i) (void)frame(at, &kept, raster, *picture, false, 1, nullptr, c.opaqueBefore);
+    ASSERT_EQ(kept.opaqueKeptFor(device, area, 1).has_value(), c.opaqueBefore);
+    const std::optional<DevicePicture::Patch> patch = kept.patchFor(device, area, 1);
+    ASSERT_TRUE(patch.has_value());
+    QImage& image = patch->picture->ownImage();
+    const QRect r = c.patch & image.rect();
+    ASSERT_FALSE(r.isEmpty());
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+      std::fill(row + r.left(), row + r.right() + 1, c.argb);
+    }
+    if (c.told) {
+      const QRect changed[] = {r};
+      kept.nowShows(2, changed);
+    } else {
+      kept.nowShows(2);
+    }
+    bool allOpaque = true;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) allOpaque = allOpaque && qAlpha(image.pixel(x, y)) == 255;
+    }
+    EXPECT_EQ(kept.opaqueKeptFor(device, area, 2).has_value(), allOpaque);
+    EXPECT_FALSE(kept.opaqueKeptFor(device, area, 1).has_value());
+  }
 }
 
 }  // namespace

@@ -9,9 +9,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
+#include <QMouseEvent>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "engine/events/dispatchers.h"
 #include "engine/qt/game_widget.h"
 
 namespace quill::engine {
@@ -105,6 +108,220 @@ TEST(GameWidgetKeys, TheWindowsKeysReachTheGameWhileItHoldsTheWindowsKeyboard) {
     // keyboard is not the game's.
     QTest::keyClick(w.widget, Qt::Key_Left);
     EXPECT_TRUE(w.game->downs.empty());
+  }
+}
+
+// Notes every key event with the keys held when it arrived.
+class KeyLogGame final : public QuarryGame {
+ public:
+  KeyLogGame() : QuarryGame(std::make_shared<CameraComponent>(), std::make_shared<World>()) {}
+  KeyEventResult onKeyEvent(const KeyEvent& event, const KeySet& keysPressed) override {
+    events.push_back({event.type, event.logicalKey, keysPressed});
+    return KeyEventResult::handled;
+  }
+  struct Seen {
+    KeyEventType type;
+    LogicalKey key;
+    KeySet held;
+    bool operator==(const Seen&) const = default;
+  };
+  std::vector<Seen> events;
+};
+
+void PrintTo(const KeyLogGame::Seen& s, std::ostream* out) {
+  *out << "{type " << static_cast<int>(s.type) << ", key " << static_cast<std::uint32_t>(s.key) << ", held";
+  for (const LogicalKey k : s.held) *out << " " << static_cast<std::uint32_t>(k);
+  *out << "}";
+}
+
+TEST(GameWidgetKeys, AKeyComesUpUnderTheNameItWentDownWithWhateverShiftOrAltGrDidMeanwhile) {
+  struct Press {
+    QEvent::Type type;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    quint32 scanCode;
+    bool repeat = false;
+  };
+  using Seen = KeyLogGame::Seen;
+  constexpr auto down = QEvent::KeyPress;
+  constexpr auto up = QEvent::KeyRelease;
+  const auto one = LogicalKey::digit1;
+  const auto three = LogicalKey::digit3;
+  const auto shift = LogicalKey::shiftLeft;
+  struct Case {
+    const char* what;
+    std::vector<Press> presses;
+    std::vector<Seen> seen;
+  };
+  const std::vector<Case> cases{
+      {"1 held, Shift pressed, 1 let go under Shift",
+       {{down, Qt::Key_1, Qt::NoModifier, 10},
+        {down, Qt::Key_Shift, Qt::ShiftModifier, 50},
+        {up, Qt::Key_Exclam, Qt::ShiftModifier, 10},
+        {up, Qt::Key_Shift, Qt::NoModifier, 50}},
+       {{KeyEventType::down, one, {one}},
+        {KeyEventType::down, shift, {one, shift}},
+        {KeyEventType::up, one, {shift}},
+        {KeyEventType::up, shift, {}}}},
+      {"Shift+1 typed and repeated",
+       {{down, Qt::Key_Shift, Qt::ShiftModifier, 50},
+        {down, Qt::Key_Exclam, Qt::ShiftModifier, 10},
+        {down, Qt::Key_Exclam, Qt::ShiftModifier, 10, true},
+        {up, Qt::Key_Exclam, Qt::ShiftModifier, 10},
+        {up, Qt::Key_Shift, Qt::NoModifier, 50}},
+       {{KeyEventType::down, shift, {shift}},
+        {KeyEventType::down, one, {one, shift}},
+        {KeyEventType::repeat, one, {one, shift}},
+        {KeyEventType::up, one, {shift}},
+        {KeyEventType::up, shift, {}}}},
+      {"3 held and let go as the symbol AltGr makes of it",
+       {{down, Qt::Key_3, Qt::NoModifier, 12},
+        {down, Qt::Key_AltGr, Qt::GroupSwitchModifier, 108},
+        {down, Qt::Key_3, Qt::GroupSwitchModifier, 12, true},
+        {up, Qt::Key_sterling, Qt::GroupSwitchModifier, 12},
+        {up, Qt::Key_AltGr, Qt::NoModifier, 108}},
+       {{KeyEventType::down, three, {three}},
+        {KeyEventType::down, LogicalKey::altRight, {three, LogicalKey::altRight}},
+        {KeyEventType::repeat, three, {three, LogicalKey::altRight}},
+        {KeyEventType::up, three, {LogicalKey::altRight}},
+        {KeyEventType::up, LogicalKey::altRight, {}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto game = std::make_shared<KeyLogGame>();
+    GameWidget widget(game);
+    widget.resize(200, 100);
+    widget.show();
+    widget.setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(widget.hasFocus());
+    for (const Press& p : c.presses) {
+      QKeyEvent e(p.type, p.key, p.modifiers, p.scanCode, 0, 0, QString(), p.repeat);
+      QApplication::sendEvent(&widget, &e);
+    }
+    EXPECT_EQ(game->events, c.seen);
+    EXPECT_TRUE(widget.keysPressed().empty()) << "no key stays held";
+  }
+}
+
+TEST(GameWidgetKeys, KeysHeldWhenTheKeyboardLeavesTheGameComeUpInTheGame) {
+  using Seen = KeyLogGame::Seen;
+  const auto one = LogicalKey::digit1;
+  const auto w = LogicalKey::keyW;
+  struct Case {
+    const char* where;
+    bool toTheField;  // else the window is left for another one
+  };
+  for (const Case c : {Case{"to a text field over the game", true}, Case{"to another window", false}}) {
+    SCOPED_TRACE(c.where);
+    auto game = std::make_shared<KeyLogGame>();
+    QWidget window;
+    window.resize(300, 200);
+    auto* widget = new GameWidget(game, &window);
+    widget->setGeometry(0, 0, 300, 200);
+    auto* line = new QLineEdit(&window);
+    line->setGeometry(10, 160, 100, 30);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    widget->setFocus();
+    ASSERT_TRUE(widget->hasFocus());
+    for (const auto& [key, scan] : {std::pair{Qt::Key_1, 10u}, std::pair{Qt::Key_W, 25u}}) {
+      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, scan, 0, 0);
+      QApplication::sendEvent(widget, &press);
+    }
+    QWidget other;
+    if (c.toTheField) {
+      line->setFocus();
+    } else {
+      other.show();
+      other.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    }
+    ASSERT_FALSE(widget->hasFocus());
+    const std::vector<Seen> seen{{KeyEventType::down, one, {one}},
+                                 {KeyEventType::down, w, {one, w}},
+                                 {KeyEventType::up, one, {w}},
+                                 {KeyEventType::up, w, {}}};
+    EXPECT_EQ(game->events, seen);
+    EXPECT_TRUE(widget->keysPressed().empty());
+  }
+}
+
+// Takes taps and drags over the whole view and notes each hook by name.
+class PointerCatcher final : public PositionComponent, public TapCallbacks, public DragCallbacks {
+ public:
+  explicit PointerCatcher(std::vector<std::string>& log)
+      : PositionComponent({.position = Vector2(-1000, -1000), .size = Vector2(2000, 2000)}), _log(log) {}
+  void onTapDown(TapDownEvent&) override { _log.push_back("tap down"); }
+  void onTapUp(TapUpEvent&) override { _log.push_back("tap up"); }
+  void onTapCancel(TapCancelEvent&) override { _log.push_back("tap cancel"); }
+  void onDragStart(DragStartEvent&) override { _log.push_back("drag start"); }
+  void onDragUpdate(DragUpdateEvent&) override {
+    if (_log.empty() || _log.back() != "drag update") _log.push_back("drag update");
+  }
+  void onDragEnd(DragEndEvent&) override { _log.push_back("drag end"); }
+
+ private:
+  std::vector<std::string>& _log;
+};
+
+TEST(GameWidgetPointer, TheMouseIsDownFromItsFirstButtonUntilItsLastAndOnlyTheLeftOneTaps) {
+  struct Step {
+    QEvent::Type type;
+    Qt::MouseButton button;
+    Qt::MouseButtons held;  // after the step
+    int dx = 0;
+    // What the catcher heard once the step is done.
+    std::vector<std::string> heard;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+  };
+  constexpr auto press = QEvent::MouseButtonPress;
+  constexpr auto release = QEvent::MouseButtonRelease;
+  constexpr auto move = QEvent::MouseMove;
+  const Qt::MouseButtons both = Qt::LeftButton | Qt::RightButton;
+  const std::vector<Case> cases{
+      {"a right click while the left button is held",
+       {{press, Qt::LeftButton, Qt::LeftButton, 0, {"tap down"}},
+        {press, Qt::RightButton, both, 0, {"tap down"}},
+        {release, Qt::RightButton, Qt::LeftButton, 0, {"tap down"}},
+        {release, Qt::LeftButton, Qt::NoButton, 0, {"tap down", "tap up"}}}},
+      {"a left click while the right button is held",
+       {{press, Qt::RightButton, Qt::RightButton, 0, {}},
+        {press, Qt::LeftButton, both, 0, {}},
+        {release, Qt::LeftButton, Qt::RightButton, 0, {}},
+        {release, Qt::RightButton, Qt::NoButton, 0, {}}}},
+      {"a right click during a left drag",
+       {{press, Qt::LeftButton, Qt::LeftButton, 0, {"tap down"}},
+        {move, Qt::NoButton, Qt::LeftButton, 40, {"tap down", "tap cancel", "drag start", "drag update"}},
+        {press, Qt::RightButton, both, 40, {"tap down", "tap cancel", "drag start", "drag update"}},
+        {release, Qt::RightButton, Qt::LeftButton, 40, {"tap down", "tap cancel", "drag start", "drag update"}},
+        {move, Qt::NoButton, Qt::LeftButton, 60, {"tap down", "tap cancel", "drag start", "drag update"}},
+        {release, Qt::LeftButton, Qt::NoButton, 60,
+         {"tap down", "tap cancel", "drag start", "drag update", "drag end"}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> log;
+    auto game = std::make_shared<QuarryGame>(std::make_shared<CameraComponent>(), std::make_shared<World>());
+    game->world().add(std::make_shared<PointerCatcher>(log));
+    GameWidget widget(game);
+    widget.resize(200, 100);
+    widget.show();
+    QApplication::processEvents();
+    ASSERT_EQ(widget.host().content(), GameHost::Content::game);
+    game->update(0);
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& step = c.steps[i];
+      SCOPED_TRACE(i);
+      const QPointF local(50 + step.dx, 50);
+      QMouseEvent e(step.type, local, widget.mapToGlobal(local), step.button, step.held, Qt::NoModifier);
+      QApplication::sendEvent(&widget, &e);
+      EXPECT_EQ(log, step.heard);
+    }
   }
 }
 
