@@ -266,6 +266,42 @@ TEST_F(NpcPlay, APressOnAFarNpcWalksThereAndTalksFollowingItsStep) {
   }
 }
 
+// On the way to Ulf after a press on him, E in talk range opens his talk and
+// the player turns to his wares: the walk's end leaves the counter open
+// rather than greeting again over it.
+TEST_F(NpcPlay, ATalkBegunOnTheWayToAPressedNpcIsNotStartedOverOnArrival) {
+  sim::HeadlessDungeonState& world = solo->world();
+  root->placeHero(100, 112, 84);
+  frames(2);
+  sim::HeadlessNpcSnapshot* ulf = world.npcs.get("ulf");
+  ASSERT_NE(ulf, nullptr);
+  ulf->idleSeconds = 1000;
+  const Creature* figure = nullptr;
+  for (const auto& c : root->population().creatures().creatures()) {
+    if (c->kind() == CreatureKind::npc && c->npcId() == "ulf") figure = c.get();
+  }
+  ASSERT_NE(figure, nullptr);
+  root->tapWorld(figure->position() + engine::Vector2(8, 8));
+  ASSERT_EQ(root->population().hero().pendingNpcTalk(), "ulf");
+  for (int i = 0; i < 60 * 30 && !sim::npcWithinTalkRange(ulf->tileX, ulf->tileY, hero().tileX(), hero().tileY());
+       ++i) {
+    frames(1);
+  }
+  ASSERT_TRUE(sim::npcWithinTalkRange(ulf->tileX, ulf->tileY, hero().tileX(), hero().tileY()));
+  ASSERT_TRUE(root->walkingRoute()) << "still on the way to his approach tile";
+  ASSERT_TRUE(key(engine::LogicalKey::keyE));
+  NpcInteraction& npcs = root->npcs();
+  ASSERT_TRUE(npcs.dialogue().isOpen());
+  EXPECT_EQ(npcs.dialogue().speaker(), "Ulf");
+  ASSERT_TRUE(key(digit(1)));
+  ASSERT_TRUE(npcs.shop().isOpen());
+  for (int i = 0; i < 60 * 10 && root->walkingRoute(); ++i) frames(1);
+  frames(30);
+  EXPECT_TRUE(npcs.shop().isOpen()) << "the counter stays open after the walk ends";
+  EXPECT_FALSE(npcs.dialogue().isOpen());
+  EXPECT_TRUE(root->population().hero().pendingNpcTalk().empty());
+}
+
 // E beside a sign reads it, before the mana potion E also drinks; away from
 // every sign and NPC it drinks the potion.
 TEST_F(NpcPlay, EReadsTheSignBesideTheHeroBeforeItDrinksAManaPotion) {

@@ -309,11 +309,16 @@ class Walker:
             if route is None:
                 raise StepFailed("%s: no way over the map of floor %s from %s to %s" % (
                     self.p.label, h["floor"], here, goal))
-            # The farthest tile of the way that the screen shows, that no creature stands on and that no button
-            # of the HUD covers (a click there would press the button: "Host co-op" took a walk into a co-op world).
+            # A townsman's or player's figure stands up over the tile above its own: a click there is a click on
+            # the figure (it talks to the townsman, or aims at the player), so a player walking by clicks beside it.
+            figures = set(others) | {(c["tile"][0], c["tile"][1] - 1) for c in g["creatures"]
+                                     if c.get("alive") and c["kind"] in ("npc", "player")}
+            # The farthest tile of the way that the screen shows, that no creature's figure covers and that no
+            # button of the HUD covers (a click there would press the button: "Host co-op" took a walk into a co-op
+            # world).
             target = None
             for t in reversed(route[1:]):
-                if t in bad or t in others:
+                if t in bad or t in figures:
                     continue
                 if self.p.tile_shown(g, t, margin=2) and not self.p.tile_under_widget(o, g, t):
                     target = t
@@ -327,6 +332,14 @@ class Walker:
                                 3)
             if not moved:
                 bad.add(target)
+            # A townsman who stepped under the click between the look and the click talks instead: the player
+            # closes the talk and walks on.
+            after = self.p.game(self.p.obs()) or {}
+            if after.get("panel") and not g.get("panel"):
+                say("  a click on %s opened %s's talk on the way; closes it" % (target, after["panel"].get("title")))
+                self.p.key("Escape")
+                bad.add(target)
+                time.sleep(0.4)
 
     def try_to(self, goal, near=0, timeout=120, floor=None, state=None):
         try:

@@ -145,6 +145,9 @@ bool Character::talkToNearbyNpc() {
     }
   }
   if (best == nullptr) return false;
+  // A talk begun by hand ends a walk that was to start one on arrival: its
+  // answer would close the counter the player opens meanwhile.
+  _pendingNpc.clear();
   talkToNpc(*best);
   return true;
 }
