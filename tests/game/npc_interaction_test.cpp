@@ -266,6 +266,70 @@ TEST_F(NpcPlay, APressOnAFarNpcWalksThereAndTalksFollowingItsStep) {
   }
 }
 
+// Within talk range a press on Ulf's figure (his tile, or his upper half
+// over the tile above) talks; a press on the ground beside him walks. Once
+// his glide to a new tile ends, the tile he left is ground again.
+TEST_F(NpcPlay, APressTalksOnTheNpcsFigureAndWalksOnTheGroundBesideIt) {
+  sim::HeadlessDungeonState& world = solo->world();
+  sim::HeadlessNpcSnapshot* ulf = world.npcs.get("ulf");
+  ASSERT_NE(ulf, nullptr);
+  ulf->idleSeconds = 1000;
+  const std::int64_t ux = ulf->tileX;
+  const std::int64_t uy = ulf->tileY;
+  std::int64_t placedX = 0;
+  std::int64_t placedY = 0;
+  const auto pressTile = [&](std::int64_t x, std::int64_t y) {
+    root->npcs().closePanels();
+    root->placeHero(100, 112, 77);
+    frames(2);
+    placedX = hero().tileX();
+    placedY = hero().tileY();
+    root->tapWorld(engine::Vector2(static_cast<double>(x) * 16 + 8, static_cast<double>(y) * 16 + 8));
+    frames(1);
+  };
+  struct Case {
+    const char* what;
+    std::int64_t dx, dy;
+    bool talks;
+  };
+  for (const Case& c : {Case{"his tile", 0, 0, true}, Case{"his upper half", 0, -1, true},
+                        Case{"the ground left of him", -1, 0, false}, Case{"the ground right of him", 1, 0, false},
+                        Case{"the ground below him", 0, 1, false}, Case{"two tiles above him", 0, -2, false}}) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(sim::npcWithinTalkRange(ux, uy, 112, 77));
+    pressTile(ux + c.dx, uy + c.dy);
+    EXPECT_EQ(root->npcs().dialogue().isOpen(), c.talks);
+    const bool walks = root->walkingRoute() || root->population().hero().creature().moving() ||
+                       hero().tileX() != placedX || hero().tileY() != placedY;
+    EXPECT_EQ(walks, !c.talks) << "the hero walks to the ground pressed";
+    EXPECT_TRUE(root->population().hero().pendingNpcTalk().empty());
+  }
+
+  // He steps a tile; while his figure glides it is still pressed where it
+  // is drawn, and the tile he left is ground once he has arrived.
+  root->npcs().closePanels();
+  root->placeHero(100, 112, 77);
+  frames(2);
+  ulf->idleSeconds = 0;
+  ulf->stepCooldownSeconds = 0;
+  const std::int64_t steps = ulf->motionSequence;
+  for (int i = 0; i < 60 * 12 && ulf->motionSequence == steps; ++i) frames(1);
+  ASSERT_GT(ulf->motionSequence, steps) << "Ulf steps within 12 seconds";
+  ulf->idleSeconds = 1000;
+  const std::int64_t leftX = ux;
+  const std::int64_t leftY = uy;
+  ASSERT_TRUE(ulf->tileX != leftX || ulf->tileY != leftY);
+  root->tapWorld(engine::Vector2(static_cast<double>(leftX) * 16 + 8, static_cast<double>(leftY) * 16 + 8));
+  frames(1);
+  EXPECT_TRUE(root->npcs().dialogue().isOpen()) << "his figure has only begun to leave the tile";
+  frames(90);
+  ASSERT_TRUE(sim::npcWithinTalkRange(ulf->tileX, ulf->tileY, 112, 77));
+  pressTile(leftX, leftY);
+  EXPECT_FALSE(root->npcs().dialogue().isOpen()) << "the tile he left is ground";
+  pressTile(ulf->tileX, ulf->tileY);
+  EXPECT_TRUE(root->npcs().dialogue().isOpen()) << "his new tile is his";
+}
+
 // On the way to Ulf after a press on him, E in talk range opens his talk and
 // the player turns to his wares: the walk's end leaves the counter open
 // rather than greeting again over it.
