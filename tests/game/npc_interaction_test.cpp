@@ -305,29 +305,44 @@ TEST_F(NpcPlay, APressTalksOnTheNpcsFigureAndWalksOnTheGroundBesideIt) {
     EXPECT_TRUE(root->population().hero().pendingNpcTalk().empty());
   }
 
-  // He steps a tile; while his figure glides it is still pressed where it
-  // is drawn, and the tile he left is ground once he has arrived.
-  root->npcs().closePanels();
-  root->placeHero(100, 112, 77);
-  frames(2);
-  ulf->idleSeconds = 0;
-  ulf->stepCooldownSeconds = 0;
-  const std::int64_t steps = ulf->motionSequence;
-  for (int i = 0; i < 60 * 12 && ulf->motionSequence == steps; ++i) frames(1);
-  ASSERT_GT(ulf->motionSequence, steps) << "Ulf steps within 12 seconds";
-  ulf->idleSeconds = 1000;
-  const std::int64_t leftX = ux;
-  const std::int64_t leftY = uy;
-  ASSERT_TRUE(ulf->tileX != leftX || ulf->tileY != leftY);
-  root->tapWorld(engine::Vector2(static_cast<double>(leftX) * 16 + 8, static_cast<double>(leftY) * 16 + 8));
-  frames(1);
-  EXPECT_TRUE(root->npcs().dialogue().isOpen()) << "his figure has only begun to leave the tile";
+  // He steps a tile aside. While his figure glides off, it is pressed where
+  // it is drawn and on the tile the world has him on, but the ground over
+  // that tile, which his head reaches only on arrival, still walks; once he
+  // has arrived the tile he left is ground and his head is over the new one.
+  std::optional<std::int64_t> nx;
+  for (const std::int64_t x : {ux - 1, ux + 1}) {
+    if (!nx && sim::npcWithinTalkRange(x, uy, 112, 77) && world.canNpcWalkTile(100, x, uy, "ulf")) nx = x;
+  }
+  ASSERT_TRUE(nx) << "a free tile beside Ulf";
+  ASSERT_TRUE(world.tryMoveNpcToTile("ulf", *nx, uy));
+  ++ulf->motionSequence;
+  root->bridge().applyEvents({sim::SimEvent(sim::NpcSnapshotEvent{.npcId = "ulf",
+                                                                   .floorId = 100,
+                                                                   .tileX = *nx,
+                                                                   .tileY = uy,
+                                                                   .spriteId = ulf->spriteId,
+                                                                   .name = "Ulf",
+                                                                   .capability = "shopUlf",
+                                                                   .fromTileX = ux,
+                                                                   .fromTileY = uy,
+                                                                   .moving = true,
+                                                                   .speed = 32.0,
+                                                                   .motionSequence = ulf->motionSequence,
+                                                                   .simulationTick = world.tickCount})});
+  for (const Case& c : {Case{"the tile he leaves, mid-glide", 0, 0, true},
+                        Case{"the ground over the tile he heads for, mid-glide", *nx - ux, -1, false},
+                        Case{"the tile he heads for, mid-glide", *nx - ux, 0, true}}) {
+    SCOPED_TRACE(c.what);
+    pressTile(ux + c.dx, uy + c.dy);
+    EXPECT_EQ(root->npcs().dialogue().isOpen(), c.talks);
+  }
   frames(90);
-  ASSERT_TRUE(sim::npcWithinTalkRange(ulf->tileX, ulf->tileY, 112, 77));
-  pressTile(leftX, leftY);
-  EXPECT_FALSE(root->npcs().dialogue().isOpen()) << "the tile he left is ground";
-  pressTile(ulf->tileX, ulf->tileY);
-  EXPECT_TRUE(root->npcs().dialogue().isOpen()) << "his new tile is his";
+  for (const Case& c : {Case{"the tile he left", 0, 0, false}, Case{"his upper half on his new tile", *nx - ux, -1, true},
+                        Case{"his new tile", *nx - ux, 0, true}}) {
+    SCOPED_TRACE(c.what);
+    pressTile(ux + c.dx, uy + c.dy);
+    EXPECT_EQ(root->npcs().dialogue().isOpen(), c.talks);
+  }
 }
 
 // On the way to Ulf after a press on him, E in talk range opens his talk and

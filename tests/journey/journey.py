@@ -275,6 +275,7 @@ class Walker:
         deadline = time.time() + timeout
         bad = set()
         best = None
+        last_target = None
         last_progress = time.time()
         while True:
             o = self.p.obs()
@@ -294,7 +295,14 @@ class Walker:
             if time.time() > deadline or time.time() - last_progress > 25:
                 raise StepFailed("%s: the walk to %s got no nearer than %s tiles (hero at %s); last seen: %s" % (
                     self.p.label, goal, best, here, summary(self.p.obs())))
-            if h.get("moving"):
+            if h.get("walks_to_talk") and last_target is not None:
+                # The click fell on a townsman's figure (he stepped under it): the hero heads off to talk to him.
+                # A player clicks the ground elsewhere, which takes over the walk.
+                say("  the click on %s fell on %s, who stepped there; clicks elsewhere" % (
+                    last_target, h["walks_to_talk"]))
+                bad.add(last_target)
+                last_target = None
+            elif h.get("moving"):
                 time.sleep(0.25)
                 continue
             if not self.p.tile_shown(g, here, 0):
@@ -311,8 +319,10 @@ class Walker:
                     self.p.label, h["floor"], here, goal))
             # A townsman's or player's figure stands up over the tile above its own: a click there is a click on
             # the figure (it talks to the townsman, or aims at the player), so a player walking by clicks beside it.
-            figures = set(others) | {(c["tile"][0], c["tile"][1] - 1) for c in g["creatures"]
-                                     if c.get("alive") and c["kind"] in ("npc", "player")}
+            figures = set(others)
+            for c in g["creatures"]:
+                if c.get("alive") and c["kind"] in ("npc", "player"):
+                    figures |= {tuple(c["tile"]), (c["tile"][0], c["tile"][1] - 1)}
             # The farthest tile of the way that the screen shows, that no creature's figure covers and that no
             # button of the HUD covers (a click there would press the button: "Host co-op" took a walk into a co-op
             # world).
@@ -326,6 +336,7 @@ class Walker:
             if target is None:
                 target = route[1] if len(route) > 1 else tuple(goal)
             self.p.click_tile(g, target)
+            last_target = target
             moved = wait_soft(self.p, "the hero walking toward %s" % (target,),
                                 lambda o: (self.p.game(o) and (self.p.game(o)["hero"].get("moving") or
                                                                 tuple(self.p.game(o)["hero"]["tile"]) != here)),

@@ -174,19 +174,27 @@ bool Character::tapNpc(engine::Vector2 worldPoint) {
   const auto tx = static_cast<std::int64_t>(std::floor(worldPoint.x / kTilePixels));
   const auto ty = static_cast<std::int64_t>(std::floor(worldPoint.y / kTilePixels));
   Creature* picked = nullptr;
+  bool pickedByTile = false;
+  double best = std::numeric_limits<double>::infinity();
   for (const auto& c : _manager.creatures()) {
     if (c->kind() != CreatureKind::npc || !c->alive()) continue;
-    // The figure stands up out of its tile: its head, on the tile above, is
-    // a press on it too; so is the tile it glides from or to.
+    // The tile the world stands it on (the one a step heads for) is its own;
+    // the rest is where its figure is drawn: standing up out of its tile
+    // over the tile above, and gliding between two tiles on a step. The
+    // head over the tile a step heads for is no press on it until the
+    // figure gets there: that ground next to it still walks.
     const auto [wx, wy] = npcTile(_root.solo().world(), *c);
-    const auto under = [&](std::int64_t x, std::int64_t y) { return tx == x && (ty == y || ty == y - 1); };
-    const engine::Vector2 body = creatureCentre(*c);
-    const bool onTile = under(wx, wy) || under(c->tileX(), c->tileY()) ||
-                        under(static_cast<std::int64_t>(std::floor(body.x / kTilePixels)),
-                              static_cast<std::int64_t>(std::floor(body.y / kTilePixels)));
-    if (!onTile) continue;
-    // Its own tile before a head over it.
-    if (picked == nullptr || ty == wy) picked = c.get();
+    const bool onTile = (tx == wx && ty == wy) || (tx == c->tileX() && ty == c->tileY());
+    const engine::Vector2 p = c->position();
+    const bool onFigure = worldPoint.x >= p.x && worldPoint.x < p.x + kTilePixels &&
+                          worldPoint.y >= p.y - kTilePixels && worldPoint.y < p.y + kTilePixels;
+    if (!onTile && !onFigure) continue;
+    // Its own tile before another's figure over it, then the nearest figure.
+    const double d = creatureCentre(*c).distanceTo(worldPoint);
+    if (picked != nullptr && ((pickedByTile && !onTile) || (pickedByTile == onTile && d >= best))) continue;
+    picked = c.get();
+    pickedByTile = onTile;
+    best = d;
   }
   if (picked == nullptr) return false;
   _pending.reset();
