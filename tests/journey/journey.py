@@ -783,7 +783,10 @@ def solo(args):
                 shops = [n for n in g["places"]["npcs"] if "shop" in n.get("serves", "").lower()]
                 shop = min(shops, key=lambda n: chebyshev(here, n["approach"]))
                 say("  goes to %s at %s" % (shop["name"], shop["approach"]))
-                walker.to(tuple(shop["approach"]), 1, 180, state=state)
+                # Onto the tile in front of the merchant, where customers stand: the tiles beside it are where he
+                # ambles, and a hero left on one of those (or behind him) comes back beside him, not there.
+                if walker.try_to(tuple(shop["approach"]), 0, 150, state=state) is None:
+                    walker.to(tuple(shop["approach"]), 1, 60, state=state)
             with step("talk to the merchant and open the counter"):
                 p.key("e")
                 g = p.wait("the merchant's dialogue", lambda o: p.game(o) and p.game(o).get("panel") and p.game(o), 10,
