@@ -317,18 +317,18 @@ TEST_F(NpcPlay, APressTalksOnTheNpcsFigureAndWalksOnTheGroundBesideIt) {
   ASSERT_TRUE(world.tryMoveNpcToTile("ulf", *nx, uy));
   ++ulf->motionSequence;
   root->bridge().applyEvents({sim::SimEvent(sim::NpcSnapshotEvent{.npcId = "ulf",
-                                                                   .floorId = 100,
-                                                                   .tileX = *nx,
-                                                                   .tileY = uy,
-                                                                   .spriteId = ulf->spriteId,
-                                                                   .name = "Ulf",
-                                                                   .capability = "shopUlf",
-                                                                   .fromTileX = ux,
-                                                                   .fromTileY = uy,
-                                                                   .moving = true,
-                                                                   .speed = 32.0,
-                                                                   .motionSequence = ulf->motionSequence,
-                                                                   .simulationTick = world.tickCount})});
+                                                                  .floorId = 100,
+                                                                  .tileX = *nx,
+                                                                  .tileY = uy,
+                                                                  .spriteId = ulf->spriteId,
+                                                                  .name = "Ulf",
+                                                                  .capability = "shopUlf",
+                                                                  .fromTileX = ux,
+                                                                  .fromTileY = uy,
+                                                                  .moving = true,
+                                                                  .speed = 32.0,
+                                                                  .motionSequence = ulf->motionSequence,
+                                                                  .simulationTick = world.tickCount})});
   for (const Case& c : {Case{"the tile he leaves, mid-glide", 0, 0, true},
                         Case{"the ground over the tile he heads for, mid-glide", *nx - ux, -1, false},
                         Case{"the tile he heads for, mid-glide", *nx - ux, 0, true}}) {
@@ -337,8 +337,9 @@ TEST_F(NpcPlay, APressTalksOnTheNpcsFigureAndWalksOnTheGroundBesideIt) {
     EXPECT_EQ(root->npcs().dialogue().isOpen(), c.talks);
   }
   frames(90);
-  for (const Case& c : {Case{"the tile he left", 0, 0, false}, Case{"his upper half on his new tile", *nx - ux, -1, true},
-                        Case{"his new tile", *nx - ux, 0, true}}) {
+  for (const Case& c :
+       {Case{"the tile he left", 0, 0, false}, Case{"his upper half on his new tile", *nx - ux, -1, true},
+        Case{"his new tile", *nx - ux, 0, true}}) {
     SCOPED_TRACE(c.what);
     pressTile(ux + c.dx, uy + c.dy);
     EXPECT_EQ(root->npcs().dialogue().isOpen(), c.talks);
