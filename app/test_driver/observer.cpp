@@ -294,6 +294,8 @@ json gameShown(GameView& view, const std::string& base, std::set<std::int64_t>& 
          {"in_fight", v.inFight},
          {"dead", hero.dead()},
          {"moving", hero.creature().moving() || world->walkingRoute()},
+         // The NPC a press on its figure walks the hero to, to talk there.
+         {"walks_to_talk", hero.pendingNpcTalk()},
          {"attacks_sent", hero.attacksSent()}};
   // The class the world drew for the hero ("" before level 3), as the
   // screens name it: a journey picks a fighter the class can carry.

@@ -1,6 +1,10 @@
 #include "sim/npc/npc_authority.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "sim/map/story_dungeons.h"
+#include "sim/monsters/monster_ai_planner.h"
 #include "sim/party/arena_authority.h"
 #include "sim/protocol/messages_quest.h"
 #include "sim/world/headless_actor.h"
@@ -28,7 +32,13 @@ NpcSnapshotEvent standingSnapshot(const HeadlessDungeonState& world, const Headl
     e.spriteId = entry->spriteId;
     e.name = std::string(entry->name);
     e.capability = std::string(npcCapabilityName(entry->capability));
+  } else {
+    // A record the catalog does not know is shown as the world holds it.
+    e.spriteId = npc.spriteId;
+    if (!npc.name.empty()) e.name = npc.name;
+    e.capability = std::string(npcCapabilityName(npc.capability));
   }
+  e.motionSequence = npc.motionSequence;
   e.simulationTick = world.tickCount;
   return e;
 }
@@ -56,7 +66,17 @@ void NpcAuthority::ensureCatalogRegistered(HeadlessDungeonState& world) {
   for (const NpcCatalogEntry& entry : NpcCatalog::all()) {
     const std::string id(entry.id);
     if (world.npcs.contains(id)) continue;
-    HeadlessNpcSnapshot npc{id, entry.floorId, entry.spawnTileX(), entry.spawnTileY()};
+    HeadlessNpcSnapshot npc{.id = id,
+                            .floorId = entry.floorId,
+                            .tileX = entry.spawnTileX(),
+                            .tileY = entry.spawnTileY(),
+                            .homeX = entry.spawnTileX(),
+                            .homeY = entry.spawnTileY(),
+                            .spriteId = entry.spriteId,
+                            .name = std::string(entry.name),
+                            .capability = entry.capability,
+                            .speed = kWalkSpeed,
+                            .roamRadius = entry.hidden ? 0 : 1};
     // An NPC out of season stands nowhere: it gets its record but no tile.
     if (present(world, entry)) {
       world.registerNpc(std::move(npc));
@@ -89,6 +109,56 @@ std::vector<SimEvent> NpcAuthority::applyInteract(const InteractNpcIntent& inten
   a->lastNpcInteractAt = world.elapsedSeconds;
   a->npcInteractGrants.insert_or_assign(intent.npcId, kGrantSeconds);
   return {accepted(world, *a, intent, *entry)};
+}
+
+std::vector<SimEvent> NpcAuthority::tick(HeadlessDungeonState& world, double seconds) {
+  std::vector<SimEvent> events;
+  if (!(seconds > 0)) return events;
+  std::vector<std::string> ids;
+  ids.reserve(world.npcs.size());
+  world.npcs.forEach([&](const std::string& id, const HeadlessNpcSnapshot&) { ids.push_back(id); });
+  for (const std::string& id : ids) {
+    HeadlessNpcSnapshot* npc = world.npcs.get(id);
+    if (npc == nullptr) continue;
+    npc->idleSeconds = std::max(0.0, npc->idleSeconds - seconds);
+    npc->stepCooldownSeconds = std::max(0.0, npc->stepCooldownSeconds - seconds);
+    if (npc->idleSeconds > 0 || npc->stepCooldownSeconds > 0) continue;
+    const NpcCatalogEntry* entry = NpcCatalog::byId(id);
+    if (entry != nullptr && !present(world, *entry)) continue;
+    // The approach tile stays free: players stand there to talk.
+    const auto canStep = [&](std::int64_t x, std::int64_t y) {
+      if (entry != nullptr && x == entry->approachTileX() && y == entry->approachTileY()) return false;
+      return world.canNpcWalkTile(npc->floorId, x, y, id);
+    };
+    const std::int64_t fromX = npc->tileX;
+    const std::int64_t fromY = npc->tileY;
+    const std::optional<TileXY> step = MonsterAiPlanner::pickRoamStep(canStep, TileXY{npc->homeX, npc->homeY},
+                                                                     npc->roamRadius, TileXY{fromX, fromY},
+                                                                     world.npcWalkRandom());
+    const bool moved = step && world.tryMoveNpcToTile(id, step->x, step->y);
+    // The move may have rebuilt the record's place in the map: read it again.
+    npc = world.npcs.get(id);
+    if (npc == nullptr) continue;
+    if (!moved) {
+      npc->idleSeconds = kRetrySeconds;
+      continue;
+    }
+    npc->fromTileX = fromX;
+    npc->fromTileY = fromY;
+    ++npc->motionSequence;
+    npc->idleSeconds = kStepRestSeconds;
+    npc->stepCooldownSeconds = kStepRestSeconds;
+    NpcSnapshotEvent e = standingSnapshot(world, *npc, entry);
+    e.fromTileX = npc->fromTileX;
+    e.fromTileY = npc->fromTileY;
+    e.moving = true;
+    e.speed = npc->speed > 0 ? npc->speed : kWalkSpeed;
+    events.emplace_back(std::move(e));
+    npc->fromTileX.reset();
+    npc->fromTileY.reset();
+  }
+  tickGrants(world, seconds);
+  return events;
 }
 
 void NpcAuthority::tickGrants(HeadlessDungeonState& world, double seconds) {
@@ -137,6 +207,16 @@ bool NpcAuthority::actorMayUseCapability(const HeadlessDungeonState& world, cons
 bool NpcAuthority::actorMayUseVendor(const HeadlessDungeonState& world, const HeadlessActor& actor,
                                      const std::string& vendorId) {
   return vendorId == "ulf" && actorMayUseCapability(world, actor, NpcCapability::shopUlf);
+}
+
+std::vector<SimEvent> NpcAuthority::baselineNpcSnapshots(const HeadlessDungeonState& world) {
+  std::vector<SimEvent> events;
+  world.npcs.forEach([&](const std::string& id, const HeadlessNpcSnapshot& npc) {
+    const NpcCatalogEntry* entry = NpcCatalog::byId(id);
+    if (entry != nullptr && !present(world, *entry)) return;
+    events.emplace_back(standingSnapshot(world, npc, entry));
+  });
+  return events;
 }
 
 std::vector<SimEvent> NpcAuthority::interestSnapshotsForActor(const HeadlessDungeonState& world,

@@ -344,8 +344,7 @@ std::vector<SimEvent> resetSkillTree(MutableWorldSim& sim, const SimIntent& inte
 }
 
 std::vector<SimEvent> npcsAndTargets(MutableWorldSim& sim, double dt) {
-  NpcAuthority::tickGrants(sim.world(), dt);
-  return {};
+  return NpcAuthority::tick(sim.world(), dt);
 }
 
 std::vector<SimEvent> acceptQuest(HeadlessDungeonState& w, const AcceptQuestIntent& i) {

@@ -31,6 +31,7 @@
 #include "sim/protocol/envelope.h"
 #include "sim/protocol/messages_market.h"
 #include "sim/protocol/messages_movement.h"
+#include "sim/protocol/messages_quest.h"
 #include "sim/protocol/messages_party.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/protocol/replication_delta.h"
@@ -335,6 +336,13 @@ void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origi
     }
     if (audience == SimEventAudience::actor) {
       const std::string subject = simEventSubjectActorId(e);
+      // An NPC's own step is for nobody in particular: every client keeps
+      // the townsfolk where the world has them, so its view, its routes and
+      // its talk range follow the walk.
+      if (subject.empty() && e.is<NpcSnapshotEvent>()) {
+        for (Session* listed : _roster) to(listed, text);
+        continue;
+      }
       Session* target = subject.empty() ? nullptr : sessionByActor(subject);
       to(target != nullptr ? target : const_cast<Session*>(origin), text);
       // An invitation goes back to its sender too: the word that it went out.

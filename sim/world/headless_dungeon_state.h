@@ -262,6 +262,11 @@ class HeadlessDungeonState {
 
   [[nodiscard]] Random& random() noexcept { return *_random; }
   [[nodiscard]] Random& lootRandom() noexcept { return *_lootRandom; }
+  // The townsfolk's idle steps draw from a stream of their own, so a world
+  // rolls its fights and drops as it would if nobody walked (which way a
+  // townsman ambles is nothing a player can tell from another run's); a
+  // source the builder hands in drives them too.
+  [[nodiscard]] Random& npcWalkRandom() noexcept { return _ownedRandom ? _npcWalkRandom : *_random; }
   [[nodiscard]] const Clock& clock() const noexcept { return *_clock; }
   [[nodiscard]] WorldPorts& ports() noexcept { return *_ports; }
   [[nodiscard]] const WorldPorts& ports() const noexcept { return *_ports; }
@@ -669,6 +674,7 @@ class HeadlessDungeonState {
   Random* _random;
   Random* _lootRandom;
   Random* _weatherRandom;
+  SeededRandom _npcWalkRandom{0x6E70635F77616C6BULL};
   const Clock* _clock;
   WorldPorts* _ports;
   WorldRates _worldRates;

@@ -13,6 +13,7 @@
 #include "imports/monster_readers.h"
 #include "sim/map/tile_key.h"
 #include "sim/monsters/monster_disposition.h"
+#include "sim/npc/npc_catalog.h"
 
 namespace quill::sim {
 
@@ -158,6 +159,21 @@ struct HeadlessNpcSnapshot {
   std::int64_t floorId = 0;
   std::int64_t tileX = 0;
   std::int64_t tileY = 0;
+  // The tile it roams around: where it stood when it was registered.
+  std::int64_t homeX = 0;
+  std::int64_t homeY = 0;
+  std::int64_t spriteId = 0;
+  std::string name;
+  NpcCapability capability = NpcCapability::storyteller;
+  double speed = 32.0;
+  // 0 keeps it on its tile: a record made by hand has no home to roam.
+  std::int64_t roamRadius = 0;
+  double idleSeconds = 0;
+  double stepCooldownSeconds = 0;
+  std::int64_t motionSequence = 0;
+  // The tile the step being told left; empty otherwise.
+  std::optional<std::int64_t> fromTileX;
+  std::optional<std::int64_t> fromTileY;
 
   [[nodiscard]] std::string occupantId() const { return "npc:" + id; }
 };

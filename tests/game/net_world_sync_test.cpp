@@ -63,6 +63,7 @@
 #include "sim/protocol/messages_party.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_movement.h"
+#include "sim/protocol/messages_quest.h"
 #include "sim/protocol/messages_progression.h"
 #include "sim/protocol/messages_session.h"
 #include "sim/map/story_dungeons.h"
@@ -195,6 +196,51 @@ TEST(NetWorldSync, TheCopyStandsWhereTheServerSaysAndRunsNoRuleOfItsOwn) {
   EXPECT_TRUE(s.copy->world().monstersOnFloor(s.floor).empty());
   s.frames(120);
   EXPECT_TRUE(s.copy->world().monstersOnFloor(s.floor).empty());
+}
+
+// The copy walks no NPC of its own; the server's word of a step stands the
+// NPC on its new tile, moves its claim and glides its figure there.
+TEST(NetWorldSync, AnNpcStepsWhereTheServerSaysAndOnlyThere) {
+  OnlineRoot s;
+  s.frames(2);
+  const sim::HeadlessNpcSnapshot* held = s.copy->world().npcs.get("auctioneer");
+  ASSERT_NE(held, nullptr);
+  ASSERT_EQ(held->floorId, s.floor) << "the auctioneer stands on the start floor";
+  const sim::TileXY from{held->tileX, held->tileY};
+  s.frames(60 * 12);
+  EXPECT_EQ(held->tileX, from.x) << "no step of the copy's own";
+  EXPECT_EQ(held->tileY, from.y);
+  EXPECT_EQ(held->motionSequence, 0);
+  const Creature* figure = nullptr;
+  for (const auto& c : s.root->population().creatures().creatures()) {
+    if (c->kind() == CreatureKind::npc && c->npcId() == "auctioneer") figure = c.get();
+  }
+  ASSERT_NE(figure, nullptr);
+  const sim::TileXY to{from.x + 1, from.y};
+  s.sync->applyEvents({sim::NpcSnapshotEvent{.npcId = "auctioneer",
+                                             .floorId = s.floor,
+                                             .tileX = to.x,
+                                             .tileY = to.y,
+                                             .fromTileX = from.x,
+                                             .fromTileY = from.y,
+                                             .moving = true,
+                                             .speed = 32.0,
+                                             .motionSequence = 1}});
+  EXPECT_EQ(held->tileX, to.x);
+  EXPECT_EQ(held->motionSequence, 1);
+  EXPECT_TRUE(s.root->bridge().collisionIndex().isTileBlocked(s.floor, to.x, to.y));
+  EXPECT_FALSE(s.root->bridge().collisionIndex().isTileBlocked(s.floor, from.x, from.y));
+  s.frames(1);
+  EXPECT_TRUE(figure->moving());
+  s.frames(60);
+  EXPECT_EQ(figure->tileX(), to.x);
+  EXPECT_DOUBLE_EQ(figure->position().x, to.x * 16.0);
+  // A standing view (a server started afresh counts from 0 again) stands it
+  // where it says.
+  s.sync->applyEvents({sim::NpcSnapshotEvent{
+      .npcId = "auctioneer", .floorId = s.floor, .tileX = from.x, .tileY = from.y, .motionSequence = 0}});
+  EXPECT_EQ(held->tileX, from.x);
+  EXPECT_TRUE(s.root->bridge().collisionIndex().isTileBlocked(s.floor, from.x, from.y));
 }
 
 TEST(NetWorldSync, AStepGoesToTheServerAndTheHeroMovesOnlyOnItsAnswer) {

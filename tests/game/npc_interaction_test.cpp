@@ -194,6 +194,194 @@ TEST_F(NpcPlay, TheFloorsOwnNpcsStandWhereTheWorldStandsThem) {
   EXPECT_TRUE(after.contains("auctioneer"));
 }
 
+// The world walks Ulf a tile: his figure glides after the step at the pace
+// the world tells, and his claim in the bridge's occupancy goes with it.
+TEST_F(NpcPlay, AnNpcsFigureAndClaimFollowItsStep) {
+  const sim::HeadlessNpcSnapshot* ulf = solo->world().npcs.get("ulf");
+  ASSERT_NE(ulf, nullptr);
+  const Creature* figure = nullptr;
+  for (const auto& c : root->population().creatures().creatures()) {
+    if (c->kind() == CreatureKind::npc && c->npcId() == "ulf") figure = c.get();
+  }
+  ASSERT_NE(figure, nullptr);
+  const std::int64_t steps = ulf->motionSequence;
+  std::int64_t fromX = ulf->tileX, fromY = ulf->tileY;
+  for (int i = 0; i < 60 * 12 && ulf->motionSequence == steps; ++i) {
+    fromX = ulf->tileX;
+    fromY = ulf->tileY;
+    frames(1);
+  }
+  ASSERT_GT(ulf->motionSequence, steps) << "Ulf steps within 12 seconds";
+  const auto& collision = root->bridge().collisionIndex();
+  EXPECT_TRUE(collision.isTileBlocked(100, ulf->tileX, ulf->tileY));
+  EXPECT_FALSE(collision.isTileBlocked(100, fromX, fromY)) << "the old tile is let go";
+  EXPECT_TRUE(figure->moving()) << "the figure glides rather than jumps";
+  frames(60);
+  EXPECT_FALSE(figure->moving());
+  EXPECT_EQ(figure->tileX(), ulf->tileX);
+  EXPECT_EQ(figure->tileY(), ulf->tileY);
+  EXPECT_DOUBLE_EQ(figure->position().x, static_cast<double>(ulf->tileX) * 16.0);
+  EXPECT_DOUBLE_EQ(figure->position().y, static_cast<double>(ulf->tileY) * 16.0);
+}
+
+// A press on Ulf from afar walks the hero to him and talks on arrival; when
+// he stood somewhere else by then, the walk follows him to his new tile.
+TEST_F(NpcPlay, APressOnAFarNpcWalksThereAndTalksFollowingItsStep) {
+  sim::HeadlessDungeonState& world = solo->world();
+  for (const bool stepsAway : {false, true}) {
+    SCOPED_TRACE(stepsAway ? "Ulf steps away mid-approach" : "Ulf stays");
+    root->npcs().closePanels();
+    root->placeHero(100, 112, 84);
+    frames(2);
+    const sim::HeadlessNpcSnapshot* ulf = world.npcs.get("ulf");
+    ASSERT_NE(ulf, nullptr);
+    ASSERT_FALSE(sim::npcWithinTalkRange(ulf->tileX, ulf->tileY, hero().tileX(), hero().tileY()));
+    const Creature* figure = nullptr;
+    for (const auto& c : root->population().creatures().creatures()) {
+      if (c->kind() == CreatureKind::npc && c->npcId() == "ulf") figure = c.get();
+    }
+    ASSERT_NE(figure, nullptr);
+    root->tapWorld(figure->position() + engine::Vector2(8, 8));
+    EXPECT_EQ(root->population().hero().pendingNpcTalk(), "ulf");
+    EXPECT_FALSE(root->npcs().panelOpen()) << "not from 9 tiles off";
+    if (stepsAway) {
+      // Off to a tile beyond talk range of the one the hero walks to.
+      std::optional<std::pair<std::int64_t, std::int64_t>> far;
+      for (std::int64_t x = 100; x <= 124 && !far; ++x) {
+        for (std::int64_t y = 70; y <= 82 && !far; ++y) {
+          if (std::max(std::abs(x - 112), std::abs(y - 76)) >= 5 && world.canNpcWalkTile(100, x, y, "ulf")) {
+            far = std::pair{x, y};
+          }
+        }
+      }
+      ASSERT_TRUE(far);
+      ASSERT_TRUE(world.tryMoveNpcToTile("ulf", far->first, far->second));
+      world.npcs.get("ulf")->idleSeconds = 1000;
+    }
+    for (int i = 0; i < 60 * 30 && !root->npcs().dialogue().isOpen(); ++i) frames(1);
+    EXPECT_TRUE(root->npcs().dialogue().isOpen());
+    ulf = world.npcs.get("ulf");
+    EXPECT_TRUE(sim::npcWithinTalkRange(ulf->tileX, ulf->tileY, hero().tileX(), hero().tileY()));
+    EXPECT_TRUE(root->population().hero().pendingNpcTalk().empty());
+  }
+}
+
+// Within talk range a press on Ulf's figure (his tile, or his upper half
+// over the tile above) talks; a press on the ground beside him walks. Once
+// his glide to a new tile ends, the tile he left is ground again.
+TEST_F(NpcPlay, APressTalksOnTheNpcsFigureAndWalksOnTheGroundBesideIt) {
+  sim::HeadlessDungeonState& world = solo->world();
+  sim::HeadlessNpcSnapshot* ulf = world.npcs.get("ulf");
+  ASSERT_NE(ulf, nullptr);
+  ulf->idleSeconds = 1000;
+  const std::int64_t ux = ulf->tileX;
+  const std::int64_t uy = ulf->tileY;
+  std::int64_t placedX = 0;
+  std::int64_t placedY = 0;
+  const auto pressTile = [&](std::int64_t x, std::int64_t y) {
+    root->npcs().closePanels();
+    root->placeHero(100, 112, 77);
+    frames(2);
+    placedX = hero().tileX();
+    placedY = hero().tileY();
+    root->tapWorld(engine::Vector2(static_cast<double>(x) * 16 + 8, static_cast<double>(y) * 16 + 8));
+    frames(1);
+  };
+  struct Case {
+    const char* what;
+    std::int64_t dx, dy;
+    bool talks;
+  };
+  for (const Case& c : {Case{"his tile", 0, 0, true}, Case{"his upper half", 0, -1, true},
+                        Case{"the ground left of him", -1, 0, false}, Case{"the ground right of him", 1, 0, false},
+                        Case{"the ground below him", 0, 1, false}, Case{"two tiles above him", 0, -2, false}}) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(sim::npcWithinTalkRange(ux, uy, 112, 77));
+    pressTile(ux + c.dx, uy + c.dy);
+    EXPECT_EQ(root->npcs().dialogue().isOpen(), c.talks);
+    const bool walks = root->walkingRoute() || root->population().hero().creature().moving() ||
+                       hero().tileX() != placedX || hero().tileY() != placedY;
+    EXPECT_EQ(walks, !c.talks) << "the hero walks to the ground pressed";
+    EXPECT_TRUE(root->population().hero().pendingNpcTalk().empty());
+  }
+
+  // He steps a tile aside. While his figure glides off, it is pressed where
+  // it is drawn and on the tile the world has him on, but the ground over
+  // that tile, which his head reaches only on arrival, still walks; once he
+  // has arrived the tile he left is ground and his head is over the new one.
+  std::optional<std::int64_t> nx;
+  for (const std::int64_t x : {ux - 1, ux + 1}) {
+    if (!nx && sim::npcWithinTalkRange(x, uy, 112, 77) && world.canNpcWalkTile(100, x, uy, "ulf")) nx = x;
+  }
+  ASSERT_TRUE(nx) << "a free tile beside Ulf";
+  ASSERT_TRUE(world.tryMoveNpcToTile("ulf", *nx, uy));
+  ++ulf->motionSequence;
+  root->bridge().applyEvents({sim::SimEvent(sim::NpcSnapshotEvent{.npcId = "ulf",
+                                                                  .floorId = 100,
+                                                                  .tileX = *nx,
+                                                                  .tileY = uy,
+                                                                  .spriteId = ulf->spriteId,
+                                                                  .name = "Ulf",
+                                                                  .capability = "shopUlf",
+                                                                  .fromTileX = ux,
+                                                                  .fromTileY = uy,
+                                                                  .moving = true,
+                                                                  .speed = 32.0,
+                                                                  .motionSequence = ulf->motionSequence,
+                                                                  .simulationTick = world.tickCount})});
+  for (const Case& c : {Case{"the tile he leaves, mid-glide", 0, 0, true},
+                        Case{"the ground over the tile he heads for, mid-glide", *nx - ux, -1, false},
+                        Case{"the tile he heads for, mid-glide", *nx - ux, 0, true}}) {
+    SCOPED_TRACE(c.what);
+    pressTile(ux + c.dx, uy + c.dy);
+    EXPECT_EQ(root->npcs().dialogue().isOpen(), c.talks);
+  }
+  frames(90);
+  for (const Case& c :
+       {Case{"the tile he left", 0, 0, false}, Case{"his upper half on his new tile", *nx - ux, -1, true},
+        Case{"his new tile", *nx - ux, 0, true}}) {
+    SCOPED_TRACE(c.what);
+    pressTile(ux + c.dx, uy + c.dy);
+    EXPECT_EQ(root->npcs().dialogue().isOpen(), c.talks);
+  }
+}
+
+// On the way to Ulf after a press on him, E in talk range opens his talk and
+// the player turns to his wares: the walk's end leaves the counter open
+// rather than greeting again over it.
+TEST_F(NpcPlay, ATalkBegunOnTheWayToAPressedNpcIsNotStartedOverOnArrival) {
+  sim::HeadlessDungeonState& world = solo->world();
+  root->placeHero(100, 112, 84);
+  frames(2);
+  sim::HeadlessNpcSnapshot* ulf = world.npcs.get("ulf");
+  ASSERT_NE(ulf, nullptr);
+  ulf->idleSeconds = 1000;
+  const Creature* figure = nullptr;
+  for (const auto& c : root->population().creatures().creatures()) {
+    if (c->kind() == CreatureKind::npc && c->npcId() == "ulf") figure = c.get();
+  }
+  ASSERT_NE(figure, nullptr);
+  root->tapWorld(figure->position() + engine::Vector2(8, 8));
+  ASSERT_EQ(root->population().hero().pendingNpcTalk(), "ulf");
+  for (int i = 0; i < 60 * 30 && !sim::npcWithinTalkRange(ulf->tileX, ulf->tileY, hero().tileX(), hero().tileY());
+       ++i) {
+    frames(1);
+  }
+  ASSERT_TRUE(sim::npcWithinTalkRange(ulf->tileX, ulf->tileY, hero().tileX(), hero().tileY()));
+  ASSERT_TRUE(root->walkingRoute()) << "still on the way to his approach tile";
+  ASSERT_TRUE(key(engine::LogicalKey::keyE));
+  NpcInteraction& npcs = root->npcs();
+  ASSERT_TRUE(npcs.dialogue().isOpen());
+  EXPECT_EQ(npcs.dialogue().speaker(), "Ulf");
+  ASSERT_TRUE(key(digit(1)));
+  ASSERT_TRUE(npcs.shop().isOpen());
+  for (int i = 0; i < 60 * 10 && root->walkingRoute(); ++i) frames(1);
+  frames(30);
+  EXPECT_TRUE(npcs.shop().isOpen()) << "the counter stays open after the walk ends";
+  EXPECT_FALSE(npcs.dialogue().isOpen());
+  EXPECT_TRUE(root->population().hero().pendingNpcTalk().empty());
+}
+
 // E beside a sign reads it, before the mana potion E also drinks; away from
 // every sign and NPC it drinks the potion.
 TEST_F(NpcPlay, EReadsTheSignBesideTheHeroBeforeItDrinksAManaPotion) {

@@ -275,6 +275,7 @@ class Walker:
         deadline = time.time() + timeout
         bad = set()
         best = None
+        last_target = None
         last_progress = time.time()
         while True:
             o = self.p.obs()
@@ -294,7 +295,14 @@ class Walker:
             if time.time() > deadline or time.time() - last_progress > 25:
                 raise StepFailed("%s: the walk to %s got no nearer than %s tiles (hero at %s); last seen: %s" % (
                     self.p.label, goal, best, here, summary(self.p.obs())))
-            if h.get("moving"):
+            if h.get("walks_to_talk") and last_target is not None:
+                # The click fell on a townsman's figure (he stepped under it): the hero heads off to talk to him.
+                # A player clicks the ground elsewhere, which takes over the walk.
+                say("  the click on %s fell on %s, who stepped there; clicks elsewhere" % (
+                    last_target, h["walks_to_talk"]))
+                bad.add(last_target)
+                last_target = None
+            elif h.get("moving"):
                 time.sleep(0.25)
                 continue
             if not self.p.tile_shown(g, here, 0):
@@ -309,11 +317,18 @@ class Walker:
             if route is None:
                 raise StepFailed("%s: no way over the map of floor %s from %s to %s" % (
                     self.p.label, h["floor"], here, goal))
-            # The farthest tile of the way that the screen shows, that no creature stands on and that no button
-            # of the HUD covers (a click there would press the button: "Host co-op" took a walk into a co-op world).
+            # A townsman's or player's figure stands up over the tile above its own: a click there is a click on
+            # the figure (it talks to the townsman, or aims at the player), so a player walking by clicks beside it.
+            figures = set(others)
+            for c in g["creatures"]:
+                if c.get("alive") and c["kind"] in ("npc", "player"):
+                    figures |= {tuple(c["tile"]), (c["tile"][0], c["tile"][1] - 1)}
+            # The farthest tile of the way that the screen shows, that no creature's figure covers and that no
+            # button of the HUD covers (a click there would press the button: "Host co-op" took a walk into a co-op
+            # world).
             target = None
             for t in reversed(route[1:]):
-                if t in bad or t in others:
+                if t in bad or t in figures:
                     continue
                 if self.p.tile_shown(g, t, margin=2) and not self.p.tile_under_widget(o, g, t):
                     target = t
@@ -321,12 +336,21 @@ class Walker:
             if target is None:
                 target = route[1] if len(route) > 1 else tuple(goal)
             self.p.click_tile(g, target)
+            last_target = target
             moved = wait_soft(self.p, "the hero walking toward %s" % (target,),
                                 lambda o: (self.p.game(o) and (self.p.game(o)["hero"].get("moving") or
                                                                 tuple(self.p.game(o)["hero"]["tile"]) != here)),
                                 3)
             if not moved:
                 bad.add(target)
+            # A townsman who stepped under the click between the look and the click talks instead: the player
+            # closes the talk and walks on.
+            after = self.p.game(self.p.obs()) or {}
+            if after.get("panel") and not g.get("panel"):
+                say("  a click on %s opened %s's talk on the way; closes it" % (target, after["panel"].get("title")))
+                self.p.key("Escape")
+                bad.add(target)
+                time.sleep(0.4)
 
     def try_to(self, goal, near=0, timeout=120, floor=None, state=None):
         try:
@@ -759,7 +783,10 @@ def solo(args):
                 shops = [n for n in g["places"]["npcs"] if "shop" in n.get("serves", "").lower()]
                 shop = min(shops, key=lambda n: chebyshev(here, n["approach"]))
                 say("  goes to %s at %s" % (shop["name"], shop["approach"]))
-                walker.to(tuple(shop["approach"]), 1, 180, state=state)
+                # Onto the tile in front of the merchant, where customers stand: the tiles beside it are where he
+                # ambles, and a hero left on one of those (or behind him) comes back beside him, not there.
+                if walker.try_to(tuple(shop["approach"]), 0, 150, state=state) is None:
+                    walker.to(tuple(shop["approach"]), 1, 60, state=state)
             with step("talk to the merchant and open the counter"):
                 p.key("e")
                 g = p.wait("the merchant's dialogue", lambda o: p.game(o) and p.game(o).get("panel") and p.game(o), 10,

@@ -1266,7 +1266,8 @@ TEST_F(SimShardTest, TheNpcsOfAFloorGoOnlyToThePlayerWhoArrives) {
     for (const Json& m : link.sent) {
       if (envelopeType(m) != "sim_events") continue;
       for (const Json& e : m["events"]) {
-        if (e["type"] == "npc_snapshot") out.push_back(e);
+        // The floor's view stands them; a townsman's own step is everyone's.
+        if (e["type"] == "npc_snapshot" && !e.value("moving", false)) out.push_back(e);
       }
     }
     return out;
@@ -1275,6 +1276,34 @@ TEST_F(SimShardTest, TheNpcsOfAFloorGoOnlyToThePlayerWhoArrives) {
   ASSERT_FALSE(told.empty());
   for (const Json& e : told) EXPECT_EQ(e["actorId"], "chr-c2");
   EXPECT_TRUE(npcsTo(*a.link).empty());
+}
+
+// A townsman's step is nobody's in particular: every player of the shard
+// hears it, so each client keeps the NPC where the world has it.
+TEST_F(SimShardTest, AnNpcsStepReachesEveryPlayer) {
+  services.add("c1", "Ada");
+  services.add("c2", "Bram");
+  const Client a = join("c1");
+  const Client b = join("c2");
+  a.link->sent.clear();
+  b.link->sent.clear();
+  shard->tick();
+  const auto stepsTo = [](const RecordingLink& link) {
+    std::set<std::string> out;
+    for (const Json& m : link.ofType("sim_events")) {
+      for (const Json& e : m["events"]) {
+        if (e["type"] != "npc_snapshot" || !e.value("moving", false)) continue;
+        EXPECT_FALSE(e.contains("actorId"));
+        EXPECT_TRUE(e.contains("fromTileX"));
+        EXPECT_EQ(e["speed"], 32.0);
+        out.insert(e["npcId"].get<std::string>());
+      }
+    }
+    return out;
+  };
+  const std::set<std::string> toAda = stepsTo(*a.link);
+  EXPECT_FALSE(toAda.empty()) << "the townsfolk step as the world begins";
+  EXPECT_EQ(toAda, stepsTo(*b.link));
 }
 
 // Ada and Bram, out of the town's ward, strike a Plague Bat in turns until

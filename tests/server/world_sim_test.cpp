@@ -382,6 +382,12 @@ int walkTo(HeadlessWorldSimHarness& h, const std::string& id, std::int64_t gx, s
   for (const TileXY& next : result.path) {
     const auto events = h.submit(
         MoveStartIntent{id, a.floorId, a.tileX(), a.tileY(), next.x - a.tileX(), next.y - a.tileY(), 0, ++moveSeq});
+    // A townsman who stepped onto the way since it was planned: the walk
+    // plans again around him from where it stands.
+    if (reasonOf(events) == "blocked" && w.occupancy.occupantAt(a.floorId, next.x, next.y) != nullptr &&
+        w.occupancy.occupantAt(a.floorId, next.x, next.y)->starts_with("npc:")) {
+      return doorEvents + walkTo(h, id, gx, gy, moveSeq, ticks);
+    }
     EXPECT_EQ(reasonOf(events), "<started>") << "step to " << next.x << "," << next.y;
     for (const SimEvent& e : events) doorEvents += e.is<DoorToggledEvent>() ? 1 : 0;
     // Wait exactly as long as the step lasts, less the latency tolerance.

@@ -577,6 +577,9 @@ void Character::update(double dt) {
     if (_pending && !_creature->moving() && !_root.walkingRoute() && _root.solo().heroReadyToStep()) {
       runPendingInteraction();
     }
+    if (!_pendingNpc.empty() && !_creature->moving() && !_root.walkingRoute() && _root.solo().heroReadyToStep()) {
+      runPendingNpcTalk();
+    }
     tickSpellChannel(dt);
     tickFollowPeer(dt);
     unstickFromRemotePlayers();

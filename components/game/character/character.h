@@ -166,6 +166,11 @@ class Character {
   // way), a stash, an altar or the holy forge is walked beside and used once
   // the hero stands, a sign is read. False for plain ground.
   bool tapObject(std::int64_t tileX, std::int64_t tileY);
+  // A tap on an NPC's figure: within talk range the hero talks to it at
+  // once; farther off it walks to the NPC's approach tile and talks once the
+  // walk ends, following the NPC to its new tile when it stepped off on the
+  // way. False when no NPC stands under the point.
+  bool tapNpc(engine::Vector2 worldPoint);
   void setInteractionPanels(InteractionPanels panels) { _panels = std::move(panels); }
   // The panels installed so far, so that one installer keeps another's.
   [[nodiscard]] const InteractionPanels& interactionPanels() const { return _panels; }
@@ -308,6 +313,10 @@ class Character {
   [[nodiscard]] std::optional<std::string> remotePlayerAt(engine::Vector2 worldPoint) const;
   // Talks to the nearest NPC within talk range; false when none is near.
   bool talkToNearbyNpc();
+  // Greets and asks the world to talk to the NPC.
+  void talkToNpc(Creature& npc);
+  // The walk a tap on an NPC began has ended: talk, follow it, or give up.
+  void runPendingNpcTalk();
 
   // The hero's own timed statuses and buffs; its crowd control is its
   // creature's (creature().statuses()).
@@ -420,6 +429,8 @@ class Character {
   [[nodiscard]] bool followsWorld() const;
 
   // Tests look inside through these.
+  // The NPC a tap walks the hero to, to talk on arrival; empty when none.
+  [[nodiscard]] const std::string& pendingNpcTalk() const { return _pendingNpc; }
   // Whether the hero is still on its way to the target it was given. Once
   // there, a target stepping out of reach is followed only with the
   // player's auto-follow on.
@@ -565,6 +576,10 @@ class Character {
   CreatureHandle _followPeer;
   CreatureHandle _killer;
   std::optional<TapTarget> _pending;
+  std::string _pendingNpc;
+  std::int64_t _pendingNpcFloor = 0;
+  // How many more times the walk may follow an NPC that stepped off.
+  int _npcFollowsLeft = 0;
   std::optional<std::int64_t> _pendingLaunch;
   std::int64_t _pendingFloor = 0;
   InteractionPanels _panels;

@@ -3,6 +3,8 @@
 #include "components/game/character/character.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <numbers>
 #include <utility>
@@ -13,6 +15,7 @@
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/refusal_banners.h"
 #include "components/game/creatures/authoritative_statuses.h"
+#include "components/game/creatures/projectile_layer.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/items/ground_loot_projection.h"
 #include "components/game/map/minimap_queries.h"
@@ -30,6 +33,7 @@
 #include "sim/items/item_stacking.h"
 #include "sim/map/floor_ids.h"
 #include "sim/map/map_signs.h"
+#include "sim/npc/npc_catalog.h"
 #include "sim/party/arena_authority.h"
 #include "sim/protocol/messages_altars.h"
 #include "sim/protocol/messages_combat.h"
@@ -141,11 +145,92 @@ bool Character::talkToNearbyNpc() {
     }
   }
   if (best == nullptr) return false;
-  std::string line = greetingOf(best->npcId(), _root.solo().hero());
-  best->say(line.empty() ? "Well met." : std::move(line));
-  // The world decides whether the NPC talks; its acceptance opens the dialogue.
-  (void)_root.npcs().talkTo(best->npcId());
+  // A talk begun by hand ends a walk that was to start one on arrival: its
+  // answer would close the counter the player opens meanwhile.
+  _pendingNpc.clear();
+  talkToNpc(*best);
   return true;
+}
+
+void Character::talkToNpc(Creature& npc) {
+  std::string line = greetingOf(npc.npcId(), _root.solo().hero());
+  npc.say(line.empty() ? "Well met." : std::move(line));
+  // The world decides whether the NPC talks; its acceptance opens the dialogue.
+  (void)_root.npcs().talkTo(npc.npcId());
+}
+
+namespace {
+
+// The tile the world stands the NPC on, else where its figure is drawn.
+std::pair<std::int64_t, std::int64_t> npcTile(const sim::HeadlessDungeonState& world, const Creature& npc) {
+  if (const sim::HeadlessNpcSnapshot* held = world.npcs.get(npc.npcId())) return {held->tileX, held->tileY};
+  return {npc.tileX(), npc.tileY()};
+}
+
+}  // namespace
+
+bool Character::tapNpc(engine::Vector2 worldPoint) {
+  if (dead() || inFlight() || !std::isfinite(worldPoint.x) || !std::isfinite(worldPoint.y)) return false;
+  const auto tx = static_cast<std::int64_t>(std::floor(worldPoint.x / kTilePixels));
+  const auto ty = static_cast<std::int64_t>(std::floor(worldPoint.y / kTilePixels));
+  Creature* picked = nullptr;
+  bool pickedByTile = false;
+  double best = std::numeric_limits<double>::infinity();
+  for (const auto& c : _manager.creatures()) {
+    if (c->kind() != CreatureKind::npc || !c->alive()) continue;
+    // The tile the world stands it on (the one a step heads for) is its own;
+    // the rest is where its figure is drawn: standing up out of its tile
+    // over the tile above, and gliding between two tiles on a step. The
+    // head over the tile a step heads for is no press on it until the
+    // figure gets there: that ground next to it still walks.
+    const auto [wx, wy] = npcTile(_root.solo().world(), *c);
+    const bool onTile = (tx == wx && ty == wy) || (tx == c->tileX() && ty == c->tileY());
+    const engine::Vector2 p = c->position();
+    const bool onFigure = worldPoint.x >= p.x && worldPoint.x < p.x + kTilePixels &&
+                          worldPoint.y >= p.y - kTilePixels && worldPoint.y < p.y + kTilePixels;
+    if (!onTile && !onFigure) continue;
+    // Its own tile before another's figure over it, then the nearest figure.
+    const double d = creatureCentre(*c).distanceTo(worldPoint);
+    if (picked != nullptr && ((pickedByTile && !onTile) || (pickedByTile == onTile && d >= best))) continue;
+    picked = c.get();
+    pickedByTile = onTile;
+    best = d;
+  }
+  if (picked == nullptr) return false;
+  _pending.reset();
+  _pendingNpc.clear();
+  const auto [nx, ny] = npcTile(_root.solo().world(), *picked);
+  if (npcWithinTalkRange(_creature->tileX(), _creature->tileY(), nx, ny)) {
+    talkToNpc(*picked);
+    return true;
+  }
+  _pendingNpc = picked->npcId();
+  _pendingNpcFloor = _root.floorId();
+  _npcFollowsLeft = 2;
+  // Its approach tile is kept free of its own steps; without a way there
+  // the hero goes as near the NPC as it can.
+  const sim::NpcCatalogEntry* entry = sim::NpcCatalog::byId(picked->npcId());
+  if (entry != nullptr && _root.walkTo(entry->approachTileX(), entry->approachTileY(), true)) return true;
+  if (!_root.walkTo(nx, ny, false)) _pendingNpc.clear();
+  return true;
+}
+
+void Character::runPendingNpcTalk() {
+  const std::string id = std::move(_pendingNpc);
+  _pendingNpc.clear();
+  if (_pendingNpcFloor != _root.floorId()) return;
+  Creature* npc = nullptr;
+  for (const auto& c : _manager.creatures()) {
+    if (c->kind() == CreatureKind::npc && c->npcId() == id && c->alive()) npc = c.get();
+  }
+  if (npc == nullptr) return;
+  const auto [nx, ny] = npcTile(_root.solo().world(), *npc);
+  if (npcWithinTalkRange(_creature->tileX(), _creature->tileY(), nx, ny)) {
+    talkToNpc(*npc);
+    return;
+  }
+  // It stepped off while the hero walked: the walk follows it to its tile now.
+  if (_npcFollowsLeft-- > 0 && _root.walkTo(nx, ny, false)) _pendingNpc = id;
 }
 
 bool Character::onKey(const engine::KeyEvent& event) {

@@ -63,6 +63,8 @@ void Character::stopAutoActions() {
 
 void Character::walkedByHand() {
   stopAutoActions();
+  // A walk of the player's own replaces a walk to talk to an NPC.
+  _pendingNpc.clear();
   _closingIn = false;
   if (_target.get() != nullptr && autoFollowOnAttack() && _root.hooks().setAutoFollowOnAttack) {
     _root.hooks().setAutoFollowOnAttack(false);

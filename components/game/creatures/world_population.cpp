@@ -42,6 +42,7 @@
 #include "sim/items/ground_loot.h"
 #include "sim/monsters/monster_presentation.h"
 #include "sim/npc/npc_catalog.h"
+#include "sim/protocol/messages_quest.h"
 #include "sim/spells/spell_catalog.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -203,6 +204,13 @@ void WorldPopulation::wire() {
     const HitStatusReport report = HitStatusReport::of(e);
     applyCrowdControlFromHit(*struck, report);
     showStatusAura(e.entityId, report);
+  });
+  // A townsman's step walks its figure a tile, gliding as other creatures do;
+  // the bridge moves its claim with it.
+  b.on<sim::NpcSnapshotEvent>([this](const sim::NpcSnapshotEvent& e) {
+    if (e.floorId != _floorId) return;
+    const std::optional<CreatureSnapshot> figure = _root.npcs().followNpc(e, _floorId);
+    if (figure && _manager.find(figure->netId) != nullptr) (void)_manager.upsert(*figure);
   });
   b.on<sim::EntityKilledEvent>([this](const sim::EntityKilledEvent& e) { _manager.markKilled(e.entityId); });
   b.on<sim::EntityDespawnedEvent>([this](const sim::EntityDespawnedEvent& e) { _manager.remove(e.entityId); });

@@ -92,6 +92,29 @@ void NetWorldSync::upsertMonster(const sim::EntitySnapshotEvent& e) {
   w._reconcileMonsterOccupancy(e.entityId);
 }
 
+void NetWorldSync::mirrorNpc(sim::HeadlessDungeonState& w, const sim::NpcSnapshotEvent& e) {
+  if (e.npcId.empty()) return;
+  sim::HeadlessNpcSnapshot* npc = w.npcs.get(e.npcId);
+  if (npc == nullptr) {
+    w.npcs.insert_or_assign(e.npcId, sim::HeadlessNpcSnapshot{.id = e.npcId,
+                                                              .floorId = e.floorId,
+                                                              .tileX = e.tileX,
+                                                              .tileY = e.tileY,
+                                                              .homeX = e.tileX,
+                                                              .homeY = e.tileY,
+                                                              .spriteId = e.spriteId,
+                                                              .name = e.name});
+    npc = w.npcs.get(e.npcId);
+  }
+  npc->floorId = e.floorId;
+  npc->tileX = e.tileX;
+  npc->tileY = e.tileY;
+  npc->motionSequence = e.motionSequence;
+  // The server's word is where it stands, whoever the copy thought held the
+  // tile; the claim follows when the tile is free here too.
+  (void)w.trySyncNpcOccupancy(e.npcId);
+}
+
 void NetWorldSync::hydrateBag(const RemoteWorldSnapshot& snapshot) {
   const std::string own = actorId();
   if (_bagHydrated || own.empty() || !snapshot.actor.is_object()) return;
@@ -650,6 +673,8 @@ void NetWorldSync::mirror(const sim::SimEvent& event) {
     }
   } else if (const auto* e = event.as<sim::EntitySnapshotEvent>()) {
     upsertMonster(*e);
+  } else if (const auto* e = event.as<sim::NpcSnapshotEvent>()) {
+    mirrorNpc(w, *e);
   } else if (const auto* e = event.as<sim::EntityDamagedEvent>()) {
     if (sim::HeadlessMonsterSnapshot* m = w.monster(e->entityId)) {
       m->hp = std::max<std::int64_t>(0, m->hp - std::max<std::int64_t>(0, e->damageDealt));

@@ -256,6 +256,8 @@ class NetWorldSync {
   void placeHero(std::int64_t floorId, double x, double y);
   void heroReadyIn(double seconds);
   void upsertMonster(const sim::EntitySnapshotEvent& e);
+  // The townsfolk's steps: the copy stands each NPC where the server has it.
+  void mirrorNpc(sim::HeadlessDungeonState& w, const sim::NpcSnapshotEvent& e);
   void removeRemotePlayer(const std::string& actorId);
   // The floor a player's last travel, revival or arena start put it on:
   // until its next one (or it leaves) a snapshot row or arrival that still

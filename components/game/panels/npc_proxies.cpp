@@ -12,6 +12,7 @@
 #include "components/game/panels/quest_master_texts.h"
 #include "engine/events/keyboard.h"
 #include "sim/map/floor_ids.h"
+#include "sim/npc/npc_authority.h"
 #include "sim/npc/npc_catalog.h"
 #include "sim/protocol/actor_binding.h"
 #include "sim/protocol/messages_market.h"
@@ -154,6 +155,24 @@ const NpcProxy* CityNpcProxies::byNetId(std::int64_t netId) const {
   return nullptr;
 }
 
+namespace {
+
+CreatureSnapshot creatureOf(const std::string& id, const NpcProxy& proxy, std::int64_t floorId, std::int64_t x,
+                            std::int64_t y, double speed) {
+  return CreatureSnapshot{.netId = proxy.netId,
+                          .kind = CreatureKind::npc,
+                          .name = std::string(proxy.entry->name),
+                          .floorId = floorId,
+                          .x = static_cast<double>(x) * kTile,
+                          .y = static_cast<double>(y) * kTile,
+                          .hp = 9999,
+                          .maxHp = 9999,
+                          .speed = speed,
+                          .npcId = id};
+}
+
+}  // namespace
+
 std::vector<CreatureSnapshot> CityNpcProxies::shownSnapshots(std::int64_t floorId,
                                                              const sim::HeadlessDungeonState& world) {
   (void)ensure();
@@ -161,18 +180,22 @@ std::vector<CreatureSnapshot> CityNpcProxies::shownSnapshots(std::int64_t floorI
   for (const auto& [id, proxy] : _proxies) {
     if (!shownOn(*proxy.entry, floorId, world.seasonalEventActive)) continue;
     const auto [x, y] = tileOf(*proxy.entry, world);
-    out.push_back(CreatureSnapshot{.netId = proxy.netId,
-                                   .kind = CreatureKind::npc,
-                                   .name = std::string(proxy.entry->name),
-                                   .floorId = floorId,
-                                   .x = static_cast<double>(x) * kTile,
-                                   .y = static_cast<double>(y) * kTile,
-                                   .hp = 9999,
-                                   .maxHp = 9999,
-                                   .speed = proxy.entry->speed > 0 ? proxy.entry->speed : 16,
-                                   .npcId = id});
+    out.push_back(creatureOf(id, proxy, floorId, x, y, proxy.entry->speed > 0 ? proxy.entry->speed : 16));
   }
   return out;
+}
+
+std::optional<CreatureSnapshot> CityNpcProxies::followed(const sim::NpcSnapshotEvent& e, std::int64_t floorId,
+                                                         const sim::HeadlessDungeonState& world) {
+  (void)ensure();
+  const NpcProxy* proxy = _proxies.get(e.npcId);
+  if (proxy == nullptr || e.floorId != floorId || !shownOn(*proxy->entry, floorId, world.seasonalEventActive)) {
+    return std::nullopt;
+  }
+  // A step glides at the pace the world tells; a standing view keeps the
+  // figure's own pace.
+  const double speed = e.moving && e.speed > 0 ? e.speed : 0.0;
+  return creatureOf(e.npcId, *proxy, floorId, e.tileX, e.tileY, speed);
 }
 
 NpcInteraction::NpcInteraction(GameWorldSimBridge& bridge, GameHudState& hud, Ports ports)
@@ -271,13 +294,21 @@ std::vector<CreatureSnapshot> NpcInteraction::syncCityNpcs(std::int64_t floorId)
   if (!_ports.world) return {};
   sim::HeadlessDungeonState& world = _ports.world();
   std::vector<CreatureSnapshot> shown = _proxies.shownSnapshots(floorId, world);
-  for (const CreatureSnapshot& npc : shown) {
-    _bridge.collisionIndex().reconcileNpc(floorId, npc.npcId, static_cast<std::int64_t>(npc.x / kTile),
-                                          static_cast<std::int64_t>(npc.y / kTile));
+  // Every NPC the world stands on the floor holds its tile, shown or not:
+  // the steps that follow move the claims on.
+  for (const sim::SimEvent& event : sim::NpcAuthority::baselineNpcSnapshots(world)) {
+    const auto* npc = event.as<sim::NpcSnapshotEvent>();
+    if (npc == nullptr || npc->floorId != floorId) continue;
+    _bridge.collisionIndex().reconcileNpc(floorId, npc->npcId, npc->tileX, npc->tileY);
   }
   // A panel of an NPC the hero left behind on another floor closes.
   update();
   return shown;
+}
+
+std::optional<CreatureSnapshot> NpcInteraction::followNpc(const sim::NpcSnapshotEvent& e, std::int64_t floorId) {
+  if (!_ports.world) return std::nullopt;
+  return _proxies.followed(e, floorId, _ports.world());
 }
 
 bool NpcInteraction::talkTo(const std::string& npcId) {

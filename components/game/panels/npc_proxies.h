@@ -29,6 +29,7 @@ class HeadlessActor;
 class HeadlessDungeonState;
 struct NpcCatalogEntry;
 struct NpcInteractAcceptedEvent;
+struct NpcSnapshotEvent;
 }  // namespace quill::sim
 
 namespace quill::client {
@@ -97,6 +98,11 @@ class CityNpcProxies {
   [[nodiscard]] std::vector<CreatureSnapshot> shownSnapshots(std::int64_t floorId,
                                                              const sim::HeadlessDungeonState& world);
 
+  // The creature of an NPC shown on the floor, where the snapshot has it now
+  // (a step glides there at the snapshot's speed); none for an NPC not shown.
+  [[nodiscard]] std::optional<CreatureSnapshot> followed(const sim::NpcSnapshotEvent& e, std::int64_t floorId,
+                                                         const sim::HeadlessDungeonState& world);
+
   // Tests look inside through these.
   [[nodiscard]] const NpcProxy* byNetId(std::int64_t netId) const;
 
@@ -135,6 +141,9 @@ class NpcInteraction {
   // NPCs; their tiles are claimed in the bridge's occupancy, so the hero's
   // routes plan around them before the world has said where they stand.
   [[nodiscard]] std::vector<CreatureSnapshot> syncCityNpcs(std::int64_t floorId);
+  // The figure of an NPC the world moved, for the floor shown; none when it
+  // is not shown there.
+  [[nodiscard]] std::optional<CreatureSnapshot> followNpc(const sim::NpcSnapshotEvent& e, std::int64_t floorId);
   // Asks the world to talk to the NPC; false when nothing could be sent.
   bool talkTo(const std::string& npcId);
   // The world accepted a talk of this client's player.

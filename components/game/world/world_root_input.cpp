@@ -227,6 +227,8 @@ void GameWorldRoot::tapWorld(Vector2 worldPoint) {
     return;
   }
   hero.walkedByHand();
+  // A press on an NPC talks to it, walking there first when it is far.
+  if (hero.tapNpc(worldPoint)) return;
   const std::int64_t x = tileOfPixel(worldPoint.x);
   const std::int64_t y = tileOfPixel(worldPoint.y);
   _pendingChest.reset();
