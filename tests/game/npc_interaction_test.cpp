@@ -143,11 +143,12 @@ TEST(CityNpcProxies, TheLanternNightsEchoStandsInTheCityOnlyInItsSeason) {
     unsigned day;
     bool shown;
   };
-  for (const Case c : {Case{"its first day", 10, 24, true}, Case{"lantern night", 10, 31, true},
-                       Case{"its last day", 11, 7, true}, Case{"the day after", 11, 8, false},
-                       Case{"midsummer", 6, 21, false}}) {
+  for (const Case c :
+       {Case{"its first day", 10, 24, true}, Case{"lantern night", 10, 31, true}, Case{"its last day", 11, 7, true},
+        Case{"the day after", 11, 8, false}, Case{"midsummer", 6, 21, false}}) {
     SCOPED_TRACE(c.when);
-    sim::ManualClock clock(time_point_cast<microseconds>(sys_days{year{2026} / month{c.month} / day{c.day}} + hours{21}));
+    sim::ManualClock clock(
+        time_point_cast<microseconds>(sys_days{year{2026} / month{c.month} / day{c.day}} + hours{21}));
     auto solo = std::make_shared<SoloWorld>(dataFolder(), &clock);
     solo->enter(100, 112, 77);
     GameWorldRoot root(solo, WorldRootHooks{});
