@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <exception>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
 #include "imports/dungeon_floors.h"
+#include "sim/map/floor_ids.h"
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/net_instance_open.h"
 #include "sim/world/world_instances.h"
@@ -16,6 +18,50 @@ namespace {
 
 constexpr std::int64_t kFallbackCityX = 100;
 constexpr std::int64_t kFallbackCityY = 102;
+
+// The saved monsters and captured floors of the old generated floor ids move
+// to the same levels of the new ones; those of generated floors the record
+// does not list belong to no dungeon that stands again and are dropped.
+// Entries of a shape the monster world's reader refuses are left for it.
+void moveSavedMonstersToLevels(SheetJson& monsterWorld, const std::vector<std::int64_t>& oldIds,
+                               const std::vector<std::int64_t>& newIds) {
+  if (!monsterWorld.is_object()) return;
+  const auto moved = [&](const SheetJson& floor) -> std::optional<std::optional<std::int64_t>> {
+    if (!floor.is_number_integer()) return std::nullopt;
+    const auto id = floor.get<std::int64_t>();
+    if (!sim::isInstanceFloorId(id)) return std::nullopt;
+    const auto at = std::find(oldIds.begin(), oldIds.end(), id);
+    const auto index = static_cast<std::size_t>(at - oldIds.begin());
+    if (at == oldIds.end() || index >= newIds.size()) return std::optional<std::int64_t>();
+    return std::optional<std::int64_t>(newIds[index]);
+  };
+  if (auto live = monsterWorld.find("live"); live != monsterWorld.end() && live->is_array()) {
+    SheetJson kept = SheetJson::array();
+    for (SheetJson& monster : *live) {
+      if (monster.is_object()) {
+        if (const auto floor = monster.find("floorId"); floor != monster.end()) {
+          if (const auto to = moved(*floor)) {
+            if (!*to) continue;
+            *floor = **to;
+          }
+        }
+      }
+      kept.push_back(std::move(monster));
+    }
+    *live = std::move(kept);
+  }
+  if (auto floors = monsterWorld.find("floorsCaptured"); floors != monsterWorld.end() && floors->is_array()) {
+    SheetJson kept = SheetJson::array();
+    for (SheetJson& floor : *floors) {
+      if (const auto to = moved(floor)) {
+        if (*to) kept.push_back(**to);
+        continue;
+      }
+      kept.push_back(std::move(floor));
+    }
+    *floors = std::move(kept);
+  }
+}
 
 }  // namespace
 
@@ -108,6 +154,7 @@ std::optional<std::string> restoreActiveInstance(sim::HeadlessDungeonState& worl
     const auto index = static_cast<std::size_t>(level - record.floorIds.begin());
     if (index < shard->floorIds.size()) sheet.floorId = shard->floorIds[index];
   }
+  if (sheet.monsterWorld) moveSavedMonstersToLevels(*sheet.monsterWorld, record.floorIds, shard->floorIds);
   record.floorIds = shard->floorIds;
   record.instanceId = shard->state.instanceId;
   sheet.activeInstance = SheetJson(record.toJson());

@@ -24,9 +24,10 @@ namespace quill::client {
 // Rebuilds the sheet's active instance in the world, its timer at the time
 // the save recorded. The generated floors may take other ids than when the
 // save was written: a hero on one of the old ones is moved to the same level
-// of the new ones, and the record follows. A record that cannot be read or
-// rebuilt is dropped and its error returned; the hero on one of its floors
-// then starts where a hero on an unknown floor does.
+// of the new ones, and the record and the saved monsters of those floors
+// follow. A record that cannot be read or rebuilt is dropped and its error
+// returned; the hero on one of its floors then starts where a hero on an
+// unknown floor does.
 [[nodiscard]] std::optional<std::string> restoreActiveInstance(sim::HeadlessDungeonState& world,
                                                                CharacterWorldState& sheet);
 

@@ -174,7 +174,7 @@ std::vector<SimEvent> applyFromStory(HeadlessDungeonState& world, const std::str
 
 }  // namespace
 
-bool NpcTrade::isAvailable(bool (*eventActive)(const std::string& eventId)) const {
+bool NpcTrade::isAvailable(const std::function<bool(const std::string& eventId)>& eventActive) const {
   if (!eventId) return true;
   return eventActive != nullptr && eventActive(*eventId);
 }

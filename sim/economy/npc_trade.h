@@ -5,6 +5,7 @@
 // whose effect names the trade starts it; the desks bring their own graph,
 // whose choices name one trade each.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,7 +37,7 @@ struct NpcTrade {
   bool bulk = false;
 
   // No event, or the event is on now.
-  [[nodiscard]] bool isAvailable(bool (*eventActive)(const std::string& eventId)) const;
+  [[nodiscard]] bool isAvailable(const std::function<bool(const std::string& eventId)>& eventActive) const;
   // "{cost}" and "{reward}" become the quantity times the first count of
   // `give` and of `get` (0 for an empty list).
   [[nodiscard]] std::string textFor(std::string_view text, std::int64_t quantity) const;

@@ -254,7 +254,7 @@ std::int64_t NpcCatalogEntry::animationSpriteId() const {
   return appearance ? sim::spriteId(*appearance) : spriteId;
 }
 
-bool NpcCatalogEntry::isPresent(bool (*eventActive)(const std::string& eventId)) const {
+bool NpcCatalogEntry::isPresent(const std::function<bool(const std::string& eventId)>& eventActive) const {
   if (hidden) return false;
   if (eventId.empty()) return true;
   return eventActive != nullptr && eventActive(std::string(eventId));

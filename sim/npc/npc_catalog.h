@@ -4,6 +4,7 @@
 // tiles move without a new build, through the optional placements file.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,7 +69,7 @@ struct NpcCatalogEntry {
   // The body piece's sprite when it has a look, else `spriteId`.
   [[nodiscard]] std::int64_t animationSpriteId() const;
   // False when hidden; else whether its seasonal event (if any) is running.
-  [[nodiscard]] bool isPresent(bool (*eventActive)(const std::string& eventId)) const;
+  [[nodiscard]] bool isPresent(const std::function<bool(const std::string& eventId)>& eventActive) const;
 };
 
 class NpcCatalog {

@@ -147,8 +147,8 @@ StoryContext StoryAuthority::contextFor(const HeadlessDungeonState& world, const
   c.flags = [&actor](std::string_view f) { return actor.storyFlag(f); };
   c.questLog = &actor.questLog;
   c.level = world.levelOf(actor);
-  if (bool (*active)(const std::string&) = world.seasonalEventActive) {
-    c.eventActive = [active](std::string_view id) { return active(std::string(id)); };
+  if (world.seasonalEventActive) {
+    c.eventActive = [active = world.seasonalEventActive](std::string_view id) { return active(std::string(id)); };
   }
   return c;
 }

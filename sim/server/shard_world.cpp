@@ -10,6 +10,7 @@
 #include "sim/server/admin_command_authority.h"
 #include "sim/server/chat_authority.h"
 #include "sim/server/content_filter.h"
+#include "sim/server/world_services.h"
 #include "sim/world/headless_dungeon_state.h"
 
 namespace quill::sim {
@@ -84,6 +85,12 @@ std::int64_t ShardWorld::tick() const noexcept {
 }
 
 void ShardWorld::installServerRoutes(MutableWorldSim& sim) {
+  // The seasons run by the world's own clock: the lantern night's echo, its
+  // spawn nodes and trades are there through the nights of its window only.
+  HeadlessDungeonState& world = sim.world();
+  world.seasonalEventActive = [&world](const std::string& eventId) {
+    return SeasonalEvents::isActive(eventId, world.clock().now());
+  };
   sim.setRoute(IntentKind::ChatIntent, &routeChat);
   sim.setRoute(IntentKind::ShopBuyCartIntent, &routeShopCart);
   sim.setRoute(IntentKind::SellInventorySlotIntent, &routeSellSlot);

@@ -41,7 +41,8 @@ class ShardWorld {
   [[nodiscard]] std::int64_t originMs() const noexcept { return _originMs; }
   [[nodiscard]] std::int64_t tick() const noexcept;
 
-  // The routes the server adds to the facade (chat and its commands).
+  // The routes the server adds to the facade (chat and its commands, the
+  // merchant's carts and sales) and the seasonal calendar its world keeps.
   static void installServerRoutes(MutableWorldSim& sim);
 
  private:

@@ -187,8 +187,9 @@ class HeadlessDungeonState {
   // and is placed on the first step the gate lets it.
   std::function<bool(std::int64_t floorId)> spawnNodeRespawnGate;
   double outOfSeasonSweepCountdown = 0;
-  // Whether a seasonal event is running; none is by default.
-  bool (*seasonalEventActive)(const std::string& eventId) = nullptr;
+  // Whether a seasonal event is running now; none is without a calendar.
+  // The world's rules install the calendar at the world's clock.
+  std::function<bool(const std::string& eventId)> seasonalEventActive;
   IndexedOrderedMap<std::string, std::string> lastSignKeyByActor;
 
   // ---- Spell overlays by tile.

@@ -9,9 +9,12 @@
 
 #include "imports/creature_balance.h"
 #include "sim/core/numbers.h"
+#include "sim/map/floor_ids.h"
 #include "sim/monsters/monster_balance_authority.h"
 #include "sim/world/headless_dungeon_state.h"
+#include "sim/world/instance_monster_planning.h"
 #include "sim/world/spawn_nodes.h"
+#include "sim/world/world_instances.h"
 
 namespace quill::sim {
 namespace {
@@ -64,6 +67,13 @@ const Json& listOf(const Json& o, const char* key) {
   if (it == o.end()) return kEmpty;
   if (!it->is_array()) bad(std::string("\"") + key + "\" is not a list");
   return *it;
+}
+
+bool instanceFloorTakes(const WorldInstanceShard& shard, std::int64_t floorId, std::int64_t creatureId) {
+  for (const auto& [id, roster] : shard.creatureIdsByFloor) {
+    if (id == floorId) return spawnSpriteAllowedOnFloor(shard.state.bossCreatureId, roster, floorId, creatureId);
+  }
+  return spawnSpriteAllowedOnFloor(shard.state.bossCreatureId, {}, floorId, creatureId);
 }
 
 std::int64_t roundPixel(double v) {
@@ -173,8 +183,13 @@ SavedMonsterWorld captureMonsterWorld(const HeadlessDungeonState& world, std::in
   for (const PendingSpawnNodeRespawn& p : world.pendingSpawnNodeRespawns) {
     if (p.remainingSeconds > 0) out.pendingRespawns.push_back({p.nodeKey, p.remainingSeconds});
   }
-  out.floorsCaptured.assign(world.bootstrappedSpawnNodeFloors.begin(), world.bootstrappedSpawnNodeFloors.end());
-  std::sort(out.floorsCaptured.begin(), out.floorsCaptured.end());
+  std::set<std::int64_t> captured(world.bootstrappedSpawnNodeFloors.begin(), world.bootstrappedSpawnNodeFloors.end());
+  // An open dungeon's floors were filled whole when it opened: the save
+  // holds all that is left of them, a cleared floor included.
+  world.instanceShards.forEach([&](const std::string&, const std::unique_ptr<WorldInstanceShard>& shard) {
+    captured.insert(shard->floorIds.begin(), shard->floorIds.end());
+  });
+  out.floorsCaptured.assign(captured.begin(), captured.end());
   out.spawnContentVersion = kSpawnContentVersion;
   out.savedAtEpochMs = nowMs;
   return out;
@@ -187,9 +202,15 @@ void restoreMonsterWorld(HeadlessDungeonState& world, const SavedMonsterWorld& s
   for (const std::int64_t floorId : saved.floorsCaptured) {
     if (floorPopulationFor(floorId, true) == FloorPopulation::sealed) world.bootstrappedSpawnNodeFloors.insert(floorId);
   }
+  const std::set<std::int64_t> capturedFloors(saved.floorsCaptured.begin(), saved.floorsCaptured.end());
   for (const SavedMonsterSnapshot& s : saved.live) {
-    // Generated floors hold only their own roster; none is kept here yet.
-    if (s.floorId <= -1000) continue;
+    // A generated floor comes back as saved only when the save took it whole
+    // and its dungeon stands again; it then holds its roster and its boss only.
+    const WorldInstanceShard* shard = nullptr;
+    if (isInstanceFloorId(s.floorId)) {
+      shard = capturedFloors.contains(s.floorId) ? world._shardForFloor(s.floorId) : nullptr;
+      if (shard == nullptr || !instanceFloorTakes(*shard, s.floorId, s.spriteId)) continue;
+    }
     if (s.spawnNodeKey) {
       if (const std::vector<MapSpawnNode>* nodes = world.spawnNodesByFloor.get(s.floorId)) {
         const auto index = spawnNodeIndexFromKey(*s.spawnNodeKey);
@@ -216,8 +237,11 @@ void restoreMonsterWorld(HeadlessDungeonState& world, const SavedMonsterWorld& s
     record.targetSwitchRemainingSeconds = s.targetSwitchRemainingSeconds;
     record.x = static_cast<double>(s.worldX);
     record.y = static_cast<double>(s.worldY);
+    if (shard != nullptr && record.name.empty()) record.name = "Monster";
     const HeadlessMonsterSnapshot& m = world.spawnMonster(std::move(record));
     if (m.spawnNodeKey) world.spawnNodeMonsters.insert_or_assign(*m.spawnNodeKey, m.entityId);
+    // The boss counts as the boss again: its death opens the way out.
+    if (shard != nullptr && shard->state.bossCreatureId == m.spriteId) world.bossEntityIds.insert(m.entityId);
   }
   SpawnNodeRespawnCarryover carryover;
   carryover.load(saved, now);

@@ -12,15 +12,16 @@
 #include "client/core/preferences.h"
 #include "client/core/secure_storage.h"
 #include "client/ui/ui_text.h"
-#include "components/game/world/game_view.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
-#include "components/game/map/game_map.h"
 #include "components/game/bridge/solo_world.h"
+#include "components/game/map/game_map.h"
+#include "components/game/world/game_view.h"
 #include "components/game/world/world_root.h"
 #include "components/ui/characters/character_select_page.h"
 #include "save/hotbar_local_store.h"
 #include "save/save_repository.h"
 #include "sim/economy/account_stash.h"
+#include "sim/map/floor_ids.h"
 #include "sim/protocol/messages_stash_trade.h"
 #include "sim/world/headless_actor.h"
 #include "sim/world/headless_dungeon_state.h"
@@ -329,6 +330,90 @@ TEST(SoloPlaySaves, AHeroSavedInADungeonIsBackInItWithTheTimeItHadLeft) {
   EXPECT_EQ(game->soloWorld()->hero()->floorId, dungeonFloor);
   ASSERT_NE(game->soloWorld()->world().activeInstance(), nullptr);
   EXPECT_NEAR(game->soloWorld()->world().activeInstance()->timeoutRemainingSeconds, left, 2.0);
+}
+
+// A dungeon left half cleared is found as it was left: a cleared level
+// holds no monster, a thinned one those it was left with, and the boss is
+// still the boss, whose death opens the way out. The save may name other
+// generated floor ids than the dungeon takes when it stands again.
+TEST(SoloPlaySaves, AResumedDungeonHoldsOnlyTheMonstersItWasLeftWith) {
+  QTemporaryDir folder;
+  std::vector<std::size_t> leftOn;
+  std::int64_t bossCreature = 0;
+  const auto monstersOn = [](const sim::HeadlessDungeonState& world, std::int64_t floor) {
+    std::vector<std::int64_t> ids;
+    for (const sim::HeadlessMonsterSnapshot* m : world.monstersOnFloor(floor)) {
+      if (m->alive && !m->isFriendly()) ids.push_back(m->entityId);
+    }
+    return ids;
+  };
+  {
+    Program program(folder.path());
+    std::optional<CharacterSave> save = program.make("Clearer");
+    ASSERT_TRUE(save);
+    sim::NetInstanceOpen record;
+    record.classId = "shallow_cave";
+    record.seed = 4242;
+    record.floorIds = {-1000, -1001, -1002};
+    record.cityFloorId = kCity;
+    record.cityX = 99;
+    record.cityY = 97;
+    save->world.activeInstance = SheetJson(record.toJson());
+    save->world.playTimeSeconds = 60;
+    save->world.floorId = -1001;
+    program.store(*save);
+    GameView* game = program.play();
+    ASSERT_NE(game, nullptr);
+    sim::HeadlessDungeonState& world = game->soloWorld()->world();
+    const sim::WorldInstanceShard* shard = world._focusShard();
+    ASSERT_NE(shard, nullptr);
+    ASSERT_EQ(shard->floorIds.size(), 3u);
+    ASSERT_TRUE(shard->state.bossCreatureId);
+    bossCreature = *shard->state.bossCreatureId;
+    const std::vector<std::int64_t> first = monstersOn(world, shard->floorIds[0]);
+    const std::vector<std::int64_t> second = monstersOn(world, shard->floorIds[1]);
+    ASSERT_FALSE(first.empty());
+    ASSERT_GE(second.size(), 2u);
+    ASSERT_FALSE(world.bossEntityIds.empty());
+    for (const std::int64_t id : first) world.unregisterMonster(id);
+    world.unregisterMonster(second.front());
+    for (const std::int64_t floor : shard->floorIds) leftOn.push_back(monstersOn(world, floor).size());
+    program.root->findChild<QPushButton*>(QStringLiteral("game-leave-button"))->click();
+    ASSERT_TRUE(
+        waitForWithDeletes([&] { return program.root->findChild<GameView*>(QStringLiteral("game-view")) == nullptr; }));
+  }
+  // The save as a session that had opened other dungeons before would write it.
+  {
+    CharacterSave disk = onDisk(folder.path());
+    ASSERT_TRUE(disk.world.activeInstance);
+    ASSERT_TRUE(disk.world.monsterWorld);
+    const auto shifted = [](std::int64_t id) { return sim::isInstanceFloorId(id) ? id - 32 : id; };
+    sim::NetInstanceOpen record = sim::NetInstanceOpen::fromJson(*disk.world.activeInstance);
+    for (std::int64_t& id : record.floorIds) id = shifted(id);
+    disk.world.activeInstance = SheetJson(record.toJson());
+    disk.world.floorId = shifted(disk.world.floorId);
+    SheetJson& monsters = *disk.world.monsterWorld;
+    for (SheetJson& m : monsters["live"]) m["floorId"] = shifted(m["floorId"].get<std::int64_t>());
+    for (SheetJson& f : monsters["floorsCaptured"]) f = shifted(f.get<std::int64_t>());
+    Program program(folder.path());
+    program.store(disk);
+  }
+  Program again(folder.path());
+  GameView* game = again.play();
+  ASSERT_NE(game, nullptr);
+  const sim::HeadlessDungeonState& world = game->soloWorld()->world();
+  const sim::WorldInstanceShard* shard = world._focusShard();
+  ASSERT_NE(shard, nullptr);
+  ASSERT_EQ(shard->floorIds.size(), leftOn.size());
+  for (std::size_t level = 0; level < leftOn.size(); ++level) {
+    SCOPED_TRACE(level);
+    EXPECT_EQ(monstersOn(world, shard->floorIds[level]).size(), leftOn[level]);
+  }
+  ASSERT_EQ(world.bossEntityIds.size(), 1u);
+  const sim::HeadlessMonsterSnapshot* boss = world.monster(*world.bossEntityIds.begin());
+  ASSERT_NE(boss, nullptr);
+  EXPECT_EQ(boss->spriteId, bossCreature);
+  EXPECT_EQ(boss->floorId, shard->floorIds.back());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -20,6 +21,7 @@
 #include "engine/qt/qt_engine_services.h"
 #include "engine/rendering/recording_canvas.h"
 #include "imports/shop_catalog.h"
+#include "sim/core/clock.h"
 #include "sim/map/map_signs.h"
 #include "sim/npc/npc_catalog.h"
 #include "sim/protocol/messages_market.h"
@@ -128,6 +130,36 @@ TEST(CityNpcProxies, ShowOnlyTheirOwnFloorAndSeason) {
   sim::NpcCatalogEntry hidden = *ulf;
   hidden.hidden = true;
   EXPECT_FALSE(CityNpcProxies::shownOn(hidden, 100, &noEvent));
+}
+
+// The lantern night's echo stands in the city through the days of its
+// window by the world's own clock, and nowhere outside it.
+TEST(CityNpcProxies, TheLanternNightsEchoStandsInTheCityOnlyInItsSeason) {
+  engine::installQtEngineServices(dataFolder());
+  using namespace std::chrono;
+  struct Case {
+    const char* when;
+    unsigned month;
+    unsigned day;
+    bool shown;
+  };
+  for (const Case c :
+       {Case{"its first day", 10, 24, true}, Case{"lantern night", 10, 31, true}, Case{"its last day", 11, 7, true},
+        Case{"the day after", 11, 8, false}, Case{"midsummer", 6, 21, false}}) {
+    SCOPED_TRACE(c.when);
+    sim::ManualClock clock(
+        time_point_cast<microseconds>(sys_days{year{2026} / month{c.month} / day{c.day}} + hours{21}));
+    auto solo = std::make_shared<SoloWorld>(dataFolder(), &clock);
+    solo->enter(100, 112, 77);
+    GameWorldRoot root(solo, WorldRootHooks{});
+    root.update(1.0 / 60);
+    const std::vector<CreatureSnapshot> shown = root.npcs().syncCityNpcs(100);
+    const bool echo = std::any_of(shown.begin(), shown.end(),
+                                  [](const CreatureSnapshot& npc) { return npc.npcId == "lamplighter_echo"; });
+    EXPECT_EQ(echo, c.shown);
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const CreatureSnapshot& npc) { return npc.npcId == "ulf"; }))
+        << "the merchant keeps no season";
+  }
 }
 
 TEST(NpcScreens, TheCapabilityTableChoosesTheScreen) {

@@ -16,6 +16,7 @@
 #include "components/game/bridge/solo_world.h"
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/effects/combat_fx_layer.h"
+#include "components/game/lighting/atmosphere_layers.h"
 #include "components/game/map/actor_stage.h"
 #include "components/game/map/equipment_sheets.h"
 #include "components/game/map/floor_runtime_pool.h"
@@ -685,6 +686,42 @@ Picture renderRoot(GameWorldRoot& root, int w, int h) {
   p.colours = static_cast<int>(colours.size());
   p.blankShare = static_cast<double>(blank) / (w * h);
   return p;
+}
+
+// On a machine whose slow frames made the lighting's watchdog dial right
+// down, the water's reflections and ripples go with its first two levels;
+// a new floor starts the watchdog afresh and brings them back.
+TEST(MapPictures, WaterEffectsGoOnceTheLightingWatchdogFallsBelowItsSecondLevel) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enterStartFloor();
+  GameWorldRoot root(solo, WorldRootHooks{.waterEffects = [] { return true; }}, committedTiles());
+  (void)renderRoot(root, 320, 180);
+  ASSERT_TRUE(root.gameMap()->waterEffects());
+  FrameWatchdog& watchdog = root.enhancedLighting().watchdog();
+  // Frames of 50 ms, a level given up after every three seconds of them.
+  const auto dialDownTo = [&](int level) {
+    for (int i = 0; i < 4000 && watchdog.level() > level; ++i) (void)watchdog.tick(0.05);
+    ASSERT_EQ(watchdog.level(), level);
+  };
+  struct Case {
+    int level;
+    bool water;
+  };
+  for (const Case c : {Case{2, true}, Case{1, false}, Case{0, false}}) {
+    SCOPED_TRACE(c.level);
+    dialDownTo(c.level);
+    root.update(1.0 / 60);
+    EXPECT_EQ(root.gameMap()->waterEffects(), c.water);
+  }
+  const std::int64_t nextFloor = root.floorId() == 100 ? 101 : 100;
+  const sim::HeadlessFloorEntry* next = solo->floor(nextFloor);
+  ASSERT_NE(next, nullptr);
+  root.placeHero(nextFloor, next->x, next->y);
+  // The new floor's look is laid once its veil has lifted.
+  for (int i = 0; i < 600 && watchdog.level() != 3; ++i) root.update(1.0 / 60);
+  ASSERT_EQ(watchdog.level(), 3);
+  root.update(1.0 / 60);
+  EXPECT_TRUE(root.gameMap()->waterEffects());
 }
 
 TEST(MapPictures, EveryFloorOfThePackIsADrawnWorld) {

@@ -285,14 +285,21 @@ void GameWorldSimBridge::restoreMonsterWorld(const sim::SavedMonsterWorld& saved
   // covers; the restore itself only adds, so a second restore (a reload, a
   // save taken after the floors were populated) would double every monster.
   sim::HeadlessDungeonState& world = _solo->world();
-  std::set<std::int64_t> floors(saved.floorsCaptured.begin(), saved.floorsCaptured.end());
+  const std::set<std::int64_t> captured(saved.floorsCaptured.begin(), saved.floorsCaptured.end());
+  std::set<std::int64_t> floors = captured;
   for (const sim::SavedMonsterSnapshot& m : saved.live) floors.insert(m.floorId);
   std::vector<std::int64_t> replaced;
   world.monsters.forEach([&](const std::int64_t& id, const std::unique_ptr<sim::HeadlessMonsterSnapshot>& m) {
-    // A dungeon's generated floors keep their own roster and boss (the save
-    // brings none of theirs back): replaced, a resumed dungeon stood empty.
-    if (sim::isInstanceFloorId(m->floorId)) return;
-    if (floors.contains(m->floorId) && !m->isFriendly()) replaced.push_back(id);
+    if (m->isFriendly()) return;
+    // A dungeon's generated floor is replaced only when the save took it
+    // whole (what it left alive, none on a cleared floor) and its dungeon
+    // stands again; else it keeps the roster and boss it opened with, as a
+    // save that took none of it would leave the resumed dungeon empty.
+    if (sim::isInstanceFloorId(m->floorId)) {
+      if (captured.contains(m->floorId) && world._shardForFloor(m->floorId) != nullptr) replaced.push_back(id);
+      return;
+    }
+    if (floors.contains(m->floorId)) replaced.push_back(id);
   });
   for (const std::int64_t id : replaced) world.unregisterMonster(id);
   sim::restoreMonsterWorld(world, saved);

@@ -130,7 +130,7 @@ std::vector<const sim::NpcCatalogEntry*> CityNpcProxies::mountOrder() {
 }
 
 bool CityNpcProxies::shownOn(const sim::NpcCatalogEntry& entry, std::int64_t floorId,
-                             bool (*eventActive)(const std::string& eventId)) {
+                             const std::function<bool(const std::string& eventId)>& eventActive) {
   return entry.floorId == floorId && entry.isPresent(eventActive);
 }
 

@@ -85,7 +85,7 @@ class CityNpcProxies {
   // Whether a catalog NPC stands on the floor: its own floor, not hidden and
   // in season (`eventActive` answers the seasonal events; none: none runs).
   [[nodiscard]] static bool shownOn(const sim::NpcCatalogEntry& entry, std::int64_t floorId,
-                                    bool (*eventActive)(const std::string& eventId));
+                                    const std::function<bool(const std::string& eventId)>& eventActive);
 
   // Makes the proxies once; true when this call made them. A later mount of
   // an id replaces the earlier one (the catalog may name an NPC twice).

@@ -503,7 +503,10 @@ void GameWorldRoot::updateFrame(double dt) {
     if (const int percent = _hooks.viewZoomPercent(); percent != _viewZoomPercent) setViewZoomPercent(percent);
   }
   if (_gameMap) {
-    if (_hooks.waterEffects) _gameMap->setWaterEffects(_hooks.waterEffects());
+    // Reflections and ripples redraw the water under every body in view: once
+    // the lighting's frame watchdog has dialled a slow machine down past its
+    // second level they go too, and come back when a new floor starts it afresh.
+    if (_hooks.waterEffects) _gameMap->setWaterEffects(_hooks.waterEffects() && _enhanced->level() > 1);
     if (_hooks.heatHaze) _gameMap->setHeatHaze(_hooks.heatHaze());
   }
   updateThreatZoom(dt);
