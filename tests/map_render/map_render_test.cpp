@@ -307,6 +307,7 @@ TEST(TileSet, AMissingOrBrokenImageIsNamedInTheError) {
     FAIL() << "loaded a stash that is not an image";
   } catch (const TileSetLoadError& e) {
     EXPECT_NE(std::string(e.what()).find("world/stash.png"), std::string::npos) << e.what();
+    EXPECT_EQ(std::string(e.what()), "Failed to decode world tile world/stash.png");
   }
 }
 

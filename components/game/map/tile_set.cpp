@@ -1,5 +1,6 @@
 #include "components/game/map/tile_set.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -143,6 +144,10 @@ std::vector<Registration> registrations(std::int32_t stairDownId, std::int32_t s
   return r;
 }
 
+bool isWorldTilePath(const std::string& path) {
+  return std::any_of(kWorldTiles.begin(), kWorldTiles.end(), [&path](const auto& tile) { return path == tile.second; });
+}
+
 std::shared_ptr<engine::Image> loadImage(engine::Images& images, const std::string& path) {
   engine::ImageFuture f = images.load(path);
   if (!f.isDone()) throw TileSetLoadError("Tile image did not load: " + path);
@@ -152,6 +157,11 @@ std::shared_ptr<engine::Image> loadImage(engine::Images& images, const std::stri
     return image;
   } catch (const TileSetLoadError&) {
     throw;
+  } catch (const engine::ImageDecodeError& e) {
+    // A world prop (torch, sign, stash, altar) that does not decode is
+    // named as one: the boot's failure line tells it from a broken sheet.
+    if (isWorldTilePath(path)) throw TileSetLoadError("Failed to decode world tile " + path);
+    throw TileSetLoadError("Tile image " + path + " cannot be loaded: " + e.what());
   } catch (const std::exception& e) {
     throw TileSetLoadError("Tile image " + path + " cannot be loaded: " + e.what());
   }
