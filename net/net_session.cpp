@@ -35,14 +35,31 @@ bool isTrue(const Json& j, const char* key) {
 // Kinds a peer of the room may send that this session knows and leaves to
 // the simulation link and the co-op room: they change no peer, pose or slot
 // here, whoever sends them.
-constexpr std::array<std::string_view, 25> kInertKinds = {
-    "combat_state_request", "pvp_enabled",       "entities",           "sim_intent",
-    "sim_events",           "guest_equipment_snapshot", "intent_hit",  "intent_player_hit",
-    "player_hit",           "player_hit_result", "player_status",      "player_heal",
-    "player_revive",        "player_taunt",      "intent_loot",        "world_request",
-    "player_pulled",        "travel",            "instance_open",      "instance_capacity",
-    "instance_completion",  "instance_close",    "instance_wipe_check", "instance_boss_killed",
-    "instance_boss_fight_started"};
+constexpr std::array<std::string_view, 25> kInertKinds = {"combat_state_request",
+                                                          "pvp_enabled",
+                                                          "entities",
+                                                          "sim_intent",
+                                                          "sim_events",
+                                                          "guest_equipment_snapshot",
+                                                          "intent_hit",
+                                                          "intent_player_hit",
+                                                          "player_hit",
+                                                          "player_hit_result",
+                                                          "player_status",
+                                                          "player_heal",
+                                                          "player_revive",
+                                                          "player_taunt",
+                                                          "intent_loot",
+                                                          "world_request",
+                                                          "player_pulled",
+                                                          "travel",
+                                                          "instance_open",
+                                                          "instance_capacity",
+                                                          "instance_completion",
+                                                          "instance_close",
+                                                          "instance_wipe_check",
+                                                          "instance_boss_killed",
+                                                          "instance_boss_fight_started"};
 
 bool isInertKind(std::string_view kind) {
   return std::find(kInertKinds.begin(), kInertKinds.end(), kind) != kInertKinds.end();

@@ -273,9 +273,9 @@ TEST(CoopRoomLinkHandshake, NoRelayListeningNamesTheHostAndEveryWayTried) {
       });
   ASSERT_TRUE(waitForWithDeletes([&] { return opened.answered; }));
   EXPECT_FALSE(opened.room);
-  const std::string expectedStart = "Could not connect to relay at 127.0.0.1 (tcp://127.0.0.1:" +
-                                    std::to_string(linePort) + ", ws://127.0.0.1:" + std::to_string(socketPort) +
-                                    "): ";
+  const std::string expectedStart =
+      "Could not connect to relay at 127.0.0.1 (tcp://127.0.0.1:" + std::to_string(linePort) +
+      ", ws://127.0.0.1:" + std::to_string(socketPort) + "): ";
   EXPECT_TRUE(opened.error.value_or("").starts_with(expectedStart)) << opened.error.value_or("");
   EXPECT_GT(opened.error.value_or("").size(), expectedStart.size()) << "the last error follows";
 }
@@ -367,7 +367,8 @@ TEST_F(CoopRoomLinkOnRelay, AGuestHoldsBoundedChunkBuffersAndLetsStaleOnesGo) {
 // alone: the messages after it in the frame still arrive.
 TEST_F(CoopRoomLinkOnRelay, AMessageItsHandlerFailsOnCostsNotTheRestOfTheFrame) {
   quill::testing::TcpLineClient raw(static_cast<std::uint16_t>(server.relayTcp()));
-  raw.send(quill::testing::Json{{"t", "hello"}, {"role", "host"}, {"room", "THROWS"}, {"name", "Ada"}, {"token", ada.token}});
+  raw.send(quill::testing::Json{
+      {"t", "hello"}, {"role", "host"}, {"room", "THROWS"}, {"name", "Ada"}, {"token", ada.token}});
   ASSERT_TRUE(raw.until("welcome"));
   const auto guest = open(false, bea.token, "THROWS");
   ASSERT_TRUE(guest->room) << guest->error.value_or("");
@@ -379,7 +380,8 @@ TEST_F(CoopRoomLinkOnRelay, AMessageItsHandlerFailsOnCostsNotTheRestOfTheFrame) 
   const auto joined = raw.until("peer_joined");
   ASSERT_TRUE(joined);
   const std::string guestId = (*joined)["peer"]["peerId"];
-  const Json messages = Json::array({Json{{"c", "a"}, {"n", 1}}, Json{{"c", "a"}, {"n", 2}}, Json{{"c", "a"}, {"n", 3}}});
+  const Json messages =
+      Json::array({Json{{"c", "a"}, {"n", 1}}, Json{{"c", "a"}, {"n", 2}}, Json{{"c", "a"}, {"n", 3}}});
   raw.send(quill::testing::Json{
       {"t", "coop_frames"}, {"id", 1}, {"i", 0}, {"n", 1}, {"d", Json{{guestId, messages}}.dump()}, {"to", guestId}});
   ASSERT_TRUE(waitForWithDeletes([&] { return delivered.size() == 3; }));

@@ -145,12 +145,31 @@ TEST(NetSession, TheWorldsOwnKindsChangeNothingHere) {
   r.wire(session);
   int told = 0;
   session.addListener([&] { ++told; });
-  for (const char* kind :
-       {"combat_state_request", "pvp_enabled", "entities", "sim_intent", "sim_events", "guest_equipment_snapshot",
-        "intent_hit", "intent_player_hit", "player_hit", "player_hit_result", "player_status", "player_heal",
-        "player_revive", "player_taunt", "intent_loot", "world_request", "player_pulled", "travel", "instance_open",
-        "instance_capacity", "instance_completion", "instance_close", "instance_wipe_check", "instance_boss_killed",
-        "instance_boss_fight_started"}) {
+  for (const char* kind : {"combat_state_request",
+                           "pvp_enabled",
+                           "entities",
+                           "sim_intent",
+                           "sim_events",
+                           "guest_equipment_snapshot",
+                           "intent_hit",
+                           "intent_player_hit",
+                           "player_hit",
+                           "player_hit_result",
+                           "player_status",
+                           "player_heal",
+                           "player_revive",
+                           "player_taunt",
+                           "intent_loot",
+                           "world_request",
+                           "player_pulled",
+                           "travel",
+                           "instance_open",
+                           "instance_capacity",
+                           "instance_completion",
+                           "instance_close",
+                           "instance_wipe_check",
+                           "instance_boss_killed",
+                           "instance_boss_fight_started"}) {
     for (const char* from : {"h0", "g1"}) {
       session.handleMessage(Json{{"t", kind},
                                  {"from", from},

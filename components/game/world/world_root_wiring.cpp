@@ -462,8 +462,8 @@ void GameWorldRoot::wireHandlers() {
     // Written before the actor test: a sign that showed nothing is told from
     // one that never came.
     diagnosticPrint()("[QUILL-DIAG] SignReadEvent actor=" + sign.actorId + " local=" + _bridge->actorIdForLocal() +
-                      "/" + std::string(kLocalActorId) + " isLocal=" +
-                      (_bridge->isLocalActor(sign.actorId) ? "true" : "false") +
+                      "/" + std::string(kLocalActorId) +
+                      " isLocal=" + (_bridge->isLocalActor(sign.actorId) ? "true" : "false") +
                       " msgLen=" + std::to_string(sim::utf16Length(sign.message)));
     if (!_bridge->isLocalActor(sign.actorId)) return;
     // A sign that holds lore opens its page, once the story lets it be read.
