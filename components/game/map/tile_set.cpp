@@ -7,6 +7,7 @@
 #include <utility>
 
 #include <QImage>
+#include <QtDebug>
 #include "dungeon/biome_tiles.h"
 #include "dungeon/editor_autotile.h"
 #include "dungeon/outdoor_tiles.h"
@@ -300,7 +301,9 @@ std::shared_ptr<TileSet> TileSet::load(engine::Images& images, std::int32_t stai
   if (read) {
     try {
       set->weapons.load(read);
-      (void)set->armor.load(read);
+      // The gear icons are the only art the atlases give: without them the
+      // world still boots, with the reason in the log.
+      if (!set->armor.load(read)) qWarning().noquote() << "Could not decode any armor sheet";
     } catch (const TileSetLoadError&) {
       throw;
     } catch (const std::exception& e) {
