@@ -640,7 +640,7 @@ void ClientShell::openSoloCharacters(RootView& view) {
       {
         QPointer<GameView> leaving(game);
         installGameSettings(*game, [leaving] {
-          if (leaving) leaving->leaveGame();
+          LeaveGameScope::leave(leaving ? &leaving->leaveScope() : nullptr, !leaving.isNull(), diagnosticPrint());
         });
       }
       view.push(game);

@@ -12,6 +12,7 @@
 
 #include "app/app_shell.h"
 #include "app/root_view.h"
+#include "client/core/diagnostics.h"
 #include "client/core/game_sfx.h"
 #include "client/core/host_policy.h"
 #include "client/ui/legal_pages.h"
@@ -223,7 +224,7 @@ SocialPanelPorts::Coop coopCardPorts(CoopSession* session, SimSession& link,
           // Leaving the co-op world saves the character and closes the game.
           .leave =
               [shown] {
-                if (*shown) (*shown)->leaveGame();
+                LeaveGameScope::leave(*shown ? &(*shown)->leaveScope() : nullptr, !shown->isNull(), diagnosticPrint());
               }};
 }
 

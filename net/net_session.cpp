@@ -2,6 +2,7 @@
 
 #include <QUrl>
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <nlohmann/json.hpp>
 
@@ -29,6 +30,39 @@ const Json* objectAt(const Json& j, const char* key) {
 bool isTrue(const Json& j, const char* key) {
   const auto it = j.find(key);
   return it != j.end() && it->is_boolean() && it->get<bool>();
+}
+
+// Kinds a peer of the room may send that this session knows and leaves to
+// the simulation link and the co-op room: they change no peer, pose or slot
+// here, whoever sends them.
+constexpr std::array<std::string_view, 25> kInertKinds = {"combat_state_request",
+                                                          "pvp_enabled",
+                                                          "entities",
+                                                          "sim_intent",
+                                                          "sim_events",
+                                                          "guest_equipment_snapshot",
+                                                          "intent_hit",
+                                                          "intent_player_hit",
+                                                          "player_hit",
+                                                          "player_hit_result",
+                                                          "player_status",
+                                                          "player_heal",
+                                                          "player_revive",
+                                                          "player_taunt",
+                                                          "intent_loot",
+                                                          "world_request",
+                                                          "player_pulled",
+                                                          "travel",
+                                                          "instance_open",
+                                                          "instance_capacity",
+                                                          "instance_completion",
+                                                          "instance_close",
+                                                          "instance_wipe_check",
+                                                          "instance_boss_killed",
+                                                          "instance_boss_fight_started"};
+
+bool isInertKind(std::string_view kind) {
+  return std::find(kInertKinds.begin(), kInertKinds.end(), kind) != kInertKinds.end();
 }
 
 // A reward or grant that names its receiver is someone else's to show.
@@ -161,6 +195,7 @@ void NetSession::leave() {
 void NetSession::handleMessage(const Json& message) {
   if (!message.is_object()) return;
   const std::string kind = textAt(message, "t").value_or("");
+  if (isInertKind(kind)) return;
   if (!NetMessageGuard::acceptHostAuthoritative(textAt(message, "from"), hostPeerId(), kind)) return;
 
   if (kind == "error") {

@@ -43,7 +43,8 @@ bool isRelayUnauthorizedMessage(const sim::wire::Json& message) {
 
 void connectRelayTransport(const RelayAddress& address, int timeoutMs, std::function<void(SimTransportResult)> done) {
   connectTransportCandidates(parseSimHost(address.host), relayConnectCandidates(address), timeoutMs,
-                             QStringLiteral("Could not reach the relay at %1 (%2): %3"), std::move(done));
+                             QStringLiteral("Could not connect to relay at %1 (%2): %3"), std::move(done),
+                             "WsRelayTransport");
 }
 
 RelayAddress configuredRelayAddress(const QString& fallbackHost, const std::optional<QUrl>& origin,

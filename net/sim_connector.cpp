@@ -68,6 +68,7 @@ struct Attempt : std::enable_shared_from_this<Attempt> {
   std::size_t next = 0;
   int timeoutMs = kSimConnectTimeoutMs;
   QString failure;
+  std::string webSocketLogName;
   QString lastError;
   std::unique_ptr<RelayTransport> current;
   std::function<void(SimTransportResult)> done;
@@ -85,7 +86,9 @@ struct Attempt : std::enable_shared_from_this<Attempt> {
     const QUrl uri = candidates[next++];
     const bool ws = uri.scheme() == QLatin1String("ws") || uri.scheme() == QLatin1String("wss");
     if (ws) {
-      current = std::make_unique<WebSocketTransport>();
+      auto socket = std::make_unique<WebSocketTransport>();
+      socket->setLogName(webSocketLogName);
+      current = std::move(socket);
     } else {
       current = std::make_unique<TcpLineTransport>();
     }
@@ -113,8 +116,10 @@ struct Attempt : std::enable_shared_from_this<Attempt> {
 }  // namespace
 
 void connectTransportCandidates(const QString& host, std::vector<QUrl> candidates, int timeoutMs,
-                                const QString& failure, std::function<void(SimTransportResult)> done) {
+                                const QString& failure, std::function<void(SimTransportResult)> done,
+                                const std::string& webSocketLogName) {
   auto attempt = std::make_shared<Attempt>();
+  attempt->webSocketLogName = webSocketLogName;
   attempt->host = host;
   attempt->candidates = std::move(candidates);
   attempt->timeoutMs = timeoutMs;

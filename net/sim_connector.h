@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "net/transports.h"
@@ -39,9 +40,11 @@ struct SimTransportResult {
 
 // Tries each candidate in order with its own time limit; a failed one is
 // disconnected before the next starts. done runs once; a failure's text is
-// `failure` with the host, the candidates and the last error filled in.
+// `failure` with the host, the candidates and the last error filled in. A
+// WebSocket link logs under `webSocketLogName` when one is given.
 void connectTransportCandidates(const QString& host, std::vector<QUrl> candidates, int timeoutMs,
-                                const QString& failure, std::function<void(SimTransportResult)> done);
+                                const QString& failure, std::function<void(SimTransportResult)> done,
+                                const std::string& webSocketLogName = {});
 
 void connectSimTransport(const QString& host, const std::optional<QString>& world, int tcpPort, int wsPort,
                          const std::optional<QUrl>& origin, int timeoutMs,

@@ -2,6 +2,8 @@
 
 #include <QTcpSocket>
 #include <QWebSocket>
+#include <QtDebug>
+#include <utility>
 
 #include "sim/core/text.h"
 #include "sim/protocol/wire_parse.h"
@@ -53,25 +55,55 @@ WebSocketTransport::WebSocketTransport() : _socket(std::make_unique<QWebSocket>(
   _timeout.setSingleShot(true);
   QObject::connect(&_timeout, &QTimer::timeout, this, [this] { failConnect(QString::fromUtf8(kTimedOut)); });
   QObject::connect(_socket.get(), &QWebSocket::connected, this, [this] { finishConnect(std::nullopt); });
-  QObject::connect(_socket.get(), &QWebSocket::textMessageReceived, this, [this](const QString& text) {
-    if (onMessage) onMessage(text.toStdString());
-  });
+  QObject::connect(_socket.get(), &QWebSocket::textMessageReceived, this,
+                   [this](const QString& text) { deliver(text.toStdString()); });
   // A binary frame is read as UTF-8 text, as a text frame would be.
   QObject::connect(_socket.get(), &QWebSocket::binaryMessageReceived, this, [this](const QByteArray& bytes) {
-    if (onMessage) onMessage(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    deliver(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
   });
   QObject::connect(_socket.get(), &QWebSocket::disconnected, this, [this] {
     if (_done) {
       finishConnect(_socket->errorString().isEmpty() ? QStringLiteral("closed") : _socket->errorString());
       return;
     }
-    if (_closedReported) return;
-    _closedReported = true;
-    if (onClosed) onClosed();
+    reportClosed(std::exchange(_streamError, std::nullopt));
   });
-  QObject::connect(_socket.get(), QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this, [this](QAbstractSocket::SocketError) {
-    if (_done) finishConnect(_socket->errorString());
-  });
+  QObject::connect(_socket.get(), QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
+                   [this](QAbstractSocket::SocketError) {
+                     if (_done) {
+                       finishConnect(_socket->errorString());
+                       return;
+                     }
+                     // The link ends with the disconnect that follows; the error is its cause.
+                     _streamError = _socket->errorString();
+                   });
+}
+
+void WebSocketTransport::deliver(std::string_view text) {
+  if (!onMessage) return;
+  if (_logName.empty()) {
+    onMessage(text);
+    return;
+  }
+  try {
+    onMessage(text);
+  } catch (const std::exception& error) {
+    qWarning().noquote() << QString::fromStdString(_logName + " failed to handle message: " + error.what());
+  }
+}
+
+void WebSocketTransport::reportClosed(const std::optional<QString>& error) {
+  if (_closedReported) return;
+  _closedReported = true;
+  if (!_logName.empty()) {
+    const std::string uri = _uri.toString().toStdString();
+    if (error) {
+      qWarning().noquote() << QString::fromStdString(_logName + " error uri=" + uri + " error=" + error->toStdString());
+    } else {
+      qInfo().noquote() << QString::fromStdString(_logName + " closed uri=" + uri);
+    }
+  }
+  if (onClosed) onClosed();
 }
 
 WebSocketTransport::~WebSocketTransport() {
@@ -91,6 +123,8 @@ void WebSocketTransport::connectTo(const QUrl& uri, int timeoutMs, Done done) {
   if (_done) failConnect(QString::fromUtf8(kCancelled));
   _done = std::move(done);
   _closedReported = false;
+  _streamError.reset();
+  _uri = uri;
   _timeout.start(timeoutMs);
   _socket->open(uri);
 }

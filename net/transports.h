@@ -66,8 +66,15 @@ class WebSocketTransport final : public QObject, public RelayTransport {
   static constexpr const char* kTimedOut = "WebSocket connect timed out";
   static constexpr const char* kCancelled = "Connection cancelled";
 
+  // The name its log lines go under; without one the link writes none. A
+  // named link also logs a message its handler failed on, and drops it.
+  void setLogName(std::string name) { _logName = std::move(name); }
+
  private:
   void finishConnect(std::optional<QString> error);
+  void deliver(std::string_view text);
+  // The end of an established link, said once, with the error that ended it.
+  void reportClosed(const std::optional<QString>& error);
   // Ends a waiting connect with the error and drops the half-open socket
   // without a word of its closing.
   void failConnect(const QString& error);
@@ -75,6 +82,9 @@ class WebSocketTransport final : public QObject, public RelayTransport {
   QTimer _timeout;
   Done _done;
   bool _closedReported = false;
+  std::string _logName;
+  QUrl _uri;
+  std::optional<QString> _streamError;
 };
 
 class TcpLineTransport final : public QObject, public RelayTransport {

@@ -336,7 +336,15 @@ void CoopRoomLink::deliver(const std::string& from, const std::string& text) {
       continue;
     }
     if (!NetMessageGuard::acceptHostAuthoritative(from, host, carriedType(message))) continue;
-    if (const auto handler = onFrame) handler(from, message);
+    const auto handler = onFrame;
+    if (!handler) continue;
+    // A message its handler cannot take must not cost the peer the rest of
+    // the frame, nor leave the event loop through a Qt slot.
+    try {
+      handler(from, message);
+    } catch (const std::exception& error) {
+      qWarning().noquote() << QString::fromStdString("co-op frame from " + from + " failed: " + error.what());
+    }
   }
 }
 

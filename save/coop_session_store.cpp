@@ -183,7 +183,7 @@ void CoopSession::queuePersist(const std::string& characterId, const Json& sheet
   try {
     _activeSave = applyWorldSheetToSave(*_activeSave, SheetJson(kept), utcNow());
   } catch (const std::exception& e) {
-    qWarning().noquote() << "co-op save failed:" << e.what();
+    qWarning().noquote() << QString::fromStdString(std::string("co-op save failed: ") + e.what());
     return;
   }
   std::vector<std::string>& stored = _activeSave->world.coopStoredTrades;
@@ -258,7 +258,7 @@ void CoopSession::writeNext() {
   for (const SheetJson& record : _activeSave->world.coopTradeHolds) holds.push_back(record.value("id", ""));
   _writeSave(*_activeSave, [this, alive, characterId, revision, holds](std::optional<std::string> error) {
     if (alive.expired()) return;
-    if (error) qWarning().noquote() << "co-op save failed:" << QString::fromStdString(*error);
+    if (error) qWarning().noquote() << QString::fromStdString("co-op save failed: " + *error);
     _writing = false;
     if (!error) {
       // The host's own listing is offered to others once this write holds it out.

@@ -254,6 +254,32 @@ TEST(CoopRoomLinkHandshake, ASilentRelayTimesOutAndOneThatHangsUpIsADisconnect) 
   }
 }
 
+// No relay at the address: the player reads which host and which ways were
+// tried, the line port first.
+TEST(CoopRoomLinkHandshake, NoRelayListeningNamesTheHostAndEveryWayTried) {
+  QTcpServer closedLines, closedSockets;
+  ASSERT_TRUE(closedLines.listen(QHostAddress::LocalHost));
+  ASSERT_TRUE(closedSockets.listen(QHostAddress::LocalHost));
+  const int linePort = closedLines.serverPort(), socketPort = closedSockets.serverPort();
+  closedLines.close();
+  closedSockets.close();
+  const RelayAddress at{.host = QStringLiteral("127.0.0.1"), .tcpPort = linePort, .wsPort = socketPort};
+  Opened opened;
+  relayCoopRoomOpener([at] { return at; }, [] { return std::optional<std::string>("token"); })(
+      true, "Ada", "relay", "", [&](std::unique_ptr<CoopRoom> room, std::optional<std::string> error) {
+        opened.room = std::move(room);
+        opened.error = std::move(error);
+        opened.answered = true;
+      });
+  ASSERT_TRUE(waitForWithDeletes([&] { return opened.answered; }));
+  EXPECT_FALSE(opened.room);
+  const std::string expectedStart =
+      "Could not connect to relay at 127.0.0.1 (tcp://127.0.0.1:" + std::to_string(linePort) +
+      ", ws://127.0.0.1:" + std::to_string(socketPort) + "): ";
+  EXPECT_TRUE(opened.error.value_or("").starts_with(expectedStart)) << opened.error.value_or("");
+  EXPECT_GT(opened.error.value_or("").size(), expectedStart.size()) << "the last error follows";
+}
+
 // A relay that answers the hello with an error: its message is the player's
 // reason, and an error without one reads as a failed connection.
 TEST(CoopRoomLinkHandshake, ARelaysErrorIsTheReasonAndOneWithoutWordsAFailedConnection) {
@@ -335,6 +361,32 @@ TEST_F(CoopRoomLinkOnRelay, AGuestHoldsBoundedChunkBuffersAndLetsStaleOnesGo) {
   // Incomplete frames go once they are stale.
   ASSERT_TRUE(waitForWithDeletes([&] { return link.openFrames() == 0 && link.bufferedBytes() == 0; }, 6000));
   EXPECT_EQ(frames.size(), 1u);
+}
+
+// A message of a frame that its handler throws on is that message's loss
+// alone: the messages after it in the frame still arrive.
+TEST_F(CoopRoomLinkOnRelay, AMessageItsHandlerFailsOnCostsNotTheRestOfTheFrame) {
+  quill::testing::TcpLineClient raw(static_cast<std::uint16_t>(server.relayTcp()));
+  raw.send(quill::testing::Json{
+      {"t", "hello"}, {"role", "host"}, {"room", "THROWS"}, {"name", "Ada"}, {"token", ada.token}});
+  ASSERT_TRUE(raw.until("welcome"));
+  const auto guest = open(false, bea.token, "THROWS");
+  ASSERT_TRUE(guest->room) << guest->error.value_or("");
+  std::vector<int> delivered;
+  guest->room->onFrame = [&](const std::string&, const Json& m) {
+    delivered.push_back(m.value("n", 0));
+    if (m.value("n", 0) == 1) throw std::runtime_error("unreadable");
+  };
+  const auto joined = raw.until("peer_joined");
+  ASSERT_TRUE(joined);
+  const std::string guestId = (*joined)["peer"]["peerId"];
+  const Json messages =
+      Json::array({Json{{"c", "a"}, {"n", 1}}, Json{{"c", "a"}, {"n", 2}}, Json{{"c", "a"}, {"n", 3}}});
+  raw.send(quill::testing::Json{
+      {"t", "coop_frames"}, {"id", 1}, {"i", 0}, {"n", 1}, {"d", Json{{guestId, messages}}.dump()}, {"to", guestId}});
+  ASSERT_TRUE(waitForWithDeletes([&] { return delivered.size() == 3; }));
+  EXPECT_EQ(delivered, (std::vector<int>{1, 2, 3}));
+  EXPECT_TRUE(guest->room->isOpen());
 }
 
 }  // namespace

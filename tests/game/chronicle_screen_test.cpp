@@ -6,11 +6,13 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "client/core/diagnostics.h"
 #include "client/ui/interface_family.h"
 #include "client/ui/theme.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
@@ -474,6 +476,33 @@ TEST_F(ChroniclePlay, ASignOfLoreOpensItsPageOnceTheStoryLetsItBeRead) {
   ASSERT_TRUE(dialogue.lorePage().has_value());
   EXPECT_EQ(dialogue.lorePage()->id, sealed->id);
   EXPECT_EQ(dialogue.options().back().label, "Close");
+}
+
+std::vector<std::string>& diagnosticLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+// Every sign read is traced when diagnostics are on, also one read by
+// another player, before the local player's test.
+TEST_F(ChroniclePlay, EverySignReadIsTracedBeforeTheActorTest) {
+  diagnosticLines().clear();
+  ::setenv(kDiagnosticsVariable, "1", 1);
+  const QtMessageHandler before = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+    if (m.startsWith(QStringLiteral("[QUILL-DIAG] SignReadEvent"))) diagnosticLines().push_back(m.toStdString());
+  });
+  root->bridge().applyEvents({sim::SimEvent(sim::SignReadEvent{"p7", "Beware", 1, 1, std::nullopt})});
+  root->bridge().applyEvents(
+      {sim::SimEvent(sim::SignReadEvent{kLocalActorId, "Caf\xC3\xA9\nopen", 1, 1, std::nullopt})});
+  qInstallMessageHandler(before);
+  ::unsetenv(kDiagnosticsVariable);
+  const std::string local = root->bridge().actorIdForLocal();
+  EXPECT_EQ(diagnosticLines(),
+            (std::vector<std::string>{
+                "[QUILL-DIAG] SignReadEvent actor=p7 local=" + local + "/local isLocal=false msgLen=6",
+                "[QUILL-DIAG] SignReadEvent actor=local local=" + local + "/local isLocal=true msgLen=9"}));
+  ASSERT_TRUE(root->hudState().popup.text().has_value());
+  EXPECT_EQ(*root->hudState().popup.text(), "Caf\xC3\xA9\nopen");
 }
 
 }  // namespace

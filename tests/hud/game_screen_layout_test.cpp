@@ -395,6 +395,28 @@ TEST(LeaveGameScope, ARefusedWayOutLetsThePlayerAskAgain) {
   EXPECT_EQ(run.steps, (std::vector<std::string>{"persist", "persist"}));
 }
 
+// A leave asked from outside the view says what it found: a view gone, a
+// view at rest (which then leaves), a view already leaving (which refuses).
+TEST(LeaveGameScope, ALeaveAskedFromOutsideSaysWhatItFound) {
+  std::vector<std::string> asked;
+  const auto diag = [&](const std::string& line) { asked.push_back(line); };
+  LeaveGameScope::leave(nullptr, false, diag);
+  LeaveRun run;
+  LeaveGameScope::leave(&run.scope, true, diag, "sim_disconnected");
+  EXPECT_TRUE(run.scope.leaving());
+  LeaveGameScope::leave(&run.scope, true, diag);
+  EXPECT_EQ(asked, (std::vector<std::string>{
+                       "[QUILL-DIAG] LeaveGameScope.leave ctxMounted=false stateFound=false leaving=null",
+                       "[QUILL-DIAG] LeaveGameScope.leave ctxMounted=true stateFound=true leaving=false",
+                       "[QUILL-DIAG] LeaveGameScope.leave ctxMounted=true stateFound=true leaving=true"}));
+  EXPECT_EQ(run.steps, std::vector<std::string>{"persist"});
+  EXPECT_EQ(run.lines.back(), "[QUILL-DIAG] leave ignored: already leaving");
+  run.pendingPersist();
+  run.pendingDisconnect();
+  ASSERT_TRUE(run.closedWith.has_value());
+  EXPECT_EQ(*run.closedWith, std::optional<std::string>("sim_disconnected"));
+}
+
 TEST(NonFatalErrorBanner, ShowsARefusedLogoutFiveSecondsTheInactivityWarningTenAndNothingElse) {
   struct Case {
     std::string text;

@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "client/core/diagnostics.h"
 #include "client/l10n/l10n.h"
 #include "components/game/character/consumable_cooldown.h"
 #include "components/game/creatures/creature.h"
@@ -932,6 +934,40 @@ TEST(HudMessages, ALongChatLineWrapsInsideTheViewAndGivesWayToTheOpenChatWindow)
     messages.render(open);
     EXPECT_TRUE(drawnTexts(open).empty());
   }
+}
+
+std::vector<std::string>& popupTraceLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+// With diagnostics on, the popup corner says what it holds each time that
+// changes: nothing, a text of so many characters, nothing again; a frame
+// that changes nothing says nothing.
+TEST(HudMessages, ThePopupCornerTracesWhatItHoldsWhenThatChanges) {
+  GameHudState state;
+  const engine::Rect view = engine::Rect::fromLTRB(0, 0, 1280, 720);
+  HudMessagesView messages(state, [&] { return view; });
+  popupTraceLines().clear();
+  ::setenv(kDiagnosticsVariable, "1", 1);
+  const QtMessageHandler before = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+    if (m.startsWith(QStringLiteral("[QUILL-DIAG] HudInfoPopupCorner"))) popupTraceLines().push_back(m.toStdString());
+  });
+  const auto frame = [&] {
+    engine::RecordingCanvas canvas;
+    messages.render(canvas);
+  };
+  frame();
+  state.popup.show("Caf\xC3\xA9 sign", 2);
+  frame();
+  frame();
+  state.popup.update(3);
+  frame();
+  qInstallMessageHandler(before);
+  ::unsetenv(kDiagnosticsVariable);
+  EXPECT_EQ(popupTraceLines(), (std::vector<std::string>{"[QUILL-DIAG] HudInfoPopupCorner build text=null",
+                                                         "[QUILL-DIAG] HudInfoPopupCorner build text=9 chars",
+                                                         "[QUILL-DIAG] HudInfoPopupCorner build text=null"}));
 }
 
 // The information popup (a sign's text, a lore entry's requirement) is a

@@ -60,6 +60,19 @@ TEST(ItemDataTest, KindsNamesAndGroups) {
             "ItemData{id: 288, name: Draught, kind: ItemKind.healing}");
 }
 
+// Held poses come from their own table: the pose keys an item object may
+// carry are read past whatever their type, and change nothing of the item.
+TEST(ItemDataTest, HeldPoseKeysInAnItemAreNotPartOfIt) {
+  const ItemData plain = itemFrom(R"({"id": 8725, "name": "Axe", "kind": "weapon", "damage": 9})");
+  const ItemData posed =
+      itemFrom(R"({"id": 8725, "name": "Axe", "kind": "weapon", "damage": 9, "heldX": "left", "heldGripX": 3,)"
+               R"( "heldY": null, "heldGripY": [1], "heldRotation": 0.5, "heldMirrorVertical": "yes"})");
+  EXPECT_EQ(posed.toString(), plain.toString());
+  EXPECT_EQ(posed.damage, plain.damage);
+  EXPECT_EQ(posed.resolvedWeaponSheetCol(), plain.resolvedWeaponSheetCol());
+  EXPECT_EQ(posed.resolvedWeaponSheetRow(), plain.resolvedWeaponSheetRow());
+}
+
 TEST(ItemDataTest, WeaponSheetPositions) {
   const ItemData a = itemFrom(R"({"id": 8725, "name": "x"})");
   EXPECT_EQ(a.resolvedWeaponSheetRow(), 1);

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "components/game/bridge/solo_world.h"
 #include "components/game/creatures/projectile_layer.h"
@@ -252,6 +254,36 @@ TEST(TileSet, CatalogWeaponsAndGearGetTheirSheetArt) {
   EXPECT_EQ(tiles->tile(342)->image()->width(), tiles->dungeonColumns() * 16);
 }
 
+std::vector<std::string>& tileSetWarnings() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+// Gear atlases that do not decode leave the gear without icons, and the
+// world boots; the log says why. One atlas that reads is enough to say nothing.
+TEST(TileSet, GearAtlasesThatDoNotDecodeAreLoggedAndTheLoadGoesOn) {
+  SoloWorld solo(dataFolder());  // loads the catalogs
+  const auto bundle = std::make_shared<engine::FolderAssetBundle>(dataFolder());
+  for (const bool oneReads : {false, true}) {
+    SCOPED_TRACE(oneReads ? "the boots atlas reads" : "no atlas reads");
+    engine::Images images = folderImages();
+    tileSetWarnings().clear();
+    const QtMessageHandler before = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& m) { tileSetWarnings().push_back(m.toStdString()); });
+    std::shared_ptr<TileSet> tiles;
+    EXPECT_NO_THROW(tiles = TileSet::load(images, 2001, 2002, [&](const std::string& path) {
+                      const bool atlas = path.starts_with("atlases/");
+                      if (atlas && !(oneReads && path == "atlases/boots.png")) return std::string("not a png");
+                      return bundle->load("assets/images/" + path);
+                    }));
+    qInstallMessageHandler(before);
+    ASSERT_NE(tiles, nullptr);
+    const auto said =
+        std::count(tileSetWarnings().begin(), tileSetWarnings().end(), "Could not decode any armor sheet");
+    EXPECT_EQ(said, oneReads ? 0 : 1);
+  }
+}
+
 TEST(TileSet, RuntimeArtNeverReplacesASpriteAndKeepsItsBytes) {
   TileSet set;
   QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
@@ -308,6 +340,7 @@ TEST(TileSet, AMissingOrBrokenImageIsNamedInTheError) {
     FAIL() << "loaded a stash that is not an image";
   } catch (const TileSetLoadError& e) {
     EXPECT_NE(std::string(e.what()).find("world/stash.png"), std::string::npos) << e.what();
+    EXPECT_EQ(std::string(e.what()), "Failed to decode world tile world/stash.png");
   }
 }
 

@@ -135,6 +135,55 @@ TEST(NetSession, LenientKindsAndTheHostLeaving) {
   EXPECT_EQ(disconnects, 1);
 }
 
+// The simulation's and the co-op world's own kinds cross the room too; this
+// session takes none of them as a peer, pose or reward, from host or guest.
+TEST(NetSession, TheWorldsOwnKindsChangeNothingHere) {
+  NetSession session;
+  Recorder r;
+  session.handleMessage(joined("h0", "host"));
+  session.handleMessage(joined("g1", "guest"));
+  r.wire(session);
+  int told = 0;
+  session.addListener([&] { ++told; });
+  for (const char* kind : {"combat_state_request",
+                           "pvp_enabled",
+                           "entities",
+                           "sim_intent",
+                           "sim_events",
+                           "guest_equipment_snapshot",
+                           "intent_hit",
+                           "intent_player_hit",
+                           "player_hit",
+                           "player_hit_result",
+                           "player_status",
+                           "player_heal",
+                           "player_revive",
+                           "player_taunt",
+                           "intent_loot",
+                           "world_request",
+                           "player_pulled",
+                           "travel",
+                           "instance_open",
+                           "instance_capacity",
+                           "instance_completion",
+                           "instance_close",
+                           "instance_wipe_check",
+                           "instance_boss_killed",
+                           "instance_boss_fight_started"}) {
+    for (const char* from : {"h0", "g1"}) {
+      session.handleMessage(Json{{"t", kind},
+                                 {"from", from},
+                                 {"peer", {{"peerId", "x9"}, {"role", "host"}}},
+                                 {"pose", {{"peerId", "g1"}, {"floorId", 8}}},
+                                 {"peerId", "g1"}});
+    }
+  }
+  EXPECT_TRUE(r.events.empty());
+  EXPECT_EQ(told, 0);
+  ASSERT_EQ(session.peers().size(), 2u);
+  EXPECT_TRUE(session.poses().empty());
+}
+
 TEST(NetSession, TheLocalWorldDecidesOnlyWithoutALinkAndWithoutAServerPlaySession) {
   nettest::qtApp();
   NetSession session;

@@ -15,6 +15,7 @@
 
 #include "client/core/preferences.h"
 #include "net/login_queue_waiter.h"
+#include "net/relay_connector.h"
 #include "net/sim_session.h"
 #include "net/transports.h"
 #include "sim/protocol/codec.h"
@@ -362,6 +363,65 @@ TEST(SimLink, NothingListeningNamesEveryCandidate) {
   EXPECT_TRUE(result->error.contains("ws://127.0.0.1:"));
   EXPECT_EQ(session.lastError, result->error.toStdString());
   EXPECT_FALSE(session.sessionActive);
+}
+
+std::vector<std::string>& relayLogLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+// A relay link over a WebSocket says in the log how it ended, by the peer's
+// close or by an error, and which message its handler failed on; the
+// messages after a failed one still arrive.
+TEST(RelayLink, AWebSocketLinkLogsHowItEndedAndAMessageItsHandlerFailedOn) {
+  qtApp();
+  for (const bool abort : {false, true}) {
+    SCOPED_TRACE(abort ? "aborted" : "closed");
+    QWebSocketServer ws(QStringLiteral("relay"), QWebSocketServer::NonSecureMode);
+    ASSERT_TRUE(ws.listen(QHostAddress::LocalHost, 0));
+    std::unique_ptr<QWebSocket> peer;
+    QObject::connect(&ws, &QWebSocketServer::newConnection, [&] { peer.reset(ws.nextPendingConnection()); });
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost, 0);
+    const int deadPort = closed.serverPort();
+    closed.close();
+    std::optional<SimTransportResult> result;
+    connectRelayTransport(
+        RelayAddress{.host = QStringLiteral("127.0.0.1"), .tcpPort = deadPort, .wsPort = ws.serverPort()}, 5000,
+        [&](SimTransportResult r) { result = std::move(r); });
+    ASSERT_TRUE(waitFor([&] { return result.has_value() && peer != nullptr; }));
+    ASSERT_TRUE(result->transport) << result->error.toStdString();
+    std::vector<std::string> got;
+    int ends = 0;
+    result->transport->onMessage = [&](std::string_view text) {
+      if (text == "boom") throw std::runtime_error("unreadable");
+      got.emplace_back(text);
+    };
+    result->transport->onClosed = [&] { ++ends; };
+    relayLogLines().clear();
+    const QtMessageHandler before = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+      if (m.startsWith(QStringLiteral("WsRelayTransport"))) relayLogLines().push_back(m.toStdString());
+    });
+    peer->sendTextMessage(QStringLiteral("boom"));
+    peer->sendTextMessage(QStringLiteral(R"({"t":"ok"})"));
+    const bool delivered = waitFor([&] { return got.size() == 1; });
+    abort ? peer->abort() : peer->close();
+    const bool ended = waitFor([&] { return ends == 1; });
+    qInstallMessageHandler(before);
+    ASSERT_TRUE(delivered);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(got[0], R"({"t":"ok"})");
+    const std::string uri = "ws://127.0.0.1:" + std::to_string(ws.serverPort());
+    ASSERT_EQ(relayLogLines().size(), 2u);
+    EXPECT_EQ(relayLogLines()[0], "WsRelayTransport failed to handle message: unreadable");
+    if (abort) {
+      EXPECT_TRUE(relayLogLines()[1].starts_with("WsRelayTransport error uri=" + uri + " error="))
+          << relayLogLines()[1];
+    } else {
+      EXPECT_EQ(relayLogLines()[1], "WsRelayTransport closed uri=" + uri);
+    }
+    result->transport.reset();
+  }
 }
 
 TEST(LoginQueue, RetriesWithTheNewDelayAndLeavesWhenCancelled) {

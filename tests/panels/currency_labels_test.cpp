@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <cmath>
-#include <functional>
 #include <QPainter>
 #include <QtTest/QTest>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "components/game/items/currency_labels.h"
 #include "components/game/items/item_sprites.h"
@@ -74,6 +78,32 @@ TEST_F(CurrencyLabels, ASheetThatCannotBeReadLeavesEmptyCoinsAndIsNotReadAgain) 
   const QImage coin = paintedBy([](QPainter& p) { QuillCoinAnimation::paint(p, QRectF(0, 0, 18, 18), 0); }, 18, 18);
   EXPECT_EQ(inkColumns(coin).first, -1) << "an empty square";
   ItemSprites::setDataFolder(folder);
+}
+
+std::vector<std::string>& iconWarnings() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+// A coin strip that is there and does not decode leaves the pile without an
+// icon and says so, once, naming the strip.
+TEST_F(CurrencyLabels, ACoinStripThatDoesNotDecodeIsNamedOnce) {
+  testing::TempDir pack("broken-coin-strip");
+  std::filesystem::create_directories(pack / "assets/images/animations/currency");
+  std::ofstream(pack / "assets/images/animations/currency/gold.png", std::ios::binary) << "not a png";
+  const std::string folder = ItemSprites::dataFolder();
+  ItemSprites::setDataFolder(pack.string());
+  iconWarnings().clear();
+  const QtMessageHandler before = qInstallMessageHandler(
+      [](QtMsgType, const QMessageLogContext&, const QString& m) { iconWarnings().push_back(m.toStdString()); });
+  const bool firstNull = ItemSprites::image(2148).isNull();
+  const bool againNull = ItemSprites::image(2148).isNull();
+  qInstallMessageHandler(before);
+  ItemSprites::setDataFolder(folder);
+  EXPECT_TRUE(firstNull);
+  EXPECT_TRUE(againNull);
+  EXPECT_EQ(iconWarnings(),
+            (std::vector<std::string>{"Failed to decode currency animation animations/currency/gold.png"}));
 }
 
 TEST_F(CurrencyLabels, AStillCoinShowsItsFirstFrameAndATurningOneGoesRoundIn480Ms) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "client/core/diagnostics.h"
 #include "client/l10n/l10n.h"
 #include "client/settings/game_ui_settings.h"
 #include "client/ui/interface_family.h"
@@ -27,6 +28,7 @@
 #include "engine/text/text_paint.h"
 #include "sim/combat/actor_status.h"
 #include "sim/combat/regen_rules.h"
+#include "sim/core/text.h"
 #include "sim/progression/progress_curves.h"
 #include "sim/progression/skill_tree.h"
 #include "sim/spells/spell_catalog.h"
@@ -766,6 +768,12 @@ void HudMessagesView::render(Canvas& canvas) {
     y += 16;
   }
   _popupCard.reset();
+  // Traced when what the popup holds changes, not on every frame.
+  if (const std::optional<std::string>& held = _state.popup.text(); !_tracedPopup || *_tracedPopup != held) {
+    _tracedPopup = held;
+    diagnosticPrint()("[QUILL-DIAG] HudInfoPopupCorner build text=" +
+                      (held ? std::to_string(sim::utf16Length(*held)) + " chars" : std::string("null")));
+  }
   if (const auto& text = _state.popup.text(); text && !text->empty()) paintPopupCard(canvas, view, *text);
   if (const auto& remaining = _state.dungeonTimer.remainingSeconds(); remaining && *remaining > 0) {
     // A plate laid out at 32 and shown at a third of that, gold until the last ten seconds.

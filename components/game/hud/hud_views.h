@@ -342,6 +342,8 @@ class HudMessagesView final : public engine::Component {
   std::string _bannerText;
   bool _bannerIsWhisper = false;
   void paintPopupCard(engine::Canvas& canvas, const engine::Rect& view, const std::string& text);
+  // The popup text the diagnostic trace last named; set once it has named one.
+  std::optional<std::optional<std::string>> _tracedPopup;
   std::string _popupText;
   int _popupRevision = -1;
   std::vector<std::shared_ptr<engine::TextLayout>> _popupLines;

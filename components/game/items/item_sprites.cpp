@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QRadialGradient>
 #include <QRectF>
+#include <QtDebug>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -163,6 +164,11 @@ const QImage& ItemSprites::image(std::int64_t itemClassId, std::optional<std::in
   QImage icon;
   if (pick.source != ItemIconSource::none) {
     const QImage& whole = fileImage(pick.path);
+    // The file is there (the pick asked): a coin strip that does not decode
+    // is a broken pack, not a missing picture. Said once, as the icon is kept.
+    if (whole.isNull() && pick.source == ItemIconSource::coin) {
+      qWarning().noquote() << QString::fromStdString("Failed to decode currency animation " + pick.path);
+    }
     if (!whole.isNull()) {
       // Sheets and strips give one cell; a single picture is kept whole.
       const bool cut = pick.source == ItemIconSource::coin || pick.source == ItemIconSource::weaponSheet;

@@ -1,11 +1,13 @@
 #include "components/game/map/tile_set.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <set>
 #include <utility>
 
 #include <QImage>
+#include <QtDebug>
 #include "dungeon/biome_tiles.h"
 #include "dungeon/editor_autotile.h"
 #include "dungeon/outdoor_tiles.h"
@@ -143,6 +145,10 @@ std::vector<Registration> registrations(std::int32_t stairDownId, std::int32_t s
   return r;
 }
 
+bool isWorldTilePath(const std::string& path) {
+  return std::any_of(kWorldTiles.begin(), kWorldTiles.end(), [&path](const auto& tile) { return path == tile.second; });
+}
+
 std::shared_ptr<engine::Image> loadImage(engine::Images& images, const std::string& path) {
   engine::ImageFuture f = images.load(path);
   if (!f.isDone()) throw TileSetLoadError("Tile image did not load: " + path);
@@ -152,6 +158,11 @@ std::shared_ptr<engine::Image> loadImage(engine::Images& images, const std::stri
     return image;
   } catch (const TileSetLoadError&) {
     throw;
+  } catch (const engine::ImageDecodeError& e) {
+    // A world prop (torch, sign, stash, altar) that does not decode is
+    // named as one: the boot's failure line tells it from a broken sheet.
+    if (isWorldTilePath(path)) throw TileSetLoadError("Failed to decode world tile " + path);
+    throw TileSetLoadError("Tile image " + path + " cannot be loaded: " + e.what());
   } catch (const std::exception& e) {
     throw TileSetLoadError("Tile image " + path + " cannot be loaded: " + e.what());
   }
@@ -290,7 +301,9 @@ std::shared_ptr<TileSet> TileSet::load(engine::Images& images, std::int32_t stai
   if (read) {
     try {
       set->weapons.load(read);
-      (void)set->armor.load(read);
+      // The gear icons are the only art the atlases give: without them the
+      // world still boots, with the reason in the log.
+      if (!set->armor.load(read)) qWarning().noquote() << "Could not decode any armor sheet";
     } catch (const TileSetLoadError&) {
       throw;
     } catch (const std::exception& e) {

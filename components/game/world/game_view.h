@@ -245,6 +245,7 @@ class GameView final : public QWidget {
   void leaveGame();
   // The world turned the way out down: Leave works again.
   void leaveRefused() { _leaveScope->refused(); }
+  [[nodiscard]] LeaveGameScope& leaveScope() { return *_leaveScope; }
   // A passing complaint of the server: the ones the player must see (a
   // refused logout, the inactivity warning) become a banner.
   // Failover moved the character to another world: the player is told which.

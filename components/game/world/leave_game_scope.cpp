@@ -41,6 +41,15 @@ void LeaveGameScope::leave(std::optional<std::string> result) {
   });
 }
 
+void LeaveGameScope::leave(LeaveGameScope* found, bool contextMounted,
+                           const std::function<void(const std::string&)>& diag, std::optional<std::string> result) {
+  if (diag) {
+    diag("[QUILL-DIAG] LeaveGameScope.leave ctxMounted=" + flag(contextMounted) +
+         " stateFound=" + flag(found != nullptr) + " leaving=" + (found != nullptr ? flag(found->leaving()) : "null"));
+  }
+  if (found != nullptr) found->leave(std::move(result));
+}
+
 void LeaveGameScope::run(const std::function<void(Done)>& step, Done next) {
   if (step) {
     step(std::move(next));

@@ -38,6 +38,11 @@ class LeaveGameScope {
   // Refused (with its line) while a leave runs. A step that throws clears
   // the leave, says "leave FAILED: " and rethrows.
   void leave(std::optional<std::string> result = std::nullopt);
+  // A leave asked from outside the game view (the settings sheet, the co-op
+  // card), of a view that may be gone: says what it found, then leaves
+  // through the scope found, if any.
+  static void leave(LeaveGameScope* found, bool contextMounted, const std::function<void(const std::string&)>& diag,
+                    std::optional<std::string> result = std::nullopt);
   // The way out was refused (a logout the world turned down): the player
   // stays and may ask again.
   void refused();

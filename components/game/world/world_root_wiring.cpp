@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "audio/game_audio.h"
+#include "client/core/diagnostics.h"
 #include "components/game/ambient/ambient_layers.h"
 #include "components/game/ambient/critter_swarm.h"
 #include "components/game/ambient/foot_fx.h"
@@ -78,6 +79,7 @@
 #include "engine/components/fps_component.h"
 #include "engine/components/mixins.h"
 #include "engine/game/quarry.h"
+#include "sim/core/text.h"
 #include "sim/items/map_chest_authority.h"
 #include "sim/map/floor_ids.h"
 #include "sim/map/floor_stacks.h"
@@ -457,6 +459,12 @@ void GameWorldRoot::wireHandlers() {
     if (held) _hudState.banner.show(kDungeonClosedBanner);
   });
   b.on<sim::SignReadEvent>([this](const sim::SignReadEvent& sign) {
+    // Written before the actor test: a sign that showed nothing is told from
+    // one that never came.
+    diagnosticPrint()("[QUILL-DIAG] SignReadEvent actor=" + sign.actorId + " local=" + _bridge->actorIdForLocal() +
+                      "/" + std::string(kLocalActorId) +
+                      " isLocal=" + (_bridge->isLocalActor(sign.actorId) ? "true" : "false") +
+                      " msgLen=" + std::to_string(sim::utf16Length(sign.message)));
     if (!_bridge->isLocalActor(sign.actorId)) return;
     // A sign that holds lore opens its page, once the story lets it be read.
     if (const auto entry = sign.loreId ? sim::ChronicleLore::byId(*sign.loreId) : std::nullopt) {

@@ -104,7 +104,7 @@ WelcomeScreenBackground::WelcomeScreenBackground(std::string dataFolder, QWidget
   });
   std::string error;
   _assets = TitleSceneAssets::load(_dataFolder, &error);
-  if (!_assets) qDebug().noquote() << "Title scene layers failed to load:" << QString::fromStdString(error);
+  if (!_assets) qDebug().noquote() << QString::fromStdString("Title scene layers failed to load: " + error);
   decodeStill();
   syncTicker();
 }
