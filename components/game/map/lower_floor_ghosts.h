@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "components/game/creatures/creature.h"
+#include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/creature_sprite.h"
 #include "components/game/map/lower_floor_style.h"
 #include "components/game/world/spell_playback.h"
@@ -64,6 +65,10 @@ class LowerFloorGhosts final : public engine::Component {
   // seen below); none keeps it with the floor's effects at once.
   using FxPlacer = std::function<bool(std::int64_t floorId, std::shared_ptr<engine::Component> effect)>;
   void setFxPlacer(FxPlacer place) { _place = std::move(place); }
+  // The figure another player is drawn as on a floor seen below, while a
+  // hole shows it there; empty otherwise. An effect on it follows it and
+  // ends as the ghost is let go.
+  [[nodiscard]] CreatureHandle playerFigure(const std::string& actorId, std::int64_t floorId) const;
   // Every effect the floors seen below hold now.
   void collectFloorFx(std::vector<std::shared_ptr<engine::Component>>& out) const;
   void clear() {
