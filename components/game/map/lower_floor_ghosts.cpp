@@ -170,10 +170,10 @@ void LowerFloorGhosts::burst(const Ghost& ghost) {
   }
 }
 
-CreatureHandle LowerFloorGhosts::playerFigure(const std::string& actorId, std::int64_t floorId) const {
+std::shared_ptr<Creature> LowerFloorGhosts::playerFigure(const std::string& actorId, std::int64_t floorId) const {
   const auto it = _players.find(actorId);
-  if (it == _players.end() || it->second.floorId != floorId) return {};
-  return CreatureHandle(it->second.creature);
+  if (it == _players.end() || it->second.floorId != floorId) return nullptr;
+  return it->second.creature;
 }
 
 void LowerFloorGhosts::collectFloorFx(std::vector<std::shared_ptr<engine::Component>>& out) const {

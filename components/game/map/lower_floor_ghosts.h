@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "components/game/creatures/creature.h"
-#include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/creature_sprite.h"
 #include "components/game/map/lower_floor_style.h"
 #include "components/game/world/spell_playback.h"
@@ -66,9 +65,9 @@ class LowerFloorGhosts final : public engine::Component {
   using FxPlacer = std::function<bool(std::int64_t floorId, std::shared_ptr<engine::Component> effect)>;
   void setFxPlacer(FxPlacer place) { _place = std::move(place); }
   // The figure another player is drawn as on a floor seen below, while a
-  // hole shows it there; empty otherwise. An effect on it follows it and
+  // hole shows it there; none otherwise. An effect on it follows it and
   // ends as the ghost is let go.
-  [[nodiscard]] CreatureHandle playerFigure(const std::string& actorId, std::int64_t floorId) const;
+  [[nodiscard]] std::shared_ptr<Creature> playerFigure(const std::string& actorId, std::int64_t floorId) const;
   // Every effect the floors seen below hold now.
   void collectFloorFx(std::vector<std::shared_ptr<engine::Component>>& out) const;
   void clear() {

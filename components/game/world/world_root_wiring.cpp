@@ -205,7 +205,7 @@ void GameWorldRoot::wireSpellPlayback() {
                             const std::function<void()>& play) { _population->creatures().runFxOnFloor(floor, play); },
           .figureOnFloor =
               [this](const std::string& id, std::int64_t floor) {
-                return _ghosts != nullptr ? _ghosts->playerFigure(id, floor) : CreatureHandle{};
+                return _ghosts != nullptr ? CreatureHandle(_ghosts->playerFigure(id, floor)) : CreatureHandle{};
               }});
   _soulBonds = std::make_shared<SoulBondLayer>(SoulBondLayer::Ports{
       .shownFloor = [this] { return floorId(); },
