@@ -108,19 +108,48 @@ std::int32_t WorldTiles::doorGidFromLayers(std::int32_t items, std::int32_t obst
   return 0;
 }
 
+namespace {
+
+bool isOverlayLight(std::int32_t g) {
+  if (g == 6100 || g == 6103 || g == 6104) return true;
+  const LandAnimatedTile* a = LandTileSets::animatedTileFor(g);
+  return a != nullptr && a->lightColor != 0 && a->lightRadius > 0;
+}
+
+std::int32_t gidIn(const TileMatrix* rows, std::size_t x, std::size_t y) {
+  if (rows == nullptr || y >= rows->size() || x >= (*rows)[y].size()) return 0;
+  return (*rows)[y][x];
+}
+
+}  // namespace
+
 std::vector<OutdoorTiles::LightCell> WorldTiles::overlayLightCells(const TileMatrix* overlay) {
   std::vector<OutdoorTiles::LightCell> cells;
   if (overlay == nullptr) return cells;
   for (std::size_t y = 0; y < overlay->size(); ++y) {
     const TileRow& row = (*overlay)[y];
     for (std::size_t x = 0; x < row.size(); ++x) {
-      const std::int32_t g = row[x];
-      bool lit = g == 6100 || g == 6103 || g == 6104;
-      if (!lit) {
-        const LandAnimatedTile* a = LandTileSets::animatedTileFor(g);
-        lit = a != nullptr && a->lightColor != 0 && a->lightRadius > 0;
-      }
-      if (lit) cells.push_back({static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)});
+      if (isOverlayLight(row[x])) cells.push_back({static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)});
+    }
+  }
+  return cells;
+}
+
+bool WorldTiles::isStreetLamp(std::int32_t gid) noexcept {
+  // The lamp post and the hanging lantern of the dungeon tile set's town pieces.
+  return gid == 219 || gid == 248;
+}
+
+std::vector<OutdoorTiles::LightCell> WorldTiles::streetLampLightCells(const TileMatrix* obstacles,
+                                                                      const TileMatrix* overlay) {
+  std::vector<OutdoorTiles::LightCell> cells;
+  if (obstacles == nullptr) return cells;
+  for (std::size_t y = 0; y < obstacles->size(); ++y) {
+    const TileRow& row = (*obstacles)[y];
+    for (std::size_t x = 0; x < row.size(); ++x) {
+      if (!isStreetLamp(row[x])) continue;
+      if (isOverlayLight(gidIn(overlay, x, y)) || (y > 0 && isOverlayLight(gidIn(overlay, x, y - 1)))) continue;
+      cells.push_back({static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)});
     }
   }
   return cells;

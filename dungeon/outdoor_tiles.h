@@ -116,6 +116,18 @@ class WorldTiles {
                                                       std::int32_t overlay) noexcept;
   // Lamps (6100, 6103, 6104) and light-giving animated land tiles, row-major.
   [[nodiscard]] static std::vector<OutdoorTiles::LightCell> overlayLightCells(const TileMatrix* overlay);
+  // A street lamp of the towns' pieces: a post standing in the obstacles
+  // layer with its lit head on the same tile (the lamp post, the hanging
+  // lantern). It gives the light the lamp heads hung in an overlay give.
+  static constexpr std::uint32_t kStreetLampLightColor = 0x58FFBE50u;
+  static constexpr double kStreetLampLightRadius = 2.8;
+  [[nodiscard]] static bool isStreetLamp(std::int32_t gid) noexcept;
+  // The street lamps of an obstacles layer, row-major, but for those whose
+  // light the overlay already gives (a light tile on the lamp's tile or on
+  // the one right above it, where a generated town hangs the lamp's head),
+  // which would be lit twice.
+  [[nodiscard]] static std::vector<OutdoorTiles::LightCell> streetLampLightCells(const TileMatrix* obstacles,
+                                                                                 const TileMatrix* overlay);
 };
 
 }  // namespace quill::sim

@@ -785,6 +785,35 @@ TEST_F(ContentPack, EveryWalkableTileOfTheRoomsAndTheFloorsBelowIsReachedFromThe
   EXPECT_GE(floors, 20);
 }
 
+// Every street lamp of a town lights the night: a post standing in the
+// obstacles either gives its own light or has its lit head hung in the
+// overlay right over it, never both and never neither.
+TEST_F(ContentPack, EveryStreetLampOfTheTownsIsLitOnce) {
+  std::size_t lamps = 0;
+  for (const HeadlessFloorEntry& floor : world->floors) {
+    const auto map = world->mapFor(floor.map);
+    if (!map) continue;
+    const TileMatrix* obstacles = map->layer("obstacles");
+    const TileMatrix* overlay = map->layer("overlay");
+    std::set<std::pair<std::int32_t, std::int32_t>> headsLit;
+    for (const OutdoorTiles::LightCell& c : WorldTiles::overlayLightCells(overlay)) headsLit.insert({c.x, c.y});
+    std::set<std::pair<std::int32_t, std::int32_t>> ownLight;
+    for (const OutdoorTiles::LightCell& c : WorldTiles::streetLampLightCells(obstacles, overlay)) {
+      ownLight.insert({c.x, c.y});
+    }
+    for (std::int64_t y = 0; y < map->height; ++y) {
+      for (std::int64_t x = 0; x < map->width; ++x) {
+        if (!WorldTiles::isStreetLamp(gidAt(obstacles, x, y))) continue;
+        ++lamps;
+        const auto at = std::pair{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
+        const bool head = headsLit.contains(at) || headsLit.contains({at.first, at.second - 1});
+        EXPECT_NE(head, ownLight.contains(at)) << "floor " << floor.id << ": the lamp at " << x << "," << y;
+      }
+    }
+  }
+  EXPECT_GT(lamps, 0u);
+}
+
 // A floor of rooms is rooms: walls close in a good share of it and its
 // darkness has lamps to cut it, wall torches and standing fires, so no stretch
 // of it is one bare square of ground.

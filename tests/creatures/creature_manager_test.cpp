@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <functional>
+#include <memory>
 #include <optional>
-#include <unordered_map>
+#include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "components/game/creatures/creature_manager.h"
@@ -361,6 +362,51 @@ TEST(CreatureManagerFx, EachEffectGoesWhereItsFloorAndKindDrawIt) {
     }
     ASSERT_NE(expected, nullptr) << c.what;
     EXPECT_EQ(effect->parent(), expected) << c.what;
+  }
+}
+
+TEST(CreatureManagerFx, EffectsAddedWhileAFloorIsPlayedBelongToThatFloor) {
+  FxPlaces places;
+  CreatureManager& m = places.manager;
+  const auto inside = std::make_shared<PlainFx>();
+  const auto ownFloor = std::make_shared<PlainFx>();
+  const auto mark = std::make_shared<GroundMarkFx>();
+  const auto nested = std::make_shared<PlainFx>();
+  const auto afterNested = std::make_shared<PlainFx>();
+  m.runFxOnFloor(100, [&] {
+    ASSERT_TRUE(m.addFx(inside));
+    ASSERT_TRUE(m.addFx(ownFloor, 101)) << "a floor named with the effect wins";
+    ASSERT_TRUE(m.addFx(mark));
+    m.runFxOnFloor(101, [&] { ASSERT_TRUE(m.addFx(nested)); });
+    ASSERT_TRUE(m.addFx(afterNested));
+  });
+  ASSERT_NE(places.ghost(100), nullptr);
+  EXPECT_EQ(inside->parent(), places.ghost(100)) << "played for the floor seen below, kept with it";
+  EXPECT_EQ(mark->parent(), places.ghost(100)) << "a ground mark of the floor below is not on the ground shown";
+  EXPECT_EQ(ownFloor->parent(), places.combat.get());
+  EXPECT_EQ(nested->parent(), places.combat.get());
+  EXPECT_EQ(afterNested->parent(), places.ghost(100)) << "the outer floor is back after the inner call";
+  const auto after = std::make_shared<PlainFx>();
+  ASSERT_TRUE(m.addFx(after));
+  EXPECT_EQ(after->parent(), places.combat.get()) << "after the call an effect of no floor is the shown floor's";
+  // A playback that fails leaves no floor behind it.
+  EXPECT_THROW(m.runFxOnFloor(100, [] { throw std::runtime_error("broken effect"); }), std::runtime_error);
+  const auto afterThrow = std::make_shared<PlainFx>();
+  ASSERT_TRUE(m.addFx(afterThrow));
+  EXPECT_EQ(afterThrow->parent(), places.combat.get());
+}
+
+TEST(CreatureManagerFx, OnlyTheFloorShownAndTheFloorsSeenBelowPresentEffects) {
+  const struct {
+    std::optional<std::int64_t> view;
+    std::int64_t floor;
+    bool presented;
+  } cases[] = {{101, 101, true}, {101, 100, true}, {101, 7, false}, {101, 102, false}, {std::nullopt, 7, true}};
+  for (const auto& c : cases) {
+    FxPlaces places;
+    places.view = c.view;
+    EXPECT_EQ(places.manager.shouldPresentFxOnFloor(c.floor), c.presented)
+        << "view " << c.view.value_or(-1) << ", floor " << c.floor;
   }
 }
 

@@ -71,6 +71,28 @@ TEST(OutdoorTilesTest, GidRanges) {
   EXPECT_EQ(LandTileSets::animatedTileFor(13034)->lightColor, 0x58FFBE50u);
 }
 
+TEST(OutdoorTilesTest, StreetLampsStandingInTheObstaclesLightUnlessTheOverlayLightsThemAlready) {
+  TileMatrix obstacles(4, TileRow(6, 0));
+  TileMatrix overlay(4, TileRow(6, 0));
+  obstacles[1][1] = 219;  // a post, nothing hung over it
+  obstacles[1][3] = 219;  // a post whose lit head hangs in the overlay above it
+  overlay[0][3] = 13034;
+  obstacles[2][5] = 219;  // a post under a torch on its own tile
+  overlay[2][5] = 6100;
+  obstacles[3][0] = 248;  // a hanging lantern
+  obstacles[3][2] = 219;  // a post under a plain overlay piece
+  overlay[3][2] = 6110;
+  obstacles[0][0] = 4042;  // a wall
+  EXPECT_EQ(WorldTiles::streetLampLightCells(&obstacles, &overlay),
+            (std::vector<OutdoorTiles::LightCell>{{1, 1}, {0, 3}, {2, 3}}));
+  EXPECT_EQ(WorldTiles::streetLampLightCells(&obstacles, nullptr),
+            (std::vector<OutdoorTiles::LightCell>{{1, 1}, {3, 1}, {5, 2}, {0, 3}, {2, 3}}))
+      << "with no overlay every lamp lights";
+  EXPECT_TRUE(WorldTiles::streetLampLightCells(nullptr, &overlay).empty());
+  EXPECT_FALSE(WorldTiles::isStreetLamp(0));
+  EXPECT_FALSE(WorldTiles::isStreetLamp(4042));
+}
+
 TEST(OutdoorTilesTest, LightCells) {
   const TileMatrix overlay = {{14210, 14206, 6103}, {0, 6100, 14209}};
   EXPECT_EQ(WorldTiles::overlayLightCells(&overlay), (std::vector<OutdoorTiles::LightCell>{{0, 0}, {2, 0}, {1, 1}}));

@@ -167,6 +167,34 @@ TEST(MapOverlayLayer, ATorchOfOneFrameKeeps92PercentAndNoCompositorMeansNoLights
   EXPECT_NEAR(f.overlay->torchLights()[0].light->radius, 2.5 * 0.92, 1e-9);
 }
 
+TEST(MapOverlayLayer, StreetLampsStandingInTheObstaclesLightTheFloorSteadily) {
+  LitFloor f(3);
+  f.map.layers["obstacles"][20][30] = 219;
+  f.map.layers["obstacles"][40][12] = 248;
+  f.overlay->setSfx(f.sfx);
+  f.overlay->rebuildLights();
+  std::vector<const MapOverlayLayer::TorchLight*> lamps;
+  for (const auto& t : f.overlay->torchLights()) {
+    if (sim::WorldTiles::isStreetLamp(t.gid)) lamps.push_back(&t);
+  }
+  ASSERT_EQ(lamps.size(), 2u);
+  EXPECT_EQ(lamps[0]->tile.x, 30);
+  EXPECT_EQ(lamps[0]->tile.y, 20);
+  EXPECT_EQ(lamps[1]->tile.x, 12);
+  EXPECT_EQ(lamps[1]->tile.y, 40);
+  for (const auto* lamp : lamps) {
+    EXPECT_TRUE(f.sfx->holds(lamp->light));
+    EXPECT_EQ(lamp->light->baseColor, sim::WorldTiles::kStreetLampLightColor);
+    EXPECT_TRUE(lamp->light->hue);
+    EXPECT_DOUBLE_EQ(lamp->light->position.x, lamp->tile.x * 16.0);
+    EXPECT_DOUBLE_EQ(lamp->light->position.y, lamp->tile.y * 16.0);
+  }
+  // A lamp has no flame of its own to breathe with.
+  f.gameMap->update(1.0);
+  f.overlay->update(0);
+  for (const auto* lamp : lamps) EXPECT_DOUBLE_EQ(lamp->light->radius, sim::WorldTiles::kStreetLampLightRadius);
+}
+
 // A floor with a hole over a floor with two lamps, one of them under the hole.
 struct FloorOverLamps {
   sim::CachedFloorMap top;

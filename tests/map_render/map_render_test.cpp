@@ -17,6 +17,7 @@
 
 #include "components/game/bridge/solo_world.h"
 #include "components/game/creatures/projectile_layer.h"
+#include "components/game/effects/body_spark_bursts.h"
 #include "components/game/effects/combat_fx_layer.h"
 #include "components/game/lighting/atmosphere_layers.h"
 #include "components/game/map/actor_stage.h"
@@ -28,6 +29,7 @@
 #include "components/game/map/map_layer.h"
 #include "components/game/map/static_map_chunk_cache.h"
 #include "components/game/map/tile_set.h"
+#include "components/game/net_sync/net_peer_presence.h"
 #include "components/game/world/ground_field_fx.h"
 #include "components/game/world/spell_playback.h"
 #include "components/game/world/world_root.h"
@@ -1242,6 +1244,46 @@ TEST(MapPictures, AnotherPlayerInTheCityShowsThroughTheOverlookInItsOwnLook) {
   (void)renderRoot(root, 1280, 720);
   EXPECT_EQ(root.lowerFloorGhosts()->playerGhostCount(), 0u);
   EXPECT_EQ(root.lowerFloorGhosts()->drawn(), 0u);
+}
+
+TEST(MapPictures, AHealOfAnotherPlayerInTheCityShowsOnItsFigureThroughTheOverlook) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enterStartFloor();
+  solo->enter(101, 100, 166);
+  GameWorldRoot root(solo, {}, committedTiles());
+  (void)renderRoot(root, 1280, 720);
+  GameMap& map = *root.gameMap();
+  ASSERT_EQ(map.lowerFloorId(1), std::optional<std::int64_t>(100));
+  std::optional<sim::TileXY> open;
+  const TileBounds b = map.bounds();
+  for (std::int32_t y = b.startY + 2; y < b.endY - 2 && !open; ++y) {
+    for (std::int32_t x = b.startX + 2; x < b.endX - 2 && !open; ++x) {
+      if (map.revealsLowerFloorAt(1, x, y) && map.revealsLowerFloorAt(1, x, y - 1)) open = sim::TileXY{x, y};
+    }
+  }
+  ASSERT_TRUE(open);
+  auto bram = std::make_unique<sim::HeadlessActor>("peer-bram", 100, open->x * 16.0, open->y * 16.0);
+  bram->name = "Bram";
+  bram->hp = bram->maxHp = 100;
+  (void)solo->world().actors.insert_or_assign("peer-bram", std::move(bram));
+  (void)renderRoot(root, 1280, 720);
+  ASSERT_NE(root.lowerFloorGhosts(), nullptr);
+  ASSERT_EQ(root.lowerFloorGhosts()->playerGhostCount(), 1u);
+  const auto sparksBelow = [&] {
+    std::size_t n = 0;
+    for (const auto& child : root.lowerFloorGhosts()->floorFx(100).children().toList()) {
+      n += dynamic_cast<const ExuraEffect*>(child.get()) != nullptr ? 1 : 0;
+    }
+    return n;
+  };
+  const double at = open->x * 16.0 + 8;
+  const double atY = open->y * 16.0 + 8;
+  root.spellPlayback().playPeerFx(PeerSpellFx{
+      .kind = "exura", .floorId = 100, .fromX = at, .fromY = atY, .toX = at, .toY = atY, .peerId = "peer-bram"});
+  EXPECT_EQ(sparksBelow(), 1u) << "the sparks are the city's, kept where the overlook shows it";
+  root.spellPlayback().playPeerFx(PeerSpellFx{
+      .kind = "exura", .floorId = 100, .fromX = at, .fromY = atY, .toX = at, .toY = atY, .peerId = "peer-stranger"});
+  EXPECT_EQ(sparksBelow(), 1u) << "a player no hole shows has no figure to show them on";
 }
 
 TEST(GameMap, TheOpenSeaBeyondAMapIsDeeperThanItsShallows) {

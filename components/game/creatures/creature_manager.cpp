@@ -237,9 +237,15 @@ bool CreatureManager::isGhostPresentationFloor(std::int64_t floorId) const {
   return sim::FloorStacks::isLowerFloorGhostFloor(_fx.lowerGhostFloorIds(), floorId, *view);
 }
 
+bool CreatureManager::shouldPresentFxOnFloor(std::int64_t floorId) const {
+  const std::optional<std::int64_t> view = _fx.viewFloorId ? _fx.viewFloorId() : std::nullopt;
+  return !view || floorId == *view || isGhostPresentationFloor(floorId);
+}
+
 bool CreatureManager::addFx(std::shared_ptr<engine::Component> effect, std::optional<std::int64_t> floorId) {
   if (effect == nullptr) return false;
   const auto* lasting = dynamic_cast<const PersistentGroundFx*>(effect.get());
+  if (!floorId) floorId = _fxFloorOverride;
   if (!floorId && lasting != nullptr) floorId = lasting->groundFloorId();
   const bool below = floorId && isGhostPresentationFloor(*floorId);
   // On the ground of the floor shown, among the creatures that cover it.

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "components/game/creatures/actor_spatial_index.h"
@@ -116,12 +117,30 @@ class CreatureManager {
   void setFxHosts(FxHosts hosts) { _fx = std::move(hosts); }
   void setCombatFxLayer(const std::shared_ptr<CombatFxLayer>& layer) { _combatFx = layer; }
   // Puts an effect where it is drawn, by its floor (`floorId`, else the
-  // floor of a lasting ground effect, else unknown): a ground effect not
+  // floor of the runFxOnFloor around the call, else the floor of a lasting
+  // ground effect, else unknown): a ground effect not
   // meant for a floor below lies on the ground under the creatures; an
   // effect of a floor seen below goes to that floor's ghost host; any other
   // to the combat effect layer while it is mounted, else onto the stage.
   // False when no place took it (each keeps a bounded number).
   bool addFx(std::shared_ptr<engine::Component> effect, std::optional<std::int64_t> floorId = std::nullopt);
+  // Runs `action` with every effect it adds without a floor of its own
+  // counted as `floorId`'s: a cast played for a floor seen below puts what
+  // it adds in that floor's ghost host. The floor before is back
+  // afterwards, also when `action` throws.
+  template <typename Action>
+  void runFxOnFloor(std::int64_t floorId, Action&& action) {
+    struct Restore {
+      std::optional<std::int64_t>& slot;
+      std::optional<std::int64_t> before;
+      ~Restore() { slot = before; }
+    } restore{_fxFloorOverride, _fxFloorOverride};
+    _fxFloorOverride = floorId;
+    std::forward<Action>(action)();
+  }
+  // Whether effects of a floor are shown at all: those of the floor shown
+  // and of the floors seen below it; every floor's while none is shown.
+  [[nodiscard]] bool shouldPresentFxOnFloor(std::int64_t floorId) const;
   // After a change of the viewed floor: each lasting ground effect of the
   // floor now shown goes back on the ground under the creatures, and each
   // of a floor now seen below to that floor's ghost host; others stay.
@@ -147,6 +166,8 @@ class CreatureManager {
   std::unordered_map<std::int64_t, std::vector<HeldHit>> _held;
   FxHosts _fx;
   std::weak_ptr<CombatFxLayer> _combatFx;
+  // The floor effects added now count as: runFxOnFloor's, none outside it.
+  std::optional<std::int64_t> _fxFloorOverride;
 };
 
 }  // namespace quill::client

@@ -226,11 +226,13 @@ void WorldPopulation::wire() {
     }
   });
   b.on<sim::MonsterRangedCastEvent>([this](const sim::MonsterRangedCastEvent& e) {
-    if (e.floorId != _floorId) return;
+    // A floor seen below shows it through its holes.
+    if (e.floorId != _floorId && !_manager.shouldPresentFxOnFloor(e.floorId)) return;
     // From where the caster is drawn now, which may be a step behind the
     // world's tile; the world's own point when it is not shown.
     std::optional<engine::Vector2> from;
-    if (const Creature* caster = _manager.find(e.entityId); caster != nullptr && caster->alive()) {
+    if (const Creature* caster = _manager.find(e.entityId);
+        e.floorId == _floorId && caster != nullptr && caster->alive()) {
       from = creatureCentre(*caster);
     }
     _root.spellPlayback().playMonsterCast(e, from);

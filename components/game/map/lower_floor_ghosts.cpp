@@ -170,6 +170,12 @@ void LowerFloorGhosts::burst(const Ghost& ghost) {
   }
 }
 
+std::shared_ptr<Creature> LowerFloorGhosts::playerFigure(const std::string& actorId, std::int64_t floorId) const {
+  const auto it = _players.find(actorId);
+  if (it == _players.end() || it->second.floorId != floorId) return nullptr;
+  return it->second.creature;
+}
+
 void LowerFloorGhosts::collectFloorFx(std::vector<std::shared_ptr<engine::Component>>& out) const {
   for (const auto& [floor, fx] : _floorFx) {
     if (const engine::ComponentSet* children = fx != nullptr ? fx->childrenOrNull() : nullptr) {

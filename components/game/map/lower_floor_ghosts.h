@@ -64,6 +64,10 @@ class LowerFloorGhosts final : public engine::Component {
   // seen below); none keeps it with the floor's effects at once.
   using FxPlacer = std::function<bool(std::int64_t floorId, std::shared_ptr<engine::Component> effect)>;
   void setFxPlacer(FxPlacer place) { _place = std::move(place); }
+  // The figure another player is drawn as on a floor seen below, while a
+  // hole shows it there; none otherwise. An effect on it follows it and
+  // ends as the ghost is let go.
+  [[nodiscard]] std::shared_ptr<Creature> playerFigure(const std::string& actorId, std::int64_t floorId) const;
   // Every effect the floors seen below hold now.
   void collectFloorFx(std::vector<std::shared_ptr<engine::Component>>& out) const;
   void clear() {

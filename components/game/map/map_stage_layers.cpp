@@ -28,6 +28,35 @@ void drawTile(engine::Canvas& canvas, const engine::Sprite& s, std::int64_t x, s
   canvas.drawImageRect(*s.image(), s.src(), engine::Rect::fromLTWH(x * 16.0, y * 16.0, 16, 16), mapTilePaint());
 }
 
+// A tile of a floor that gives light, with that light.
+struct TileLight {
+  sim::OutdoorTiles::LightCell cell;
+  std::int32_t gid = 0;
+  std::uint32_t color = 0;
+  double radius = 0;
+};
+
+// The lights a floor's tiles give: its overlay's lamps and lit animated
+// tiles, then the street lamps standing in its obstacles.
+std::vector<TileLight> tileLightsOf(const sim::CachedFloorMap& map) {
+  std::vector<TileLight> lights;
+  const sim::TileMatrix* overlay = map.layer("overlay");
+  for (const sim::OutdoorTiles::LightCell& cell : sim::WorldTiles::overlayLightCells(overlay)) {
+    const std::int32_t gid = sim::gidAt(overlay, cell.x, cell.y);
+    if (gid == 6100 || gid == 6103 || gid == 6104) {
+      lights.push_back({cell, gid, MapOverlayLayer::kTorchColor, MapOverlayLayer::kTorchRadius});
+    } else if (const sim::LandAnimatedTile* land = sim::LandTileSets::animatedTileFor(gid)) {
+      lights.push_back({cell, gid, land->lightColor, land->lightRadius});
+    }
+  }
+  const sim::TileMatrix* obstacles = map.layer("obstacles");
+  for (const sim::OutdoorTiles::LightCell& cell : sim::WorldTiles::streetLampLightCells(obstacles, overlay)) {
+    lights.push_back({cell, sim::gidAt(obstacles, cell.x, cell.y), sim::WorldTiles::kStreetLampLightColor,
+                      sim::WorldTiles::kStreetLampLightRadius});
+  }
+  return lights;
+}
+
 }  // namespace
 
 std::pair<std::int32_t, std::int32_t> MapObstaclesLayer::visibleRows() const {
@@ -115,27 +144,17 @@ void MapOverlayLayer::rebuildLowerLights() {
     if (lower == nullptr) continue;
     // The deeper the floor, the more its veil swallows of its lamps.
     const double scale = lowerFloorLightScale(_map.lowerFloorStyle(depth));
-    const sim::TileMatrix* overlay = lower->layer("overlay");
-    for (const sim::OutdoorTiles::LightCell& cell : sim::WorldTiles::overlayLightCells(overlay)) {
+    for (const TileLight& t : tileLightsOf(*lower)) {
       if (_lowerLights.size() >= kMaxLowerLights) return;
-      const std::int32_t gid = sim::gidAt(overlay, cell.x, cell.y);
-      std::uint32_t color = kTorchColor;
-      double radius = kTorchRadius;
-      if (gid != 6100 && gid != 6103 && gid != 6104) {
-        const sim::LandAnimatedTile* land = sim::LandTileSets::animatedTileFor(gid);
-        if (land == nullptr) continue;
-        color = land->lightColor;
-        radius = land->lightRadius;
-      }
-      const auto alpha = static_cast<std::uint32_t>(std::lround(static_cast<double>(color >> 24) * scale));
-      _lowerLights.push_back(LowerLight{
-          .depth = depth,
-          .tile = GridPosition{cell.x, cell.y},
-          .light = std::make_shared<LightEffect>(LightEffect{.position = engine::Vector2(cell.x * 16.0, cell.y * 16.0),
-                                                             .radius = radius * scale,
-                                                             .baseColor = (color & 0x00FFFFFFu) | (alpha << 24),
-                                                             .hue = true}),
-          .shown = false});
+      const auto alpha = static_cast<std::uint32_t>(std::lround(static_cast<double>(t.color >> 24) * scale));
+      _lowerLights.push_back(LowerLight{.depth = depth,
+                                        .tile = GridPosition{t.cell.x, t.cell.y},
+                                        .light = std::make_shared<LightEffect>(
+                                            LightEffect{.position = engine::Vector2(t.cell.x * 16.0, t.cell.y * 16.0),
+                                                        .radius = t.radius * scale,
+                                                        .baseColor = (t.color & 0x00FFFFFFu) | (alpha << 24),
+                                                        .hue = true}),
+                                        .shown = false});
     }
   }
 }
@@ -222,20 +241,14 @@ void MapOverlayLayer::rebuildLights() {
   _litMap = rt != nullptr ? rt->map : nullptr;
   const std::shared_ptr<Sfx> sfx = _sfx.lock();
   if (sfx == nullptr || rt == nullptr) return;
-  for (const sim::OutdoorTiles::LightCell& cell : sim::WorldTiles::overlayLightCells(rt->map->layer("overlay"))) {
-    const std::int32_t gid = sim::gidAt(rt->map->layer("overlay"), cell.x, cell.y);
-    std::uint32_t color = kTorchColor;
-    double radius = kTorchRadius;
-    if (gid != 6100 && gid != 6103 && gid != 6104) {
-      const sim::LandAnimatedTile* land = sim::LandTileSets::animatedTileFor(gid);
-      if (land == nullptr) continue;
-      color = land->lightColor;
-      radius = land->lightRadius;
-    }
-    auto light = std::make_shared<LightEffect>(LightEffect{
-        .position = engine::Vector2(cell.x * 16.0, cell.y * 16.0), .radius = radius, .baseColor = color, .hue = true});
+  for (const TileLight& t : tileLightsOf(*rt->map)) {
+    auto light =
+        std::make_shared<LightEffect>(LightEffect{.position = engine::Vector2(t.cell.x * 16.0, t.cell.y * 16.0),
+                                                  .radius = t.radius,
+                                                  .baseColor = t.color,
+                                                  .hue = true});
     sfx->addLight(light);
-    _torches.push_back(TorchLight{GridPosition{cell.x, cell.y}, gid, std::move(light), radius});
+    _torches.push_back(TorchLight{GridPosition{t.cell.x, t.cell.y}, t.gid, std::move(light), t.radius});
   }
   syncLavaLights(true);
   pulseTorchLights();

@@ -35,7 +35,8 @@ class MapObstaclesLayer final : public StageRowPainter {
 
 // It also keeps the floor's torch and lava lights in the darkness
 // compositor: one light per lamp or light-giving animated tile of the
-// overlay, breathing with its animation, and up to 48 lava lights placed
+// overlay, breathing with its animation, one per street lamp standing in
+// the obstacles (steady), and up to 48 lava lights placed
 // for the view from a pool that is reused.
 class MapOverlayLayer final : public engine::Component {
  public:

@@ -585,7 +585,8 @@ void NetWorldSync::applyPeerSpellFx(const Json& json) {
   const std::optional<PeerSpellFx> fx = readPeerSpellFx(json);
   // This client's own effect comes back from the server: it was shown already.
   if (!fx || (fx->peerId && isHero(*fx->peerId))) return;
-  if (fx->floorId != _root->floorId()) return;
+  // Of the shown floor, or of a floor seen below through its holes.
+  if (fx->floorId != _root->floorId() && !_root->population().creatures().shouldPresentFxOnFloor(fx->floorId)) return;
   if (!_fxGate.admit(fx->peerId.value_or(std::string()), _fxClock)) return;
   _root->spellPlayback().playPeerFx(*fx);
 }

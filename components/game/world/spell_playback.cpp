@@ -304,10 +304,7 @@ bool SpellPlayback::playCastBelow(const sim::SpellCastEvent& cast, std::int64_t 
   if (spellVisualFor(cast.spellId) != SpellVisual::groundField) return playFlightBelow(cast, floor);
   if (!cast.toTileX || !cast.toTileY) return false;
   const Vector2 to((static_cast<double>(*cast.toTileX) + 0.5) * 16, (static_cast<double>(*cast.toTileY) + 0.5) * 16);
-  SpellFxLayer* below = _ports.floorBelowFx(floor, to);
-  if (below == nullptr) return false;
-  showGroundField(*below, cast.spellId, to);
-  return true;
+  return playBelow(floor, to, to, [&](SpellPlayback& there) { showGroundField(there._fx, cast.spellId, to); });
 }
 
 void SpellPlayback::wire(GameWorldSimBridge& bridge) {
@@ -826,6 +823,12 @@ void SpellPlayback::playMonsterCast(const sim::MonsterRangedCastEvent& cast, std
   const Vector2 from = start && finite(*start) ? *start : Vector2(cast.fromWorldX, cast.fromWorldY);
   const Vector2 to(cast.toWorldX, cast.toWorldY);
   if (!finite(from) || !finite(to)) return;
+  const std::int64_t shown = _ports.shownFloor ? _ports.shownFloor() : 0;
+  if (cast.floorId != 0 && cast.floorId != shown) {
+    // Where it lands shows first, as for a player's cast there.
+    (void)playBelow(cast.floorId, to, from, [&](SpellPlayback& there) { there.playMonsterCast(cast, from); });
+    return;
+  }
   const std::optional<MapLayer> walls = this->walls();
   SpellShows show{_projectiles, _fx, walls ? &*walls : nullptr};
   const DamageElement element = spellElement(cast.spellId).value_or(DamageElement::physical);
@@ -870,6 +873,17 @@ void SpellPlayback::playPeerFx(const PeerSpellFx& fx) {
   if (!finite(from) || !finite(to)) return;
   // The sound first, for every kind, also the ones not drawn.
   audio::GameSfx::remoteShot(fx.kind, fx.floorId, fx.fromX / 16, fx.fromY / 16);
+  const std::int64_t shown = _ports.shownFloor ? _ports.shownFloor() : 0;
+  if (fx.floorId == shown) {
+    showPeerFx(fx);
+    return;
+  }
+  (void)playBelow(fx.floorId, to, from, [&fx](SpellPlayback& there) { there.showPeerFx(fx); });
+}
+
+void SpellPlayback::showPeerFx(const PeerSpellFx& fx) {
+  const Vector2 from(fx.fromX, fx.fromY);
+  const Vector2 to(fx.toX, fx.toY);
   const CreatureHandle caster = fx.peerId && _ports.figureOf ? _ports.figureOf(*fx.peerId) : CreatureHandle{};
   const Creature* body = caster.get();
   const Vector2 casterCentre = body != nullptr ? creatureCentre(*body) : from;

@@ -474,6 +474,13 @@ class SpellPlayback {
     // Where a short effect on a body is put to be drawn (the creature
     // manager's addFx); false when it was not taken. None shows none.
     std::function<bool(std::shared_ptr<engine::Component> effect)> addFx;
+    // Runs the playback of a floor seen below so that what it puts through
+    // addFx is that floor's (the creature manager's runFxOnFloor); none
+    // runs it as it is.
+    std::function<void(std::int64_t floorId, const std::function<void()>& play)> onFloor;
+    // The figure an actor is drawn as on a floor seen below, while a hole
+    // shows it; an empty handle otherwise.
+    std::function<CreatureHandle(const std::string& actorId, std::int64_t floorId)> figureOnFloor;
   };
 
   SpellPlayback(ProjectileLayer& projectiles, SpellFxLayer& fx, Ports ports);
@@ -487,8 +494,9 @@ class SpellPlayback {
   void setHeroTarget(std::function<std::optional<std::int64_t>()> target) { _heroTarget = std::move(target); }
   // One accepted cast as the world reported it; false when nothing was shown.
   bool playCast(const sim::SpellCastEvent& cast);
-  // A peer's effect record, on the shown floor; its sound plays whatever
-  // the kind, its picture only for the kinds the client draws.
+  // A peer's effect record; its sound plays whatever the kind, its picture
+  // only for the kinds the client draws, on the shown floor or, for a floor
+  // seen below, where a hole shows it.
   void playPeerFx(const PeerSpellFx& fx);
   // The picture of an accepted cast from a point to a point.
   // `ownCast`: the hero cast it here, and this client shows the blows' looks
@@ -500,7 +508,8 @@ class SpellPlayback {
   // each blow when the front reaches it. The rays it ran.
   std::vector<WaveRay> playWave(std::int64_t spellId, engine::Vector2 centre, double reach,
                                 const CreatureHandle& caster, bool ownCast);
-  // A monster's ranged cast as the world reports it, on the shown floor:
+  // A monster's ranged cast as the world reports it, on the shown floor or
+  // on a floor seen below where a hole shows where it lands or starts:
   // an arrow, a breath's cone, a chain's bolt, a ball that bursts over the
   // cast's radius or a missile in the spell's element. It starts at `from`
   // (where the monster is drawn) when given, else where the world says.
@@ -536,6 +545,13 @@ class SpellPlayback {
   static void showGroundField(SpellFxLayer& fx, std::int64_t spellId, engine::Vector2 at);
   // A cast on another floor: shown only where that floor is seen below.
   bool playCastBelow(const sim::SpellCastEvent& cast, std::int64_t floor);
+  // Runs `play` with a playback over the effects of a floor seen below
+  // where a hole shows `at` (else `alt`), all it adds counted as that
+  // floor's; false when no hole of the shown floor shows either.
+  bool playBelow(std::int64_t floor, engine::Vector2 at, engine::Vector2 alt,
+                 const std::function<void(SpellPlayback& there)>& play);
+  // The picture of a peer's record, on the floor this playback shows.
+  void showPeerFx(const PeerSpellFx& fx);
   // A missile, bolt or wave of a floor seen below, flown over that floor's
   // effects where a hole of the shown floor shows its start or its end.
   bool playFlightBelow(const sim::SpellCastEvent& cast, std::int64_t floor);

@@ -1,7 +1,10 @@
 // Spells cast on a floor seen below through the holes of the shown one.
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "components/game/creatures/projectile_layer.h"
 #include "components/game/world/spell_playback.h"
@@ -47,13 +50,33 @@ bool SpellPlayback::playFlightBelow(const sim::SpellCastEvent& cast, std::int64_
   const engine::Vector2 end = to.value_or(start);
   // Where it lands shows first; a shot that leaves a hole for the floor's
   // dark is still seen as it goes.
-  SpellFxLayer* below = _ports.floorBelowFx(floor, end);
-  if (below == nullptr && (start.x != end.x || start.y != end.y)) below = _ports.floorBelowFx(floor, start);
+  return playBelow(floor, end, start, [&](SpellPlayback& there) {
+    there.playSpellVisual(cast.spellId, start, end, CreatureHandle{}, false);
+  });
+}
+
+bool SpellPlayback::playBelow(std::int64_t floor, engine::Vector2 at, engine::Vector2 alt,
+                              const std::function<void(SpellPlayback& there)>& play) {
+  if (!_ports.floorBelowFx) return false;
+  SpellFxLayer* below = _ports.floorBelowFx(floor, at);
+  if (below == nullptr && (at.x != alt.x || at.y != alt.y)) below = _ports.floorBelowFx(floor, alt);
   if (below == nullptr) return false;
   // The floor's own effects and flights take it: nobody of the shown floor
   // stands in its way, and the walls of the floor over it stop nothing.
-  SpellPlayback there(below->flights(), *below, Ports{.shownFloor = [floor] { return floor; }});
-  there.playSpellVisual(cast.spellId, start, end, CreatureHandle{}, false);
+  // What it puts on a body there goes through the creature manager, which
+  // keeps it with that floor's effects.
+  Ports ports{.shownFloor = [floor] { return floor; }, .addFx = _ports.addFx};
+  if (_ports.figureOnFloor) {
+    ports.figureOf = [figureOnFloor = _ports.figureOnFloor, floor](const std::string& id) {
+      return figureOnFloor(id, floor);
+    };
+  }
+  SpellPlayback there(below->flights(), *below, std::move(ports));
+  if (_ports.onFloor) {
+    _ports.onFloor(floor, [&] { play(there); });
+  } else {
+    play(there);
+  }
   return true;
 }
 

@@ -199,9 +199,16 @@ void GameWorldRoot::wireSpellPlayback() {
                 const sim::HeadlessActor* hero = _solo->world().actorState(kLocalActorId);
                 return hero != nullptr && hero->pvpEnabled;
               },
-          .addFx = [this](std::shared_ptr<engine::Component> effect) {
-            return _population->creatures().addFx(std::move(effect));
-          }});
+          .addFx =
+              [this](std::shared_ptr<engine::Component> effect) {
+                return _population->creatures().addFx(std::move(effect));
+              },
+          .onFloor = [this](std::int64_t floor,
+                            const std::function<void()>& play) { _population->creatures().runFxOnFloor(floor, play); },
+          .figureOnFloor =
+              [this](const std::string& id, std::int64_t floor) {
+                return _ghosts != nullptr ? CreatureHandle(_ghosts->playerFigure(id, floor)) : CreatureHandle{};
+              }});
   _soulBonds = std::make_shared<SoulBondLayer>(SoulBondLayer::Ports{
       .shownFloor = [this] { return floorId(); },
       .figureOf = [this](const std::string& id) { return figureOfPlayer(*_bridge, *_population, id); },
