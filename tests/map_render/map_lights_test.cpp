@@ -904,6 +904,40 @@ TEST(WorldLights, AStillViewCopiesItsGroundOverlayAndDarknessAndLooksAsDrawnAfre
   EXPECT_LE(largestChannelDifference(kept, straight), 1);
 }
 
+// The walls and trees of each town's start, drawn row by row among the
+// actors: under a still view every segment is copied from its picture in
+// the device's pixels, and the frame is the one drawn straight, to the bit.
+TEST(WorldLights, AStillViewCopiesItsObstacleRowsAndLooksAsDrawnStraight) {
+  for (const std::int64_t floorId : {100, 200, 300}) {
+    SCOPED_TRACE(floorId);
+    auto solo = std::make_shared<SoloWorld>(dataFolder());
+    solo->enterStartFloor();
+    const sim::HeadlessFloorEntry* entry = solo->floor(floorId);
+    ASSERT_NE(entry, nullptr);
+    solo->enter(floorId, entry->x, entry->y);
+    GameWorldRoot root(solo, {}, packTiles());
+    root.onGameResize(engine::Vector2(960, 540));
+    (void)root.load();
+    root.mount();
+    ClientFloorRuntime* runtime = root.gameMap()->runtime();
+    ASSERT_NE(runtime, nullptr);
+    ASSERT_NE(runtime->obstacleRows, nullptr);
+    StaticObstacleRowCache& rows = *runtime->obstacleRows;
+    for (int i = 0; i < 4; ++i) (void)rootFrame(root);
+    const std::size_t reuses = rows.deviceReuses();
+    const QImage kept = rootFrame(root);
+    EXPECT_GT(rows.deviceReuses(), reuses) << "the segments are drawn anew";
+    rows.setKeepingOnDevice(false);
+    const QImage straight = rootFrame(root);
+    EXPECT_EQ(rows.deviceReuses(), 0u);
+    EXPECT_EQ(largestChannelDifference(kept, straight), 0);
+    // Kept again from then on, the copies still show what drawing would.
+    rows.setKeepingOnDevice(true);
+    for (int i = 0; i < 3; ++i) (void)rootFrame(root);
+    EXPECT_EQ(largestChannelDifference(rootFrame(root), straight), 0);
+  }
+}
+
 // The water's frame turns every 0.6 s. A still view with no animated water
 // in it (Kaldvik's frozen start) keeps its ground picture across the turn;
 // over the city's harbour and Waset's pools (there in the heat's haze,
