@@ -156,7 +156,7 @@ void DevicePicture::nowShows(std::uint64_t signature, std::span<const QRect> cha
 }
 
 void DevicePicture::draw(Canvas& canvas, RasterBackend& raster, const Rect& area, std::uint64_t signature,
-                         const std::function<void(Canvas&)>& draw, BlendMode mode) {
+                         const std::function<void(Canvas&)>& draw) {
   const auto* painted = dynamic_cast<const QPainterCanvas*>(&canvas);
   const std::optional<Affine> device = painted != nullptr ? painted->deviceTransform() : std::nullopt;
   const std::optional<Key> found = keyFor(device, area, signature);
@@ -201,13 +201,8 @@ void DevicePicture::draw(Canvas& canvas, RasterBackend& raster, const Rect& area
   plain.filterQuality = FilterQuality::none;
   plain.color = Color::white();
   // Over an opaque picture the blend keeps nothing of what lies below: the
-  // rows are copied instead of blended pixel by pixel. Added light keeps
-  // what lies below however opaque.
-  if (mode == BlendMode::plus) {
-    plain.blendMode = BlendMode::plus;
-  } else if (_opaque) {
-    plain.blendMode = BlendMode::src;
-  }
+  // rows are copied instead of blended pixel by pixel.
+  if (_opaque) plain.blendMode = BlendMode::src;
   const auto lay = [&](int x, int y, int w, int h) {
     canvas.drawImageRect(*_picture, Rect::fromLTWH(x, y, w, h), Rect::fromLTWH(key.x + x, key.y + y, w, h), plain);
   };

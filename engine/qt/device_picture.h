@@ -32,12 +32,9 @@ class DevicePicture {
 
   // Draws what `draw` draws over `area` (in the canvas's coordinates; what
   // `draw` puts outside it may be cut off). `signature` stands for
-  // everything `draw` shows: a different one draws it anew. `mode` is how
-  // the picture goes onto the canvas: source-over, or added (plus) for a
-  // drawing that only adds light, whose picture over a clear one holds
-  // just what it adds.
+  // everything `draw` shows: a different one draws it anew.
   void draw(Canvas& canvas, RasterBackend& raster, const Rect& area, std::uint64_t signature,
-            const std::function<void(Canvas&)>& draw, BlendMode mode = BlendMode::srcOver);
+            const std::function<void(Canvas&)>& draw);
   void reset();
   // The picture draw() would lay again unchanged for `area` on a canvas
   // whose transform to its device is `device`, and where its top-left

@@ -6,36 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace quill::engine {
-namespace {
 
-// Adds `count` premultiplied pixels to those at `to`, byte by byte, each
-// held at 255.
-void addPixelsSaturated(std::uint32_t* to, const std::uint32_t* from, int count) {
-  int x = 0;
-#if defined(__SSE2__)
-  for (; x + 4 <= count; x += 4) {
-    auto* at = reinterpret_cast<__m128i*>(to + x);
-    _mm_storeu_si128(at, _mm_adds_epu8(_mm_loadu_si128(at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x))));
-  }
-#endif
-  for (; x < count; ++x) {
-    const std::uint32_t d = to[x];
-    const std::uint32_t s = from[x];
-    std::uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8)
-      out |= std::min<std::uint32_t>(((d >> shift) & 0xFF) + ((s >> shift) & 0xFF), 255) << shift;
-    to[x] = out;
-  }
-}
-
-}  // namespace
-
-// A picture drawn unscaled onto whole device pixels, source-over, added or
+// A picture drawn unscaled onto whole device pixels, source-over or
 // replacing, laid straight into `pixels` (the image's own, under `world`)
 // as the painter would lay it: a kept picture of the ground, the overlay or
 // the darkness, every frame. False, with nothing drawn, where the picture
@@ -60,19 +33,8 @@ bool layUnscaled(const HardFillTarget& pixels, const QTransform& world, const QI
     blendImage(pixels, at, image, from, 1.0);
     return true;
   }
-  const QRect area = QRect(at, from.size()) & pixels.clip;
-  if (mode == BlendMode::plus) {
-    // The painter's plus adds each byte of the picture's premultiplied
-    // pixels to the device's, held at 255.
-    for (int row = area.top(); row <= area.bottom(); ++row) {
-      const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(row - at.y() + from.top())) +
-                         (area.left() - at.x() + from.left());
-      addPixelsSaturated(pixels.pixels + row * pixels.stride + area.left(), line, area.width());
-    }
-    return true;
-  }
-  if (mode != BlendMode::src) return false;
   // The painter's source mode replaces each pixel with the picture's.
+  const QRect area = QRect(at, from.size()) & pixels.clip;
   for (int row = area.top(); row <= area.bottom(); ++row) {
     const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(row - at.y() + from.top())) +
                        (area.left() - at.x() + from.left());

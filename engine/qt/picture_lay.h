@@ -8,7 +8,7 @@
 
 namespace quill::engine {
 
-// A picture drawn unscaled onto whole device pixels, source-over, added or
+// A picture drawn unscaled onto whole device pixels, source-over or
 // replacing, laid straight into `pixels` (the image's own, under `world`)
 // as the painter would lay it. False, with nothing drawn, where the picture
 // does not land one for one on whole pixels.

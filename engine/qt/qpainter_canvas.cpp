@@ -750,14 +750,6 @@ void QPainterCanvas::drawImageRect(const Image& image, const Rect& src, const Re
                    layNearestScaled(*pixels, painter().worldTransform(), qt->image(), src, dst, paint.blendMode)))
       return;
   }
-  // Added light kept in the device's pixels (a town's tint under a still
-  // view), one for one.
-  if (paint.filterQuality == FilterQuality::none && !paint.isAntiAlias && paint.color.a == 1.0f &&
-      paint.blendMode == BlendMode::plus) {
-    if (const std::optional<HardFillTarget> pixels = ownPixels();
-        pixels && layUnscaled(*pixels, painter().worldTransform(), qt->image(), src, dst, paint.blendMode))
-      return;
-  }
   if (enlargeSmoothed(qt->image(), src, dst, paint)) return;
   drawImageInBands(QRectF(dst.left, dst.top, dst.width(), dst.height()), qt->image(),
                    QRectF(src.left, src.top, src.width(), src.height()));

@@ -14,7 +14,6 @@
 
 #include "components/game/character/character.h"
 #include "components/game/creatures/world_population.h"
-#include "components/game/lighting/atmosphere_layers.h"
 #include "components/game/lighting/darkness_compositor.h"
 #include "components/game/map/floor_runtime_pool.h"
 #include "dungeon/outdoor_tiles.h"
@@ -937,39 +936,6 @@ TEST(WorldLights, AStillViewCopiesItsObstacleRowsAndLooksAsDrawnStraight) {
     for (int i = 0; i < 3; ++i) (void)rootFrame(root);
     EXPECT_EQ(largestChannelDifference(rootFrame(root), straight), 0);
   }
-}
-
-// By day the snow of Kaldvik takes the light grid's tint added over it,
-// smoothed up over the whole view (the town's lamps light it all round).
-// Under a still view with steady lamps it is smoothed up once and its
-// pixels added each frame after: the frame is the one drawn straight, to
-// the bit.
-TEST(WorldLights, AStillViewAddsItsTintFromAPictureAndLooksAsDrawnStraight) {
-  const std::int64_t floorId = 300;
-  auto solo = std::make_shared<SoloWorld>(dataFolder());
-  solo->enterStartFloor();
-  const sim::HeadlessFloorEntry* entry = solo->floor(floorId);
-  ASSERT_NE(entry, nullptr);
-  solo->enter(floorId, entry->x, entry->y);
-  WorldRootHooks hooks;
-  hooks.enhancedLighting = [] { return true; };
-  GameWorldRoot root(solo, std::move(hooks), packTiles());
-  root.onGameResize(engine::Vector2(960, 540));
-  (void)root.load();
-  root.mount();
-  solo->world().dayNight().alignNowToHour(12);
-  root.updateTree(0.1);
-  ASSERT_TRUE(root.enhancedLighting().mood().brightGround);
-  engine::DevicePicture& tint = root.enhancedLighting().tintPicture();
-  for (int i = 0; i < 4; ++i) (void)rootFrame(root);
-  const std::size_t reuses = tint.reuses();
-  const QImage kept = rootFrame(root);
-  EXPECT_GT(tint.reuses(), reuses) << "the tint is smoothed up anew";
-  tint.setKeeping(false);
-  const QImage straight = rootFrame(root);
-  EXPECT_FALSE(tint.holdsPicture());
-  EXPECT_EQ(largestChannelDifference(kept, straight), 0);
-  tint.setKeeping(true);
 }
 
 // The water's frame turns every 0.6 s. A still view with no animated water

@@ -4,12 +4,10 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 #include "components/game/lighting/atmosphere_paint.h"
 #include "components/game/lighting/darkness_compositor.h"
-#include "engine/game/quarry.h"
 #include "engine/qt/qpainter_canvas.h"
 #include "engine/rendering/canvas.h"
 
@@ -601,35 +599,8 @@ void EnhancedLightingLayer::render(engine::Canvas& canvas) {
       if (dst.left <= view.left - 8 && dst.top <= view.top - 8 && dst.right >= view.right + 8 &&
           dst.bottom >= view.bottom + 8)
         add.isAntiAlias = false;
-      if (add.isAntiAlias) {
-        // Smoothed edges blend with what lies below: no picture of it alone.
-        _tintPicture.reset();
-        canvas.drawImageRect(*_tint, src, dst, add);
-      } else {
-        // Added light over a clear picture is the light alone, and adding
-        // that picture adds the same bytes: the picture stands while the
-        // corners it is smoothed from do.
-        const QImage& corners = _tint->image();
-        std::uint64_t signature = 0xcbf29ce484222325ULL;
-        const auto mix = [&signature](std::uint64_t v) { signature = (signature ^ v) * 0x100000001b3ULL; };
-        for (const double v : {src.left, src.top, src.right, src.bottom, dst.left, dst.top, dst.right, dst.bottom})
-          mix(std::bit_cast<std::uint64_t>(v));
-        for (int k = k0; k <= k1; ++k) {
-          const auto* line = reinterpret_cast<const std::uint32_t*>(corners.constScanLine(k));
-          for (int l = l0; l <= l1; ++l) mix(line[l]);
-        }
-        _tintPicture.draw(
-            canvas, engine::Quarry::raster(),
-            engine::Rect::fromLTRB(std::max(dst.left, view.left - 8), std::max(dst.top, view.top - 8),
-                                   std::min(dst.right, view.right + 8), std::min(dst.bottom, view.bottom + 8)),
-            signature,
-            [&](engine::Canvas& c) { c.drawImageRect(*_tint, src, dst, add); }, engine::BlendMode::plus);
-      }
-    } else {
-      _tintPicture.reset();
+      canvas.drawImageRect(*_tint, src, dst, add);
     }
-  } else {
-    _tintPicture.reset();
   }
   renderGlows(canvas, view);
   renderBubbles(canvas, view);

@@ -27,7 +27,6 @@
 #include "dungeon/tile_matrix.h"
 #include "engine/components/core/component.h"
 #include "engine/math/vector2.h"
-#include "engine/qt/device_picture.h"
 #include "engine/rendering/canvas.h"
 #include "engine/rendering/rect_batch.h"
 
@@ -263,9 +262,6 @@ class EnhancedLightingLayer final : public engine::Component {
   // ground colours were gathered.
   [[nodiscard]] bool hasGroundAmbient() const { return _hasGroundAmbient; }
   [[nodiscard]] std::size_t groundAmbientFills() const { return _groundAmbientFills; }
-  // The tint added over a bright ground as the device shows it (tests
-  // compare it with the tint drawn straight).
-  [[nodiscard]] engine::DevicePicture& tintPicture() { return _tintPicture; }
 
  private:
   void addPulseWashes();
@@ -365,10 +361,6 @@ class EnhancedLightingLayer final : public engine::Component {
   std::unique_ptr<engine::QtImage> _tint;
   // The corners with any tint, (column, row) in the images, inclusive.
   std::array<int, 4> _tintBox{0, 0, -1, -1};
-  // The tint over a bright ground smoothed up to the device once: while its
-  // corners and the view stand still (a town by day, lamps steady), each
-  // frame adds the kept pixels instead of enlarging it over the view again.
-  engine::DevicePicture _tintPicture;
   std::size_t _gridBuilds = 0;
   // The light that stands still (steady tile glows and still lamps), kept so
   // a frame with moving lights starts from a copy of it.

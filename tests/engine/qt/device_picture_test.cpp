@@ -129,50 +129,6 @@ TEST(DevicePicture, AKeptPictureLooksLikeTheDrawingItReplaces) {
   }
 }
 
-// Light added over the view (a tint smoothed up to the screen): kept, the
-// picture holds what the drawing adds over nothing and is added itself, so
-// the frame is the one the drawing gives, though the picture is opaque in
-// places and the background is bright enough to be held at 255.
-TEST(DevicePicture, AnAddedPictureAddsWhatTheDrawingAdds) {
-  QtRasterBackend raster;
-  const auto picture = worldPicture();
-  for (const Transform& t : kTransforms) {
-    for (const bool smooth : {false, true}) {
-      SCOPED_TRACE(std::string(t.name) + (smooth ? ", smoothed" : ", nearest"));
-      const auto shown = [&](DevicePicture* kept) {
-        QImage target(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-        target.fill(QColor(200, 60, 140));
-        QPainter painter(&target);
-        {
-          QPainterCanvas canvas(painter);
-          canvas.translate(t.dx, t.dy);
-          canvas.scale(t.scale, t.scale);
-          const auto draw = [&](Canvas& c) {
-            Paint add;
-            add.color = Color::white();
-            add.blendMode = BlendMode::plus;
-            add.isAntiAlias = false;
-            add.filterQuality = smooth ? FilterQuality::low : FilterQuality::none;
-            c.drawImageRect(*picture, picture->getBoundingRect(), Rect::fromLTWH(1.5, 2, 24, 18), add);
-          };
-          if (kept != nullptr) {
-            kept->draw(canvas, raster, Rect::fromLTWH(0, 0, 28, 22), 1, draw, BlendMode::plus);
-          } else {
-            draw(canvas);
-          }
-        }
-        painter.end();
-        return target;
-      };
-      const QImage straight = shown(nullptr);
-      DevicePicture kept;
-      for (int i = 0; i < 3; ++i) EXPECT_LE(deviceLargestDifference(shown(&kept), straight), smooth ? 1 : 0) << i;
-      EXPECT_EQ(kept.redraws(), 1u);
-      EXPECT_EQ(kept.reuses(), 1u);
-    }
-  }
-}
-
 TEST(DevicePicture, ANewSignatureOrTransformDrawsAgainAndAChangingOneDrawsStraight) {
   QtRasterBackend raster;
   const auto picture = worldPicture();
