@@ -941,13 +941,15 @@ TEST(WorldLights, AStillViewCopiesItsObstacleRowsAndLooksAsDrawnStraight) {
       const std::size_t reuses = rows.deviceReuses();
       const QImage kept = frame();
       EXPECT_GT(rows.deviceReuses(), reuses) << "the segments are drawn anew";
-      rows.setKeepingOnDevice(false);
+      // Let go, the segments are recorded again and the first frame after
+      // draws them straight.
+      rows.clear();
       const QImage straight = frame();
       EXPECT_EQ(rows.deviceReuses(), 0u);
       EXPECT_EQ(largestChannelDifference(kept, straight), 0);
       // Kept again from then on, the copies still show what drawing would.
-      rows.setKeepingOnDevice(true);
       for (int i = 0; i < 3; ++i) (void)frame();
+      EXPECT_GT(rows.deviceReuses(), 0u);
       EXPECT_EQ(largestChannelDifference(frame(), straight), 0);
     }
   }

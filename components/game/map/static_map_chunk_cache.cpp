@@ -461,7 +461,6 @@ int StaticObstacleRowCache::warmVisible(int budget, const TileBounds& bounds) {
 int StaticObstacleRowCache::renderRow(engine::Canvas& canvas, bool behind, std::int32_t startX, std::int32_t endX,
                                       std::int32_t row) {
   endX = std::min(endX, _width);
-  const engine::Paint paint = tilePaint();
   int drawn = 0;
   for (std::int32_t s = std::max(startX, 0) / kSegment; s < (endX + kSegment - 1) / kSegment; ++s) {
     const Key k{s, row, behind};
@@ -474,11 +473,7 @@ int StaticObstacleRowCache::renderRow(engine::Canvas& canvas, bool behind, std::
       _pictures.put(k, picture);
     }
     if (picture == nullptr) continue;
-    if (_keepOnDevice) {
-      drawOnDevice(canvas, k, *picture, s * kSegment * 16.0, row * 16.0);
-    } else {
-      drawPicture(canvas, *picture, s * kSegment * 16.0, row * 16.0, paint);
-    }
+    drawOnDevice(canvas, k, *picture, s * kSegment * 16.0, row * 16.0);
     ++drawn;
   }
   return drawn;
@@ -508,11 +503,6 @@ std::size_t StaticObstacleRowCache::deviceReuses() const {
   std::size_t reuses = 0;
   for (const auto& [key, kept] : _onDevice) reuses += kept.picture.reuses();
   return reuses;
-}
-
-void StaticObstacleRowCache::setKeepingOnDevice(bool on) {
-  _keepOnDevice = on;
-  if (!on) _onDevice.clear();
 }
 
 void StaticObstacleRowCache::invalidateAt(std::int32_t x, std::int32_t y) {

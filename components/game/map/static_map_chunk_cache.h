@@ -161,10 +161,9 @@ class StaticObstacleRowCache {
     _onDevice.clear();
   }
   [[nodiscard]] std::size_t pictureCount() const { return _pictures.size(); }
-  // Tests look inside through these: how often a segment was laid from its
-  // picture in device pixels, and a switch to draw every segment straight.
+  // Tests look inside through this: how often a segment was laid from its
+  // picture in device pixels.
   [[nodiscard]] std::size_t deviceReuses() const;
-  void setKeepingOnDevice(bool on);
 
  private:
   using Key = std::tuple<std::int32_t, std::int32_t, bool>;
@@ -192,7 +191,6 @@ class StaticObstacleRowCache {
   PictureStore<Key> _pictures{kMaxPictures};
   std::map<Key, OnDevice> _onDevice;
   std::uint64_t _draws = 0;
-  bool _keepOnDevice = true;
 };
 
 }  // namespace quill::client
