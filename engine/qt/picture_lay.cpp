@@ -95,18 +95,30 @@ bool layNearestScaled(const HardFillTarget& pixels, const QTransform& world, con
   std::uint32_t* wide = widened.data();
   const bool replacing = mode == BlendMode::src;
   int widenedRow = -1;
+  // Of a widened row blended over, only what lies between its first and
+  // last pixel that is not clear: a clear pixel laid over another leaves it
+  // as it was, and a disc (a climate's veil, laid over most of the view
+  // several times a frame) is clear at the corners of its square.
+  std::size_t first = 0;
+  std::size_t end = width;
   for (int y = y0; y < y1; ++y) {
     const int r = std::clamp(static_cast<int>(std::floor((y + 0.5 - top) * perY)), 0, from.height() - 1);
     if (r != widenedRow) {
       const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(from.top() + r));
       for (std::size_t i = 0; i < width; ++i) wide[i] = line[columns[i]];
       widenedRow = r;
+      if (!replacing) {
+        first = 0;
+        while (first < width && wide[first] == 0) ++first;
+        end = width;
+        while (end > first && wide[end - 1] == 0) --end;
+      }
     }
     std::uint32_t* out = pixels.pixels + static_cast<qsizetype>(y) * pixels.stride + x0;
     if (replacing) {
       std::memcpy(out, wide, width * sizeof(std::uint32_t));
-    } else {
-      blendImageRow(out, wide, static_cast<int>(width));
+    } else if (end > first) {
+      blendImageRow(out + first, wide + first, static_cast<int>(end - first));
     }
   }
   return true;

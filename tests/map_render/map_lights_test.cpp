@@ -932,6 +932,57 @@ TEST(WorldLights, AStillViewCopiesItsGroundOverlayAndDarknessAndLooksAsDrawnAfre
   EXPECT_LE(largestChannelDifference(kept, straight), 1);
 }
 
+// The walls and trees of each town's start, drawn row by row among the
+// actors: under a still view every segment is copied from its picture in
+// the device's pixels, and the frame is the one drawn straight, to the bit.
+TEST(WorldLights, AStillViewCopiesItsObstacleRowsAndLooksAsDrawnStraight) {
+  for (const std::int64_t floorId : {100, 200, 300}) {
+    // The tests' own size, and the client's.
+    for (const auto& [w, h] : {std::pair{960, 540}, std::pair{1280, 720}}) {
+      SCOPED_TRACE(floorId);
+      SCOPED_TRACE(w);
+      auto solo = std::make_shared<SoloWorld>(dataFolder());
+      solo->enterStartFloor();
+      const sim::HeadlessFloorEntry* entry = solo->floor(floorId);
+      ASSERT_NE(entry, nullptr);
+      solo->enter(floorId, entry->x, entry->y);
+      GameWorldRoot root(solo, {}, packTiles());
+      root.onGameResize(engine::Vector2(w, h));
+      (void)root.load();
+      root.mount();
+      ClientFloorRuntime* runtime = root.gameMap()->runtime();
+      ASSERT_NE(runtime, nullptr);
+      ASSERT_NE(runtime->obstacleRows, nullptr);
+      StaticObstacleRowCache& rows = *runtime->obstacleRows;
+      const auto frame = [&root, w = w, h = h] {
+        root.updateTree(0);
+        QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        {
+          QPainter painter(&image);
+          engine::QPainterCanvas canvas(painter);
+          root.renderTree(canvas);
+        }
+        return image;
+      };
+      for (int i = 0; i < 4; ++i) (void)frame();
+      const std::size_t reuses = rows.deviceReuses();
+      const QImage kept = frame();
+      EXPECT_GT(rows.deviceReuses(), reuses) << "the segments are drawn anew";
+      // Let go, the segments are recorded again and the first frame after
+      // draws them straight.
+      rows.clear();
+      const QImage straight = frame();
+      EXPECT_EQ(rows.deviceReuses(), 0u);
+      EXPECT_EQ(largestChannelDifference(kept, straight), 0);
+      // Kept again from then on, the copies still show what drawing would.
+      for (int i = 0; i < 3; ++i) (void)frame();
+      EXPECT_GT(rows.deviceReuses(), 0u);
+      EXPECT_EQ(largestChannelDifference(frame(), straight), 0);
+    }
+  }
+}
+
 // The water's frame turns every 0.6 s. A still view with no animated water
 // in it (Kaldvik's frozen start) keeps its ground picture across the turn;
 // over the city's harbour and Waset's pools (there in the heat's haze,

@@ -461,7 +461,6 @@ int StaticObstacleRowCache::warmVisible(int budget, const TileBounds& bounds) {
 int StaticObstacleRowCache::renderRow(engine::Canvas& canvas, bool behind, std::int32_t startX, std::int32_t endX,
                                       std::int32_t row) {
   endX = std::min(endX, _width);
-  const engine::Paint paint = tilePaint();
   int drawn = 0;
   for (std::int32_t s = std::max(startX, 0) / kSegment; s < (endX + kSegment - 1) / kSegment; ++s) {
     const Key k{s, row, behind};
@@ -474,10 +473,36 @@ int StaticObstacleRowCache::renderRow(engine::Canvas& canvas, bool behind, std::
       _pictures.put(k, picture);
     }
     if (picture == nullptr) continue;
-    drawPicture(canvas, *picture, s * kSegment * 16.0, row * 16.0, paint);
+    drawOnDevice(canvas, k, *picture, s * kSegment * 16.0, row * 16.0);
     ++drawn;
   }
   return drawn;
+}
+
+void StaticObstacleRowCache::drawOnDevice(engine::Canvas& canvas, const Key& k, const engine::Image& picture, double x,
+                                          double y) {
+  auto it = _onDevice.find(k);
+  if (it == _onDevice.end()) {
+    if (_onDevice.size() >= kMaxOnDevice) {
+      _onDevice.erase(std::min_element(_onDevice.begin(), _onDevice.end(),
+                                       [](const auto& a, const auto& b) { return a.second.used < b.second.used; }));
+    }
+    it = _onDevice.try_emplace(k).first;
+  }
+  it->second.used = ++_draws;
+  // The world picture stands for what the segment shows: a segment whose
+  // tiles changed is recorded anew (and its kept copy dropped, so a new
+  // picture at the old one's address is not taken for it).
+  const auto signature = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&picture));
+  const engine::Rect area = engine::Rect::fromLTWH(x, y, picture.width(), picture.height());
+  it->second.picture.draw(canvas, _raster, area, signature,
+                          [&](engine::Canvas& c) { drawPicture(c, picture, x, y, tilePaint()); });
+}
+
+std::size_t StaticObstacleRowCache::deviceReuses() const {
+  std::size_t reuses = 0;
+  for (const auto& [key, kept] : _onDevice) reuses += kept.picture.reuses();
+  return reuses;
 }
 
 void StaticObstacleRowCache::invalidateAt(std::int32_t x, std::int32_t y) {
@@ -485,6 +510,7 @@ void StaticObstacleRowCache::invalidateAt(std::int32_t x, std::int32_t y) {
   for (const bool behind : {true, false}) {
     const Key k{s, y, behind};
     _pictures.erase(k);
+    _onDevice.erase(k);
     if (rowHasSprites(s, y, behind)) {
       _index.insert(k);
     } else {

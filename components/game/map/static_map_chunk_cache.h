@@ -22,6 +22,7 @@
 
 #include "components/game/map/map_layer.h"
 #include "dungeon/tile_matrix.h"
+#include "engine/qt/device_picture.h"
 #include "engine/rendering/canvas.h"
 
 namespace quill::engine {
@@ -144,6 +145,8 @@ class StaticObstacleRowCache {
  public:
   static constexpr std::int32_t kSegment = 16;
   static constexpr std::size_t kMaxPictures = 768;
+  // Segments kept in the pixels of the device as well: about two views' worth.
+  static constexpr std::size_t kMaxOnDevice = 192;
 
   StaticObstacleRowCache(const sim::TileCollision& collision, const sim::TileMatrix* obstacles, const TileSet& tiles,
                          engine::RasterBackend& raster);
@@ -153,11 +156,29 @@ class StaticObstacleRowCache {
   int warmVisible(int budget, const TileBounds& bounds);
   int renderRow(engine::Canvas& canvas, bool behind, std::int32_t startX, std::int32_t endX, std::int32_t row);
   void invalidateAt(std::int32_t x, std::int32_t y);
-  void clear() { _pictures.clear(); }
+  void clear() {
+    _pictures.clear();
+    _onDevice.clear();
+  }
   [[nodiscard]] std::size_t pictureCount() const { return _pictures.size(); }
+  // Tests look inside through this: how often a segment was laid from its
+  // picture in device pixels.
+  [[nodiscard]] std::size_t deviceReuses() const;
 
  private:
   using Key = std::tuple<std::int32_t, std::int32_t, bool>;
+  // A segment's picture as the device shows it. Under a still camera that
+  // scales the world up, the segment is then copied pixel for pixel each
+  // frame instead of smoothed up from its world pixels again: the rows of a
+  // town's walls and trees cost a frame as much as a view's worth of
+  // enlargement otherwise.
+  struct OnDevice {
+    engine::DevicePicture picture;
+    // When it was last drawn, so the least recent goes first.
+    std::uint64_t used = 0;
+  };
+  // Draws `picture`, the segment `k`'s, at its place through its kept copy.
+  void drawOnDevice(engine::Canvas& canvas, const Key& k, const engine::Image& picture, double x, double y);
   [[nodiscard]] bool rowHasSprites(std::int32_t segment, std::int32_t row, bool behind) const;
   [[nodiscard]] std::shared_ptr<engine::Image> record(std::int32_t segment, std::int32_t row, bool behind) const;
 
@@ -168,6 +189,8 @@ class StaticObstacleRowCache {
   std::int32_t _width = 0;
   std::set<Key> _index;
   PictureStore<Key> _pictures{kMaxPictures};
+  std::map<Key, OnDevice> _onDevice;
+  std::uint64_t _draws = 0;
 };
 
 }  // namespace quill::client

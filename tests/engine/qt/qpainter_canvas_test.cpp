@@ -1793,6 +1793,58 @@ TEST_F(QtCanvas, PicturesScaledUpUnsmoothedSideBySideMeetWithoutASeam) {
   }
 }
 
+// A climate's veil is a see-through disc scaled up unsmoothed over most of
+// the view, clear at the corners of its square: each pixel under it takes
+// the disc's pixel under its centre blended over it, and every pixel under
+// a clear one of the disc keeps what it held.
+TEST_F(QtCanvas, ASeeThroughDiscScaledUpUnsmoothedBlendsOnlyWhereItIsNotClear) {
+  QImage disc(20, 10, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < disc.height(); ++y) {
+    for (int x = 0; x < disc.width(); ++x) {
+      const double dx = (x + 0.5 - 10) / 10;
+      const double dy = (y + 0.5 - 5) / 5;
+      const int a = dx * dx + dy * dy < 1 ? 40 + 9 * ((x + 2 * y) % 20) : 0;
+      disc.setPixel(x, y, qPremultiply(qRgba(230, 240 - 3 * x, 250 - 5 * y, a)));
+    }
+  }
+  const QtImage picture(disc);
+  QImage below(300, 120, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < below.height(); ++y) {
+    for (int x = 0; x < below.width(); ++x) below.setPixel(x, y, qRgba((x * 5) & 0xFF, (y * 3) & 0xFF, 90, 255));
+  }
+  for (const double zoom : {3.0, 4.7}) {
+    SCOPED_TRACE(zoom);
+    QImage target = below.copy();
+    {
+      QPainter painter(&target);
+      QPainterCanvas canvas(painter);
+      canvas.translate(7.3, 4.6);
+      canvas.scale(zoom, zoom);
+      Paint plain;
+      plain.color = Color::white();
+      plain.isAntiAlias = false;
+      plain.filterQuality = FilterQuality::none;
+      canvas.drawImageRect(picture, picture.getBoundingRect(), Rect::fromLTWH(2, 1, 60, 22), plain);
+    }
+    int wrong = 0;
+    for (int y = 0; y < target.height(); ++y) {
+      for (int x = 0; x < target.width(); ++x) {
+        const double wx = ((x + 0.5 - 7.3) / zoom - 2) / 3;
+        const double wy = ((y + 0.5 - 4.6) / zoom - 1) / 2.2;
+        std::uint32_t want = below.pixel(x, y);
+        // A centre right on the edge between two of the disc's pixels may take either.
+        if (std::fabs(wx - std::round(wx)) < 1e-6 || std::fabs(wy - std::round(wy)) < 1e-6) continue;
+        if (wx >= 0 && wy >= 0 && wx < disc.width() && wy < disc.height()) {
+          const std::uint32_t over = disc.pixel(static_cast<int>(wx), static_cast<int>(wy));
+          blendImageRow(&want, &over, 1);
+        }
+        if (target.pixel(x, y) != want && wrong++ < 5) ADD_FAILURE() << "at " << x << "," << y;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 // The unsmoothed scaling keeps its column table and widened row from call
 // to call: a narrow see-through picture laid after a wide one takes only
 // its own columns, as on a thread that has laid nothing before.
