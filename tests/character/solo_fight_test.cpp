@@ -24,8 +24,6 @@
 #include "components/game/creatures/status_effect_painter.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/effects/unique_auras.h"
-#include "sim/items/unique_item_rules.h"
-#include "sim/items/unique_weapon_ability.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/items/ground_loot_projection.h"
 #include "components/game/lighting/darkness_compositor.h"
@@ -42,6 +40,8 @@
 #include "sim/combat/weapon_handedness.h"
 #include "sim/items/hotbar_authority.h"
 #include "sim/items/inventory_grant.h"
+#include "sim/items/unique_item_rules.h"
+#include "sim/items/unique_weapon_ability.h"
 #include "sim/map/floor_ids.h"
 #include "sim/party/night_reign_authority.h"
 #include "sim/progression/hunter_class.h"
@@ -286,8 +286,8 @@ TEST_F(SoloPlay, AnArmedFinalTrapLeavesTheHerosOwnFigureAsItWas) {
   };
   const std::vector<std::string> plain = drawn();
   ASSERT_FALSE(plain.empty());
-  root->bridge().applyEvents({sim::FinalTrapStatusEvent{
-      .actorId = solo->hero()->id, .active = true, .charges = 3, .remainingSeconds = 20}});
+  root->bridge().applyEvents(
+      {sim::FinalTrapStatusEvent{.actorId = solo->hero()->id, .active = true, .charges = 3, .remainingSeconds = 20}});
   ASSERT_TRUE(world.hero().statuses().finalTrapActive());
   // The trap's mark lies on the tile it was set on; nothing walks with the hero.
   EXPECT_EQ(drawn(), plain);
@@ -639,8 +639,8 @@ TEST_F(SoloPlay, LightHealingAtFullHealthIsRefusedAndCostsNothing) {
     std::int64_t missing;
     bool cast;
   };
-  for (const Case c : {Case{"full health", 0, false}, Case{"one point short", 1, true},
-                       Case{"half health", hero->maxHp / 2, true}}) {
+  for (const Case c :
+       {Case{"full health", 0, false}, Case{"one point short", 1, true}, Case{"half health", hero->maxHp / 2, true}}) {
     hero->spellCooldowns.clear();
     h.spellClock().reset();
     hero->mana = hero->maxMana;
@@ -1111,7 +1111,8 @@ int pixelsChangedBy(const QImage& a, const QImage& b, int least) {
   for (int y = 0; y < a.height(); ++y) {
     for (int x = 0; x < a.width(); ++x) {
       const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-      const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+      const int d =
+          std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
       n += d > least ? 1 : 0;
     }
   }
@@ -1312,8 +1313,8 @@ TEST_F(SoloPlay, AShooterStrikesFromTheRangeItsWeaponsCardGivesAndNoFurther) {
   };
   const std::vector<Case> cases = {
       {"a bow with arrows", sim::HeadlessInventoryEntry{.itemInstanceId = "bow", .itemClassId = 435}, 6},
-      {"a fire wand", sim::HeadlessInventoryEntry{.itemInstanceId = "wand", .itemClassId = 8715, .attackElement = "fire"},
-       10},
+      {"a fire wand",
+       sim::HeadlessInventoryEntry{.itemInstanceId = "wand", .itemClassId = 8715, .attackElement = "fire"}, 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1326,8 +1327,8 @@ TEST_F(SoloPlay, AShooterStrikesFromTheRangeItsWeaponsCardGivesAndNoFurther) {
     hero->equipment.erase(kMainHandSlot);
     hero->equipment.erase(kSecondHandSlot);
     hero->equipment[kMainHandSlot] = c.weapon;
-    hero->equipment[sim::kAmmoSlot] = sim::HeadlessInventoryEntry{.itemInstanceId = "arrows", .itemClassId = 436,
-                                                                  .count = 500};
+    hero->equipment[sim::kAmmoSlot] =
+        sim::HeadlessInventoryEntry{.itemInstanceId = "arrows", .itemClassId = 436, .count = 500};
     hero->mana = hero->maxMana = 100000;
     Character& h = root->population().hero();
     std::string card = "none";
@@ -1407,6 +1408,59 @@ TEST_F(SoloPlay, AFighterClosesInOnItsTargetAndFollowsOneThatStepsAwayOnlyWithAu
     EXPECT_TRUE(playUntilBeside());
     EXPECT_EQ(autoFollow, follow) << "nobody walked by hand";
     // The root reads this round's choice: it goes before the choice does.
+    root.reset();
+  }
+}
+
+// A press of the mouse (or a tap) on a monster is a press to fight it: the
+// hero takes it as its target, walks into reach and strikes, from beside it,
+// a few tiles off or further than a target is held; the world hears of the
+// target. Pressed again, the target is let go.
+TEST_F(SoloPlay, APressOnAMonsterTargetsItWalksIntoReachAndStrikes) {
+  struct Case {
+    const char* what;
+    std::int64_t dx;
+  };
+  const std::vector<Case> cases = {
+      {"beside the hero", 1},
+      {"three tiles off", 3},
+      {"further than a target is held", 11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    solo = std::make_shared<SoloWorld>(dataFolder());
+    solo->enterStartFloor();
+    solo->enter(SoloWorld::kStartFloor, 101, 121);
+    makeRoot();
+    frames(10);
+    Character& hero = root->population().hero();
+    ASSERT_EQ(hero.attackKind(), "melee");
+    const std::int64_t id = heldMonsterAt(*solo, c.dx);
+    ASSERT_NE(id, 0);
+    frames(2);
+    const sim::HeadlessMonsterSnapshot* m = solo->world().monster(id);
+    const auto distance = [&] {
+      return sim::tileChebyshev(m->tileX(), m->tileY(), solo->hero()->tileX(), solo->hero()->tileY());
+    };
+    ASSERT_EQ(distance(), c.dx);
+    const std::int64_t hpBefore = m->hp;
+    root->tapWorld(engine::Vector2(static_cast<double>(m->tileX()) * 16 + 8, static_cast<double>(m->tileY()) * 16 + 8));
+    for (int i = 0; i < 60 * 10 && hero.attacksSent() == 0; ++i) frames(1);
+    EXPECT_LE(distance(), 1) << "the hero stands in reach";
+    ASSERT_NE(hero.target(), nullptr);
+    EXPECT_EQ(hero.target()->netId(), id);
+    EXPECT_EQ(solo->hero()->targetEntityId, std::optional<std::int64_t>(id)) << "the world knows the target";
+    frames(60);
+    EXPECT_GT(hero.attacksSent(), 0) << "the hero strikes";
+    EXPECT_LT(m->hp, hpBefore) << "and its blows land";
+
+    // Pressed again, the target is let go, here and in the world.
+    root->tapWorld(engine::Vector2(static_cast<double>(m->tileX()) * 16 + 8, static_cast<double>(m->tileY()) * 16 + 8));
+    EXPECT_EQ(hero.target(), nullptr);
+    EXPECT_FALSE(solo->hero()->targetEntityId.has_value());
+    const std::int64_t sent = hero.attacksSent();
+    frames(120);
+    EXPECT_EQ(hero.attacksSent(), sent) << "no blow after the target was let go";
     root.reset();
   }
 }
@@ -1749,7 +1803,8 @@ TEST_F(SoloPlay, ATappedSignIsReadFromBesideItAtOnceOrAfterWalkingToItsFront) {
   EXPECT_FALSE(hero.signReadPending());
   frames(120);
   EXPECT_EQ(shown(), "") << "the dropped read never came";
-  for (const std::string& m : messages) EXPECT_EQ(m.find("Mind the road"), std::string::npos) << "not on the message line";
+  for (const std::string& m : messages)
+    EXPECT_EQ(m.find("Mind the road"), std::string::npos) << "not on the message line";
 }
 
 TEST_F(SoloPlay, GainedExperienceAndALevelShowOverTheHero) {
@@ -1813,8 +1868,8 @@ TEST_F(SoloPlay, PickupsFloatCoinsByTheirCountInTheirMetalsColourAndJewelsDeepen
   }
   // Another player's pickup floats nothing over this hero.
   const std::size_t before = shown.currency().size();
-  root->bridge().applyEvents({sim::LootGrantedEvent{.actorId = "someone", .itemClassId = 2151, .gold = 40,
-                                                    .currencyItemClassId = 2151, .currencyAmount = 40}});
+  root->bridge().applyEvents({sim::LootGrantedEvent{
+      .actorId = "someone", .itemClassId = 2151, .gold = 40, .currencyItemClassId = 2151, .currencyAmount = 40}});
   EXPECT_EQ(shown.currency().size(), before);
 }
 
