@@ -24,6 +24,8 @@
 #include "components/game/creatures/status_effect_painter.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/effects/unique_auras.h"
+#include "sim/items/unique_item_rules.h"
+#include "sim/items/unique_weapon_ability.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/items/ground_loot_projection.h"
 #include "components/game/lighting/darkness_compositor.h"
@@ -40,8 +42,6 @@
 #include "sim/combat/weapon_handedness.h"
 #include "sim/items/hotbar_authority.h"
 #include "sim/items/inventory_grant.h"
-#include "sim/items/unique_item_rules.h"
-#include "sim/items/unique_weapon_ability.h"
 #include "sim/map/floor_ids.h"
 #include "sim/party/night_reign_authority.h"
 #include "sim/progression/hunter_class.h"
@@ -286,8 +286,8 @@ TEST_F(SoloPlay, AnArmedFinalTrapLeavesTheHerosOwnFigureAsItWas) {
   };
   const std::vector<std::string> plain = drawn();
   ASSERT_FALSE(plain.empty());
-  root->bridge().applyEvents(
-      {sim::FinalTrapStatusEvent{.actorId = solo->hero()->id, .active = true, .charges = 3, .remainingSeconds = 20}});
+  root->bridge().applyEvents({sim::FinalTrapStatusEvent{
+      .actorId = solo->hero()->id, .active = true, .charges = 3, .remainingSeconds = 20}});
   ASSERT_TRUE(world.hero().statuses().finalTrapActive());
   // The trap's mark lies on the tile it was set on; nothing walks with the hero.
   EXPECT_EQ(drawn(), plain);
@@ -639,8 +639,8 @@ TEST_F(SoloPlay, LightHealingAtFullHealthIsRefusedAndCostsNothing) {
     std::int64_t missing;
     bool cast;
   };
-  for (const Case c :
-       {Case{"full health", 0, false}, Case{"one point short", 1, true}, Case{"half health", hero->maxHp / 2, true}}) {
+  for (const Case c : {Case{"full health", 0, false}, Case{"one point short", 1, true},
+                       Case{"half health", hero->maxHp / 2, true}}) {
     hero->spellCooldowns.clear();
     h.spellClock().reset();
     hero->mana = hero->maxMana;
@@ -1111,8 +1111,7 @@ int pixelsChangedBy(const QImage& a, const QImage& b, int least) {
   for (int y = 0; y < a.height(); ++y) {
     for (int x = 0; x < a.width(); ++x) {
       const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-      const int d =
-          std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+      const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
       n += d > least ? 1 : 0;
     }
   }
@@ -1313,8 +1312,8 @@ TEST_F(SoloPlay, AShooterStrikesFromTheRangeItsWeaponsCardGivesAndNoFurther) {
   };
   const std::vector<Case> cases = {
       {"a bow with arrows", sim::HeadlessInventoryEntry{.itemInstanceId = "bow", .itemClassId = 435}, 6},
-      {"a fire wand",
-       sim::HeadlessInventoryEntry{.itemInstanceId = "wand", .itemClassId = 8715, .attackElement = "fire"}, 10},
+      {"a fire wand", sim::HeadlessInventoryEntry{.itemInstanceId = "wand", .itemClassId = 8715, .attackElement = "fire"},
+       10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1327,8 +1326,8 @@ TEST_F(SoloPlay, AShooterStrikesFromTheRangeItsWeaponsCardGivesAndNoFurther) {
     hero->equipment.erase(kMainHandSlot);
     hero->equipment.erase(kSecondHandSlot);
     hero->equipment[kMainHandSlot] = c.weapon;
-    hero->equipment[sim::kAmmoSlot] =
-        sim::HeadlessInventoryEntry{.itemInstanceId = "arrows", .itemClassId = 436, .count = 500};
+    hero->equipment[sim::kAmmoSlot] = sim::HeadlessInventoryEntry{.itemInstanceId = "arrows", .itemClassId = 436,
+                                                                  .count = 500};
     hero->mana = hero->maxMana = 100000;
     Character& h = root->population().hero();
     std::string card = "none";
@@ -1803,8 +1802,7 @@ TEST_F(SoloPlay, ATappedSignIsReadFromBesideItAtOnceOrAfterWalkingToItsFront) {
   EXPECT_FALSE(hero.signReadPending());
   frames(120);
   EXPECT_EQ(shown(), "") << "the dropped read never came";
-  for (const std::string& m : messages)
-    EXPECT_EQ(m.find("Mind the road"), std::string::npos) << "not on the message line";
+  for (const std::string& m : messages) EXPECT_EQ(m.find("Mind the road"), std::string::npos) << "not on the message line";
 }
 
 TEST_F(SoloPlay, GainedExperienceAndALevelShowOverTheHero) {
@@ -1868,8 +1866,8 @@ TEST_F(SoloPlay, PickupsFloatCoinsByTheirCountInTheirMetalsColourAndJewelsDeepen
   }
   // Another player's pickup floats nothing over this hero.
   const std::size_t before = shown.currency().size();
-  root->bridge().applyEvents({sim::LootGrantedEvent{
-      .actorId = "someone", .itemClassId = 2151, .gold = 40, .currencyItemClassId = 2151, .currencyAmount = 40}});
+  root->bridge().applyEvents({sim::LootGrantedEvent{.actorId = "someone", .itemClassId = 2151, .gold = 40,
+                                                    .currencyItemClassId = 2151, .currencyAmount = 40}});
   EXPECT_EQ(shown.currency().size(), before);
 }
 

@@ -77,7 +77,8 @@ using testsupport::dataFolder;
 // root stands a stage before the world shows with its screens, and a loaded
 // machine can run a test's next lines in between: it waits for the showing.
 void waitForBoot(const GameView& view) {
-  (void)testsupport::waitFor([&] { return view.bootFailed() || (view.booted() && !view.bootState().active()); });
+  (void)testsupport::waitFor(
+      [&] { return view.bootFailed() || (view.booted() && !view.bootState().active()); });
 }
 
 TEST(FixedStepAccumulator, ReleasesAtMostOneStepPerFrameAndKeepsEveryBacklogUnlessBounded) {
@@ -364,7 +365,8 @@ TEST(GameView, AnActivitySummonsWaitsOverTheGameForJoinOrDecline) {
   ASSERT_TRUE(card->isVisible());
   EXPECT_EQ(text->textFormat(), Qt::PlainText);
   EXPECT_EQ(text->text(), QStringLiteral("Mira started the Drowned Crypt. Teleport to join them?"));
-  EXPECT_EQ(note->text(), QStringLiteral("Joining does not start your own activity cooldown.\n60 s left"));
+  EXPECT_EQ(note->text(),
+            QStringLiteral("Joining does not start your own activity cooldown.\n60 s left"));
   EXPECT_EQ(join->text(), QStringLiteral("Teleport"));
   EXPECT_EQ(card->geometry(), view.rect()) << "over the whole game";
   view.worldRoot()->bridge().applyEvents({offer("local", "Oren", "the Salt Halls", 0)});
@@ -488,9 +490,9 @@ TEST(GameView, TextsShownBeforeGermanWasChosenSpeakItOnceItIs) {
     QString shown;
     const char* german;
   };
-  for (const Case& c :
-       {Case{"co-op chip", chip->text(), "Koop-Raum CANF"}, Case{"death screen", startOver->text(), "Neu beginnen"},
-        Case{"party row level", partyRowLevelText(3), "St. 3"}}) {
+  for (const Case& c : {Case{"co-op chip", chip->text(), "Koop-Raum CANF"},
+                        Case{"death screen", startOver->text(), "Neu beginnen"},
+                        Case{"party row level", partyRowLevelText(3), "St. 3"}}) {
     EXPECT_EQ(c.shown, QString::fromUtf8(c.german)) << c.what;
   }
 }
@@ -498,11 +500,7 @@ TEST(GameView, TextsShownBeforeGermanWasChosenSpeakItOnceItIs) {
 // The social panel's subtitles, the party card's hint and its Invite button
 // are worded in every shipped language, not left in English.
 TEST(ShippedLanguages, WordTheSocialPanelsSubtitlesAndThePartyCard) {
-  const char* const texts[] = {"Friends - MMO",
-                               "Friends - Co-op",
-                               "Friends - Co-op - O",
-                               "Leaderboard - MMO",
-                               "Invite",
+  const char* const texts[] = {"Friends - MMO", "Friends - Co-op", "Friends - Co-op - O", "Leaderboard - MMO", "Invite",
                                "Invite a player on this shard. Nearby members on the same floor share 50% XP."};
   for (const char* code : {"de", "es", "fr", "hi", "id", "it", "ja", "ko", "pl", "pt", "ru", "th", "tr", "vi", "zh"}) {
     testsupport::ShippedLanguage language(dataFolder(), code);
@@ -635,8 +633,7 @@ TEST(GameView, ANoticeLeftUpInAnotherWorldIsNotShownInTheNext) {
   // A stone found in this world is told as ever.
   const std::vector<sim::TeleportStone>& stones = sim::TeleportStoneCatalog::all();
   ASSERT_FALSE(stones.empty());
-  view.worldRoot()->bridge().applyEvents(
-      {sim::TeleportStoneDiscoveredEvent{.actorId = "local", .stoneId = stones[0].id}});
+  view.worldRoot()->bridge().applyEvents({sim::TeleportStoneDiscoveredEvent{.actorId = "local", .stoneId = stones[0].id}});
   ASSERT_TRUE(panel->isVisible());
   EXPECT_EQ(title->text(), QStringLiteral("Warp point unlocked!"));
 }
@@ -801,8 +798,9 @@ TEST(GameWorldRoot, ATapOnTheWorldStartsARouteToTheTappedTile) {
 TEST(GameWorldRoot, AStepRefusedForComingEarlyLeavesTheHeroGlidingToTheWorldsTile) {
   std::vector<std::string> reasons;
   SoloRoot s;
-  s.root->bridge().on<sim::MoveRejectedEvent>(
-      [&reasons](const sim::MoveRejectedEvent& e) { reasons.push_back(e.reason); });
+  s.root->bridge().on<sim::MoveRejectedEvent>([&reasons](const sim::MoveRejectedEvent& e) {
+    reasons.push_back(e.reason);
+  });
   const sim::HeadlessActor* hero = s.solo->hero();
   int dx = 0;
   int dy = 0;
@@ -926,8 +924,7 @@ TEST(GameWorldRoot, AKeyHeldThroughAStairWalksNoFurtherWhileTheTravelIsVeiled) {
   ASSERT_NE(floor, nullptr);
   std::optional<sim::HeadlessStairLink> down;
   for (const sim::HeadlessStairLink& link : floor->stairs) {
-    if (link.opensInstance || link.isTeleport() || link.dir != "down" || s.solo->floor(link.toFloor) == nullptr)
-      continue;
+    if (link.opensInstance || link.isTeleport() || link.dir != "down" || s.solo->floor(link.toFloor) == nullptr) continue;
     if (!s.solo->world().canWalkTile(home, link.x, link.y - 1)) continue;
     down = link;
     break;
@@ -1090,8 +1087,8 @@ TEST(GameView, AClickedStairABodyHoldsForAMomentIsTakenAndAnOrdinaryHeldTileIsNo
   waitForBoot(view);
   ASSERT_TRUE(view.booted()) << view.bootText().toStdString();
   engine::GameWidget* widget = nullptr;
-  ASSERT_TRUE(testsupport::waitFor(
-      [&] { return (widget = view.findChild<engine::GameWidget*>(QStringLiteral("game-widget"))); }));
+  ASSERT_TRUE(
+      testsupport::waitFor([&] { return (widget = view.findChild<engine::GameWidget*>(QStringLiteral("game-widget"))); }));
   GameWorldRoot& root = *view.worldRoot();
   sim::HeadlessDungeonState& world = view.soloWorld()->world();
   const sim::HeadlessActor* hero = view.soloWorld()->hero();
@@ -2074,3 +2071,4 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
+

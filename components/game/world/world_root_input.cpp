@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "audio/game_audio.h"
+#include "components/game/world/bridge_hud_handlers.h"
 #include "components/game/bridge/client_runtime.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
@@ -21,7 +22,6 @@
 #include "components/game/hud/hud_rules.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/map/boot_asset_preload.h"
-#include "components/game/map/door_overlay.h"
 #include "components/game/map/floor_layer.h"
 #include "components/game/map/floor_nav.h"
 #include "components/game/map/floor_runtime_pool.h"
@@ -41,8 +41,8 @@
 #include "components/game/spells/spellbook_state.h"
 #include "components/game/story/chronicle_view.h"
 #include "components/game/world/bot_hooks.h"
-#include "components/game/world/bridge_hud_handlers.h"
 #include "components/game/world/client_sfx_world_view.h"
+#include "components/game/map/door_overlay.h"
 #include "components/game/world/spell_playback.h"
 #include "components/game/world/world_tap_layer.h"
 #include "engine/events/pointer_events.h"
@@ -259,21 +259,20 @@ bool GameWorldRoot::openPlayerActionMenuAt(Vector2 worldPoint) {
   CreatureHandle handle = _population->creatures().handle(other->netId());
   const std::string peerId = other->peerId();
   const std::string name = other->name();
-  playerActionMenuState().openFor(
-      PlayerActionTarget{.actorId = peerId,
-                         .name = name,
-                         .onAttack =
-                             [this, handle] {
-                               if (!_population->hero().attackPlayer(handle))
-                                 _hudState.banner.show("You cannot attack this player now.");
-                             },
-                         .onFollow = [this, handle] { _population->hero().startFollowPeer(handle); },
-                         .onInviteToParty = [peerId, name] { partyState().invite(name, peerId); },
-                         .isMoving =
-                             [handle] {
-                               const Creature* c = handle.get();
-                               return c != nullptr && c->moving();
-                             }});
+  playerActionMenuState().openFor(PlayerActionTarget{
+      .actorId = peerId,
+      .name = name,
+      .onAttack =
+          [this, handle] {
+            if (!_population->hero().attackPlayer(handle)) _hudState.banner.show("You cannot attack this player now.");
+          },
+      .onFollow = [this, handle] { _population->hero().startFollowPeer(handle); },
+      .onInviteToParty = [peerId, name] { partyState().invite(name, peerId); },
+      .isMoving =
+          [handle] {
+            const Creature* c = handle.get();
+            return c != nullptr && c->moving();
+          }});
   return true;
 }
 
@@ -346,18 +345,19 @@ bool GameWorldRoot::planRoute() {
     // A route never crosses a stair, pad or portal it does not end on: a
     // step onto one takes the hero off the floor.
     const TileAvoid avoid = sim::mergeAvoid(
-        sim::avoidStairsExceptDestination(goalX, goalY, travelTiles()), [&](std::int64_t x, std::int64_t y) {
+        sim::avoidStairsExceptDestination(goalX, goalY, travelTiles()),
+        [&](std::int64_t x, std::int64_t y) {
           // Someone standing on the goal does not stop the plan: the step onto
           // it is refused at the time, and the route plans again then.
           if (route.isRejectedTile(x, y)) return true;
           if (fighting && _solo->world().isNonPvpTile(floor, x, y)) return true;
           return (x != goalX || y != goalY) &&
-                 _worldManager->isDynamicTileBlocked(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), startX,
-                                                     startY);
+                 _worldManager->isDynamicTileBlocked(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
+                                                     startX, startY);
         });
-    PathFindResult found = finder.findPathResult(
-        a->tileX(), a->tileY(), goalX, goalY, avoid, straight, route.options.diagonalCost,
-        {.maxExpansions = expansions, .opensDoors = true, .pathLimit = limit, .byLandmarks = true});
+    PathFindResult found =
+        finder.findPathResult(a->tileX(), a->tileY(), goalX, goalY, avoid, straight, route.options.diagonalCost,
+                              {.maxExpansions = expansions, .opensDoors = true, .pathLimit = limit, .byLandmarks = true});
     if (found.status != sim::PathStatus::unreachable) return found;
     // No open way: the hero opens a closed door by walking into it, so a
     // way through closed doors is the next best (the door opens on approach).
