@@ -1165,6 +1165,8 @@ TEST(GameView, AClickedStairABodyHoldsForAMomentIsTakenAndAnOrdinaryHeldTileIsNo
   ASSERT_TRUE(ordinary.has_value());
   placeAt(*ordinaryFrom);
   const std::int64_t guard = ratOn(*ordinary);
+  // Clicked once the view shows it, as a player sees what is clicked.
+  (void)testsupport::waitFor([] { return false; }, 300);
   clickTile(*ordinary);
   ASSERT_TRUE(testsupport::waitFor([&] { return !root.walkingRoute(); }, 4000)) << "the walk waited on a held tile";
   EXPECT_LE(sim::tileChebyshev(hero->tileX(), hero->tileY(), ordinary->x, ordinary->y), 1) << "it ended beside it";
@@ -1183,6 +1185,7 @@ TEST(GameView, AClickedStairABodyHoldsForAMomentIsTakenAndAnOrdinaryHeldTileIsNo
   ASSERT_TRUE(stair.has_value());
   placeAt(*stairFrom);
   const std::int64_t sitter = ratOn({stair->x, stair->y});
+  (void)testsupport::waitFor([] { return false; }, 300);
   clickTile({stair->x, stair->y});
   (void)testsupport::waitFor([] { return false; }, 1500);
   ASSERT_EQ(root.floorId(), floorId) << "the stair was held";
