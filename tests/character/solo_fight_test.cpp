@@ -1411,6 +1411,59 @@ TEST_F(SoloPlay, AFighterClosesInOnItsTargetAndFollowsOneThatStepsAwayOnlyWithAu
   }
 }
 
+// A press of the mouse (or a tap) on a monster is a press to fight it: the
+// hero takes it as its target, walks into reach and strikes, from beside it,
+// a few tiles off or further than a target is held; the world hears of the
+// target. Pressed again, the target is let go.
+TEST_F(SoloPlay, APressOnAMonsterTargetsItWalksIntoReachAndStrikes) {
+  struct Case {
+    const char* what;
+    std::int64_t dx;
+  };
+  const std::vector<Case> cases = {
+      {"beside the hero", 1},
+      {"three tiles off", 3},
+      {"further than a target is held", 11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    solo = std::make_shared<SoloWorld>(dataFolder());
+    solo->enterStartFloor();
+    solo->enter(SoloWorld::kStartFloor, 101, 121);
+    makeRoot();
+    frames(10);
+    Character& hero = root->population().hero();
+    ASSERT_EQ(hero.attackKind(), "melee");
+    const std::int64_t id = heldMonsterAt(*solo, c.dx);
+    ASSERT_NE(id, 0);
+    frames(2);
+    const sim::HeadlessMonsterSnapshot* m = solo->world().monster(id);
+    const auto distance = [&] {
+      return sim::tileChebyshev(m->tileX(), m->tileY(), solo->hero()->tileX(), solo->hero()->tileY());
+    };
+    ASSERT_EQ(distance(), c.dx);
+    const std::int64_t hpBefore = m->hp;
+    root->tapWorld(engine::Vector2(static_cast<double>(m->tileX()) * 16 + 8, static_cast<double>(m->tileY()) * 16 + 8));
+    for (int i = 0; i < 60 * 10 && hero.attacksSent() == 0; ++i) frames(1);
+    EXPECT_LE(distance(), 1) << "the hero stands in reach";
+    ASSERT_NE(hero.target(), nullptr);
+    EXPECT_EQ(hero.target()->netId(), id);
+    EXPECT_EQ(solo->hero()->targetEntityId, std::optional<std::int64_t>(id)) << "the world knows the target";
+    frames(60);
+    EXPECT_GT(hero.attacksSent(), 0) << "the hero strikes";
+    EXPECT_LT(m->hp, hpBefore) << "and its blows land";
+
+    // Pressed again, the target is let go, here and in the world.
+    root->tapWorld(engine::Vector2(static_cast<double>(m->tileX()) * 16 + 8, static_cast<double>(m->tileY()) * 16 + 8));
+    EXPECT_EQ(hero.target(), nullptr);
+    EXPECT_FALSE(solo->hero()->targetEntityId.has_value());
+    const std::int64_t sent = hero.attacksSent();
+    frames(120);
+    EXPECT_EQ(hero.attacksSent(), sent) << "no blow after the target was let go";
+    root.reset();
+  }
+}
+
 TEST_F(SoloPlay, WalkingByHandEndsTheWayToTheTargetAndTurnsAutoFollowOff) {
   bool autoFollow = true;
   root =

@@ -1077,7 +1077,8 @@ TEST(GameWorldRoot, AClickRouteOutOfAHouseFromBesideItsDoorGoesByTheDoorstep) {
 // A click of the mouse on a stair someone stands on for a moment still takes
 // the hero up it: the walk waits beside the stair for it to be free rather
 // than ending there. A click on an ordinary tile someone stands on ends the
-// walk beside it at once, so a monster on a goal never holds the hero still.
+// walk beside it at once, so a body on a goal never holds the hero still.
+// The body is the hero's own summon: a click on a foe is a click to fight it.
 TEST(GameView, AClickedStairABodyHoldsForAMomentIsTakenAndAnOrdinaryHeldTileIsNotWaitedFor) {
   GameView view(dataFolder(), [] {});
   view.resize(1280, 720);
@@ -1108,9 +1109,11 @@ TEST(GameView, AClickedStairABodyHoldsForAMomentIsTakenAndAnOrdinaryHeldTileIsNo
     return std::nullopt;
   };
   std::int64_t nextRat = 900101;
-  // A rat held where it stands on the goal.
+  // A rat of the hero's own, held where it stands on the goal.
   const auto ratOn = [&](sim::TileXY goal) {
     sim::HeadlessMonsterSnapshot rat;
+    rat.disposition.ownerActorId = hero->id;
+    rat.disposition.summonId = "creature_1128";
     rat.entityId = nextRat;
     rat.creatureId = rat.spriteId = 1128;
     rat.floorId = floorId;
@@ -1162,6 +1165,8 @@ TEST(GameView, AClickedStairABodyHoldsForAMomentIsTakenAndAnOrdinaryHeldTileIsNo
   ASSERT_TRUE(ordinary.has_value());
   placeAt(*ordinaryFrom);
   const std::int64_t guard = ratOn(*ordinary);
+  // Clicked once the view shows it, as a player sees what is clicked.
+  (void)testsupport::waitFor([] { return false; }, 300);
   clickTile(*ordinary);
   ASSERT_TRUE(testsupport::waitFor([&] { return !root.walkingRoute(); }, 4000)) << "the walk waited on a held tile";
   EXPECT_LE(sim::tileChebyshev(hero->tileX(), hero->tileY(), ordinary->x, ordinary->y), 1) << "it ended beside it";
@@ -1180,6 +1185,7 @@ TEST(GameView, AClickedStairABodyHoldsForAMomentIsTakenAndAnOrdinaryHeldTileIsNo
   ASSERT_TRUE(stair.has_value());
   placeAt(*stairFrom);
   const std::int64_t sitter = ratOn({stair->x, stair->y});
+  (void)testsupport::waitFor([] { return false; }, 300);
   clickTile({stair->x, stair->y});
   (void)testsupport::waitFor([] { return false; }, 1500);
   ASSERT_EQ(root.floorId(), floorId) << "the stair was held";

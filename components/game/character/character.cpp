@@ -571,6 +571,7 @@ void Character::update(double dt) {
   if (dead()) _pendingLaunch.reset();
   _creature->setPaintOpacity(_statuses.opacity());
   if (!dead()) {
+    takePressedMonsterWhenNear();
     attackLoop(dt);
     // What a tap walked to is used once the walk has ended, arrived or not
     // (the world refuses from too far and says so).

@@ -131,6 +131,16 @@ class Character {
   // A short press on another player: it becomes the target, or is let go
   // when it already is the target. The hero does not walk for it.
   void pressOtherPlayer(const CreatureHandle& player);
+  // The monster under a world point that a press would fight: the one on
+  // that tile or whose figure holds the point, the nearest centre first;
+  // none where only the hero's own summon (or one the world lets no blow
+  // reach) stands.
+  [[nodiscard]] Creature* monsterAt(engine::Vector2 worldPoint);
+  // A short press on a monster: it becomes the target, which the hero
+  // closes in on and strikes, or is let go when it already is the target.
+  // One further off than a target is kept is walked toward and taken once
+  // near. False when no monster the hero may fight is under the point.
+  bool pressMonster(engine::Vector2 worldPoint);
   // Drops the target, and the world is told, so a summon copying the
   // hero's target stops too.
   void letTargetGo();
@@ -214,8 +224,8 @@ class Character {
   [[nodiscard]] DrainState drainState() const;
   // A hit of the hero's (`sourceActorId` local) on a monster centred at
   // `struck`: a drain's swarm of blood sparkles starts from there.
-  void noteDrainHit(const std::string& sourceActorId, const std::string& element,
-                    std::optional<std::int64_t> spellId, std::optional<engine::Vector2> struck);
+  void noteDrainHit(const std::string& sourceActorId, const std::string& element, std::optional<std::int64_t> spellId,
+                    std::optional<engine::Vector2> struck);
   // Whether a soul consumption of the hero's holds: the world's channel
   // where this client runs the world, else the bond the server's word keeps
   // (the victim may not be known yet).
@@ -504,6 +514,11 @@ class Character {
   // Death, revival and respawn end the movement crowd control.
   void clearMovementCrowdControl();
   void attackLoop(double dt);
+  // Takes the monster pressed from afar as the target once the walk toward
+  // it brought it near; forgets it once the walk ended short of it.
+  void takePressedMonsterWhenNear();
+  // Makes the monster the target the hero closes in on, and tells the world.
+  void targetPressedMonster(Creature& monster);
   // Asks the world for one attack of the kind on the target; the shot of a
   // wand or bow flies once the world struck.
   std::vector<sim::SimEvent> sendAttack(const Creature& target, const std::string& kind);
@@ -552,6 +567,8 @@ class Character {
   std::shared_ptr<Creature> _creature;
   CreatureHandle _target;
   bool _closingIn = false;
+  // A monster pressed from too far to hold as a target, walked toward.
+  CreatureHandle _pressedMonster;
   HeroStatuses _statuses;
   ClientSpellClock _spellClock;
   ConsumableCooldown _potionCooldown;

@@ -11,7 +11,6 @@
 #include "appearance/character_sheets.h"
 #include "appearance/layered_character_sheets.h"
 #include "audio/game_audio.h"
-#include "components/game/world/bridge_hud_handlers.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/character_internal.h"
@@ -27,6 +26,7 @@
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/spells/spell_target_picks.h"
 #include "components/game/spells/spellbook_state.h"
+#include "components/game/world/bridge_hud_handlers.h"
 #include "components/game/world/spell_playback.h"
 #include "components/game/world/world_root.h"
 #include "imports/item_balance.h"
@@ -38,6 +38,7 @@
 #include "sim/combat/healing_authority.h"
 #include "sim/combat/on_hit_effects.h"
 #include "sim/combat/swing_gate.h"
+#include "sim/combat/target_authority.h"
 #include "sim/items/inventory_grant.h"
 #include "sim/map/floor_ids.h"
 #include "sim/party/arena_authority.h"
@@ -95,8 +96,7 @@ bool Character::retainsTarget(const Creature& target) const {
 
 bool Character::canStrikeFromHere(const Creature& target) const {
   if (target.floorId() != _creature->floorId()) return false;
-  const std::int64_t distance =
-      chebyshevTiles(target.tileX(), target.tileY(), _creature->tileX(), _creature->tileY());
+  const std::int64_t distance = chebyshevTiles(target.tileX(), target.tileY(), _creature->tileX(), _creature->tileY());
   if (distance > attackReachTiles()) return false;
   return _root.solo().world().projectileLineClear(_creature->floorId(), _creature->tileX(), _creature->tileY(),
                                                   target.tileX(), target.tileY());
@@ -246,6 +246,92 @@ void Character::pressOtherPlayer(const CreatureHandle& player) {
   (void)attackPlayer(player);
 }
 
+Creature* Character::monsterAt(Vector2 worldPoint) {
+  if (!std::isfinite(worldPoint.x) || !std::isfinite(worldPoint.y)) return nullptr;
+  const auto tx = static_cast<std::int64_t>(std::floor(worldPoint.x / kTilePixels));
+  const auto ty = static_cast<std::int64_t>(std::floor(worldPoint.y / kTilePixels));
+  const sim::HeadlessDungeonState& world = _root.solo().world();
+  const sim::HeadlessActor* self = _root.solo().hero();
+  Creature* picked = nullptr;
+  double best = std::numeric_limits<double>::infinity();
+  for (Creature* c : creaturesNearestTo(worldPoint, 2 * kTilePixels)) {
+    if (c->kind() != CreatureKind::monster || !c->alive() || c->hp() <= 0 || c->floorId() != shownFloorId()) continue;
+    // Its tile, and the figure where it is drawn while it glides off it.
+    const Vector2 p = c->position();
+    const bool onTile = tx == c->tileX() && ty == c->tileY();
+    const bool onFigure = worldPoint.x >= p.x && worldPoint.x < p.x + kTilePixels && worldPoint.y >= p.y &&
+                          worldPoint.y < p.y + kTilePixels;
+    if (!onTile && !onFigure) continue;
+    // The hero's own summon is no foe: a press on it is a press on the ground.
+    if (_activeSummonEntityId && c->netId() == *_activeSummonEntityId) continue;
+    if (const sim::HeadlessMonsterSnapshot* m = world.monster(c->netId());
+        m != nullptr && self != nullptr && m->isFriendly() &&
+        !sim::TargetAuthority::_hostileMonsterTargetAllowed(world, self->id, m)) {
+      continue;
+    }
+    const double d = creatureCentre(*c).distanceTo(worldPoint);
+    if (d < best) {
+      best = d;
+      picked = c;
+    }
+  }
+  return picked;
+}
+
+bool Character::pressMonster(Vector2 worldPoint) {
+  if (dead()) return false;
+  Creature* monster = monsterAt(worldPoint);
+  if (monster == nullptr) return false;
+  // The press replaces what the hero was doing on its own and the walk it
+  // was on; a fight chosen by a press leaves auto-follow as it was.
+  stopAutoActions();
+  _pendingNpc.clear();
+  _pressedMonster = {};
+  _root.dropRoute();
+  if (_target.get() == monster) {
+    letTargetGo();
+    return true;
+  }
+  if (retainsTarget(*monster)) {
+    targetPressedMonster(*monster);
+    return true;
+  }
+  // Too far to hold as a target: the hero walks toward it (the walk ends
+  // beside the tile it holds) and takes it once near.
+  _closingIn = false;
+  if (_root.walkTo(monster->tileX(), monster->tileY())) _pressedMonster = _manager.handle(monster->netId());
+  return true;
+}
+
+void Character::takePressedMonsterWhenNear() {
+  if (_pressedMonster.netId() == 0) return;
+  Creature* monster = _pressedMonster.get();
+  if (monster == nullptr || !monster->alive() || monster->floorId() != shownFloorId()) {
+    _pressedMonster = {};
+    return;
+  }
+  if (retainsTarget(*monster)) {
+    _pressedMonster = {};
+    // The chase takes over from the walk: the monster may have moved since.
+    _root.dropRoute();
+    targetPressedMonster(*monster);
+    return;
+  }
+  if (!_root.walkingRoute() && !_creature->moving()) _pressedMonster = {};
+}
+
+void Character::targetPressedMonster(Creature& monster) {
+  const bool changed = _target.get() != &monster;
+  setTarget(_manager.handle(monster.netId()));
+  _cycle.reset();
+  if (changed) audio::GameSfx::ui("ui/target");
+  // The world hears of it too, so a summon copying the target fights it.
+  sim::SetCombatTargetIntent intent;
+  intent.actorId = kLocalActorId;
+  intent.entityId = monster.netId();
+  (void)_root.bridge().submitAndApply(intent);
+}
+
 void Character::letTargetGo() {
   _target = {};
   _cycle.reset();
@@ -338,7 +424,8 @@ ArmorLayerSet Character::armorLayers() const {
 }
 
 void Character::chase(const Creature& target) {
-  if (!_root.solo().heroReadyToStep() || _creature->moving()) return;
+  // A click route the player set is the walk until it ends.
+  if (!_root.solo().heroReadyToStep() || _creature->moving() || _root.walkingRoute()) return;
   // Round a wall or water by the way the map allows; straight at it when no
   // way is found (someone may stand in it).
   if (const auto step = firstStepToward(target); step && _root.step(step->first, step->second)) return;
@@ -532,7 +619,8 @@ void Character::attackLoop(double dt) {
     // The hero turns to what it strikes or shoots at, south and north too;
     // a hero on the move keeps facing the way it walks.
     if (!_creature->moving()) {
-      _creature->faceTowards(signOf(target->tileX() - _creature->tileX()), signOf(target->tileY() - _creature->tileY()));
+      _creature->faceTowards(signOf(target->tileX() - _creature->tileX()),
+                             signOf(target->tileY() - _creature->tileY()));
     }
     playSwingSound(kind);
     // The swing came at its time and touched nothing (the target slipped
@@ -589,7 +677,8 @@ std::vector<sim::SimEvent> Character::sendAttack(const Creature& target, const s
     const auto* d = e.as<sim::EntityDamagedEvent>();
     return d != nullptr && d->entityId == targetId;
   });
-  std::vector<CreatureManager::HeldHit> held = shot && !player ? _manager.takeHeldHits(targetId) : std::vector<CreatureManager::HeldHit>{};
+  std::vector<CreatureManager::HeldHit> held =
+      shot && !player ? _manager.takeHeldHits(targetId) : std::vector<CreatureManager::HeldHit>{};
   // The shot flies to the target, alive or not: the world has already struck
   // it, and its number and blood show where the shot lands.
   if (landed && shot) {

@@ -66,6 +66,7 @@ void Character::walkedByHand() {
   // A walk of the player's own replaces a walk to talk to an NPC.
   _pendingNpc.clear();
   _closingIn = false;
+  _pressedMonster = {};
   if (_target.get() != nullptr && autoFollowOnAttack() && _root.hooks().setAutoFollowOnAttack) {
     _root.hooks().setAutoFollowOnAttack(false);
   }

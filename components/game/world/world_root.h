@@ -414,6 +414,11 @@ class GameWorldRoot final : public engine::QuarryGame {
   // itself takes presses there (no HUD piece lies over it).
   [[nodiscard]] std::optional<engine::Vector2> worldPointAtScreen(engine::Vector2 widgetPoint);
   [[nodiscard]] bool walkingRoute() const { return _route.has_value(); }
+  // Ends a click route where the hero stands: something else walks it now.
+  void dropRoute() {
+    _route.reset();
+    _path.clear();
+  }
   // The world manager's input block: a floor change in flight, or a link to
   // a server that is frozen or reconnecting, so steps and taps would be lost.
   [[nodiscard]] bool simInputBlocked() const;

@@ -226,6 +226,10 @@ void GameWorldRoot::tapWorld(Vector2 worldPoint) {
     if (other->alive()) hero.pressOtherPlayer(_population->creatures().handle(other->netId()));
     return;
   }
+  // A press on a monster is a press to fight it, over the ground, a stair
+  // or a chest under it: the hero takes it as its target and walks into
+  // reach to strike (or lets it go when it already is the target).
+  if (hero.pressMonster(worldPoint)) return;
   hero.walkedByHand();
   // A press on an NPC talks to it, walking there first when it is far.
   if (hero.tapNpc(worldPoint)) return;
