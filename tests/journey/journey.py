@@ -792,6 +792,26 @@ def solo(args):
                 g = p.wait("the merchant's dialogue", lambda o: p.game(o) and p.game(o).get("panel") and p.game(o), 10,
                            act=lambda o: p.key("e"), every=3)
                 panel = g["panel"]
+                if panel.get("shop") is None and panel.get("title") != shop["name"]:
+                    # E talks to the nearest townsman, and a neighbour ambling about can stand nearer than the
+                    # merchant: a player closes that talk and presses on the merchant himself.
+                    say("  E talked to %s, who stood nearer; presses on %s" % (panel.get("title"), shop["name"]))
+                    p.key("Escape")
+                    p.wait("the neighbour's talk closed", lambda o: p.game(o) and not p.game(o).get("panel"), 5)
+
+                    def merchant_talk(o):
+                        gg = p.game(o)
+                        return gg and (gg.get("panel") or {}).get("title") == shop["name"] and gg
+
+                    def press_merchant(o):
+                        gg = p.game(o)
+                        him = next((c for c in (gg or {}).get("creatures", []) if c.get("npc") == shop["id"]), None)
+                        if him:
+                            p.click_tile(gg, tuple(him["tile"]))
+                    press_merchant(p.obs())
+                    g = p.wait("%s's dialogue on a press" % shop["name"], merchant_talk, 10, act=press_merchant,
+                               every=3)
+                    panel = g["panel"]
                 if panel.get("shop") is None:
                     options = panel.get("options", [])
                     say("  %s says: %s | %s" % (panel.get("title"), panel.get("text", "")[:80], options))
