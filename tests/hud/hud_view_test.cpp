@@ -843,6 +843,25 @@ TEST_F(HudViewFixture, TheRealScreensOpenByTheirLettersAndCloseByTheLetterOrEsca
   }
 }
 
+// In the open spellbook C is the book's cast key: the character sheet's
+// letter opens nothing behind the book, and the cast answers on the book's
+// status line.
+TEST_F(HudViewFixture, CInTheOpenSpellbookCastsItsSpellInsteadOfOpeningTheCharacterSheet) {
+  enter({1280, 720});
+  SpellbookState& book = view->worldRoot()->spellbook();
+  press(Qt::Key_P);
+  ASSERT_TRUE(book.isOpen());
+  ASSERT_TRUE(book.status().empty());
+  press(Qt::Key_C);
+  EXPECT_FALSE(view->worldRoot()->characterPanel().isOpen()) << "the sheet opened behind the book";
+  EXPECT_TRUE(book.isOpen());
+  EXPECT_EQ(book.status(), "Already at full health") << "the new hero is unhurt and the book opens on Light Healing";
+  press(Qt::Key_Escape);
+  EXPECT_FALSE(book.isOpen());
+  press(Qt::Key_C);
+  EXPECT_TRUE(view->worldRoot()->characterPanel().isOpen()) << "without the book C opens the sheet";
+}
+
 // The bag's letter pressed while the world map is in front opens no card
 // behind it: closing the map gives back the world with its top bar, and the
 // letter then opens the real bag.

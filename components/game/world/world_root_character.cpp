@@ -10,6 +10,7 @@
 #include "components/game/net_sync/net_world_sync.h"
 #include "components/game/overlays/doll_tutorial_state.h"
 #include "components/game/panels/npc_proxies.h"
+#include "components/game/spells/spellbook_state.h"
 #include "components/game/story/chronicle_overlay.h"
 #include "components/game/world/world_root.h"
 #include "engine/events/keyboard.h"
@@ -113,6 +114,9 @@ bool GameWorldRoot::onCharacterPanelKey(const engine::KeyEvent& event) {
   if (_characterPanel->isOpen()) return _characterPanel->onKey(event.logicalKey, event.character);
   if (event.type != engine::KeyEventType::down || event.logicalKey != engine::LogicalKey::keyC) return false;
   if (textFieldFocused() || _npcs->panelOpen()) return false;
+  // With the spellbook open C casts the book's spell: the sheet would open
+  // behind the book and the cast would never happen.
+  if (_spellbook != nullptr && _spellbook->isOpen()) return false;
   _characterPanel->open();
   return true;
 }
