@@ -404,6 +404,7 @@ void ClientShell::openSoloCharacters(RootView& view) {
   services.state.account = accountAccess;
   services.openSignIn = [this, &view](std::function<void(bool)> done) { pushSignIn(view, std::move(done)); };
   services.openLeaderboard = [this, &view] { openLeaderboard(view, LeaderboardSource::device); };
+  services.settings = _settings.get();
   // The page's state, known once the page is made: a co-op entry keeps it busy.
   auto pageState = std::make_shared<std::weak_ptr<CharacterSelectState>>();
   if (openCoopRoom && enterCoopWorld) {

@@ -571,6 +571,7 @@ void OnlineFlow::openCharacters(RootView& view, const AccountWorld& world) {
   };
   services.back = [&view] { view.pop(); };
   services.openLeaderboard = [this, &view] { _shell.openLeaderboard(view, LeaderboardSource::global); };
+  services.settings = &_shell.settings();
   services.backLabel = "Worlds";
   services.signedInAs = _account->username;
   auto* page = new CharacterSelectPage(CharacterSelectMode::multiplayer, std::move(services));

@@ -1099,6 +1099,23 @@ TEST(CharacterPages, TheSoloPageSignsInAndOutAndRanksTheDevicesCharacters) {
       [&] { return program.root->findChild<QWidget*>(QStringLiteral("leaderboard-page")) == nullptr; }));
 }
 
+// The character list carries the sound switch at the right of its bar, as
+// the title screen does: pressed there it mutes the game and says so.
+TEST(CharacterPages, TheSoloListsBarEndsInTheSoundSwitch) {
+  QTemporaryDir folder;
+  CharacterProgram program(folder.path());
+  CharacterSelectPage* page = program.openSolo();
+  ASSERT_NE(page, nullptr);
+  auto* mute = page->findChild<QToolButton*>(QStringLiteral("sound-mute-button"));
+  ASSERT_NE(mute, nullptr) << "the list's bar has no sound switch";
+  auto* board = page->findChild<UiButton*>(QStringLiteral("character-leaderboard-button"));
+  ASSERT_NE(board, nullptr);
+  EXPECT_GT(mute->mapTo(page, QPoint(0, 0)).x(), board->mapTo(page, QPoint(0, 0)).x()) << "the switch ends the bar";
+  const bool muted = program.shell->settings().audioMuted();
+  mute->click();
+  EXPECT_NE(program.shell->settings().audioMuted(), muted);
+}
+
 // The sign-in says what it is for under its heading; "Forgot password?" turns
 // it into a recovery form that first says what proves the account.
 TEST(CharacterPages, TheRecoveryFormSaysWhatProvesTheAccountBeforeItsFields) {

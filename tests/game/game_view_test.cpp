@@ -1029,6 +1029,51 @@ TEST(GameWorldRoot, AClickRouteWalksRoundAStairItDoesNotEndOn) {
   EXPECT_EQ(hero->tileY(), stair->y);
 }
 
+// Inside a house the tile slantwise from its shut door is one step from it
+// as a search counts, but a door opens only to a straight step: a click
+// outside from there left the hero standing in the house for good.
+TEST(GameWorldRoot, AClickRouteOutOfAHouseFromBesideItsDoorGoesByTheDoorstep) {
+  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  solo->enterStartFloor();
+  const std::int64_t floorId = sim::kCityFloorId;
+  const sim::HeadlessFloorEntry* city = solo->floor(floorId);
+  ASSERT_TRUE(city != nullptr && !city->stairs.empty());
+  solo->enter(floorId, city->stairs.front().x, city->stairs.front().y - 1);
+  auto root = std::make_shared<GameWorldRoot>(solo, WorldRootHooks{});
+  root->update(1.0 / 60);
+  ASSERT_EQ(root->floorId(), floorId);
+  const MapLayer* layer = root->pathFinder().layer();
+  ASSERT_NE(layer, nullptr);
+  const auto open = [&](std::int64_t x, std::int64_t y) { return solo->world().canWalkTile(floorId, x, y); };
+  // A shut door in a wall running east and west, the house above it, the
+  // street below: stand up and to one side of it, where the wall is below.
+  struct Corner {
+    sim::TileXY start, goal;
+  };
+  std::optional<Corner> corner;
+  for (std::int64_t y = 1; y + 2 < layer->height() && !corner; ++y) {
+    for (std::int64_t x = 1; x + 1 < layer->width() && !corner; ++x) {
+      if (!layer->isClosedDoorAt(x, y) || !open(x, y - 1) || !open(x, y + 1) || !open(x, y + 2)) continue;
+      for (const std::int64_t side : {-1, 1}) {
+        if (open(x + side, y - 1) && !open(x + side, y) && !layer->isClosedDoorAt(x + side, y)) {
+          corner = Corner{.start = {x + side, y - 1}, .goal = {x, y + 2}};
+          break;
+        }
+      }
+    }
+  }
+  ASSERT_TRUE(corner.has_value()) << "no shut door of the city has a house corner beside it";
+  root->placeHero(floorId, corner->start.x, corner->start.y);
+  root->update(1.0 / 60);
+  ASSERT_TRUE(root->walkTo(corner->goal.x, corner->goal.y));
+  for (int frame = 0; frame < 60 * 10 && root->walkingRoute(); ++frame) root->update(1.0 / 60);
+  const sim::HeadlessActor* hero = solo->hero();
+  EXPECT_EQ(hero->floorId, floorId);
+  EXPECT_EQ(hero->tileX(), corner->goal.x);
+  EXPECT_EQ(hero->tileY(), corner->goal.y);
+  EXPECT_FALSE(root->walkingRoute());
+}
+
 // A click of the mouse on a stair someone stands on for a moment still takes
 // the hero up it: the walk waits beside the stair for it to be free rather
 // than ending there. A click on an ordinary tile someone stands on ends the

@@ -539,6 +539,42 @@ TEST(PartyState, RequestsLeaveAsIntentsAndNoneBeforeTheWorld) {
   EXPECT_EQ(client::PartyState::rejectMessage("what"), "Party request failed.");
 }
 
+// The panel is one width whichever tab it shows (it grew and shrank with
+// the tab's content), its three tabs equal in a row under the title; on a
+// touch screen it is narrower.
+TEST(SocialPanel, ItKeepsItsWidthAcrossTheTabsWhichShareOneRowEqually) {
+  (void)widgets();
+  for (const bool touch : {false, true}) {
+    client::SocialPanel panel(client::SocialPanelPorts{.mobile = [touch] { return touch; }});
+    panel.resize(1280, 720);
+    panel.show();
+    QApplication::processEvents();
+    auto* card = panel.findChild<QWidget*>("social-card");
+    ASSERT_NE(card, nullptr);
+    auto* title = panel.findChild<QWidget*>("social-title");
+    ASSERT_NE(title, nullptr);
+    const int want = touch ? 420 : 560;
+    for (const char* key : {"social-tab-leaderboard", "social-tab-events", "social-tab-friends"}) {
+      panel.findChild<QPushButton*>(key)->click();
+      QApplication::processEvents();
+      EXPECT_EQ(card->width(), want) << key << (touch ? " on touch" : "");
+      if (!touch) {
+        EXPECT_LE(card->height(), 640) << key;
+      }
+      std::vector<QRect> tabs;
+      for (const char* tab : {"social-tab-friends", "social-tab-leaderboard", "social-tab-events"}) {
+        auto* chip = panel.findChild<QPushButton*>(tab);
+        tabs.push_back(QRect(chip->mapTo(card, QPoint(0, 0)), chip->size()));
+      }
+      for (const QRect& r : tabs) {
+        EXPECT_EQ(r.top(), tabs.front().top()) << "one row";
+        EXPECT_LE(std::abs(r.width() - tabs.front().width()), 1) << "equal widths";
+        EXPECT_GE(r.top(), title->mapTo(card, QPoint(0, title->height())).y()) << "under the title";
+      }
+    }
+  }
+}
+
 TEST(SocialPanel, TheLeaderboardTabShowsTheLeaderboardByItsPanelsName) {
   (void)widgets();
   client::SocialPanel panel(client::SocialPanelPorts{});

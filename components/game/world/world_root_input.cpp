@@ -368,8 +368,22 @@ bool GameWorldRoot::planRoute() {
                              .grid = sim::PathGridSize{layer->width(), layer->height()},
                              .landmarks = finder.landmarks(straight, route.options.diagonalCost)});
     found = PathFindResult{.status = doors.status, .path = {}};
+    std::int64_t px = a->tileX();
+    std::int64_t py = a->tileY();
     for (const sim::TileXY& t : doors.path) {
+      // The search steps slantwise into a shut door as into any open tile,
+      // but the door opens only to a straight step: such a step was never
+      // taken and the hero stood where it was. It goes by the doorstep.
+      if (t.x != px && t.y != py && layer->isClosedDoorAt(t.x, t.y)) {
+        for (const auto& [sx, sy] : {std::pair{t.x, py}, std::pair{px, t.y}}) {
+          if (!layer->isWalkable(sx, sy) || avoid(sx, sy)) continue;
+          found.path.push_back(GridPosition::fromXY(static_cast<std::int32_t>(sx), static_cast<std::int32_t>(sy)));
+          break;
+        }
+      }
       found.path.push_back(GridPosition::fromXY(static_cast<std::int32_t>(t.x), static_cast<std::int32_t>(t.y)));
+      px = t.x;
+      py = t.y;
     }
     return found;
   };

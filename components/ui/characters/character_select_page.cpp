@@ -18,6 +18,7 @@
 #include "client/core/game_sfx.h"
 #include "client/l10n/l10n.h"
 #include "client/ui/modal_host.h"
+#include "client/ui/step_controls.h"
 #include "client/ui/theme.h"
 #include "client/ui/ui_text.h"
 #include "components/ui/characters/appearance_color_picker.h"
@@ -131,6 +132,10 @@ CharacterSelectPage::CharacterSelectPage(CharacterSelectMode mode, CharacterSele
     _leaderboard->setObjectName(QStringLiteral("character-leaderboard-button"));
     _leaderboard->setKind("flat");
     bar->addWidget(_leaderboard);
+  }
+  if (_services.settings != nullptr) {
+    auto* mute = new SoundMuteButton(*_services.settings, this);
+    bar->addWidget(mute);
   }
   outer->addLayout(bar);
 

@@ -16,6 +16,7 @@ class QVBoxLayout;
 namespace quill::client {
 
 class AppearanceColorPickerRow;
+class GameUiSettings;
 class ElidedLabel;
 class FormOption;
 class RateSliderRow;
@@ -44,6 +45,8 @@ struct CharacterSelectPageServices {
   std::function<void()> openLeaderboard;
   std::string backLabel = "Back";
   std::optional<std::string> signedInAs;
+  // The sound switch at the right of the bar; absent: no switch.
+  GameUiSettings* settings = nullptr;
 };
 
 class CharacterSelectPage final : public QWidget {

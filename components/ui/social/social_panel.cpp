@@ -77,7 +77,7 @@ SocialPanel::SocialPanel(SocialPanelPorts ports, QWidget* parent) : QWidget(pare
   outer->setContentsMargins(40, 40, 40, 40);
   auto* card = new QFrame(this);
   card->setObjectName(QStringLiteral("social-card"));
-  card->setMaximumWidth(720);
+  _card = card;
   card->setStyleSheet(QStringLiteral("QFrame#social-card { background: rgba(20,16,12,240); border: 2px solid #D4A84B;"
                                      " border-radius: 10px; }"));
   outer->addWidget(card, 1, Qt::AlignHCenter);
@@ -97,16 +97,6 @@ SocialPanel::SocialPanel(SocialPanelPorts ports, QWidget* parent) : QWidget(pare
   titles->addWidget(title);
   titles->addWidget(_subtitle);
   top->addLayout(titles);
-  top->addSpacing(16);
-  for (const auto& [t, label, key] : {std::tuple{Tab::friends, "Friends", "social-tab-friends"},
-                                      std::tuple{Tab::leaderboard, "Leaderboard", "social-tab-leaderboard"},
-                                      std::tuple{Tab::events, "Events", "social-tab-events"}}) {
-    UiButton* chip = button(label, QString::fromUtf8(key), card, "segment");
-    chip->setCheckable(true);
-    onClick(chip, [this, t = t] { showTab(t); });
-    top->addWidget(chip);
-    _tabChips.push_back(chip);
-  }
   top->addStretch(1);
   UiButton* close = button("Close", QStringLiteral("social-close"), card);
   onClick(close, [this] {
@@ -114,6 +104,21 @@ SocialPanel::SocialPanel(SocialPanelPorts ports, QWidget* parent) : QWidget(pare
   });
   top->addWidget(close);
   layout->addLayout(top);
+  // The tabs share one row below the title, each as wide as the others, so
+  // the panel keeps its width whichever tab is shown.
+  auto* tabs = new QHBoxLayout;
+  tabs->setSpacing(6);
+  for (const auto& [t, label, key] : {std::tuple{Tab::friends, "Friends", "social-tab-friends"},
+                                      std::tuple{Tab::leaderboard, "Leaderboard", "social-tab-leaderboard"},
+                                      std::tuple{Tab::events, "Events", "social-tab-events"}}) {
+    UiButton* chip = button(label, QString::fromUtf8(key), card, "segment");
+    chip->setCheckable(true);
+    chip->setSizePolicy(QSizePolicy::Ignored, chip->sizePolicy().verticalPolicy());
+    onClick(chip, [this, t = t] { showTab(t); });
+    tabs->addWidget(chip, 1);
+    _tabChips.push_back(chip);
+  }
+  layout->addLayout(tabs);
 
   _pages = new QStackedWidget(card);
   layout->addWidget(_pages, 1);
@@ -621,12 +626,24 @@ void SocialPanel::rebuildDevice() {
 
 void SocialPanel::showTab(Tab tab) {
   _tab = tab;
+  fitCard();
   // The chips and the pages are in the order of the tabs.
   const auto index = static_cast<int>(tab);
   _pages->setCurrentIndex(index);
   for (std::size_t i = 0; i < _tabChips.size(); ++i) _tabChips[i]->setChecked(static_cast<int>(i) == index);
   if (tab == Tab::events) _events->refresh();
   showSubtitle();
+}
+
+void SocialPanel::fitCard() {
+  // A touch screen's panel is narrower and takes the height it is given.
+  if (mobile()) {
+    _card->setFixedWidth(420);
+    _card->setMaximumHeight(QWIDGETSIZE_MAX);
+  } else {
+    _card->setFixedWidth(560);
+    _card->setMaximumHeight(640);
+  }
 }
 
 void SocialPanel::showSubtitle() {

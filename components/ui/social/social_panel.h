@@ -121,6 +121,9 @@ class SocialPanel final : public QWidget {
   void setStatus(const QString& text, bool error);
   [[nodiscard]] bool mmo() const { return _ports.mmoMode && _ports.mmoMode(); }
   [[nodiscard]] bool mobile() const { return _ports.mobile && _ports.mobile(); }
+  // Sizes the frame for the control scheme: 560 wide and at most 640 high
+  // with the keyboard, 420 wide on a touch screen.
+  void fitCard();
   void rebuildParty();
   void inviteParty();
   void rebuildCoop();
@@ -144,6 +147,7 @@ class SocialPanel final : public QWidget {
   std::vector<UiButton*> _tabChips;
   // The open tab and the mode under the title.
   UiText* _subtitle = nullptr;
+  QWidget* _card = nullptr;
   void showSubtitle();
   QStackedWidget* _pages = nullptr;
   QWidget* _friendsPage = nullptr;
