@@ -1428,6 +1428,32 @@ TEST(GameWorldRoot, ThePaidPortalSaysWhatItCostsAndOpensTheCaveOnceItIsPaid) {
   EXPECT_TRUE(shown.empty());
 }
 
+// A new hero may come onto the paid portal from any side: each step onto
+// it is the portal's, which names its price to an empty purse and leaves
+// the hero in the city with its gold.
+TEST(GameWorldRoot, ANewHeroOnThePaidPortalFromAnySideIsToldItsPrice) {
+  const std::int64_t x = sim::InstanceEntranceAuthority::kPaidPortalX;
+  const std::int64_t y = sim::InstanceEntranceAuthority::kPaidPortalY;
+  const std::pair<int, int> sides[] = {{0, 1}, {-1, 0}, {1, 0}, {0, -1}};
+  for (const auto& [dx, dy] : sides) {
+    SCOPED_TRACE(testing::Message() << "from " << dx << "," << dy);
+    auto solo = std::make_shared<SoloWorld>(dataFolder());
+    ASSERT_TRUE(solo->world().canWalkTile(sim::kCityFloorId, x + dx, y + dy));
+    solo->enter(sim::kCityFloorId, x + dx, y + dy);
+    ASSERT_EQ(solo->hero()->level(), 1);
+    ASSERT_EQ(solo->hero()->gold, 0);
+    std::vector<std::string> shown;
+    auto root = std::make_shared<GameWorldRoot>(
+        solo, WorldRootHooks{.showMessage = [&](const std::string& text) { shown.push_back(text); }});
+    ASSERT_TRUE(root->step(-dx, -dy));
+    for (int frame = 0; frame < 120; ++frame) root->update(1.0 / 60);
+    EXPECT_EQ((std::pair{solo->hero()->tileX(), solo->hero()->tileY()}), (std::pair{x, y}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"You need 500 gold to open the entrance."}));
+    EXPECT_EQ(root->floorId(), sim::kCityFloorId);
+    EXPECT_FALSE(root->activeInstance().has_value());
+  }
+}
+
 TEST(GameWorldRoot, ADungeonPortalOpensTheInstanceAndTheClientShowsItsFirstFloor) {
   auto solo = std::make_shared<SoloWorld>(dataFolder());
   // Stand beside the portal, then step onto it.

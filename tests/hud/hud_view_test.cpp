@@ -51,6 +51,7 @@
 #include "components/game/hud/hotbar_view.h"
 #include "components/game/hud/right_pane_metrics.h"
 #include "components/game/hud/hud_views.h"
+#include "components/game/map/minimap_view.h"
 #include "components/game/map/world_map_screen.h"
 #include "components/game/character/character.h"
 #include "components/game/creatures/world_population.h"
@@ -2289,6 +2290,30 @@ TEST_F(HudViewFixture, TheMapTheQuestCardAndABannerLieInTheirOrderOverTheHud) {
 
 // Out of a dungeon the floor's name lay over the reward card's Claim for its
 // four seconds, and a click on Claim landed on the message.
+// The minimap goes behind a panel in front and stays gone there: its own
+// poll, ten times a second, laid it out again between two frames, and the
+// chip with its players row flashed through the panel's backdrop, the
+// status chips beside it cut short by the room they kept for it.
+TEST_F(HudViewFixture, TheMinimapStaysBehindAPanelThroughItsOwnPolls) {
+  enter({1280, 720});
+  MinimapWidget* minimap = view->minimap();
+  ASSERT_NE(minimap, nullptr);
+  ASSERT_TRUE(testsupport::waitFor([&] {
+    minimap->poll();
+    return minimap->isVisible();
+  }));
+  manager().open(TopPanel::social);
+  ASSERT_TRUE(manager().isOpen(TopPanel::social));
+  ASSERT_TRUE(testsupport::waitFor([&] { return !minimap->isVisible(); }));
+  for (int tick = 0; tick < 3; ++tick) {
+    minimap->poll();
+    EXPECT_FALSE(minimap->isVisible()) << "shown again by poll " << tick;
+    settle();
+  }
+  manager().close(TopPanel::social);
+  EXPECT_TRUE(testsupport::waitFor([&] { return minimap->isVisible(); })) << "back when the panel closes";
+}
+
 TEST_F(HudViewFixture, AMessageOverTheDungeonsRewardCardLetsAClickReachClaim) {
   enter({1280, 720});
   view->worldRoot()->bridge().applyEvents(

@@ -209,6 +209,13 @@ void MinimapWidget::stepAside(bool aside) {
   relayout();
 }
 
+void MinimapWidget::coverBehindPanel(bool covered) {
+  if (covered == _covered) return;
+  _covered = covered;
+  if (covered && _playersList) _playersList->hide();
+  relayout();
+}
+
 double MinimapWidget::playersChipWidth() const {
   const double k = (_lastHudScale > 0 ? _lastHudScale : 100) / 100.0;
   return 48 * k;
@@ -377,7 +384,7 @@ void MinimapWidget::relayout() {
     resize(wanted);
     _chromeDirty = true;
   }
-  setVisible(!wanted.isEmpty() && !_aside);
+  setVisible(!wanted.isEmpty() && !_aside && !_covered);
   place(_top);
 }
 

@@ -144,6 +144,10 @@ class MinimapWidget final : public QWidget {
   [[nodiscard]] bool docked() const { return _dockedEdge > 0; }
   // Hidden while another minimap (the docked one) shows the floor.
   void stepAside(bool aside);
+  // Hidden while a panel stands in front of the game. Its own layout, run
+  // by every poll, would show it again between two frames otherwise, and
+  // the chip and its players row flashed over the panel's backdrop.
+  void coverBehindPanel(bool covered);
   // The pull-loot button of the docked label row, shown while `shown` (the
   // hotbar under the world, with its Q button, is gone then).
   void setPullLoot(MinimapPullLootPorts ports, bool shown);
@@ -212,6 +216,7 @@ class MinimapWidget final : public QWidget {
   bool _lastAutoFollow = false;
   double _dockedEdge = 0;
   bool _aside = false;
+  bool _covered = false;
   MinimapPullLootPorts _pullLoot;
   bool _showPullLoot = false;
   bool _pullLootHeld = false;

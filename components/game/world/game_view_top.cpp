@@ -531,6 +531,7 @@ void GameView::setWorldButtonsAside(bool aside) {
   if (!aside) {
     if (!_worldButtonsAside) return;
     _worldButtonsAside = false;
+    if (_minimap != nullptr) _minimap->coverBehindPanel(false);
     for (const QPointer<QWidget>& w : _buttonsAside) {
       if (w) w->show();
     }
@@ -545,8 +546,11 @@ void GameView::setWorldButtonsAside(bool aside) {
   // sheets the world draws (the character sheet, the spellbook). The warp
   // list's button goes with the rest, and the list, which drops down from
   // it, hides with it until the panel in front closes.
-  for (QWidget* w : std::initializer_list<QWidget*>{_leaveButton, _coopButton, _coopRoomCode, _minimap,
-                                                    _warpButton.data(), _partyHud, _chatPanel, _chatEntry}) {
+  // The minimap lays itself out on every poll, between frames: it keeps
+  // itself hidden rather than being hidden again a frame late.
+  if (_minimap != nullptr) _minimap->coverBehindPanel(true);
+  for (QWidget* w : std::initializer_list<QWidget*>{_leaveButton, _coopButton, _coopRoomCode, _warpButton.data(),
+                                                    _partyHud, _chatPanel, _chatEntry}) {
     if (w == nullptr || !w->isVisible()) continue;
     w->hide();
     if (std::find(_buttonsAside.begin(), _buttonsAside.end(), w) == _buttonsAside.end()) _buttonsAside.emplace_back(w);
