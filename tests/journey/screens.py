@@ -153,7 +153,9 @@ def go_to_npc(p, walker, floor, tile, serves):
         chat(p, "/tp %d %d %d" % (goal[0], goal[1], floor), expect=r"Teleported|blocked")
         time.sleep(1.0)
     started = time.time()
-    walker.to(goal, 0, 60)
+    # The townsfolk amble a tile about their home, onto the tile chosen beside them too: a step off it does.
+    if walker.try_to(goal, 0, 40) is None:
+        walker.to(goal, 1, 30)
     say("  %s: beside %s after a walk of %.1f s" % (p.label, serves, time.time() - started))
     return npc
 
