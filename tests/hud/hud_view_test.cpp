@@ -56,6 +56,7 @@
 #include "components/game/character/character.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/overlays/event_overlay_states.h"
+#include "components/game/world/travel_veil.h"
 #include "sim/spells/spell_catalog.h"
 #include "components/game/panels/inventory_overlay.h"
 #include "components/game/spells/spellbook_state.h"
@@ -2338,6 +2339,34 @@ TEST_F(HudViewFixture, AMessageOverTheDungeonsRewardCardLetsAClickReachClaim) {
     EXPECT_TRUE(under == claim || claim->isAncestorOf(under));
   }
   dungeonCompletionState().claim();
+}
+
+// Sailing from Quill Watch to Waset, the name plate of the floor left, the
+// Leave and co-op buttons and the top bar's frame lay over the travel veil,
+// whose ring and words are all it should show.
+TEST_F(HudViewFixture, TheTravelVeilCoversTheHudAndTheFloorsNameWaitsForItToLift) {
+  enter({1280, 720});
+  auto* banner = view->findChild<QLabel*>(QStringLiteral("game-message"));
+  auto* leave = view->findChild<QPushButton*>(QStringLiteral("game-leave-button"));
+  ASSERT_TRUE(banner != nullptr && leave != nullptr);
+  ASSERT_TRUE(testsupport::waitFor([&] { return leave->isVisible() && view->topBar()->navRow()->isVisible(); }));
+  view->showMessage(QStringLiteral("Quill Watch"));
+  ASSERT_TRUE(testsupport::waitFor([&] { return banner->isVisible(); }));
+  travelState().begin("Waset");
+  ASSERT_TRUE(view->worldRoot()->travelVeil().shown());
+  // Well within the plate's own four seconds.
+  QTest::qWait(150);
+  EXPECT_FALSE(banner->isVisible()) << "the plate lay over the veil";
+  EXPECT_FALSE(leave->isVisible()) << "Leave lay over the veil";
+  EXPECT_FALSE(view->topBar()->navRow()->isVisible()) << "the top bar lay over the veil";
+  // The name of the floor arrived at, told while the veil stands, shows after it.
+  view->showMessage(QStringLiteral("Waset"));
+  QTest::qWait(100);
+  EXPECT_FALSE(banner->isVisible());
+  travelState().end();
+  EXPECT_TRUE(testsupport::waitFor([&] { return banner->isVisible() && leave->isVisible(); }));
+  EXPECT_EQ(banner->text(), QStringLiteral("Waset"));
+  EXPECT_TRUE(view->topBar()->navRow()->isVisible());
 }
 
 // Arriving in the grotto beside Maelis, the floor's name lay over her

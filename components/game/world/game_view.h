@@ -325,6 +325,9 @@ class GameView final : public QWidget {
   void blockChatSender(const std::string& name);
   void makeTopBar();
   [[nodiscard]] bool topPanelInFront() const;
+  // The HUD's own widgets lie over the world's drawing, the travel veil
+  // included: while a screen is in front or the hero travels they step aside.
+  [[nodiscard]] bool hudCovered() const;
   // Shows the message while its time runs and no screen is in front of it.
   void followMessageBehindPanels();
   // The view's own buttons over the world (Leave, co-op, the minimap's

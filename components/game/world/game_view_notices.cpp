@@ -80,7 +80,7 @@ void GameView::placeBootPieces() {
 void GameView::showMessage(const QString& text, int milliseconds) {
   _message->setSource(text);
   _messageTimer->start(milliseconds);
-  _message->setVisible(!topPanelInFront());
+  _message->setVisible(!hudCovered());
   _layers->restack();
   resizeEvent(nullptr);
 }

@@ -41,6 +41,7 @@
 #include "components/game/map/online_players.h"
 #include "components/game/map/world_map_screen.h"
 #include "components/game/net_sync/net_world_sync.h"
+#include "components/game/overlays/event_overlay_states.h"
 #include "components/game/overlays/warp_points_panel.h"
 #include "components/game/panels/arena_screen.h"
 #include "components/game/panels/exchange_overlay.h"
@@ -371,10 +372,10 @@ void GameView::mirrorWorldPanels() {
     }
   }
   // A screen or panel in front takes the top bar's place until it closes.
-  _topBar->setVisible(_root != nullptr && !_failed && !topPanelInFront());
+  _topBar->setVisible(_root != nullptr && !_failed && !hudCovered());
   followMessageBehindPanels();
   _topBar->refresh();
-  setWorldButtonsAside(_root != nullptr && topPanelInFront());
+  setWorldButtonsAside(_root != nullptr && hudCovered());
   // Another language chosen in play: the buttons under the bar say it too,
   // where they kept the words of the language they were made in.
   if (_buttonsRevision != L10n::revision()) {
@@ -388,7 +389,7 @@ void GameView::mirrorWorldPanels() {
   // The night reign's chip stands in the column under the bar, over the
   // world: a screen in front covers it as it covers the bar.
   if (_nightReignButton != nullptr) {
-    if (topPanelInFront()) {
+    if (hudCovered()) {
       _nightReignButton->hide();
     } else if (_nightReignButton->isHidden()) {
       _nightReignButton->refresh();
@@ -578,7 +579,7 @@ void GameView::followMessageBehindPanels() {
   // A screen or dialogue in front is being read: a floor's name or a refusal
   // told meanwhile waits behind it for what is left of its time, instead of
   // lying over its lines (a dialogue's last choices, where it stood).
-  const bool wanted = _messageTimer->isActive() && !topPanelInFront();
+  const bool wanted = _messageTimer->isActive() && !hudCovered();
   if (wanted == _message->isVisible()) return;
   _message->setVisible(wanted);
   if (wanted) _layers->restack();
@@ -590,6 +591,12 @@ bool GameView::topPanelInFront() const {
   return (_overlay != nullptr && _overlay->manager().hasPanelInFront()) ||
          (_inventory != nullptr && _inventory->isScreenOpen()) || (_root && _root->spellbook().isOpen()) ||
          (_root && _root->characterPanel().isOpen()) || (_root && _root->chronicle().isOpen());
+}
+
+bool GameView::hudCovered() const {
+  // The veil tells where the hero is going; the name of the floor arrived
+  // at, told while it still stands, shows once it lifts.
+  return topPanelInFront() || (_root && travelState().active());
 }
 
 void GameView::toggleWorldMap() {
