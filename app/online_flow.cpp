@@ -134,6 +134,14 @@ std::shared_ptr<NetWorldSync> netWorldSyncOver(SimSession& link, std::function<b
       if (const auto s = weak.lock()) takeRoomPose(*s, netSession(), pose);
     };
   }
+  // A world the link comes back to, restarted or another one, has its own
+  // sky and rates: the rain and the hour of the old one must not linger.
+  link.onWelcome = [weak, &link] {
+    if (const auto s = weak.lock()) {
+      s->useWorldSky(link.dayNightOriginMs, link.rainingLands);
+      s->useWorldRates(link.worldRates);
+    }
+  };
   link.onServerRestarted = [weak] {
     if (const auto s = weak.lock()) s->serverRestarted();
   };
@@ -712,6 +720,7 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
       coop->onRelayPose = nullptr;
       endRoomPoses(netSession());
     }
+    _link.onWelcome = nullptr;
     _link.onServerRestarted = nullptr;
     _link.onNonFatalError = nullptr;
     _link.onWorldMoved = nullptr;
