@@ -1147,6 +1147,38 @@ TEST(CharacterPages, TheRecoveryFormSaysWhatProvesTheAccountBeforeItsFields) {
   EXPECT_FALSE(label("auth-recovery-caption")->isVisibleTo(&auth)) << "back at the sign-in";
 }
 
+// The privacy policy is one press away on the sign-in page, before any
+// account exists and while a sign-in is still under way.
+TEST(CharacterPages, TheSignInPageOpensThePrivacyPolicyEvenWhileARequestRuns) {
+  std::vector<QUrl> opened;
+  AuthPageServices services;
+  services.login = [](const std::string&, const std::string&, AuthPageServices::Done) {};  // never answers
+  services.openUrl = [&opened](const QUrl& url) {
+    opened.push_back(url);
+    return true;
+  };
+  MultiplayerAuthPage auth(std::move(services), [] {}, [] {});
+  auth.resize(1280, 720);
+  auth.show();
+  QApplication::processEvents();
+  auto* privacy = auth.findChild<UiButton*>(QStringLiteral("auth-privacy-policy"));
+  ASSERT_NE(privacy, nullptr);
+  EXPECT_TRUE(privacy->isVisibleTo(&auth));
+  EXPECT_EQ(privacy->text(), QStringLiteral("Privacy policy"));
+  auth.field("auth-username")->setText(QStringLiteral("brenna_h"));
+  auth.field("auth-password")->setText(QStringLiteral("correct horse"));
+  auto* submit = auth.findChild<UiButton*>(QStringLiteral("auth-submit"));
+  ASSERT_NE(submit, nullptr);
+  submit->click();
+  QApplication::processEvents();
+  ASSERT_FALSE(submit->isEnabled()) << "the sign-in is running";
+  EXPECT_TRUE(privacy->isEnabled());
+  privacy->click();
+  QApplication::processEvents();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].path(), QStringLiteral("/legal/privacy"));
+}
+
 // The game's name stands at each screen's own size: large on the welcome
 // and character pages, smaller on the sign-in and the lists, largest over
 // the loading world. The size and the letter spacing both set the title's

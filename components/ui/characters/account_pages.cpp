@@ -1,6 +1,7 @@
 #include "components/ui/characters/account_pages.h"
 
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -15,6 +16,7 @@
 #include "client/core/game_sfx.h"
 #include "client/core/host_policy.h"
 #include "client/l10n/l10n.h"
+#include "client/ui/legal_pages.h"
 #include "client/ui/modal_host.h"
 #include "client/ui/theme.h"
 #include "client/ui/ui_text.h"
@@ -55,6 +57,8 @@ MultiplayerAuthPage::MultiplayerAuthPage(AuthPageServices services, std::functio
   setObjectName(QStringLiteral("multiplayer-auth-page"));
   addWelcomeBackdrop(this, true);
   _serverOrigin = services.serverOrigin;
+  std::function<bool(const QUrl&)> openUrl = services.openUrl;
+  if (!openUrl) openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
   _state = std::make_shared<MultiplayerAuthState>(std::move(services), std::move(notice));
   auto* outer = new QVBoxLayout(this);
   auto* bar = new QHBoxLayout;
@@ -151,6 +155,12 @@ MultiplayerAuthPage::MultiplayerAuthPage(AuthPageServices services, std::functio
   _notice = accountPagesPlainLabel(column, "color: #C4B49A;");
   _notice->setObjectName(QStringLiteral("auth-notice"));
   layout->addWidget(_notice);
+  // Readable before an account is made, and while a request runs.
+  _privacy = new UiButton(QStringLiteral("Privacy policy"), column);
+  _privacy->setObjectName(QStringLiteral("auth-privacy-policy"));
+  _privacy->setKind("flat");
+  accountPagesOnClick(_privacy, [this, openUrl] { showPlayPrivacyPolicy(this, openUrl); });
+  layout->addWidget(_privacy, 0, Qt::AlignHCenter);
   _subscription = Subscription(*_state, [this] { refresh(); });
   refresh();
   _username->setFocus();

@@ -68,6 +68,7 @@ class MultiplayerAuthPage final : public QWidget {
   UiButton* _toLogin = nullptr;
   QLabel* _error = nullptr;
   QLabel* _notice = nullptr;
+  UiButton* _privacy = nullptr;
 };
 
 class WorldSelectionPage final : public QWidget {

@@ -1,6 +1,7 @@
 #pragma once
 // The logic of the multiplayer sign-in page and the world list, without
 // widgets. The account calls come in as functions.
+#include <QUrl>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,6 +36,8 @@ struct AuthPageServices {
   std::function<void()> setApiHost;
   // The account service the page signs in to, as an origin ("http://127.0.0.1:8780"); none: not shown.
   std::function<std::string()> serverOrigin;
+  // Opens a page of the web site; none: the system's browser.
+  std::function<bool(const QUrl&)> openUrl;
 };
 
 [[nodiscard]] bool registrationEmailsMatch(const std::string& email, const std::string& retyped);
