@@ -379,10 +379,11 @@ AuthPageServices OnlineFlow::authServices() {
     });
   };
   services.resetPassword = [this](const std::string& user, const std::string& email, const std::string& password,
-                                  AuthPageServices::Done done) {
-    _account->resetPassword(user, email, password, [done](std::optional<AccountError> e) {
-      done(e ? std::optional<std::string>(e->message) : std::nullopt);
-    });
+                                  const std::string& code, AuthPageServices::Done done) {
+    _account->resetPassword(
+        user, email, password,
+        [done](std::optional<AccountError> e) { done(e ? std::optional<std::string>(e->message) : std::nullopt); },
+        code);
   };
   services.setRememberLogin = [this](bool remember) { _account->setRememberLogin(remember); };
   services.setApiHost = [this] { _account->setApiHost(); };

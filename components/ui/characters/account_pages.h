@@ -60,6 +60,7 @@ class MultiplayerAuthPage final : public QWidget {
   QLineEdit* _emailRetype = nullptr;
   QLineEdit* _newPassword = nullptr;
   QLineEdit* _confirmPassword = nullptr;
+  QLineEdit* _resetCode = nullptr;
   QCheckBox* _remember = nullptr;
   std::unique_ptr<L10nScope> _rememberScope;
   UiButton* _submit = nullptr;

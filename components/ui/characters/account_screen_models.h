@@ -23,6 +23,8 @@ struct AuthFields {
   std::string emailRetype;
   std::string newPassword;
   std::string confirmPassword;
+  // The one-time code the service issued for a reset; empty asks for one.
+  std::string resetCode;
 };
 
 struct AuthPageServices {
@@ -30,7 +32,8 @@ struct AuthPageServices {
   std::function<void(const std::string& user, const std::string& password, Done)> login;
   std::function<void(const std::string& user, const std::string& password, const std::string& email, Done)>
       registerAccount;
-  std::function<void(const std::string& user, const std::string& email, const std::string& password, Done)>
+  std::function<void(const std::string& user, const std::string& email, const std::string& password,
+                     const std::string& resetCode, Done)>
       resetPassword;
   std::function<void(bool)> setRememberLogin;
   std::function<void()> setApiHost;
