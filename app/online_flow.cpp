@@ -134,6 +134,14 @@ std::shared_ptr<NetWorldSync> netWorldSyncOver(SimSession& link, std::function<b
       if (const auto s = weak.lock()) takeRoomPose(*s, netSession(), pose);
     };
   }
+  // A world the link comes back to, restarted or another one, has its own
+  // sky and rates: the rain and the hour of the old one must not linger.
+  link.onWelcome = [weak, &link] {
+    if (const auto s = weak.lock()) {
+      s->useWorldSky(link.dayNightOriginMs, link.rainingLands);
+      s->useWorldRates(link.worldRates);
+    }
+  };
   link.onServerRestarted = [weak] {
     if (const auto s = weak.lock()) s->serverRestarted();
   };
@@ -371,10 +379,11 @@ AuthPageServices OnlineFlow::authServices() {
     });
   };
   services.resetPassword = [this](const std::string& user, const std::string& email, const std::string& password,
-                                  AuthPageServices::Done done) {
-    _account->resetPassword(user, email, password, [done](std::optional<AccountError> e) {
-      done(e ? std::optional<std::string>(e->message) : std::nullopt);
-    });
+                                  const std::string& code, AuthPageServices::Done done) {
+    _account->resetPassword(
+        user, email, password,
+        [done](std::optional<AccountError> e) { done(e ? std::optional<std::string>(e->message) : std::nullopt); },
+        code);
   };
   services.setRememberLogin = [this](bool remember) { _account->setRememberLogin(remember); };
   services.setApiHost = [this] { _account->setApiHost(); };
@@ -712,6 +721,7 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
       coop->onRelayPose = nullptr;
       endRoomPoses(netSession());
     }
+    _link.onWelcome = nullptr;
     _link.onServerRestarted = nullptr;
     _link.onNonFatalError = nullptr;
     _link.onWorldMoved = nullptr;

@@ -548,6 +548,7 @@ void SimSession::handleWelcome(const Json& m) {
   endHelloWait({SimConnectOutcome::connected, {}, {}});
   sendReadyIfNeeded();
   notifyListeners();
+  if (onWelcome) onWelcome();
   if (restartedSinceLastWelcome && onServerRestarted) onServerRestarted();
 }
 

@@ -147,6 +147,9 @@ class SimSession final : public Notifier {
   std::function<void(const std::string&)> onSocialError;
   std::function<void(const std::string&)> onNonFatalError;
   std::function<void()> onDisconnected;
+  // A welcome came, the first or one after a reconnect or a move: its sky
+  // and rates are the world's from now on.
+  std::function<void()> onWelcome;
   // A reconnect reached a world that restarted since the last welcome: what
   // lived only in the old process (trades, invitations) is gone.
   std::function<void()> onServerRestarted;

@@ -348,16 +348,16 @@ void AccountSession::registerAccount(const std::string& user, const std::string&
 }
 
 void AccountSession::resetPassword(const std::string& user, const std::string& email, const std::string& newPassword,
-                                   AccountDone done) {
-  ready([this, user, email, newPassword, done](std::optional<AccountError> loadError) {
+                                   AccountDone done, const std::string& resetCode) {
+  ready([this, user, email, newPassword, done, resetCode](std::optional<AccountError> loadError) {
     if (loadError) return done(loadError);
-    send("POST", "/auth/reset-password", SheetJson{{"username", user}, {"email", email}, {"password", newPassword}},
-         false, [this, done](Response r) {
-           if (r.status == 0) return done(unreachable());
-           if (r.status != 200)
-             return done(accountClientError(r.status, r.body, r.retryAfter, "Could not reset password."));
-           done(std::nullopt);
-         });
+    SheetJson body{{"username", user}, {"email", email}, {"password", newPassword}};
+    if (const std::string_view code = sim::trimAscii(resetCode); !code.empty()) body["code"] = std::string(code);
+    send("POST", "/auth/reset-password", body, false, [this, done](Response r) {
+      if (r.status == 0) return done(unreachable());
+      if (r.status != 200) return done(accountClientError(r.status, r.body, r.retryAfter, "Could not reset password."));
+      done(std::nullopt);
+    });
   });
 }
 

@@ -94,8 +94,10 @@ class AccountSession : public Notifier {
   void login(const std::string& username, const std::string& password, AccountDone done);
   void registerAccount(const std::string& username, const std::string& password, const std::string& email,
                        AccountDone done);
+  // `resetCode`: the one-time code the service issued for this reset, as
+  // typed; empty asks the service to issue one (it is refused meanwhile).
   void resetPassword(const std::string& username, const std::string& email, const std::string& newPassword,
-                     AccountDone done);
+                     AccountDone done, const std::string& resetCode = {});
   // With `leaveGame` false a running game, co-op or save session is left
   // alone: a sign-out from the settings of a solo game must not end its save.
   void logout(AccountDone done, bool leaveGame = true);

@@ -16,11 +16,8 @@ class ContentFilter {
   explicit ContentFilter(std::vector<std::string> terms);
 
   [[nodiscard]] std::string mask(std::string_view text) const;
-  // False when a word of the name begins with a term ("Badman"), reading
-  // neighbouring words also joined into a term or a plain inflection of one
-  // ("b a d", "bad ders"). A longer word that merely holds a term inside
-  // passes: "Scunthorpe" is a town, not a slur; one that ends in a term
-  // behind a prefix of three letters or more ("Bullshit") does not.
+  // False when a term is found in the name, inside a word too, or in its
+  // letters with the words joined ("b a d", "B-a-d").
   [[nodiscard]] bool nameAllowed(std::string_view name) const;
 
   [[nodiscard]] const std::vector<std::string>& terms() const noexcept { return _terms; }

@@ -1147,6 +1147,74 @@ TEST(CharacterPages, TheRecoveryFormSaysWhatProvesTheAccountBeforeItsFields) {
   EXPECT_FALSE(label("auth-recovery-caption")->isVisibleTo(&auth)) << "back at the sign-in";
 }
 
+// The privacy policy is one press away on the sign-in page, before any
+// account exists and while a sign-in is still under way.
+TEST(CharacterPages, TheSignInPageOpensThePrivacyPolicyEvenWhileARequestRuns) {
+  std::vector<QUrl> opened;
+  AuthPageServices services;
+  services.login = [](const std::string&, const std::string&, AuthPageServices::Done) {};  // never answers
+  services.openUrl = [&opened](const QUrl& url) {
+    opened.push_back(url);
+    return true;
+  };
+  MultiplayerAuthPage auth(std::move(services), [] {}, [] {});
+  auth.resize(1280, 720);
+  auth.show();
+  QApplication::processEvents();
+  auto* privacy = auth.findChild<UiButton*>(QStringLiteral("auth-privacy-policy"));
+  ASSERT_NE(privacy, nullptr);
+  EXPECT_TRUE(privacy->isVisibleTo(&auth));
+  EXPECT_EQ(privacy->text(), QStringLiteral("Privacy policy"));
+  auth.field("auth-username")->setText(QStringLiteral("brenna_h"));
+  auth.field("auth-password")->setText(QStringLiteral("correct horse"));
+  auto* submit = auth.findChild<UiButton*>(QStringLiteral("auth-submit"));
+  ASSERT_NE(submit, nullptr);
+  submit->click();
+  QApplication::processEvents();
+  ASSERT_FALSE(submit->isEnabled()) << "the sign-in is running";
+  EXPECT_TRUE(privacy->isEnabled());
+  privacy->click();
+  QApplication::processEvents();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].path(), QStringLiteral("/legal/privacy"));
+}
+
+// The reset form carries the code the service issued for the reset, and a
+// reset that went through empties it with the new passwords.
+TEST(CharacterPages, TheResetFormSendsTheIssuedCodeWithTheNewPassword) {
+  std::vector<std::string> codes;
+  AuthPageServices::Done answer;
+  AuthPageServices services;
+  services.resetPassword = [&](const std::string&, const std::string&, const std::string&, const std::string& code,
+                               AuthPageServices::Done done) {
+    codes.push_back(code);
+    answer = std::move(done);
+  };
+  MultiplayerAuthPage auth(
+      std::move(services), [] {}, [] {});
+  auth.resize(1280, 720);
+  auth.show();
+  auth.findChild<UiButton*>(QStringLiteral("auth-to-reset"))->click();
+  QApplication::processEvents();
+  QLineEdit* code = auth.field("auth-reset-code");
+  ASSERT_NE(code, nullptr);
+  EXPECT_TRUE(code->isVisibleTo(&auth));
+  auth.field("auth-username")->setText(QStringLiteral("brenna_h"));
+  auth.field("auth-email")->setText(QStringLiteral("b@example.org"));
+  auth.field("auth-new-password")->setText(QStringLiteral("fresh-pass"));
+  auth.field("auth-confirm-password")->setText(QStringLiteral("fresh-pass"));
+  code->setText(QStringLiteral("K7QX-22MD"));
+  auth.findChild<UiButton*>(QStringLiteral("auth-submit"))->click();
+  ASSERT_EQ(codes, std::vector<std::string>{"K7QX-22MD"});
+  ASSERT_TRUE(answer);
+  answer(std::nullopt);
+  QApplication::processEvents();
+  EXPECT_TRUE(code->text().isEmpty());
+  EXPECT_FALSE(code->isVisibleTo(&auth)) << "back at the sign-in";
+  EXPECT_EQ(auth.findChild<QLabel*>(QStringLiteral("auth-notice"))->text(),
+            QStringLiteral("Password updated. You can log in now."));
+}
+
 // The game's name stands at each screen's own size: large on the welcome
 // and character pages, smaller on the sign-in and the lists, largest over
 // the loading world. The size and the letter spacing both set the title's

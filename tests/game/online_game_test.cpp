@@ -856,6 +856,40 @@ TEST(OnlineGame, APlayerMovedToAnotherWorldIsToldWhichInTheirLanguage) {
   ada.session.disconnect();
 }
 
+// A world that restarted while a player stood in it has the sky its welcome
+// tells of: the rain an administrator called up in the old process stops
+// on her screen once she is back, and the hour runs from the new origin.
+TEST(OnlineGame, AReconnectTakesTheSkyOfTheWorldItComesBackTo) {
+  engine::installQtEngineServices(dataFolder());
+  const auto dir = testing::freshDir("online-sky");
+  const server::ServerConfig config{.dataDir = dir.string(), .admins = {"ada_skyward"}};
+  std::unique_ptr<Player> ada;
+  {
+    LiveServer first(server::ServerConfig{.dataDir = dir.string()});
+    ada = std::make_unique<Player>(first, "ada_skyward", "Ada");
+  }
+  auto server = std::make_unique<LiveServer>(config);
+  signInAgain(*ada, *server, "ada_skyward");
+  ASSERT_TRUE(ada->connect());
+  auto game = enterGame(*ada);
+  GameWorldRoot& root = *game->worldRoot();
+  sim::HeadlessDungeonState& copy = root.solo().world();
+  ASSERT_FALSE(copy.weather().isRaining("mainland"));
+  typeChat(*game, "/rain start quill");
+  ASSERT_TRUE(waitFor([&] { return copy.weather().isRaining("mainland"); }));
+
+  const LiveServer::Ports ports = server->ports();
+  server.reset();
+  server = std::make_unique<LiveServer>(config, ports);
+  ASSERT_TRUE(waitFor([&] { return ada->session.welcomeCount >= 2 && ada->session.isConnected(); }, 30000))
+      << ada->session.lastError.value_or("");
+  ASSERT_TRUE(ada->session.rainingLands.empty()) << "the restarted world starts dry";
+  EXPECT_TRUE(waitFor([&] { return !copy.weather().isRaining("mainland"); })) << "the old world's rain lingers";
+  EXPECT_EQ(copy.dayNight().originMs(), ada->session.dayNightOriginMs);
+  game.reset();
+  ada->session.disconnect();
+}
+
 TEST(OnlineGame, ACharacterEntersInTheLandChosenAtCreationAndRisesThereAfterAFall) {
   engine::installQtEngineServices(dataFolder());
   const auto dir = testing::freshDir("online-residency");

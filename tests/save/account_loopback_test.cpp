@@ -9,6 +9,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -105,6 +106,34 @@ SimConnectResult connectTo(SimSession& link, const AccountWorld& world, const Se
                });
   EXPECT_TRUE(waitFor([&] { return finished; }));
   return result;
+}
+
+// A forgotten password is replaced in two steps: the first asks the service
+// to issue a one-time code (refused meanwhile, with the service's sentence),
+// the second sends the code with the new password, which then signs in.
+TEST(AccountLoopback, APasswordIsResetWithTheCodeTheServiceIssued) {
+  const quill::testing::TempDir dir("reset-with-code");
+  LiveServer server(server::ServerConfig{.dataDir = dir.path().string()});
+  Client a(originOf(server));
+  ASSERT_FALSE(a.run([&](auto done) { a.session.registerAccount("brenna_h", "secret-pass", "b@example.org", done); }));
+  const auto asked =
+      a.run([&](auto done) { a.session.resetPassword("brenna_h", "b@example.org", "fresh-pass", done); });
+  ASSERT_TRUE(asked);
+  EXPECT_NE(asked->message.find("reset code was sent"), std::string::npos) << asked->message;
+  std::string code;
+  {
+    std::ifstream in(dir.path() / "reset-codes.txt");
+    for (std::string line; std::getline(in, line);) {
+      if (const std::size_t at = line.find("code="); at != std::string::npos) code = line.substr(at + 5);
+    }
+  }
+  ASSERT_FALSE(code.empty());
+  EXPECT_FALSE(a.run([&](auto done) {
+    a.session.resetPassword("brenna_h", "b@example.org", "fresh-pass", done, "  " + code + " ");
+  })) << "the issued code, as typed with blanks around it";
+  Client b(originOf(server));
+  EXPECT_TRUE(b.run([&](auto done) { b.session.login("brenna_h", "secret-pass", done); })) << "the old password";
+  EXPECT_FALSE(b.run([&](auto done) { b.session.login("brenna_h", "fresh-pass", done); }));
 }
 
 TEST(AccountLoopback, RegisterCreateListEnterQueueAndSignOut) {

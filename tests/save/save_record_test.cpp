@@ -119,11 +119,11 @@ TEST(CharacterName, ParseRulesInOrder) {
       {"Thaddeus Marlowes", nullptr, "Name must be at most 16 characters."},
       {"abcde fghij klmno", nullptr, "Name must be at most 16 characters."},
       {"mIRA", "Mira", nullptr},
-      // The filter reads the title-cased name: a typed "ShitLord" has no turn
-      // of case left to part the blocked word from the rest.
+      // A blocked word is refused also inside a longer word of the name.
       {"ShitLord", nullptr, "That name is not allowed. Choose another."},
       {"sir fuckface", nullptr, "That name is not allowed. Choose another."},
-      {"scunthorpe", "Scunthorpe", nullptr},
+      {"Bigshitlord", nullptr, "That name is not allowed. Choose another."},
+      {"bramwell", "Bramwell", nullptr},
   };
   for (const Case& c : cases) {
     const CharacterNameParse p = CharacterName::parse(c.typed);

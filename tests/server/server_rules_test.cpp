@@ -132,26 +132,26 @@ TEST(ContentFilter, NamesAreCheckedAlsoWithTheirWordsJoined) {
   EXPECT_EQ(ContentFilter({"  ", ""}).terms().size(), 0u);
 }
 
-// Names are judged by their words: a blocked word, a word that begins with
-// one and its letters spread over words are refused, while the towns and
-// family names that merely hold a blocked word's letters inside a longer
-// word pass.
-TEST(ContentFilter, NamesAreRefusedByWholeWordsNotByLettersInsideLongerWords) {
+// A blocked word is refused wherever it stands in a name: alone, at the
+// start, the end or inside a longer word, and with its letters spread over
+// words; a name that holds none of the words' letters passes.
+TEST(ContentFilter, NamesAreRefusedForABlockedWordAnywhereInThem) {
   const ContentFilter filter;
   struct Case {
     const char* name;
     bool allowed;
   };
-  // A name as the creation screen keeps it is title-cased: a blocked word
-  // at the start of a word has no turn of case to part it from the rest.
   const Case cases[] = {
-      {"Shit", false},         {"big shit", false},      {"SHIT", false},          {"ShitLord", false},
-      {"xXShitXx", false},     {"Shitty Knight", false}, {"Whores", false},        {"Whored", false},
-      {"Retarded One", false}, {"Fuckers", false},       {"s h i t", false},       {"F-U-C-K", false},
-      {"cu_nt", false},        {"Kill2Fuck", false},     {"Scunthorpe", true},     {"Matsushita", true},
-      {"Yoshitaka", true},     {"Snigger", true},        {"Mishit", true},         {"Bramwell", true},
-      {"Shi Tao", true},       {"Shitlord", false},      {"Fuckface", false},      {"Sir Cuntbag", false},
-      {"Whoreson", false},     {"Retardant", false},     {"Sir Cunthorpe", false}, {"Shitake Farmer", false},
+      {"Shit", false},          {"big shit", false},      {"SHIT", false},          {"ShitLord", false},
+      {"xXShitXx", false},      {"Shitty Knight", false}, {"Whores", false},        {"Whored", false},
+      {"Retarded One", false},  {"Fuckers", false},       {"s h i t", false},       {"F-U-C-K", false},
+      {"cu_nt", false},         {"Kill2Fuck", false},     {"Shitlord", false},      {"Fuckface", false},
+      {"Sir Cuntbag", false},   {"Whoreson", false},      {"Retardant", false},     {"Sir Cunthorpe", false},
+      {"Shitake Farmer", false}, {"Motherfucker", false}, {"Bullshit", false},      {"Sir Dumbshit", false},
+      {"Batshits", false},      {"Horsewhore", false},    {"xx_Motherfuckers", false},
+      {"Bigshitlord", false},   {"Big Shitlord", false},  {"Lordbigshit", false},   {"Sirfuckalot", false},
+      {"Mishit", false},        {"Snigger", false},       {"Scunthorpe", false},    {"Shi Tao", false},
+      {"Goodname", true},       {"Bramwell", true},       {"Thaddeus Marlowe", true}, {"Sir Hits", true},
   };
   for (const Case& c : cases) EXPECT_EQ(filter.nameAllowed(c.name), c.allowed) << c.name;
   // An operator's term of two words is matched by its letters.
@@ -159,24 +159,8 @@ TEST(ContentFilter, NamesAreRefusedByWholeWordsNotByLettersInsideLongerWords) {
   EXPECT_FALSE(phrase.nameAllowed("BadWord"));
   EXPECT_FALSE(phrase.nameAllowed("bad word"));
   EXPECT_FALSE(phrase.nameAllowed("Badwordsmith"));
+  EXPECT_FALSE(phrase.nameAllowed("Mybadwordsmith"));
   EXPECT_TRUE(ContentFilter({"  "}).nameAllowed("anything"));
-}
-
-// A blocked word with another word stuck on before it is still the blocked
-// word ("Motherfucker", "Bullshit"); a letter or two before it is how a
-// harmless word happens to end ("Snigger", "Mishit").
-TEST(ContentFilter, NamesEndingInABlockedWordBehindAnotherWordAreRefused) {
-  const ContentFilter filter;
-  struct Case {
-    const char* name;
-    bool allowed;
-  };
-  const Case cases[] = {
-      {"Motherfucker", false}, {"Bullshit", false},         {"Sir Dumbshit", false}, {"Batshits", false},
-      {"Horsewhore", false},   {"xx_Motherfuckers", false}, {"Snigger", true},       {"Mishit", true},
-      {"Scunthorpe", true},    {"Matsushita", true},        {"Bramwell", true},      {"Whoreson", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(filter.nameAllowed(c.name), c.allowed) << c.name;
 }
 
 TEST(AdminCommands, RecognisesCommandWordsAndRefusesNonAdministrators) {

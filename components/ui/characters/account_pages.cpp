@@ -1,6 +1,7 @@
 #include "components/ui/characters/account_pages.h"
 
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -15,6 +16,7 @@
 #include "client/core/game_sfx.h"
 #include "client/core/host_policy.h"
 #include "client/l10n/l10n.h"
+#include "client/ui/legal_pages.h"
 #include "client/ui/modal_host.h"
 #include "client/ui/theme.h"
 #include "client/ui/ui_text.h"
@@ -55,6 +57,8 @@ MultiplayerAuthPage::MultiplayerAuthPage(AuthPageServices services, std::functio
   setObjectName(QStringLiteral("multiplayer-auth-page"));
   addWelcomeBackdrop(this, true);
   _serverOrigin = services.serverOrigin;
+  std::function<bool(const QUrl&)> openUrl = services.openUrl;
+  if (!openUrl) openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
   _state = std::make_shared<MultiplayerAuthState>(std::move(services), std::move(notice));
   auto* outer = new QVBoxLayout(this);
   auto* bar = new QHBoxLayout;
@@ -115,6 +119,9 @@ MultiplayerAuthPage::MultiplayerAuthPage(AuthPageServices services, std::functio
   new RejectPasteTextInputFormatter(_emailRetype);
   _newPassword = addField("New password", "auth-new-password", true);
   _confirmPassword = addField("Confirm new password", "auth-confirm-password", true);
+  // The service lets a reset through only with the one-time code it issued
+  // on the first try: name and e-mail alone prove nothing.
+  _resetCode = addField("Reset code", "auth-reset-code", false);
   _remember = new QCheckBox(column);
   _rememberScope =
       std::make_unique<L10nScope>([box = _remember] { box->setText(displayText(QStringLiteral("Remember login"))); });
@@ -151,6 +158,12 @@ MultiplayerAuthPage::MultiplayerAuthPage(AuthPageServices services, std::functio
   _notice = accountPagesPlainLabel(column, "color: #C4B49A;");
   _notice->setObjectName(QStringLiteral("auth-notice"));
   layout->addWidget(_notice);
+  // Readable before an account is made, and while a request runs.
+  _privacy = new UiButton(QStringLiteral("Privacy policy"), column);
+  _privacy->setObjectName(QStringLiteral("auth-privacy-policy"));
+  _privacy->setKind("flat");
+  accountPagesOnClick(_privacy, [this, openUrl] { showPlayPrivacyPolicy(this, openUrl); });
+  layout->addWidget(_privacy, 0, Qt::AlignHCenter);
   _subscription = Subscription(*_state, [this] { refresh(); });
   refresh();
   _username->setFocus();
@@ -179,7 +192,8 @@ void MultiplayerAuthPage::setRemembered(const std::optional<std::string>& userna
 AuthFields MultiplayerAuthPage::fields() const {
   return {_username->text().toStdString(),    _password->text().toStdString(),
           _email->text().toStdString(),       _emailRetype->text().toStdString(),
-          _newPassword->text().toStdString(), _confirmPassword->text().toStdString()};
+          _newPassword->text().toStdString(), _confirmPassword->text().toStdString(),
+          _resetCode->text().toStdString()};
 }
 
 void MultiplayerAuthPage::attemptSubmit() {
@@ -191,6 +205,7 @@ void MultiplayerAuthPage::attemptSubmit() {
       [this] {
         _newPassword->clear();
         _confirmPassword->clear();
+        _resetCode->clear();
       });
 }
 
@@ -210,16 +225,17 @@ void MultiplayerAuthPage::refresh() {
   const QString origin = _serverOrigin ? QString::fromStdString(_serverOrigin()) : QString();
   const QUrl server(origin);
   _server->setText(displayText(isLoopbackHost(server.host()) ? QStringLiteral("Server on this computer: {origin}")
-                                                           : QStringLiteral("Server: {origin}"),
-                             {{QStringLiteral("origin"), origin}}));
+                                                             : QStringLiteral("Server: {origin}"),
+                               {{QStringLiteral("origin"), origin}}));
   _server->setVisible(!origin.isEmpty());
   _password->setVisible(!reset);
   _email->setVisible(reset || registering);
   _emailRetype->setVisible(registering);
   _newPassword->setVisible(reset);
   _confirmPassword->setVisible(reset);
+  _resetCode->setVisible(reset);
   // Labels sit just above their field in the layout.
-  for (QLineEdit* f : {_password, _email, _emailRetype, _newPassword, _confirmPassword}) {
+  for (QLineEdit* f : {_password, _email, _emailRetype, _newPassword, _confirmPassword, _resetCode}) {
     auto* layout = f->parentWidget()->layout();
     const int at = layout->indexOf(f);
     if (at > 0) {
@@ -424,7 +440,7 @@ void ClusterSelectionPage::select(const ClusterRow& cluster) {
   auto* layout = new QVBoxLayout(dialog);
   auto* title = accountPagesPlainLabel(dialog, "font-size: 18px;");
   title->setText(displayText(QStringLiteral("{cluster} is offline"),
-                           {{QStringLiteral("cluster"), QString::fromStdString(cluster.name)}}));
+                             {{QStringLiteral("cluster"), QString::fromStdString(cluster.name)}}));
   layout->addWidget(title);
   layout->addWidget(
       new UiText(QStringLiteral("This cluster is not answering right now. Try again in a moment."), dialog));

@@ -60,6 +60,7 @@ class MultiplayerAuthPage final : public QWidget {
   QLineEdit* _emailRetype = nullptr;
   QLineEdit* _newPassword = nullptr;
   QLineEdit* _confirmPassword = nullptr;
+  QLineEdit* _resetCode = nullptr;
   QCheckBox* _remember = nullptr;
   std::unique_ptr<L10nScope> _rememberScope;
   UiButton* _submit = nullptr;
@@ -68,6 +69,7 @@ class MultiplayerAuthPage final : public QWidget {
   UiButton* _toLogin = nullptr;
   QLabel* _error = nullptr;
   QLabel* _notice = nullptr;
+  UiButton* _privacy = nullptr;
 };
 
 class WorldSelectionPage final : public QWidget {

@@ -94,7 +94,7 @@ void MultiplayerAuthState::resetPassword(const AuthFields& fields, std::function
   notifyListeners();
   if (_services.setApiHost) _services.setApiHost();
   std::weak_ptr<MultiplayerAuthState> weak = weak_from_this();
-  _services.resetPassword(fields.username, fields.email, fields.newPassword,
+  _services.resetPassword(fields.username, fields.email, fields.newPassword, fields.resetCode,
                           [weak, cleared = std::move(cleared)](std::optional<std::string> error) {
                             auto self = weak.lock();
                             if (!self || self->_closed) return;

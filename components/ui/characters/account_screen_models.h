@@ -1,6 +1,7 @@
 #pragma once
 // The logic of the multiplayer sign-in page and the world list, without
 // widgets. The account calls come in as functions.
+#include <QUrl>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,6 +23,8 @@ struct AuthFields {
   std::string emailRetype;
   std::string newPassword;
   std::string confirmPassword;
+  // The one-time code the service issued for a reset; empty asks for one.
+  std::string resetCode;
 };
 
 struct AuthPageServices {
@@ -29,12 +32,15 @@ struct AuthPageServices {
   std::function<void(const std::string& user, const std::string& password, Done)> login;
   std::function<void(const std::string& user, const std::string& password, const std::string& email, Done)>
       registerAccount;
-  std::function<void(const std::string& user, const std::string& email, const std::string& password, Done)>
+  std::function<void(const std::string& user, const std::string& email, const std::string& password,
+                     const std::string& resetCode, Done)>
       resetPassword;
   std::function<void(bool)> setRememberLogin;
   std::function<void()> setApiHost;
   // The account service the page signs in to, as an origin ("http://127.0.0.1:8780"); none: not shown.
   std::function<std::string()> serverOrigin;
+  // Opens a page of the web site; none: the system's browser.
+  std::function<bool(const QUrl&)> openUrl;
 };
 
 [[nodiscard]] bool registrationEmailsMatch(const std::string& email, const std::string& retyped);
