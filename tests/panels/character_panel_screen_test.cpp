@@ -857,6 +857,49 @@ TEST_F(CharacterPanelScreen, TheMoreAboveShadeFadesOverAHundredAndFiftyMilliseco
   EXPECT_DOUBLE_EQ(panel.moreAboveShade(), 1);
 }
 
+// The mouse wheel over the panel scrolls what a drag would: a notch toward
+// the player shows more of a long page below, the other way back up; on the
+// Skills tab it climbs the tree. Over the backdrop it is kept and does nothing.
+TEST_F(CharacterPanelScreen, TheWheelScrollsThePageAndTheTreeUnderIt) {
+  (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
+  CharacterPanelState& panel = root->characterPanel();
+  CharacterPanelView& view = root->characterPanelView();
+  const auto frame = [&] {
+    root->updateTree(1.0 / 60);
+    engine::RecordingCanvas canvas;
+    root->renderTree(canvas);
+  };
+  constexpr double kNotch = 40;
+
+  (void)root->onKeyEvent(press(engine::LogicalKey::digit4), {});
+  ASSERT_EQ(panel.tab(), CharacterPanelTab::skins);
+  frame();
+  const engine::Rect box = view.frameBox();
+  const engine::Vector2 middle((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+  ASSERT_GT(panel.pageMaxScroll(), kNotch) << "the skins page must be longer than its area";
+  ASSERT_DOUBLE_EQ(panel.pageScroll(), 0);
+  EXPECT_TRUE(view.wheel(middle, -kNotch));
+  EXPECT_DOUBLE_EQ(panel.pageScroll(), kNotch) << "a notch toward the player shows what lies below";
+  EXPECT_TRUE(view.wheel(middle, kNotch));
+  EXPECT_DOUBLE_EQ(panel.pageScroll(), 0);
+  EXPECT_TRUE(view.wheel(middle, kNotch));
+  EXPECT_DOUBLE_EQ(panel.pageScroll(), 0) << "the top is as far as it goes";
+  EXPECT_TRUE(view.wheel({2, 2}, -kNotch)) << "the backdrop keeps the wheel";
+  EXPECT_DOUBLE_EQ(panel.pageScroll(), 0);
+
+  (void)root->onKeyEvent(press(engine::LogicalKey::digit2), {});
+  ASSERT_EQ(panel.tab(), CharacterPanelTab::skills);
+  frame();
+  ASSERT_GT(panel.maxScroll(), 4) << "the tree must overflow its area";
+  const double before = panel.scrollOffset();
+  EXPECT_TRUE(view.wheel(middle, kNotch));
+  EXPECT_DOUBLE_EQ(panel.scrollOffset(), std::min(panel.maxScroll(), before + kNotch)) << "away from the player climbs";
+
+  (void)root->onKeyEvent(press(engine::LogicalKey::escape), {});
+  frame();
+  EXPECT_FALSE(view.wheel(middle, kNotch)) << "a shut panel leaves the wheel to the game";
+}
+
 TEST_F(CharacterPanelScreen, TheResetHintKeepsAStripNoNodeOfTheScrolledTreeIsDrawnOver) {
   (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
   (void)root->onKeyEvent(press(engine::LogicalKey::digit2), {});

@@ -243,6 +243,20 @@ void CharacterPanelView::onDragEnd(engine::DragEndEvent&) {
   _dragging.reset();
 }
 
+bool CharacterPanelView::wheel(Vector2 point, double dy) {
+  if (!_state.isOpen()) return false;
+  // Over the frame the wheel moves what a drag there would: the tree on the
+  // Skills tab, the page on every other. The backdrop and an open colour
+  // dialog keep it, so the world under the panel does not move either.
+  if (_state.colorDialog() || !_frame.contains(point)) return true;
+  if (_state.tab() == CharacterPanelTab::skills) {
+    _state.scrollBy(dy);
+  } else {
+    _state.scrollPageBy(-dy);
+  }
+  return true;
+}
+
 void CharacterPanelView::slide(const PanelHit& slider, Vector2 point) {
   auto& dialog = _state.colorDialog();
   if (!dialog) return;
