@@ -1193,6 +1193,60 @@ TEST_F(CharacterPanelScreen, AProficiencyBarTellsHowMuchOfTheNextLevelIsGained) 
   EXPECT_FALSE(shows(frame(), words));
 }
 
+// The words a tapped chip or bar shows stand inside their gold frame, clear
+// of its top and bottom rules.
+TEST_F(CharacterPanelScreen, ATappedChipsOrBarsWordsStandInsideTheirFrame) {
+  sim::HeadlessActor* hero = solo->world().actorState(kLocalActorId);
+  const std::optional<sim::CombatSkill> shown =
+      weaponSkillShownFor(sim::CombatSheetAuthority::equippedWeaponFamily(*hero));
+  ASSERT_TRUE(shown.has_value());
+  hero->combatSkills = {};
+  (void)hero->combatSkills.addXp(*shown, 70000);
+  (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
+  const auto frame = [&] {
+    root->updateTree(1.0 / 60);
+    auto canvas = std::make_unique<engine::RecordingCanvas>();
+    root->renderTree(*canvas);
+    return canvas;
+  };
+  struct Case {
+    std::string chip;
+    std::string words;
+  };
+  const std::vector<Case> cases = {
+      {"Gold", "123,456 gold"},
+      {"proficiency-bar-0", "40% gained toward the next proficiency level"},
+  };
+  for (const Case& c : cases) {
+    (void)frame();
+    const auto& hits = root->characterPanelView().hits();
+    const auto chip = std::find_if(hits.begin(), hits.end(),
+                                   [&](const PanelHit& h) { return h.kind == PanelHit::Kind::chip && h.id == c.chip; });
+    ASSERT_NE(chip, hits.end()) << c.chip;
+    const engine::Vector2 centre{(chip->box.left + chip->box.right) / 2, (chip->box.top + chip->box.bottom) / 2};
+    root->characterPanelView().tapAt(centre);
+    const auto canvas = frame();
+    const auto& commands = canvas->commands();
+    const auto text = std::find_if(commands.begin(), commands.end(), [&](const auto& cmd) {
+      return cmd.op == engine::RecordingCanvas::Op::drawText && cmd.text == c.words;
+    });
+    ASSERT_NE(text, commands.end()) << c.chip;
+    // The frame's rules: gold strips one pixel high spanning the text's column.
+    std::optional<double> above;
+    std::optional<double> below;
+    for (const auto& cmd : commands) {
+      if (cmd.op != engine::RecordingCanvas::Op::drawRect || cmd.paint.color.toArgb32() != kPanelGold) continue;
+      if (cmd.rect.height() > 1.01 || cmd.rect.left > text->rect.left || cmd.rect.right < text->rect.right) continue;
+      if (cmd.rect.bottom <= text->rect.top + 6 && (!above || cmd.rect.bottom > *above)) above = cmd.rect.bottom;
+      if (cmd.rect.top >= text->rect.bottom - 6 && (!below || cmd.rect.top < *below)) below = cmd.rect.top;
+    }
+    ASSERT_TRUE(above && below) << c.chip;
+    EXPECT_GE(text->rect.top - *above, 2) << c.chip << ": the words clear the frame's top rule";
+    EXPECT_GE(*below - text->rect.bottom, 2) << c.chip << ": and its bottom rule";
+    root->characterPanelView().tapAt(centre);
+  }
+}
+
 }  // namespace
 }  // namespace quill::client
 
