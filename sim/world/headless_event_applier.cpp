@@ -112,6 +112,10 @@ void HeadlessEventApplier::apply(const SimEvent& event) {
     // Counts only grow and earned outfits stay earned: a copy behind the
     // event keeps what it has beyond it.
     if (HeadlessActor* a = actorFor(e->actorId)) a->outfitProgress.mergeFrom(e->progress);
+  } else if (const auto* e = event.as<AppearanceUpdatedEvent>()) {
+    // The look the world settled on, also when it kept the old one: a copy
+    // that showed a change at once follows the world's word.
+    if (HeadlessActor* a = actorFor(e->actorId)) a->appearance = e->appearance;
   } else if (const auto* e = event.as<ReputationChangedEvent>()) {
     if (HeadlessActor* a = actorFor(e->actorId)) {
       a->lastPlayerAttackAt = e->lastPlayerAttackAt;

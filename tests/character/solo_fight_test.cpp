@@ -15,6 +15,7 @@
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
+#include "components/game/character_panel/character_panel_state.h"
 #include "components/game/character/held_item_drawing.h"
 #include "components/game/character/held_weapon.h"
 #include "components/game/character/refusal_banners.h"
@@ -25,6 +26,7 @@
 #include "components/game/creatures/world_population.h"
 #include "components/game/effects/unique_auras.h"
 #include "sim/items/unique_item_rules.h"
+#include "sim/progression/outfit_progress.h"
 #include "sim/items/unique_weapon_ability.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/items/ground_loot_projection.h"
@@ -986,6 +988,46 @@ TEST_F(SoloPlay, AWandShotsHitShowsOnTheMonsterWhenItsMissileLands) {
   EXPECT_GT(flying, 3) << "five tiles take the missile a while";
   EXPECT_EQ(monster->numbers().size(), 1u) << "the hit shows as the missile lands";
   EXPECT_FALSE(monster->splashes().empty());
+}
+
+// A colour chosen in the character panel dresses the hero in the world too,
+// at once: the figure on the map is drawn from the recoloured sheet.
+TEST_F(SoloPlay, ARecolourInTheCharacterPanelRedrawsTheHeroInTheWorld) {
+  makeRoot();
+  frames(5);
+  sim::HeadlessActor* hero = solo->world().actorState(solo->hero()->id);
+  hero->equipment.clear();
+  hero->outfitProgress.sex = sim::CharacterSex::male;
+  hero->appearance = sim::CharacterPieceAppearance{.bodyId = std::string(sim::kMaleStarterOutfitId),
+                                                   .faceId = std::string(sim::kMaleStarterOutfitId),
+                                                   .hairId = std::string(sim::kMaleStarterOutfitId)};
+  HeroSprite& sprite = root->population().heroSprite();
+  const auto drawn = [&] {
+    frames(2);
+    engine::RecordingCanvas canvas;
+    sprite.render(canvas);
+    return sprite.sheets()->images();
+  };
+  const auto sheetsOf = [](const sim::CharacterPieceAppearance& look) {
+    auto sheets = CharacterSheets::forAppearance(look);
+    sheets->load();
+    return sheets->images();
+  };
+  sim::CharacterPieceAppearance chosen = hero->appearance;
+  chosen.hairColor = 0xB8361E;
+  // A recoloured sheet is made at once (the plain one loads later).
+  const std::vector<std::shared_ptr<engine::Image>> red = sheetsOf(chosen);
+  ASSERT_FALSE(red.empty());
+  ASSERT_NE(drawn(), red);
+
+  CharacterPanelState& panel = root->characterPanel();
+  panel.open();
+  panel.openColorDialog(0);
+  ASSERT_TRUE(panel.colorDialog());
+  panel.colorDialog()->pickPreset(0xB8361E);
+  panel.dialogApply();
+  ASSERT_EQ(hero->appearance, chosen) << "the world took the new hair colour";
+  EXPECT_EQ(drawn(), red) << "the hero on the map wears the new colour";
 }
 
 TEST_F(SoloPlay, EnhancedGearGlowsOnTheHeroAndAFullEnhancedSetRingsIt) {

@@ -857,6 +857,49 @@ TEST_F(CharacterPanelScreen, TheMoreAboveShadeFadesOverAHundredAndFiftyMilliseco
   EXPECT_DOUBLE_EQ(panel.moreAboveShade(), 1);
 }
 
+// The mouse wheel over the panel scrolls what a drag would: a notch toward
+// the player shows more of a long page below, the other way back up; on the
+// Skills tab it climbs the tree. Over the backdrop it is kept and does nothing.
+TEST_F(CharacterPanelScreen, TheWheelScrollsThePageAndTheTreeUnderIt) {
+  (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
+  CharacterPanelState& panel = root->characterPanel();
+  CharacterPanelView& view = root->characterPanelView();
+  const auto frame = [&] {
+    root->updateTree(1.0 / 60);
+    engine::RecordingCanvas canvas;
+    root->renderTree(canvas);
+  };
+  constexpr double kNotch = 40;
+
+  (void)root->onKeyEvent(press(engine::LogicalKey::digit4), {});
+  ASSERT_EQ(panel.tab(), CharacterPanelTab::skins);
+  frame();
+  const engine::Rect box = view.frameBox();
+  const engine::Vector2 middle((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+  ASSERT_GT(panel.pageMaxScroll(), kNotch) << "the skins page must be longer than its area";
+  ASSERT_DOUBLE_EQ(panel.pageScroll(), 0);
+  EXPECT_TRUE(view.wheel(middle, -kNotch));
+  EXPECT_DOUBLE_EQ(panel.pageScroll(), kNotch) << "a notch toward the player shows what lies below";
+  EXPECT_TRUE(view.wheel(middle, kNotch));
+  EXPECT_DOUBLE_EQ(panel.pageScroll(), 0);
+  EXPECT_TRUE(view.wheel(middle, kNotch));
+  EXPECT_DOUBLE_EQ(panel.pageScroll(), 0) << "the top is as far as it goes";
+  EXPECT_TRUE(view.wheel({2, 2}, -kNotch)) << "the backdrop keeps the wheel";
+  EXPECT_DOUBLE_EQ(panel.pageScroll(), 0);
+
+  (void)root->onKeyEvent(press(engine::LogicalKey::digit2), {});
+  ASSERT_EQ(panel.tab(), CharacterPanelTab::skills);
+  frame();
+  ASSERT_GT(panel.maxScroll(), 4) << "the tree must overflow its area";
+  const double before = panel.scrollOffset();
+  EXPECT_TRUE(view.wheel(middle, kNotch));
+  EXPECT_DOUBLE_EQ(panel.scrollOffset(), std::min(panel.maxScroll(), before + kNotch)) << "away from the player climbs";
+
+  (void)root->onKeyEvent(press(engine::LogicalKey::escape), {});
+  frame();
+  EXPECT_FALSE(view.wheel(middle, kNotch)) << "a shut panel leaves the wheel to the game";
+}
+
 TEST_F(CharacterPanelScreen, TheResetHintKeepsAStripNoNodeOfTheScrolledTreeIsDrawnOver) {
   (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
   (void)root->onKeyEvent(press(engine::LogicalKey::digit2), {});
@@ -1148,6 +1191,60 @@ TEST_F(CharacterPanelScreen, AProficiencyBarTellsHowMuchOfTheNextLevelIsGained) 
   EXPECT_TRUE(shows(frame(), words));
   root->characterPanelView().tapAt(centre);
   EXPECT_FALSE(shows(frame(), words));
+}
+
+// The words a tapped chip or bar shows stand inside their gold frame, clear
+// of its top and bottom rules.
+TEST_F(CharacterPanelScreen, ATappedChipsOrBarsWordsStandInsideTheirFrame) {
+  sim::HeadlessActor* hero = solo->world().actorState(kLocalActorId);
+  const std::optional<sim::CombatSkill> shown =
+      weaponSkillShownFor(sim::CombatSheetAuthority::equippedWeaponFamily(*hero));
+  ASSERT_TRUE(shown.has_value());
+  hero->combatSkills = {};
+  (void)hero->combatSkills.addXp(*shown, 70000);
+  (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
+  const auto frame = [&] {
+    root->updateTree(1.0 / 60);
+    auto canvas = std::make_unique<engine::RecordingCanvas>();
+    root->renderTree(*canvas);
+    return canvas;
+  };
+  struct Case {
+    std::string chip;
+    std::string words;
+  };
+  const std::vector<Case> cases = {
+      {"Gold", "123,456 gold"},
+      {"proficiency-bar-0", "40% gained toward the next proficiency level"},
+  };
+  for (const Case& c : cases) {
+    (void)frame();
+    const auto& hits = root->characterPanelView().hits();
+    const auto chip = std::find_if(hits.begin(), hits.end(),
+                                   [&](const PanelHit& h) { return h.kind == PanelHit::Kind::chip && h.id == c.chip; });
+    ASSERT_NE(chip, hits.end()) << c.chip;
+    const engine::Vector2 centre{(chip->box.left + chip->box.right) / 2, (chip->box.top + chip->box.bottom) / 2};
+    root->characterPanelView().tapAt(centre);
+    const auto canvas = frame();
+    const auto& commands = canvas->commands();
+    const auto text = std::find_if(commands.begin(), commands.end(), [&](const auto& cmd) {
+      return cmd.op == engine::RecordingCanvas::Op::drawText && cmd.text == c.words;
+    });
+    ASSERT_NE(text, commands.end()) << c.chip;
+    // The frame's rules: gold strips one pixel high spanning the text's column.
+    std::optional<double> above;
+    std::optional<double> below;
+    for (const auto& cmd : commands) {
+      if (cmd.op != engine::RecordingCanvas::Op::drawRect || cmd.paint.color.toArgb32() != kPanelGold) continue;
+      if (cmd.rect.height() > 1.01 || cmd.rect.left > text->rect.left || cmd.rect.right < text->rect.right) continue;
+      if (cmd.rect.bottom <= text->rect.top + 6 && (!above || cmd.rect.bottom > *above)) above = cmd.rect.bottom;
+      if (cmd.rect.top >= text->rect.bottom - 6 && (!below || cmd.rect.top < *below)) below = cmd.rect.top;
+    }
+    ASSERT_TRUE(above && below) << c.chip;
+    EXPECT_GE(text->rect.top - *above, 2) << c.chip << ": the words clear the frame's top rule";
+    EXPECT_GE(*below - text->rect.bottom, 2) << c.chip << ": and its bottom rule";
+    root->characterPanelView().tapAt(centre);
+  }
 }
 
 }  // namespace

@@ -565,5 +565,28 @@ TEST(EventApplier, OutfitProgressIsMergedIntoTheActorsAndNeverLowersIt) {
   EXPECT_EQ(a.outfitProgress.earned, (std::set<std::string>{"kept_outfit", "new_outfit"}));
 }
 
+// A copy of the world (a client's mirror of a server's) takes the look the
+// world answered with: a recolour shows, and a look the world refused goes
+// back to the one it kept.
+TEST(EventApplier, AnAppearanceUpdateGivesTheActorTheLookTheWorldSettledOn) {
+  TestWorld t;
+  t.addFloor(1, kRoom);
+  HeadlessActor& a = t.addActor("p", 1, 1, 1);
+  HeadlessActor& other = t.addActor("q", 1, 2, 1);
+  const CharacterPieceAppearance plain{.bodyId = "blue_swordsman_outfit",
+                                       .faceId = "blue_swordsman_outfit",
+                                       .hairId = "blue_swordsman_outfit"};
+  a.appearance = plain;
+  other.appearance = plain;
+  CharacterPieceAppearance red = plain;
+  red.hairColor = 0xB8361E;
+  HeadlessEventApplier applier(*t.world);
+  applier.apply(SimEvent(AppearanceUpdatedEvent{"p", red}));
+  EXPECT_EQ(a.appearance, red);
+  EXPECT_EQ(other.appearance, plain) << "only the named actor changes";
+  applier.apply(SimEvent(AppearanceUpdatedEvent{"p", plain}));
+  EXPECT_EQ(a.appearance, plain);
+}
+
 }  // namespace
 }  // namespace quill::sim::testing

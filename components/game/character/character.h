@@ -663,7 +663,10 @@ class HeroSprite final : public StageActor {
   static constexpr int kAuraSize = 48;
   static constexpr std::int64_t kBodyArmourSlot = 2;
 
-  HeroSprite(const Character& hero, std::shared_ptr<CharacterSheets> sheets);
+  // `look` gives the hero's look as the world holds it now (none while it
+  // has no hero); the sprite dresses itself anew whenever it changes.
+  HeroSprite(const Character& hero, std::shared_ptr<CharacterSheets> sheets,
+             std::function<const sim::CharacterPieceAppearance*()> look = {});
   [[nodiscard]] double stageY() const override;
   [[nodiscard]] std::optional<engine::Rect> bodyRect() const override;
   void render(engine::Canvas& canvas) override;
@@ -676,13 +679,19 @@ class HeroSprite final : public StageActor {
   // Swaps in sheets dressed for the worn armour when it has changed; the old
   // sheets stay until the new ones are made.
   void followArmor();
+  // Takes up a look the world changed (a recolour in the character panel).
+  void followLook();
   // The revive's ring closing over the fallen and the leech's motes.
   void paintChannels(engine::Canvas& canvas) const;
 
   const Character& _hero;
   std::shared_ptr<CharacterSheets> _sheets;
   std::optional<sim::CharacterPieceAppearance> _appearance;
+  std::function<const sim::CharacterPieceAppearance*()> _look;
   ArmorLayerSet _loadedArmor;
+  // The look changed since the sheets were made: they are made again even
+  // when the armour worn is the same.
+  bool _lookChanged = false;
 };
 
 }  // namespace quill::client

@@ -100,8 +100,9 @@ void HeroBuffPainter::paintOver(engine::Canvas& canvas, const HeroStatuses& s, V
   }
 }
 
-HeroSprite::HeroSprite(const Character& hero, std::shared_ptr<CharacterSheets> sheets)
-    : _hero(hero), _sheets(std::move(sheets)) {
+HeroSprite::HeroSprite(const Character& hero, std::shared_ptr<CharacterSheets> sheets,
+                       std::function<const sim::CharacterPieceAppearance*()> look)
+    : _hero(hero), _sheets(std::move(sheets)), _look(std::move(look)) {
   if (_sheets) _sheets->load();
   (void)engine::Quarry::images().load(kCorpseImage);
 }
@@ -116,10 +117,19 @@ void HeroSprite::setAppearance(sim::CharacterPieceAppearance appearance) {
   _loadedArmor = {};
 }
 
+void HeroSprite::followLook() {
+  if (!_look) return;
+  const sim::CharacterPieceAppearance* now = _look();
+  if (now == nullptr || (_appearance && *now == *_appearance)) return;
+  _appearance = *now;
+  _lookChanged = true;
+}
+
 void HeroSprite::followArmor() {
   if (!_appearance) return;
   ArmorLayerSet worn = _hero.armorLayers();
-  if (worn == _loadedArmor) return;
+  if (worn == _loadedArmor && !_lookChanged) return;
+  _lookChanged = false;
   // Stored before the load so a look that cannot be made is not retried
   // every frame; the next change of armour tries again.
   _loadedArmor = std::move(worn);
@@ -220,6 +230,7 @@ bool HeroSprite::showsCorpse(std::int64_t floorId, std::int64_t hp, bool inActiv
 }
 
 void HeroSprite::render(engine::Canvas& canvas) {
+  followLook();
   followArmor();
   const Creature& c = _hero.creature();
   const Vector2 p = c.position();

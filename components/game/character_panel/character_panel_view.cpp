@@ -243,6 +243,20 @@ void CharacterPanelView::onDragEnd(engine::DragEndEvent&) {
   _dragging.reset();
 }
 
+bool CharacterPanelView::wheel(Vector2 point, double dy) {
+  if (!_state.isOpen()) return false;
+  // Over the frame the wheel moves what a drag there would: the tree on the
+  // Skills tab, the page on every other. The backdrop and an open colour
+  // dialog keep it, so the world under the panel does not move either.
+  if (_state.colorDialog() || !_frame.contains(point)) return true;
+  if (_state.tab() == CharacterPanelTab::skills) {
+    _state.scrollBy(dy);
+  } else {
+    _state.scrollPageBy(-dy);
+  }
+  return true;
+}
+
 void CharacterPanelView::slide(const PanelHit& slider, Vector2 point) {
   auto& dialog = _state.colorDialog();
   if (!dialog) return;
@@ -616,10 +630,10 @@ void CharacterPanelView::paintStats(Canvas& canvas, const Rect& area) {
       const auto it = std::find_if(barTips.begin(), barTips.end(), [&](const auto& t) { return t.first == *shown; });
       if (it != barTips.end()) {
         const double top = y;
-        drawWrapped(canvas, "stats-bar-tip", it->second, 11, false, kPanelMuted, Vector2(left + 8, y + 4), width - 16,
-                    y);
-        characterPanelFrame(canvas, Rect::fromLTWH(left, top, width, y + 8 - top), kPanelGold);
-        y += 14;
+        y += 4;
+        drawWrapped(canvas, "stats-bar-tip", it->second, 11, false, kPanelMuted, Vector2(left + 8, y), width - 16, y);
+        characterPanelFrame(canvas, Rect::fromLTWH(left, top, width, y + 4 - top), kPanelGold);
+        y += 10;
       }
     }
     if (_state.tutorialSpotlight()) paintDollSpotlight(canvas, Rect{left - 4, offenseTop - 4, left + width + 4, y}, firstBar, y);
@@ -654,10 +668,12 @@ void CharacterPanelView::paintStats(Canvas& canvas, const Rect& area) {
     const auto shown = std::find_if(sheet.vitals.begin(), sheet.vitals.end(),
                                     [&](const SheetChip& c) { return c.label == *tip && !c.tooltip.empty(); });
     if (shown != sheet.vitals.end()) {
+      // The words sit inside their frame: the lines start below its top rule.
       const double top = y;
-      drawWrapped(canvas, "stats-tip", shown->tooltip, 11, false, kPanelMuted, Vector2(left + 8, y + 4), width - 16, y);
-      characterPanelFrame(canvas, Rect::fromLTWH(left, top, width, y + 8 - top), kPanelGold);
-      y += 14;
+      y += 4;
+      drawWrapped(canvas, "stats-tip", shown->tooltip, 11, false, kPanelMuted, Vector2(left + 8, y), width - 16, y);
+      characterPanelFrame(canvas, Rect::fromLTWH(left, top, width, y + 4 - top), kPanelGold);
+      y += 10;
     }
   }
   if (sheet.physicalDefense || !sheet.elementResistances.empty()) {

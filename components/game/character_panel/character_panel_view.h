@@ -82,6 +82,10 @@ class CharacterPanelView final : public engine::Component, public engine::TapCal
   void onDragStart(engine::DragStartEvent& event) override;
   void onDragUpdate(engine::DragUpdateEvent& event) override;
   void onDragEnd(engine::DragEndEvent& event) override;
+  // The mouse wheel at a point of the view, `dy` pixels (positive: the wheel
+  // turned away from the player, which shows what lies above). True when the
+  // open panel took it; then nothing under it moves.
+  bool wheel(engine::Vector2 point, double dy);
 
   // The boxes of the last frame, topmost last.
   [[nodiscard]] const std::vector<PanelHit>& hits() const { return _hits; }

@@ -123,7 +123,11 @@ WorldPopulation::WorldPopulation(GameWorldRoot& root) : _root(root) {
   _hero = std::make_unique<Character>(_root, _manager, _loot);
   const sim::HeadlessActor* a = _root.solo().hero();
   _heroSprite = std::make_shared<HeroSprite>(
-      *_hero, CharacterSheets::forAppearance(a != nullptr ? a->appearance : sim::CharacterPieceAppearance{}));
+      *_hero, CharacterSheets::forAppearance(a != nullptr ? a->appearance : sim::CharacterPieceAppearance{}),
+      [this]() -> const sim::CharacterPieceAppearance* {
+        const sim::HeadlessActor* hero = _root.solo().hero();
+        return hero != nullptr ? &hero->appearance : nullptr;
+      });
   _heroSprite->setAppearance(a != nullptr ? a->appearance : sim::CharacterPieceAppearance{});
   (void)_root.actorStage().add(_heroSprite);
   const auto visible = [this] { return _root.camera().visibleWorldRect(); };

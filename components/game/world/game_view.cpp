@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -764,6 +765,14 @@ bool GameView::eventFilter(QObject* watched, QEvent* event) {
     const std::optional<engine::Vector2> world = _root->worldPointAtScreen(engine::Vector2(at.x(), at.y()));
     if (!world || !_root->openPlayerActionMenuAt(*world)) playerActionMenuState().close();
     return false;
+  }
+  if (watched == _widget && _root && event->type() == QEvent::Wheel && _root->isLoaded()) {
+    // The open character panel scrolls under the wheel, forty pixels a notch.
+    const auto* wheel = static_cast<QWheelEvent*>(event);
+    const double dy = !wheel->pixelDelta().isNull() ? wheel->pixelDelta().y() : wheel->angleDelta().y() / 3.0;
+    const QPointF at = wheel->position();
+    if (_root->characterPanelView().wheel(engine::Vector2(at.x(), at.y()), dy)) return true;
+    return QWidget::eventFilter(watched, event);
   }
   if (watched != _widget || event->type() != QEvent::ToolTip || !_root) return QWidget::eventFilter(watched, event);
   auto* help = static_cast<QHelpEvent*>(event);

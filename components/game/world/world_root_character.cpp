@@ -44,9 +44,11 @@ void GameWorldRoot::wireCharacterPanel() {
       },
       .submit = submit,
       .actorId = [this] { return _bridge->actorIdForLocal(); },
-      // The look is worn at once; the world's answer, when it comes, is the same look.
+      // The look is worn at once, also by a server's copy of the hero; the
+      // world's answer, when it comes, is the same look (or the one it kept).
       .showLocally =
           [this](const sim::CharacterPieceAppearance& look) {
+            if (sim::HeadlessActor* hero = _solo->world().actorState(kLocalActorId)) hero->appearance = look;
             _bridge->applyEvents({sim::AppearanceUpdatedEvent{_bridge->actorIdForLocal(), look}});
           },
       .persist =
