@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/core/preferences.h"
@@ -583,6 +584,38 @@ TEST_F(HudWindow, ArrangedTouchControlsStayWhereTheyWereDroppedAfterARestart) {
   HudLayoutEditing::instance().set(true);
   press(view->heroControls()->layoutEditor(), "hud-layout-done");
   EXPECT_EQ(saved.saves, 2) << "Done without a change stored again";
+}
+
+// The editor's buttons are pressed with the pointer, as a player does: the
+// keyboard stays with the game, so the hero walks and drinks by its keys the
+// moment the editor closes, whichever of its buttons closed it.
+TEST_F(HudWindow, AfterArrangingTheTouchControlsTheKeysStillReachTheGame) {
+  SavedLayout saved;
+  boot(1280, 720, TouchWalkControl{.arrowPad = true}, saved.setUp());
+  if (HasFatalFailure()) return;
+  for (const char* close : {"hud-layout-done", "hud-layout-cancel", "hud-layout-reset"}) {
+    SCOPED_TRACE(close);
+    widget->setFocus();
+    ASSERT_TRUE(runUntil([&] { return widget->hasFocus(); }, 1000));
+    HudLayoutEditing::instance().set(true);
+    HudLayoutEditorOverlay* editor = view->heroControls()->layoutEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(runUntil([&] { return editor->isVisible(); }, 1000));
+    const auto clickOn = [&](const char* key) {
+      auto* button = editor->findChild<QPushButton*>(QString::fromLatin1(key));
+      ASSERT_NE(button, nullptr) << key;
+      QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    };
+    clickOn(close);
+    // Reset leaves the editor open; Done closes it then.
+    if (std::string_view(close) == "hud-layout-reset") {
+      EXPECT_TRUE(widget->hasFocus()) << "a press on Reset took the keyboard from the game";
+      clickOn("hud-layout-done");
+    }
+    ASSERT_TRUE(runUntil([&] { return view->heroControls()->layoutEditor() == nullptr; }, 1000));
+    runFor(50);
+    EXPECT_TRUE(widget->hasFocus()) << "the keys went nowhere once the editor had closed";
+  }
 }
 
 // The walk control follows the settings while the game runs: the stick or
