@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "client/core/game_sfx.h"
 #include "client/core/preferences.h"
 #include "client/l10n/game_locale.h"
 #include "client/l10n/l10n.h"
@@ -767,6 +768,85 @@ TEST_F(HudWindow, OnASmallWindowNothingCoversTheChroniclesTitle) {
 // In the window at both sizes, each of the screen's letters opens its panel
 // and closes it again, with a picture of each; the minimap and the world
 // map draw the hero's floor in its own colours.
+// Every panel sounds as it opens and closes, also those the world and the
+// bag's own screen draw rather than the panel stack: the bag rustles, the
+// spellbook and the chronicle are leafed open and shut, the sheet unfolds.
+TEST_F(HudWindow, EachPanelOpenedByItsLetterSoundsItsOpeningAndClosing) {
+  std::vector<std::string> sounds;
+  // Every interface sound, the top bar's clicks with them, as the program plays them.
+  GameSfx::setPlayer([&](std::string_view cue) { sounds.emplace_back(cue); });
+  struct Unhook {
+    ~Unhook() { GameSfx::setPlayer({}); }
+  } unhook;
+  boot(1280, 720, std::nullopt,
+       [&](GameView& game) { game.setLightingSources({}, {}, [](std::string_view cue) { GameSfx::ui(cue); }); });
+  if (HasFatalFailure()) return;
+  TopOverlayStateManager& manager = view->topOverlay()->manager();
+  const auto press = [&](Qt::Key key, const QString& text) {
+    QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : view->window();
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &up);
+  };
+  struct Case {
+    Qt::Key key;
+    const char* text;
+    std::function<bool()> open;
+    const char* opening;
+    const char* closing;
+  };
+  const Case cases[] = {
+      {Qt::Key_I, "i", [&] { return view->inventoryOverlay()->isScreenOpen(); }, "ui/open_bag", "ui/close_bag"},
+      {Qt::Key_P, "p", [&] { return root().spellbook().isOpen(); }, "ui/open_book", "ui/close_book"},
+      {Qt::Key_C, "c", [&] { return root().characterPanel().isOpen(); }, "ui/open_panel", "ui/close_panel"},
+      {Qt::Key_J, "j", [&] { return root().chronicle().isOpen(); }, "ui/open_book", "ui/close_book"},
+      {Qt::Key_O, "o", [&] { return manager.isOpen(TopPanel::social); }, "ui/open_panel", "ui/close_panel"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    if (QApplication::focusWidget() != widget) widget->setFocus();
+    ASSERT_TRUE(runUntil([&] { return widget->hasFocus(); }, 3000));
+    sounds.clear();
+    press(c.key, QString::fromLatin1(c.text));
+    ASSERT_TRUE(runUntil(c.open, 3000));
+    EXPECT_TRUE(runUntil([&] { return !sounds.empty(); }, 1000));
+    EXPECT_EQ(sounds, std::vector<std::string>{c.opening});
+    sounds.clear();
+    press(c.key, QString::fromLatin1(c.text));
+    ASSERT_TRUE(runUntil([&] { return !c.open(); }, 3000));
+    EXPECT_TRUE(runUntil([&] { return !sounds.empty(); }, 1000));
+    EXPECT_EQ(sounds, std::vector<std::string>{c.closing});
+  }
+  // The top bar's buttons open the same panels with the same sound and no
+  // click over it; a button that sounds nothing of its own clicks.
+  struct Button {
+    const char* name;
+    std::function<bool()> open;
+    std::vector<std::string> heard;
+  };
+  const Button buttons[] = {
+      {"top-bar-inventory", [&] { return view->inventoryOverlay()->isScreenOpen(); }, {"ui/open_bag"}},
+      {"top-bar-spellbook", [&] { return root().spellbook().isOpen(); }, {"ui/open_book"}},
+      {"top-bar-players", [&] { return manager.isOpen(TopPanel::social); }, {"ui/open_panel"}},
+  };
+  for (const Button& b : buttons) {
+    SCOPED_TRACE(b.name);
+    if (QApplication::focusWidget() != widget) widget->setFocus();
+    ASSERT_TRUE(runUntil([&] { return widget->hasFocus(); }, 3000));
+    auto* button = view->findChild<QPushButton*>(QString::fromLatin1(b.name));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(runUntil([&] { return button->isVisible(); }, 3000));
+    sounds.clear();
+    button->click();
+    ASSERT_TRUE(runUntil(b.open, 3000));
+    runFor(100);
+    EXPECT_EQ(sounds, b.heard);
+    press(Qt::Key_Escape, QString(QChar(27)));
+    ASSERT_TRUE(runUntil([&] { return !b.open(); }, 3000));
+  }
+}
+
 TEST_F(HudWindow, EachShortcutOpensAndClosesItsPanelAndBothMapsShowTheFloor) {
   const char* factor = std::getenv("QT_SCALE_FACTOR");
   const std::string scale = factor != nullptr ? factor : "1";
