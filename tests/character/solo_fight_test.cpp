@@ -548,7 +548,7 @@ TEST_F(SoloPlay, ASpellKeyPressedWhileTheSpellCoolsDownSoundsNotReady) {
   makeRoot();
   frames(5);
   auto backend = std::make_shared<audio::testing::RecordingSfxBackend>();
-  audio::AudioCatalog::loadFromJsonString(R"({"sfx":[{"id":"ui/not_ready"}]})");
+  audio::AudioCatalog::loadFromJsonString(R"({"sfx":[{"id":"ui/not_ready"},{"id":"spell/out_of_mana"}]})");
   audio::GameSfx::director().useBackend(backend);
   audio::GameSfx::director().catalogLoaded();
   const auto notReady = [&] {
@@ -566,11 +566,18 @@ TEST_F(SoloPlay, ASpellKeyPressedWhileTheSpellCoolsDownSoundsNotReady) {
   EXPECT_FALSE(h.activateHotbarSlot(1));
   EXPECT_EQ(hero->mana, mana);
   EXPECT_EQ(notReady(), 1);
-  // Without the wait but without the mana: the refusal's line, no sound.
+  const auto outOfMana = [&] {
+    return std::count_if(backend->plays.begin(), backend->plays.end(),
+                         [](const audio::testing::SfxPlay& p) { return p.id == "spell/out_of_mana"; });
+  };
+  EXPECT_EQ(outOfMana(), 0);
+  // Without the wait but without the mana: the refusal's line and the
+  // out-of-mana sound the world's refusal has, not the not-ready one.
   hero->spellCooldowns.erase(9007);
   hero->mana = 0;
   EXPECT_FALSE(h.activateHotbarSlot(1));
   EXPECT_EQ(notReady(), 1);
+  EXPECT_EQ(outOfMana(), 1);
   EXPECT_TRUE(h.creature().banner());
   audio::GameSfx::director().useBackend(nullptr);
 }
