@@ -258,7 +258,10 @@ std::vector<SfxCue> SfxEventMapper::cuesFor(const sim::SimEvent& event) {
   if (const auto* e = event.as<SpellCastEvent>()) {
     if (!e->accepted && e->reason == "mana") out.local(e->actorId, key("spell/out_of_mana"));
     // A buff wearing off is reported as a cast of it; it is no cast to hear.
-    const bool wearingOff = !e->buffKind.empty() && !e->buffActive;
+    // The lights and the blood aura run on timers their casts never report
+    // as running: each of their casts is one.
+    const bool timedOnly = e->buffKind == "weak_light" || e->buffKind == "great_light" || e->buffKind == "blood_aura";
+    const bool wearingOff = !e->buffKind.empty() && !e->buffActive && !timedOnly;
     if (e->accepted && !wearingOff) {
       const SpellSound* sound = SfxSounds::spell(e->spellId);
       std::optional<std::string> cast = sound ? sound->cast : std::nullopt;

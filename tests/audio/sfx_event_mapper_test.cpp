@@ -148,6 +148,27 @@ TEST_F(MapperFixture, ACastIsHeardFromItsCasterButABuffWearingOffIsNot) {
             (std::vector<std::string>{"spell/out_of_mana"}));
 }
 
+// The lights and the blood aura report no running state with their casts:
+// every accepted cast of theirs is heard.
+TEST_F(MapperFixture, TheLightsAndTheBloodAuraAreHeardAtEveryCast) {
+  struct Case {
+    std::int64_t spellId;
+    const char* kind;
+    const char* key;
+  };
+  for (const Case& c : {Case{9007, "weak_light", "spell/light"}, Case{9047, "great_light", "spell/light"},
+                        Case{9045, "blood_aura", "spell/blood_cast"}}) {
+    EXPECT_EQ(keysOf(mapper.cuesFor(sim::SpellCastEvent{.actorId = "me",
+                                                        .spellId = c.spellId,
+                                                        .accepted = true,
+                                                        .buffKind = c.kind,
+                                                        .buffSeconds = 30,
+                                                        .buffActive = false})),
+              (std::vector<std::string>{c.key}))
+        << c.kind;
+  }
+}
+
 TEST_F(MapperFixture, TheMemoryOfOtherActorsStaysBounded) {
   for (int i = 0; i < 5000; ++i) {
     (void)mapper.cuesFor(sim::MoveStartedEvent{.actorId = "bot-" + std::to_string(i), .floorId = 100 + i % 3});

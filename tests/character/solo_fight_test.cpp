@@ -544,13 +544,43 @@ TEST_F(SoloPlay, PotionKeysAndHotbarSlotsDrinkWhatTheBagHolds) {
   EXPECT_FALSE(root->population().hero().autoCast().isHolding(0));
 }
 
+// A spell the world takes sounds its cast for the hero, a buff and a heal alike.
+TEST_F(SoloPlay, ASpellCastByItsKeySoundsItsCast) {
+  makeRoot();
+  frames(5);
+  auto backend = std::make_shared<audio::testing::RecordingSfxBackend>();
+  audio::AudioCatalog::loadFromJsonString(R"({"sfx":[{"id":"spell/light"},{"id":"spell/heal"}]})");
+  audio::GameSfx::director().useBackend(backend);
+  audio::GameSfx::director().catalogLoaded();
+  const auto heard = [&](const char* id) {
+    return std::count_if(backend->plays.begin(), backend->plays.end(),
+                         [id](const audio::testing::SfxPlay& p) { return p.id == id; });
+  };
+  sim::HeadlessActor* hero = solo->world().actorState(solo->hero()->id);
+  ASSERT_NE(hero, nullptr);
+  hero->hotbarItemIds.resize(10);
+  hero->hotbarItemIds[1] = 9007;
+  hero->hotbarItemIds[0] = 9001;
+  hero->mana = hero->maxMana;
+  Character& h = root->population().hero();
+  EXPECT_TRUE(h.activateHotbarSlot(1));
+  frames(5);
+  EXPECT_EQ(heard("spell/light"), 1);
+  hero->hp = hero->maxHp / 2;
+  frames(2);
+  EXPECT_TRUE(h.activateHotbarSlot(0));
+  frames(5);
+  EXPECT_EQ(heard("spell/heal"), 1);
+  audio::GameSfx::director().useBackend(nullptr);
+}
+
 // A spell key pressed while the spell cools down casts nothing and says so
 // by the not-ready sound; a press refused for another reason has its line.
 TEST_F(SoloPlay, ASpellKeyPressedWhileTheSpellCoolsDownSoundsNotReady) {
   makeRoot();
   frames(5);
   auto backend = std::make_shared<audio::testing::RecordingSfxBackend>();
-  audio::AudioCatalog::loadFromJsonString(R"({"sfx":[{"id":"ui/not_ready"}]})");
+  audio::AudioCatalog::loadFromJsonString(R"({"sfx":[{"id":"ui/not_ready"},{"id":"spell/out_of_mana"}]})");
   audio::GameSfx::director().useBackend(backend);
   audio::GameSfx::director().catalogLoaded();
   const auto notReady = [&] {
@@ -568,11 +598,18 @@ TEST_F(SoloPlay, ASpellKeyPressedWhileTheSpellCoolsDownSoundsNotReady) {
   EXPECT_FALSE(h.activateHotbarSlot(1));
   EXPECT_EQ(hero->mana, mana);
   EXPECT_EQ(notReady(), 1);
-  // Without the wait but without the mana: the refusal's line, no sound.
+  const auto outOfMana = [&] {
+    return std::count_if(backend->plays.begin(), backend->plays.end(),
+                         [](const audio::testing::SfxPlay& p) { return p.id == "spell/out_of_mana"; });
+  };
+  EXPECT_EQ(outOfMana(), 0);
+  // Without the wait but without the mana: the refusal's line and the
+  // out-of-mana sound the world's refusal has, not the not-ready one.
   hero->spellCooldowns.erase(9007);
   hero->mana = 0;
   EXPECT_FALSE(h.activateHotbarSlot(1));
   EXPECT_EQ(notReady(), 1);
+  EXPECT_EQ(outOfMana(), 1);
   EXPECT_TRUE(h.creature().banner());
   audio::GameSfx::director().useBackend(nullptr);
 }

@@ -22,8 +22,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "client/core/game_sfx.h"
 #include "client/core/preferences.h"
 #include "client/l10n/game_locale.h"
 #include "client/l10n/l10n.h"
@@ -585,6 +587,38 @@ TEST_F(HudWindow, ArrangedTouchControlsStayWhereTheyWereDroppedAfterARestart) {
   EXPECT_EQ(saved.saves, 2) << "Done without a change stored again";
 }
 
+// The editor's buttons are pressed with the pointer, as a player does: the
+// keyboard stays with the game, so the hero walks and drinks by its keys the
+// moment the editor closes, whichever of its buttons closed it.
+TEST_F(HudWindow, AfterArrangingTheTouchControlsTheKeysStillReachTheGame) {
+  SavedLayout saved;
+  boot(1280, 720, TouchWalkControl{.arrowPad = true}, saved.setUp());
+  if (HasFatalFailure()) return;
+  for (const char* close : {"hud-layout-done", "hud-layout-cancel", "hud-layout-reset"}) {
+    SCOPED_TRACE(close);
+    widget->setFocus();
+    ASSERT_TRUE(runUntil([&] { return widget->hasFocus(); }, 1000));
+    HudLayoutEditing::instance().set(true);
+    HudLayoutEditorOverlay* editor = view->heroControls()->layoutEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(runUntil([&] { return editor->isVisible(); }, 1000));
+    const auto clickOn = [&](const char* key) {
+      auto* button = editor->findChild<QPushButton*>(QString::fromLatin1(key));
+      ASSERT_NE(button, nullptr) << key;
+      QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    };
+    clickOn(close);
+    // Reset leaves the editor open; Done closes it then.
+    if (std::string_view(close) == "hud-layout-reset") {
+      EXPECT_TRUE(widget->hasFocus()) << "a press on Reset took the keyboard from the game";
+      clickOn("hud-layout-done");
+    }
+    ASSERT_TRUE(runUntil([&] { return view->heroControls()->layoutEditor() == nullptr; }, 1000));
+    runFor(50);
+    EXPECT_TRUE(widget->hasFocus()) << "the keys went nowhere once the editor had closed";
+  }
+}
+
 // The walk control follows the settings while the game runs: the stick or
 // the pad the player chose on the touch scheme, nothing on the keyboard's,
 // at the place the player dragged it to.
@@ -734,6 +768,85 @@ TEST_F(HudWindow, OnASmallWindowNothingCoversTheChroniclesTitle) {
 // In the window at both sizes, each of the screen's letters opens its panel
 // and closes it again, with a picture of each; the minimap and the world
 // map draw the hero's floor in its own colours.
+// Every panel sounds as it opens and closes, also those the world and the
+// bag's own screen draw rather than the panel stack: the bag rustles, the
+// spellbook and the chronicle are leafed open and shut, the sheet unfolds.
+TEST_F(HudWindow, EachPanelOpenedByItsLetterSoundsItsOpeningAndClosing) {
+  std::vector<std::string> sounds;
+  // Every interface sound, the top bar's clicks with them, as the program plays them.
+  GameSfx::setPlayer([&](std::string_view cue) { sounds.emplace_back(cue); });
+  struct Unhook {
+    ~Unhook() { GameSfx::setPlayer({}); }
+  } unhook;
+  boot(1280, 720, std::nullopt,
+       [&](GameView& game) { game.setLightingSources({}, {}, [](std::string_view cue) { GameSfx::ui(cue); }); });
+  if (HasFatalFailure()) return;
+  TopOverlayStateManager& manager = view->topOverlay()->manager();
+  const auto press = [&](Qt::Key key, const QString& text) {
+    QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : view->window();
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &up);
+  };
+  struct Case {
+    Qt::Key key;
+    const char* text;
+    std::function<bool()> open;
+    const char* opening;
+    const char* closing;
+  };
+  const Case cases[] = {
+      {Qt::Key_I, "i", [&] { return view->inventoryOverlay()->isScreenOpen(); }, "ui/open_bag", "ui/close_bag"},
+      {Qt::Key_P, "p", [&] { return root().spellbook().isOpen(); }, "ui/open_book", "ui/close_book"},
+      {Qt::Key_C, "c", [&] { return root().characterPanel().isOpen(); }, "ui/open_panel", "ui/close_panel"},
+      {Qt::Key_J, "j", [&] { return root().chronicle().isOpen(); }, "ui/open_book", "ui/close_book"},
+      {Qt::Key_O, "o", [&] { return manager.isOpen(TopPanel::social); }, "ui/open_panel", "ui/close_panel"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    if (QApplication::focusWidget() != widget) widget->setFocus();
+    ASSERT_TRUE(runUntil([&] { return widget->hasFocus(); }, 3000));
+    sounds.clear();
+    press(c.key, QString::fromLatin1(c.text));
+    ASSERT_TRUE(runUntil(c.open, 3000));
+    EXPECT_TRUE(runUntil([&] { return !sounds.empty(); }, 1000));
+    EXPECT_EQ(sounds, std::vector<std::string>{c.opening});
+    sounds.clear();
+    press(c.key, QString::fromLatin1(c.text));
+    ASSERT_TRUE(runUntil([&] { return !c.open(); }, 3000));
+    EXPECT_TRUE(runUntil([&] { return !sounds.empty(); }, 1000));
+    EXPECT_EQ(sounds, std::vector<std::string>{c.closing});
+  }
+  // The top bar's buttons open the same panels with the same sound and no
+  // click over it; a button that sounds nothing of its own clicks.
+  struct Button {
+    const char* name;
+    std::function<bool()> open;
+    std::vector<std::string> heard;
+  };
+  const Button buttons[] = {
+      {"top-bar-inventory", [&] { return view->inventoryOverlay()->isScreenOpen(); }, {"ui/open_bag"}},
+      {"top-bar-spellbook", [&] { return root().spellbook().isOpen(); }, {"ui/open_book"}},
+      {"top-bar-players", [&] { return manager.isOpen(TopPanel::social); }, {"ui/open_panel"}},
+  };
+  for (const Button& b : buttons) {
+    SCOPED_TRACE(b.name);
+    if (QApplication::focusWidget() != widget) widget->setFocus();
+    ASSERT_TRUE(runUntil([&] { return widget->hasFocus(); }, 3000));
+    auto* button = view->findChild<QPushButton*>(QString::fromLatin1(b.name));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(runUntil([&] { return button->isVisible(); }, 3000));
+    sounds.clear();
+    button->click();
+    ASSERT_TRUE(runUntil(b.open, 3000));
+    runFor(100);
+    EXPECT_EQ(sounds, b.heard);
+    press(Qt::Key_Escape, QString(QChar(27)));
+    ASSERT_TRUE(runUntil([&] { return !b.open(); }, 3000));
+  }
+}
+
 TEST_F(HudWindow, EachShortcutOpensAndClosesItsPanelAndBothMapsShowTheFloor) {
   const char* factor = std::getenv("QT_SCALE_FACTOR");
   const std::string scale = factor != nullptr ? factor : "1";

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <atomic>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "client/l10n/l10n.h"
 #include "components/game/map/minimap_cache.h"
 #include "components/game/map/minimap_canvas.h"
 #include "components/game/map/minimap_markers.h"
@@ -503,6 +505,37 @@ TEST(OnlinePlayers, TheRosterNamesEveryoneOnceSortedWithoutRegardToCase) {
                       {"Adventurer", 3}, {"Adventurer", 7}, {"Anna", 1}, {"Bjorn", 1}, {"Mira", 4}, {"zora", 12}}));
   EXPECT_TRUE(OnlinePlayers::isHero({.name = "MIRA"}, "mira"));
   EXPECT_FALSE(OnlinePlayers::isHero({.name = "Anna"}, "mira"));
+}
+
+// "Lv" and "+" hold too few letters for a filled text to be recognised by its
+// template, so these labels are looked up by their own entries.
+TEST(MinimapLabels, LevelLabelsOfGroundsAndOnlinePlayersFollowTheLanguage) {
+  struct English {
+    ~English() { L10n::install(QStringLiteral("en"), {}); }
+  } restore;
+  struct Case {
+    const char* code;
+    L10nTable table;
+    const char* ground;
+    const char* player;
+  };
+  for (const Case& c : {Case{"en", {}, "Lv 3+", "Lv 4"},
+                        Case{"de",
+                             {{QStringLiteral("Lv {level}+"), QStringLiteral("St. {level}+")},
+                              {QStringLiteral("Lv {level}"), QStringLiteral("St. {level}")}},
+                             "St. 3+",
+                             "St. 4"}}) {
+    SCOPED_TRACE(c.code);
+    L10n::install(QString::fromLatin1(c.code), c.table);
+    EXPECT_EQ(minimapGroundLevelLabel(3).toStdString(), c.ground);
+    QWidget parent;
+    parent.resize(400, 400);
+    OnlinePlayersList list(&parent, [](const std::string&) {});
+    list.showAt(QPoint(300, 10), {{.name = "Mira", .level = 4}}, "Mira");
+    const auto* level = list.panel()->findChild<QLabel*>(QStringLiteral("online-player-level"));
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->text().toStdString(), c.player);
+  }
 }
 
 TEST(OnlinePlayers, APeersRosterIsBoundedInLengthAndName) {

@@ -128,7 +128,11 @@ bool Character::castSpell(std::int64_t spellId) {
     if (spellCoolingDown(spellId)) return false;
     // Perseverance and Extraction are paid while they run, not to start.
     const bool paysLater = spellId == id::perseverance || spellId == id::extraction;
-    if (!paysLater && a->mana < spellManaCost(spellId)) return refuse("mana");
+    if (!paysLater && a->mana < spellManaCost(spellId)) {
+      // The world's own refusal would have sounded it; refused here, it is said here.
+      audio::GameSfx::ui("spell/out_of_mana");
+      return refuse("mana");
+    }
   }
   // Light Healing mends only its caster: at full health it would heal no one
   // and still spend its mana and its wait. The spellbook says why.

@@ -60,6 +60,9 @@ UiButton* editorButton(const QString& text, const char* kind, const char* key, Q
   auto* button = new UiButton(text, parent);
   button->setKind(kind);
   button->setObjectName(QString::fromLatin1(key));
+  // The keyboard stays with the game: a button that took it would go with the
+  // editor and leave the hero deaf to its keys until the next click on the world.
+  button->setFocusPolicy(Qt::NoFocus);
   QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] {
     GameSfx::ui("ui/click");
     if (action) action();

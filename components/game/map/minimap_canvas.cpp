@@ -68,7 +68,7 @@ Grid gridOf(const QRectF& area, const MinimapSnapshot& snapshot) {
 void paintGroundLabel(QPainter& painter, const Grid& grid, const HuntingGround& ground, std::int64_t playerLevel,
                       double s) {
   const QString name = displayText(ground.name);
-  const QString level = msg(QStringLiteral("Lv {level}+"), {{QStringLiteral("level"), QString::number(ground.level)}});
+  const QString level = minimapGroundLevelLabel(ground.level);
   const QFont nameFont = labelFont(11 * s);
   const QFont levelFont = labelFont(9.5 * s);
   const QFontMetricsF nameMetrics(nameFont);
@@ -337,6 +337,12 @@ std::optional<std::pair<std::int64_t, std::int64_t>> minimapTapTile(QSizeF canva
     return static_cast<std::int64_t>(std::clamp(v, 0.0, static_cast<double>(cells - 1)));
   };
   return std::pair{tile(at.x(), canvas.width(), width), tile(at.y(), canvas.height(), height)};
+}
+
+QString minimapGroundLevelLabel(std::int64_t level) {
+  // Through the table's own entry: "Lv" and "+" are too few letters for the
+  // renderer to recognise the filled text by its template.
+  return L10n::trf(QStringLiteral("Lv {level}+"), {{QStringLiteral("level"), QString::number(level)}});
 }
 
 QString minimapShortLabel(const QString& text, int maxChars) {

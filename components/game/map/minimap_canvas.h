@@ -89,6 +89,8 @@ struct MinimapCanvasInput {
 // none for a snapshot or canvas without area.
 [[nodiscard]] std::optional<std::pair<std::int64_t, std::int64_t>> minimapTapTile(QSizeF canvas, QPointF at, int width,
                                                                                   int height);
+// A hunting ground's recommended level under its name, in the current language.
+[[nodiscard]] QString minimapGroundLevelLabel(std::int64_t level);
 // The trimmed text, cut to `maxChars` - 1 characters and "..." when longer.
 [[nodiscard]] QString minimapShortLabel(const QString& text, int maxChars);
 // The last death's mark: a small skull, `size` across.

@@ -172,7 +172,8 @@ void OnlinePlayersList::rebuild() {
     name->setToolTip(full);
     line->addWidget(name, 1);
     auto* level = new GameUiText(
-        msg(QStringLiteral("Lv {level}"), {{QStringLiteral("level"), QString::number(player.level)}}), false, row);
+        L10n::trf(QStringLiteral("Lv {level}"), {{QStringLiteral("level"), QString::number(player.level)}}), false,
+        row);
     level->setObjectName(QStringLiteral("online-player-level"));
     level->setTextFormat(Qt::PlainText);
     level->setStyleSheet(QStringLiteral("color: #D4A84B; font-size: 11px;"));

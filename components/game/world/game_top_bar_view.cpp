@@ -1,5 +1,6 @@
 #include "components/game/world/game_top_bar_view.h"
 
+#include "client/core/game_sfx.h"
 #include "client/l10n/l10n.h"
 #include "components/game/hud/game_screen_layout.h"
 #include "components/game/hud/game_ui_text.h"
@@ -455,10 +456,7 @@ GameTopBarView::GameTopBarView(GameTopBarPorts ports, QWidget* host)
   _shop = makeButton(_nav, TopBarGlyph::store, "top-bar-shop", run(_ports.openShop));
   _players = makeButton(_nav, TopBarGlyph::people, "top-bar-players", run(_ports.openSocial));
   _badge = new LevelBadge(_host);
-  connect(_badge, &QPushButton::clicked, this, [this] {
-    if (_ports.openCharacter) _ports.openCharacter();
-    if (_ports.click) _ports.click();
-  });
+  connect(_badge, &QPushButton::clicked, this, [this] { clickThen(_ports.openCharacter); });
   _ping = new PingDot(_right);
   _ping->hoverChanged = [this] {
     _revision = -1;
@@ -490,10 +488,7 @@ GameTopBarView::GameTopBarView(GameTopBarPorts ports, QWidget* host)
   _vitalsTap->setCursor(Qt::PointingHandCursor);
   // The world draws the bars under it; the button only takes the tap.
   _vitalsTap->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
-  connect(_vitalsTap, &QPushButton::clicked, this, [this] {
-    if (_ports.openCharacter) _ports.openCharacter();
-    if (_ports.click) _ports.click();
-  });
+  connect(_vitalsTap, &QPushButton::clicked, this, [this] { clickThen(_ports.openCharacter); });
   _vitalsTap->hide();
   refresh();
 }
@@ -512,11 +507,15 @@ TopIconButton* GameTopBarView::makeButton(QWidget* row, TopBarGlyph glyph, const
                                           std::function<void()> action) {
   auto* button = new TopIconButton(glyph, row);
   button->setObjectName(QString::fromLatin1(name));
-  connect(button, &QPushButton::clicked, this, [this, action = std::move(action)] {
-    action();
-    if (_ports.click) _ports.click();
-  });
+  connect(button, &QPushButton::clicked, this, [this, action = std::move(action)] { clickThen(action); });
   return button;
+}
+
+void GameTopBarView::clickThen(const std::function<void()>& action) {
+  // A panel that sounds its own opening needs no click over it.
+  GameSfx::withClick([&action] {
+    if (action) action();
+  })();
 }
 
 TopIconButton* GameTopBarView::button(const char* name) const {

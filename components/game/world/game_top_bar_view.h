@@ -142,8 +142,6 @@ struct GameTopBarPorts {
   std::function<void()> toggleChat;
   std::function<void()> openSettings;
   std::function<bool()> settingsAvailable;
-  // Every tap plays the interface click.
-  std::function<void()> click;
 };
 
 class GameTopBarView final : public QObject {
@@ -186,6 +184,8 @@ class GameTopBarView final : public QObject {
 
  private:
   TopIconButton* makeButton(QWidget* row, TopBarGlyph glyph, const char* name, std::function<void()> action);
+  // Runs the action, then the interface click unless the action sounded.
+  void clickThen(const std::function<void()>& action);
   void layoutRows();
   void retranslate();
   // Tells the game screen the bar's heights once the layout is done.

@@ -12,12 +12,14 @@
 #include <utility>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "client/core/notifier.h"
 #include "components/game/hud/game_screen_layout.h"
 #include "components/game/hud/hud_state.h"
+#include "components/game/hud/top_overlay_state.h"
 #include "components/game/map/minimap_view.h"
 #include "components/game/party/player_action_menu.h"
 #include "components/game/party/player_action_menu_view.h"
@@ -357,6 +359,7 @@ class GameView final : public QWidget {
   // as the top overlay sees them, once a frame.
   void mirrorWorldPanels();
   void mirrorTrade();
+  void soundOwnScreens();
   void followLinkTrouble();
   void runStage(int stage);
   void buildInventoryScreens();
@@ -425,6 +428,10 @@ class GameView final : public QWidget {
   qint64 _dockShownAtMs = -1;
   // The language revision the Leave and Host co-op buttons were last worded in.
   int _buttonsRevision = -1;
+  // The bag, the spellbook, the character sheet and the chronicle open
+  // outside the panel stack, which sounds its own: these are the ones seen
+  // open at the last update.
+  std::set<SfxPanel> _ownScreensOpen;
   WorldMapScreen* _worldMap = nullptr;
   std::function<bool()> _enhancedLighting;
   std::function<bool(std::string_view)> _lightingEffect;

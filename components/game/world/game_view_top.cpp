@@ -419,6 +419,19 @@ void GameView::mirrorWorldPanels() {
   manager.mirror(TopPanel::arena, screen == &_root->arenaScreen());
   manager.mirror(TopPanel::nightReign, screen == &_root->nightReignScreen());
   mirrorTrade();
+  soundOwnScreens();
+}
+
+void GameView::soundOwnScreens() {
+  std::set<SfxPanel> open;
+  if (_inventory != nullptr && _inventory->isScreenOpen()) open.insert(SfxPanel::inventory);
+  if (_root->spellbook().isOpen()) open.insert(SfxPanel::spellbook);
+  if (_root->characterPanel().isOpen()) open.insert(SfxPanel::character);
+  if (_root->chronicle().isOpen()) open.insert(SfxPanel::chronicle);
+  if (open == _ownScreensOpen) return;
+  const std::optional<std::string> sound = SfxUi::panelChange(_ownScreensOpen, open);
+  _ownScreensOpen = std::move(open);
+  if (sound && _playCue) _playCue(*sound);
 }
 
 void GameView::mirrorTrade() {
@@ -489,14 +502,17 @@ void GameView::makeTopBar() {
     resizeEvent(nullptr);
   };
   // The buttons open what the letters open.
+  // Each sounds at once, so the button's own click stays silent.
   ports.openInventory = [this] {
     if (_inventory != nullptr && !_inventory->isScreenOpen() && !topPanelInFront()) _inventory->toggleBag();
+    if (_root) soundOwnScreens();
   };
   // The sheets the world draws take their keys (Escape, their letter)
   // through the world, which an open warp list took the keyboard from.
   ports.openSpellbook = [this] {
     if (!_root || topPanelInFront()) return;
     _root->spellbook().open();
+    soundOwnScreens();
     focusWorld();
   };
   ports.openShop = [this] {
@@ -508,6 +524,7 @@ void GameView::makeTopBar() {
   ports.openCharacter = [this] {
     if (!_root || topPanelInFront()) return;
     _root->characterPanel().open();
+    soundOwnScreens();
     focusWorld();
   };
   ports.toggleChat = [this] {
@@ -522,7 +539,6 @@ void GameView::makeTopBar() {
     if (_openSettings) _openSettings();
   };
   ports.settingsAvailable = [this] { return static_cast<bool>(_openSettings); };
-  ports.click = [] { GameSfx::ui("ui/click"); };
   _topBar = new GameTopBarView(std::move(ports), this);
   _chatButton = _topBar->button("game-chat-button");
   _topBar->setVisible(false);
