@@ -42,21 +42,43 @@ ImageFuture QtRasterBackend::rasterize(int width, int height, const std::functio
   return ImageFuture::ready(std::make_shared<QtImage>(std::move(image)));
 }
 
-namespace {
-
-// Whether the font database holds a family. A family found is remembered;
-// one not found is asked again, as a font may be registered later.
-bool installedFamily(const std::string& family) {
+// Both answers are remembered until the database changes (a font registered
+// or removed): asking it again goes through the system's font configuration,
+// and layouts are made every frame (the chat's lines measured, names over
+// heads), many of them in a family that is not installed.
+bool QtTextLayout::installedFamily(const std::string& family) {
   static std::mutex guard;
   static std::unordered_set<std::string> found;
+  static std::unordered_set<std::string> missing;
+  // The application whose font database the answers are of; a new one
+  // starts afresh.
+  static const QCoreApplication* watched = nullptr;
   const std::lock_guard lock(guard);
+  auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (gui != nullptr && gui != watched) {
+    watched = gui;
+    found.clear();
+    missing.clear();
+    // Told in the thread that changed the database, before it goes on: the
+    // database never tells while it is asked here.
+    QObject::connect(
+        gui, &QGuiApplication::fontDatabaseChanged, gui,
+        [] {
+          const std::lock_guard again(guard);
+          found.clear();
+          missing.clear();
+        },
+        Qt::DirectConnection);
+  }
   if (found.contains(family)) return true;
-  if (!QFontDatabase::hasFamily(QString::fromStdString(family))) return false;
+  if (gui != nullptr && missing.contains(family)) return false;
+  if (!QFontDatabase::hasFamily(QString::fromStdString(family))) {
+    if (gui != nullptr && missing.size() < 64) missing.insert(family);
+    return false;
+  }
   if (found.size() < 64) found.insert(family);
   return true;
 }
-
-}  // namespace
 
 QtTextLayout::QtTextLayout(const std::string& text, const TextStyle& style, TextDirection direction)
     : _text(text), _color(toQColor(style.color)) {

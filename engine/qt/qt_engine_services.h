@@ -41,6 +41,9 @@ class QtTextLayout final : public TextLayout {
   [[nodiscard]] double height() const override { return _height; }
   [[nodiscard]] double alphabeticBaseline() const override { return _ascent; }
   void draw(QPainter& painter, QPointF topLeft) const;
+  // Whether the font database holds `family`, as the layouts ask it: the
+  // answer is remembered until the database changes.
+  [[nodiscard]] static bool installedFamily(const std::string& family);
 
  private:
   std::string _text;

@@ -584,6 +584,14 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, bool bloom, const
         row[x] = static_cast<std::uint16_t>(256 - std::lround(alpha * 256 / 255));
       }
     }
+    // The right half of each of those rows, mirrored once here rather than
+    // for every row of every frame.
+    const int rest = w - qw;
+    _vignetteMirrored.resize(static_cast<std::size_t>(rest) * static_cast<std::size_t>(qh));
+    for (int y = 0; y < qh; ++y) {
+      screenFxMirrorFactors(_vignette.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(qw), rest,
+                            _vignetteMirrored.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(rest));
+    }
   }
   const std::array<double, 20> m = grading ? g.colorMatrix() : kNeutral.colorMatrix();
   // Fixed point, 8 fraction bits; the offsets apply to premultiplied
@@ -594,19 +602,24 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, bool bloom, const
     coefficients[i * 4 + 3] = static_cast<int>(std::lround(m[i * 5 + 4] * 256 / 255));
   }
   if (!vignette && _plainRow.size() != static_cast<std::size_t>(w)) _plainRow.assign(static_cast<std::size_t>(w), 256);
-  if (vignette && _vignetteRow.size() != static_cast<std::size_t>(w)) _vignetteRow.resize(static_cast<std::size_t>(w));
-  // Row y's factors, the quarter's row mirrored out to the full width.
-  const auto factorsOf = [&](int y) -> const std::uint16_t* {
-    if (!vignette) return _plainRow.data();
-    const int qw = (w + 1) / 2;
-    const std::uint16_t* quarter = _vignette.data() + static_cast<std::size_t>(std::min(y, h - 1 - y)) * qw;
-    std::uint16_t* row = _vignetteRow.data();
-    std::copy(quarter, quarter + qw, row);
-    screenFxMirrorFactors(quarter, w - qw, row + qw);
-    return row;
+  // Row y's factors: its left half is the quarter's row, its right half that
+  // row mirrored; each half is graded with its own, so no row of factors is
+  // put together a row.
+  const int qw = (w + 1) / 2;
+  const bool wide = wideGradeFits(coefficients);
+  const auto gradeWith = [&](const std::uint32_t* src, std::uint32_t* dst, int y) -> std::uint32_t {
+    const std::uint16_t* left = _plainRow.data();
+    const std::uint16_t* right = left + qw;
+    if (vignette) {
+      const auto qy = static_cast<std::size_t>(std::min(y, h - 1 - y));
+      left = _vignette.data() + qy * static_cast<std::size_t>(qw);
+      right = _vignetteMirrored.data() + qy * static_cast<std::size_t>(w - qw);
+    }
+    std::uint32_t all = gradeRow(src, dst, qw, coefficients, left, wide);
+    if (w > qw) all &= gradeRow(src + qw, dst + qw, w - qw, coefficients, right, wide);
+    return all;
   };
   std::uint32_t alphas = 0xFF;
-  const bool wide = wideGradeFits(coefficients);
   _blendRows.clear();
   bool glow = false;
   // Unless the last frame's glow reached a quarter of it or more, the
@@ -645,11 +658,10 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, bool bloom, const
   };
   for (int y = 0; y < h; ++y) {
     auto* px = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-    const std::uint16_t* factors = factorsOf(y);
     if (washes != nullptr) engine::washRow(px, y, *washes);
     if (glowAfter) _bloom.addRow(px, y);
     if (into == nullptr) {
-      const std::uint32_t row = gradeRow(px, px, w, coefficients, factors, wide);
+      const std::uint32_t row = gradeWith(px, px, y);
       alphas &= row;
       graded(y, px, row == 0xFF);
       continue;
@@ -661,15 +673,15 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, bool bloom, const
     auto* out = reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(into->image->constScanLine(into->area.top() + y))) +
                 into->area.left();
     if (!into->under && rowAlphas(px, w) != 0xFF) {
-      alphas &= gradeRow(px, px, w, coefficients, factors, wide);
+      alphas &= gradeWith(px, px, y);
       graded(y, px, false);
       _blendRows.push_back(y);
       continue;
     }
-    const std::uint32_t row = gradeRow(px, out, w, coefficients, factors, wide);
+    const std::uint32_t row = gradeWith(px, out, y);
     alphas &= row;
     if (row != 0xFF) {
-      (void)gradeRow(px, px, w, coefficients, factors, wide);
+      (void)gradeWith(px, px, y);
       graded(y, px, false);
       std::fill(out, out + w, qPremultiply(into->under->rgba()));
       _blendRows.push_back(y);

@@ -171,8 +171,8 @@ class ScreenFx final : public engine::PostProcess {
   // The vignette's factors over a quarter of the frame, (w + 1) / 2 x
   // (h + 1) / 2: the other quarters mirror it.
   std::vector<std::uint16_t> _vignette;
-  // One row of them mirrored out to the frame's width.
-  std::vector<std::uint16_t> _vignetteRow;
+  // The right half of each of those rows, mirrored: w - (w + 1) / 2 a row.
+  std::vector<std::uint16_t> _vignetteMirrored;
   // How far each pixel of a quarter of the frame lies towards its corner
   // (the other quarters mirror it), kept while the frame keeps its size so a
   // change of strength only looks the shares up.

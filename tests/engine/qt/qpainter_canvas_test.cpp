@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QFile>
+#include <QFontDatabase>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -806,6 +808,33 @@ TEST_F(QtCanvas, TextIsLaidOutAndDrawnInItsColour) {
     }
   }
   EXPECT_GT(lit, 10);
+}
+
+// The layouts remember whether a family is installed instead of asking the
+// font database for every layout (most of a frame's, in a family it does
+// not hold, went through the system's font configuration each time); a
+// font registered or removed later is still seen by the next layout.
+TEST_F(QtCanvas, AFamilyRegisteredOrRemovedIsSeenByTheNextLayoutsQuestion) {
+  const char* data = std::getenv("QUILL_DATA_DIR");
+  const QString path =
+      QString::fromStdString(std::string(data != nullptr ? data : "build/bin/data")) +
+      QStringLiteral("/assets/fonts/QuillmoorFigures-Italic.otf");
+  if (!QFile::exists(path)) GTEST_SKIP() << "no built font at " << path.toStdString();
+  const int first = QFontDatabase::addApplicationFont(path);
+  ASSERT_GE(first, 0);
+  const QStringList families = QFontDatabase::applicationFontFamilies(first);
+  ASSERT_FALSE(families.isEmpty());
+  const std::string family = families.front().toStdString();
+  ASSERT_TRUE(QFontDatabase::removeApplicationFont(first));
+  ASSERT_FALSE(QFontDatabase::hasFamily(families.front())) << "the family is the font's own";
+  EXPECT_FALSE(QtTextLayout::installedFamily(family));
+  EXPECT_FALSE(QtTextLayout::installedFamily(family)) << "asked again";
+  const int second = QFontDatabase::addApplicationFont(path);
+  ASSERT_GE(second, 0);
+  EXPECT_TRUE(QtTextLayout::installedFamily(family)) << "registered";
+  EXPECT_TRUE(QtTextLayout::installedFamily(family)) << "asked again";
+  ASSERT_TRUE(QFontDatabase::removeApplicationFont(second));
+  EXPECT_FALSE(QtTextLayout::installedFamily(family)) << "removed";
 }
 
 // A panel's text holds its lines: each begins under the one before, and the
