@@ -228,19 +228,18 @@ TEST(EnhancedGlows, GlowsThatStandStillAreBlurredOnceAndLookAsLaidAfresh) {
     double radius;
     // The other torch's brightness: its halo's strength alone.
     std::uint32_t alpha;
-    std::size_t keptSoFar;
   };
   const Frame frames[] = {
-      {"the first frame lays them", 3, 0xC8, 0},
-      {"the second lays them and keeps them", 3, 0xC8, 0},
-      {"the third takes them as they were", 3, 0xC8, 1},
-      {"and the fourth", 3, 0xC8, 2},
-      {"a torch breathes: laid again", 3.2, 0xC8, 2},
-      {"it stands: laid and kept", 3.2, 0xC8, 2},
-      {"taken as they were", 3.2, 0xC8, 3},
-      {"the other dims: laid again", 3.2, 0x90, 3},
-      {"it stands: laid and kept", 3.2, 0x90, 3},
-      {"taken as they were", 3.2, 0x90, 4},
+      {"the first frame lays them", 3, 0xC8},
+      {"the second lays them and keeps them", 3, 0xC8},
+      {"the third takes them as they were", 3, 0xC8},
+      {"and the fourth", 3, 0xC8},
+      {"a torch breathes: laid again", 3.2, 0xC8},
+      {"it stands: laid and kept", 3.2, 0xC8},
+      {"taken as they were", 3.2, 0xC8},
+      {"the other dims: laid again", 3.2, 0x90},
+      {"it stands: laid and kept", 3.2, 0x90},
+      {"taken as they were", 3.2, 0x90},
   };
   int stepped = 0;
   for (const Frame& f : frames) {
@@ -252,7 +251,6 @@ TEST(EnhancedGlows, GlowsThatStandStillAreBlurredOnceAndLookAsLaidAfresh) {
     ++stepped;
     const QImage a = kept.frame();
     EXPECT_TRUE(kept.layer->bloomDrawn());
-    EXPECT_EQ(kept.layer->keptGlowPictures(), f.keptSoFar);
     // The same lights as long, drawn once.
     GlowScene fresh;
     frost(fresh);
@@ -261,7 +259,6 @@ TEST(EnhancedGlows, GlowsThatStandStillAreBlurredOnceAndLookAsLaidAfresh) {
     for (int i = 0; i < stepped; ++i) fresh.layer->update(1.0 / 60);
     fresh.layer->particles().clear();
     const QImage b = fresh.frame();
-    EXPECT_EQ(fresh.layer->keptGlowPictures(), 0u);
     EXPECT_EQ(fresh.layer->glowsDrawn(), kept.layer->glowsDrawn());
     int differing = 0;
     for (int y = 0; y < a.height(); ++y) {

@@ -142,7 +142,6 @@ void EnhancedLightingLayer::renderGlows(engine::Canvas& canvas, const engine::Re
       if (kept) {
         _glowsDrawn = _keptGlows.drawn;
         _bloomDrawn = _keptGlows.bloom;
-        ++_keptGlowPictures;
       }
       if (!picture.isNull() && !kept) {
         picture.fill(Qt::transparent);

@@ -243,9 +243,6 @@ class EnhancedLightingLayer final : public engine::Component {
   [[nodiscard]] std::uint64_t glowGeneration() const { return _glowGeneration; }
   // Whether the last frame laid a soft copy of the glows under them.
   [[nodiscard]] bool bloomDrawn() const { return _bloomDrawn; }
-  // How often the glows and their soft copy were taken as the frame before
-  // left them, their sprites unchanged (tests and benchmarks).
-  [[nodiscard]] std::size_t keptGlowPictures() const { return _keptGlowPictures; }
   [[nodiscard]] std::size_t particlesDrawn() const { return _particlesDrawn; }
   // How much rain (or snow) shows, 0 to 1; it follows the weather over 5
   // seconds, at once after a floor change.
@@ -432,7 +429,6 @@ class EnhancedLightingLayer final : public engine::Component {
     bool bloom = false;
   };
   KeptGlows _keptGlows;
-  std::size_t _keptGlowPictures = 0;
   // The grid's tint (its source corners and where they land) for the glow
   // picture to lay first, and whether it did.
   std::optional<std::pair<engine::Rect, engine::Rect>> _tintInto;
