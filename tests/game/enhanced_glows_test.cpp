@@ -133,10 +133,10 @@ TEST(GlowAtlas, TheShapesArePaintedOnceAndTintedByColour) {
     int x, y;
     bool lit;
   };
-  for (const Probe p : {Probe{"soft centre", 32, 32, true}, Probe{"soft corner", 1, 1, false},
-                        Probe{"core centre", 96, 32, true}, Probe{"ring centre", 160, 32, false},
-                        Probe{"ring line", 160 + 25, 32, true}, Probe{"streak head", 248, 32, true},
-                        Probe{"pixel", 290, 10, true}}) {
+  for (const Probe p :
+       {Probe{"soft centre", 32, 32, true}, Probe{"soft corner", 1, 1, false}, Probe{"core centre", 96, 32, true},
+        Probe{"ring centre", 160, 32, false}, Probe{"ring line", 160 + 25, 32, true},
+        Probe{"streak head", 248, 32, true}, Probe{"pixel", 290, 10, true}}) {
     EXPECT_EQ(qAlpha(image.pixel(p.x, p.y)) > 100, p.lit) << p.name << " " << qAlpha(image.pixel(p.x, p.y));
   }
   const engine::QtImage* red = atlas.tinted(GlowCell::soft, 0x20FF0000);
@@ -206,6 +206,68 @@ TEST(EnhancedGlows, ALightInViewGetsAHaloAndOneOutOfViewNone) {
 // round the camp they add as much as the picture holds, while over lit sand
 // they take only the room each channel has left, so the sand keeps its warm
 // colour and its shading instead of going to white.
+// Torches that stand between two breaths ask for the same glows and the
+// same blurred copy frame after frame: from the second such frame on the
+// picture is taken as it was, and every frame looks as the glows laid and
+// blurred afresh (a new layer's first frame); a torch that breathes lays
+// them again.
+TEST(EnhancedGlows, GlowsThatStandStillAreBlurredOnceAndLookAsLaidAfresh) {
+  // A frost floor's halos do not swell with a clock; its flakes, which
+  // fall at random, are swept away before each frame.
+  const auto frost = [](GlowScene& s) { s.layer->setFloorMood(std::nullopt, std::nullopt, 300, false, false, false); };
+  GlowScene kept;
+  frost(kept);
+  const auto torchAt = [](double x, double radius, std::uint32_t alpha) {
+    return std::make_shared<LightEffect>(LightEffect{
+        .position = engine::Vector2(x, 112), .radius = radius, .baseColor = (alpha << 24) | 0xFFB040, .hue = true});
+  };
+  std::vector<std::shared_ptr<LightEffect>> torches = {torchAt(60, 3, 0xC8), torchAt(200, 2.5, 0xC8)};
+  for (const auto& t : torches) kept.sfx->addLight(t);
+  struct Frame {
+    const char* what;
+    double radius;
+    // The other torch's brightness: its halo's strength alone.
+    std::uint32_t alpha;
+  };
+  const Frame frames[] = {
+      {"the first frame lays them", 3, 0xC8},
+      {"the second lays them and keeps them", 3, 0xC8},
+      {"the third takes them as they were", 3, 0xC8},
+      {"and the fourth", 3, 0xC8},
+      {"a torch breathes: laid again", 3.2, 0xC8},
+      {"it stands: laid and kept", 3.2, 0xC8},
+      {"taken as they were", 3.2, 0xC8},
+      {"the other dims: laid again", 3.2, 0x90},
+      {"it stands: laid and kept", 3.2, 0x90},
+      {"taken as they were", 3.2, 0x90},
+  };
+  int stepped = 0;
+  for (const Frame& f : frames) {
+    SCOPED_TRACE(f.what);
+    torches[0]->radius = f.radius;
+    torches[1]->baseColor = (f.alpha << 24) | 0xFFB040;
+    kept.layer->update(1.0 / 60);
+    kept.layer->particles().clear();
+    ++stepped;
+    const QImage a = kept.frame();
+    EXPECT_TRUE(kept.layer->bloomDrawn());
+    // The same lights as long, drawn once.
+    GlowScene fresh;
+    frost(fresh);
+    std::vector<std::shared_ptr<LightEffect>> same = {torchAt(60, f.radius, 0xC8), torchAt(200, 2.5, f.alpha)};
+    for (const auto& t : same) fresh.sfx->addLight(t);
+    for (int i = 0; i < stepped; ++i) fresh.layer->update(1.0 / 60);
+    fresh.layer->particles().clear();
+    const QImage b = fresh.frame();
+    EXPECT_EQ(fresh.layer->glowsDrawn(), kept.layer->glowsDrawn());
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y) {
+      for (int x = 0; x < a.width(); ++x) differing += a.pixel(x, y) != b.pixel(x, y);
+    }
+    EXPECT_EQ(differing, 0);
+  }
+}
+
 TEST(EnhancedGlows, BonfiresBelowGroundLightASandFloorWithoutWashingItOut) {
   GlowScene s;
   // Open floor all round, so the fires' light spreads as on the grotto's sand.

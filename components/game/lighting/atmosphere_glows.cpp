@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "components/game/lighting/atmosphere_paint.h"
@@ -23,6 +24,34 @@ using atmosphere_paint::fill;
 constexpr std::uint32_t kScorchVeilArgb = 0xFFD8A860;
 constexpr double kScorchVeilGlow = 0.3;
 constexpr double kScorchVeilSpeed = 16;
+
+std::uint64_t glowMix(std::uint64_t h, std::uint64_t v) {
+  h ^= v + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
+  return h * 0xBF58476D1CE4E5B9ULL;
+}
+
+std::uint64_t glowBits(double v) {
+  return std::bit_cast<std::uint64_t>(v);
+}
+
+// What the glow picture holds before anything that moves joins it: its
+// place and size, the detail (which blurs it), and every sprite laid.
+std::uint64_t keptGlowsKey(const GlowBatch& glows, const GlowBatch& fx, const engine::Rect& area, int w, int h,
+                           int level) {
+  std::uint64_t k = glowMix(glowMix(0x61, glowBits(area.left)), glowBits(area.top));
+  k = glowMix(glowMix(k, glowBits(area.right)), glowBits(area.bottom));
+  k = glowMix(glowMix(k, static_cast<std::uint64_t>(w)), static_cast<std::uint64_t>(h));
+  k = glowMix(k, static_cast<std::uint64_t>(level));
+  for (const GlowBatch* batch : {&glows, &fx}) {
+    k = glowMix(k, batch->sprites().size());
+    for (const GlowSprite& g : batch->sprites()) {
+      k = glowMix(k, (static_cast<std::uint64_t>(g.rgb) << 8) | static_cast<std::uint64_t>(g.cell));
+      k = glowMix(glowMix(k, glowBits(g.opacity)), glowBits(g.radius));
+      k = glowMix(glowMix(k, glowBits(g.x)), glowBits(g.y));
+    }
+  }
+  return k;
+}
 
 }  // namespace
 
@@ -98,17 +127,24 @@ void EnhancedLightingLayer::renderGlows(engine::Canvas& canvas, const engine::Re
     const int w = static_cast<int>(std::lround(area.width() / kTexel));
     const int h = static_cast<int>(std::lround(area.height() / kTexel));
     if (w > 0 && h > 0 && static_cast<std::int64_t>(w) * h <= 4096LL * 4096) {
-      QImage picture(w, h, QImage::Format_ARGB32_Premultiplied);
-      if (!picture.isNull()) {
+      GlowBatch faint;
+      const GlowBatch* batch = &_glowBatch;
+      if (m.brightGround) {
+        // A bright ground would wash out under added light: a quarter of it, screened.
+        for (const GlowSprite& g : _glowBatch.sprites())
+          faint.push(g.rgb, g.opacity * 0.25, g.x, g.y, g.radius, g.cell);
+        batch = &faint;
+      }
+      const std::uint64_t key = keptGlowsKey(*batch, _fxBatch, area, w, h, level());
+      const bool kept = _keptGlows.picture != nullptr && _keptGlows.key == key;
+      // Shared with the kept one until the tint or the particles write to it.
+      QImage picture = kept ? *_keptGlows.picture : QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+      if (kept) {
+        _glowsDrawn = _keptGlows.drawn;
+        _bloomDrawn = _keptGlows.bloom;
+      }
+      if (!picture.isNull() && !kept) {
         picture.fill(Qt::transparent);
-        GlowBatch faint;
-        const GlowBatch* batch = &_glowBatch;
-        if (m.brightGround) {
-          // A bright ground would wash out under added light: a quarter of it, screened.
-          for (const GlowSprite& g : _glowBatch.sprites())
-            faint.push(g.rgb, g.opacity * 0.25, g.x, g.y, g.radius, g.cell);
-          batch = &faint;
-        }
         _glowsDrawn = batch->addInto(picture, _glowAtlas, area);
         _glowsDrawn += _fxBatch.addInto(picture, _glowAtlas, area);
         // At the full level the glows get a blurred copy under them.
@@ -130,6 +166,16 @@ void EnhancedLightingLayer::renderGlows(engine::Canvas& canvas, const engine::Re
             if (x1 > x0 && y1 > y0) _bloomDrawn = addBloom(picture, 2, 2, QRect(x0, y0, x1 - x0, y1 - y0));
           }
         }
+        // Kept once the same glows come a second frame running.
+        if (key == _keptGlows.lastKey) {
+          _keptGlows.key = key;
+          _keptGlows.picture = std::make_shared<QImage>(picture);
+          _keptGlows.drawn = _glowsDrawn;
+          _keptGlows.bloom = _bloomDrawn;
+        }
+      }
+      _keptGlows.lastKey = key;
+      if (!picture.isNull()) {
         if (_tintInto && _tint != nullptr) {
           // The grid's colour (after the blur, which is the glows' alone): every
           // corner a texel of the tint, smoothed over its cell as drawn direct.
@@ -185,9 +231,9 @@ std::span<const EnhancedLightingLayer::BubblePixel> EnhancedLightingLayer::bubbl
   using enum BubbleShade;
   static constexpr BubblePixel kSmall[] = {{0, 0, rim}};
   static constexpr BubblePixel kMedium[] = {{0, -1, rim}, {-1, 0, rim}, {1, 0, rim}, {0, 1, rim}};
-  static constexpr BubblePixel kLarge[] = {{-1, -2, rim},   {0, -2, rim},   {-2, -1, rim}, {-1, -1, glint},
-                                           {0, -1, inside}, {1, -1, rim},   {-2, 0, rim},  {-1, 0, inside},
-                                           {0, 0, inside},  {1, 0, rim},    {-1, 1, rim},  {0, 1, rim}};
+  static constexpr BubblePixel kLarge[] = {{-1, -2, rim},   {0, -2, rim}, {-2, -1, rim}, {-1, -1, glint},
+                                           {0, -1, inside}, {1, -1, rim}, {-2, 0, rim},  {-1, 0, inside},
+                                           {0, 0, inside},  {1, 0, rim},  {-1, 1, rim},  {0, 1, rim}};
   if (!(size >= 1.3)) return kSmall;
   if (size < 1.8) return kMedium;
   return kLarge;
@@ -321,9 +367,9 @@ const engine::QtImage* EnhancedLightingLayer::veilSprite(std::uint32_t rgb, int 
 }
 
 std::vector<EnhancedLightingLayer::VeilPlace> EnhancedLightingLayer::climateVeilPlaces(const engine::Rect& view,
-                                                                                    double strength, double keep,
-                                                                                    double glowStrength,
-                                                                                    double veilSpeed) const {
+                                                                                       double strength, double keep,
+                                                                                       double glowStrength,
+                                                                                       double veilSpeed) const {
   std::vector<VeilPlace> places;
   const double w = view.width();
   const double h = view.height();
@@ -362,8 +408,7 @@ void EnhancedLightingLayer::renderClimateVeils(engine::Canvas& canvas, const eng
       engine::Paint paint = fill(0xFFFFFFFF, 1);
       paint.filterQuality = engine::FilterQuality::low;
       paint.isAntiAlias = false;
-      canvas.drawImageRect(*sprite, engine::Rect::fromLTWH(0, 0, sprite->width(), sprite->height()), place.dst,
-                           paint);
+      canvas.drawImageRect(*sprite, engine::Rect::fromLTWH(0, 0, sprite->width(), sprite->height()), place.dst, paint);
     }
   };
   auto* painted = dynamic_cast<engine::QPainterCanvas*>(&canvas);

@@ -140,6 +140,7 @@ void EnhancedLightingLayer::onRemove() {
   _particles.clear();
   _glowFx.clear();
   _glowParticles.clear();
+  _keptGlows = {};
 }
 
 void EnhancedLightingLayer::releaseGrid() {

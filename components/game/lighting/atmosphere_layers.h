@@ -415,6 +415,20 @@ class EnhancedLightingLayer final : public engine::Component {
   std::mt19937 _random{std::random_device{}()};
   std::uniform_real_distribution<double> _uniform{0.0, 1.0};
   bool _bloomDrawn = false;
+  // The glow picture with the halos and the spells' glows laid and blurred,
+  // before anything that moves each frame joins it: the soft copy is a
+  // blur over the glows' reach, and a town's torches between two breaths
+  // ask for the very same one frame after frame. `key` stands for the
+  // sprites and the picture's place; a frame whose key was the last one's
+  // keeps its picture, so glows that change every frame copy nothing.
+  struct KeptGlows {
+    std::uint64_t key = 0;
+    std::uint64_t lastKey = 0;
+    std::shared_ptr<QImage> picture;
+    std::size_t drawn = 0;
+    bool bloom = false;
+  };
+  KeptGlows _keptGlows;
   // The grid's tint (its source corners and where they land) for the glow
   // picture to lay first, and whether it did.
   std::optional<std::pair<engine::Rect, engine::Rect>> _tintInto;
@@ -511,8 +525,7 @@ struct DaylightSources {
 class DaylightLayer final : public engine::Component {
  public:
   static constexpr std::uint32_t kPollenArgb = 0xFFFFEBB0;
-  static constexpr std::array<std::uint32_t, 5> kLeafArgb{0xFF4E8A2E, 0xFF6EA83A, 0xFF8A7A2A, 0xFF5C6B22,
-                                                           0xFF9A6A30};
+  static constexpr std::array<std::uint32_t, 5> kLeafArgb{0xFF4E8A2E, 0xFF6EA83A, 0xFF8A7A2A, 0xFF5C6B22, 0xFF9A6A30};
   DaylightLayer(DaylightSources sources, std::int64_t priority);
   void setFloor(bool surface, const SunTone& tone);
   [[nodiscard]] bool isActive() const;
