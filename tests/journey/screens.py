@@ -130,7 +130,13 @@ def go_to_npc(p, walker, floor, tile, serves):
     """To the named service: a jump by command to the floor and on to whoever serves it, the last steps on foot."""
     g = walker.hero(p.obs())
     if g["hero"]["floor"] != floor or chebyshev(tuple(g["hero"]["tile"]), tile) > 12:
-        chat(p, "/tp %d %d %d" % (tile[0], tile[1], floor), expect="Teleported")
+        # A townsman or the other player may stand on the tile: the next one along then.
+        for dx, dy in ((0, 0), (1, 0), (-1, 0), (0, 1), (0, -1), (1, 1), (-1, -1)):
+            got = chat(p, "/tp %d %d %d" % (tile[0] + dx, tile[1] + dy, floor), expect=r"Teleported|blocked")
+            if re.search("Teleported", got or "", re.I):
+                break
+        else:
+            raise StepFailed("%s: every tile about %s on floor %d is blocked" % (p.label, tile, floor))
         p.wait("the hero on floor %d" % floor, lambda o: p.game(o) and p.game(o)["hero"]["floor"] == floor, 15)
         time.sleep(1.0)
     g = walker.hero(p.fresh())
