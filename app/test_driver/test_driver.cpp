@@ -41,6 +41,7 @@
 #include "engine/qt/game_widget.h"
 #include "imports/creature_balance.h"
 #include "imports/headless_floors.h"
+#include "sim/combat/combat_sheet_rules.h"
 #include "sim/items/equip_authority.h"
 #include "sim/items/inventory_grant.h"
 #include "sim/items/item_stacking.h"
@@ -758,6 +759,11 @@ void installTestDriver(RootView& root) {
              }
            }
            if (!bagged.empty()) say("the bag holds " + std::to_string(hero->inventory.size()) + " rows");
+           // The sheet the fight reads is built from the level, class and gear
+           // just given, as a level won in play rebuilds it; else the spells
+           // strike with a new character's first-level damage.
+           sim::CombatSheetAuthority::applyToActor(state, *hero);
+           hero->mana = hero->maxMana = kCasterWell;
            std::vector<std::int64_t> bar = spells;
            if (bar.empty()) {
              for (const sim::SpellDef* d :

@@ -21,7 +21,14 @@ void QPainterCanvas::drawRect(const Rect& rect, const Paint& paint) {
   }
   if (paint.style == PaintingStyle::fill && fillWholeRects(std::span<const Rect>(&rect, 1), paint)) return;
   applyBrushAndPen(paint);
-  fillInBands(QRectF(rect.left, rect.top, rect.width(), rect.height()), paint.isAntiAlias);
+  const QRectF r(rect.left, rect.top, rect.width(), rect.height());
+  // Only a fill may be cut into bands: an outline drawn band by band would
+  // be an outline round every band, a ladder of rungs across a tall box.
+  if (paint.style == PaintingStyle::stroke) {
+    painter().drawRect(r);
+    return;
+  }
+  fillInBands(r, paint.isAntiAlias);
 }
 
 bool QPainterCanvas::fillWholeRects(std::span<const Rect> rects, const Paint& paint) {

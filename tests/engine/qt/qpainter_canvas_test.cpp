@@ -181,6 +181,63 @@ TEST_F(QtCanvas, AStrokedRectangleCoversWhatThePaintersPenStrokes) {
   }
 }
 
+// An aliased outline taller than a band of rows (the square a blood aura
+// reaches, drawn over the view at the game's scale) is one outline, the
+// painter's own, with no rungs where the bands of a fill would be cut.
+TEST_F(QtCanvas, ATallAliasedOutlineIsOneOutlineWithoutRungsAtTheBandCuts) {
+  struct Case {
+    double scale, dx, dy, width;
+    Rect rect;
+  };
+  const Case cases[] = {
+      {1, 0, 0, 1, Rect::fromLTRB(4, 4, 60, 290)},
+      {2.8, 0.4, 0.2, 1, Rect::fromLTRB(2.5, 1.5, 20.5, 100.5)},
+      {3, 0, 0, 2, Rect::fromLTRB(2, 2, 18, 95)},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::to_string(c.scale) + " x " + std::to_string(c.width);
+    QImage expected(72, 300, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::white);
+    QImage drawn = expected;
+    {
+      QPainter p(&expected);
+      p.translate(c.dx, c.dy);
+      p.scale(c.scale, c.scale);
+      QPen pen(QColor::fromRgba(0x99C0182E));
+      pen.setWidthF(c.width);
+      p.setPen(pen);
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(QRectF(c.rect.left, c.rect.top, c.rect.width(), c.rect.height()));
+    }
+    {
+      QPainter p(&drawn);
+      QPainterCanvas canvas(p);
+      canvas.translate(c.dx, c.dy);
+      canvas.scale(c.scale, c.scale);
+      Paint paint;
+      paint.style = PaintingStyle::stroke;
+      paint.strokeWidth = c.width;
+      paint.isAntiAlias = false;
+      paint.color = Color::fromArgb32(0x99C0182E);
+      canvas.drawRect(c.rect, paint);
+    }
+    int differing = 0;
+    for (int y = 0; y < expected.height(); ++y) {
+      for (int x = 0; x < expected.width(); ++x) differing += expected.pixel(x, y) != drawn.pixel(x, y) ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 0) << what;
+    // Halfway across the box, every row from just below its top edge to
+    // just above its bottom one stays as it was.
+    const int midX = static_cast<int>(c.dx + (c.rect.left + c.rect.right) / 2 * c.scale);
+    const int inTop = static_cast<int>(std::ceil(c.dy + c.rect.top * c.scale + c.width * c.scale)) + 1;
+    const int inBottom = static_cast<int>(std::floor(c.dy + c.rect.bottom * c.scale - c.width * c.scale)) - 1;
+    ASSERT_LT(inTop, inBottom) << what;
+    int inked = 0;
+    for (int y = inTop; y <= inBottom; ++y) inked += drawn.pixel(midX, y) != QColor(Qt::white).rgb() ? 1 : 0;
+    EXPECT_EQ(inked, 0) << what << ": no line crosses the inside of the box";
+  }
+}
+
 // The rings a light cuts into the darkness are kept discs copied
 // destination-out, on the painting thread even where a ring is hundreds of
 // rows tall, and they cut what the painter's own smoothed disc cuts (the
