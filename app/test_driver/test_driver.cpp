@@ -815,6 +815,27 @@ void installTestDriver(RootView& root) {
                                  }
                                  keepHolds(*view, holds);
                                  say("targeted monster " + std::to_string(m->entityId));
+                                 // QUILL_APP_TEST_CASTER_AT (floor,x,y) then moves the caster
+                                 // there, for playing a place far from the start floor.
+                                 if (const char* at = std::getenv("QUILL_APP_TEST_CASTER_AT")) {
+                                   const QStringList parts = QString::fromLocal8Bit(at).split(u',');
+                                   if (parts.size() == 3) {
+                                     // A placed hero is a new actor: the caster's bag, bar and
+                                     // class go with it to the new place.
+                                     sim::HeadlessActor kept = *self;
+                                     world->placeHero(parts[0].toLongLong(), parts[1].toLongLong(),
+                                                      parts[2].toLongLong());
+                                     if (sim::HeadlessActor* moved =
+                                             world->solo().world().actorState(kLocalActorId)) {
+                                       kept.floorId = moved->floorId;
+                                       kept.x = moved->x;
+                                       kept.y = moved->y;
+                                       *moved = std::move(kept);
+                                       world->population().hero().syncFromWorld();
+                                     }
+                                     say("the caster moved to " + std::string(at));
+                                   }
+                                 }
                                  return true;
                                }
                                return false;

@@ -889,6 +889,36 @@ TEST(NpcLooks, ATintIsMultipliedIntoTheBodysOwnPixelsOnly) {
   }
 }
 
+// The shade is laid only where the body is: the mask that follows it keeps
+// clear only what it covers, so a wider shade stood as a pale square over a
+// one-tile NPC's head.
+TEST(NpcLooks, ATintedBodysShadeCoversNoMoreThanTheBody) {
+  for (const auto& [frameWidth, frameHeight] : {std::pair{16, 16}, std::pair{16, 32}, std::pair{32, 32}}) {
+    CreatureSnapshot s = rat(10, 10);
+    s.kind = CreatureKind::npc;
+    Creature c(s);
+    CreatureLook look;
+    look.frameWidth = frameWidth;
+    look.frameHeight = frameHeight;
+    look.multiplyTint = 0xD0A888;
+    RecordingCanvas canvas;
+    CreatureSprite::paintCreature(canvas, c, look);
+    std::optional<engine::Rect> shade;
+    std::optional<engine::Rect> mask;
+    for (const auto& cmd : canvas.commands()) {
+      if (cmd.op != RecordingCanvas::Op::drawRect) continue;
+      if (cmd.paint.blendMode == engine::BlendMode::multiply) shade = cmd.rect;
+      if (cmd.paint.blendMode == engine::BlendMode::dstIn) mask = cmd.rect;
+    }
+    ASSERT_TRUE(shade.has_value()) << frameWidth << "x" << frameHeight;
+    ASSERT_TRUE(mask.has_value()) << frameWidth << "x" << frameHeight;
+    EXPECT_GE(shade->left, mask->left) << frameWidth << "x" << frameHeight;
+    EXPECT_GE(shade->top, mask->top) << frameWidth << "x" << frameHeight;
+    EXPECT_LE(shade->right, mask->right) << frameWidth << "x" << frameHeight;
+    EXPECT_LE(shade->bottom, mask->bottom) << frameWidth << "x" << frameHeight;
+  }
+}
+
 // Another player in stealth: a stalker is a faint shape with nothing over
 // its head, a night dasher is not drawn at all; a shield shows its bar.
 TEST(RemotePlayerStealth, AStalkerIsFaintANightDasherUnseenAndNeitherShowsANameOrBar) {

@@ -313,6 +313,8 @@ void CreatureSprite::paintCreature(Canvas& canvas, const Creature& c, CreatureLo
     layer.color = Color::white().withAlpha(opacity);
     canvas.saveLayer(std::nullopt, layer);
   }
+  // Where the body was laid, so a multiplied shade covers that and no more.
+  std::optional<Rect> bodyRect;
   const auto drawBody = [&](engine::BlendMode mode) {
     paint.blendMode = mode;
     if (look.sheets) {
@@ -321,6 +323,7 @@ void CreatureSprite::paintCreature(Canvas& canvas, const Creature& c, CreatureLo
       const int frame = pieceFrameFor(c.walkFrame(9), 9, look.sheets->frameCount());
       const SheetView view = sheetViewFor(c.directionX(), c.directionY());
       look.sheets->paint(canvas, dst, frame, view, view == SheetView::side && c.faceLeft());
+      bodyRect = dst;
     } else if (look.tileFrames != nullptr) {
       // Cells of the tile set, standing on the tile's bottom centre; tile-set
       // frames are never mirrored.
@@ -328,6 +331,7 @@ void CreatureSprite::paintCreature(Canvas& canvas, const Creature& c, CreatureLo
       const engine::Vector2 size = frame.srcSize();
       paint.color = Color::white().withAlpha(layered ? 1.0 : opacity);
       frame.render(canvas, size, engine::Vector2(p.x + (kTileSize - size.x) / 2, p.y + kTileSize - size.y), &paint);
+      bodyRect = Rect::fromLTWH(p.x + (kTileSize - size.x) / 2, p.y + kTileSize - size.y, size.x, size.y);
     } else {
       const std::shared_ptr<engine::Image> image =
           look.strip.empty() ? nullptr : engine::Quarry::images().fromCache(look.strip);
@@ -346,9 +350,11 @@ void CreatureSprite::paintCreature(Canvas& canvas, const Creature& c, CreatureLo
         }
         paint.color = Color::white().withAlpha(layered ? 1.0 : opacity);
         canvas.drawImageRect(*image, src, dst, paint);
+        bodyRect = dst;
       } else {
         paint.color = Color::fromArgb32(look.fallbackArgb).withAlpha(layered ? 1.0 : opacity);
-        canvas.drawRect(Rect::fromLTWH(dst.left + 3, dst.top + 5, w - 6, h - 6), paint);
+        bodyRect = Rect::fromLTWH(dst.left + 3, dst.top + 5, w - 6, h - 6);
+        canvas.drawRect(*bodyRect, paint);
       }
     }
   };
@@ -358,12 +364,14 @@ void CreatureSprite::paintCreature(Canvas& canvas, const Creature& c, CreatureLo
   const Rect tintArea = Rect::fromLTWH(p.x + (kTileSize - tintW) / 2, p.y + kTileSize - tintH, tintW, tintH);
   if (multiplied) {
     // Multiplying also colours the clear pixels around the body, so the body
-    // is laid again as a mask that keeps only its own pixels.
+    // is laid again as a mask that keeps only its own pixels. The mask clears
+    // only where the body is drawn: a shade wider than the body (a 16-pixel
+    // kind in a two-tile area) stood as a pale square over the NPC's head.
     Paint shade;
     shade.isAntiAlias = false;
     shade.blendMode = engine::BlendMode::multiply;
     shade.color = Color::fromArgb32(0xFF000000u | *look.multiplyTint);
-    canvas.drawRect(tintArea, shade);
+    canvas.drawRect(bodyRect.value_or(tintArea), shade);
     drawBody(engine::BlendMode::dstIn);
     paint.blendMode = engine::BlendMode::srcOver;
   }
