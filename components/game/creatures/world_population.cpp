@@ -132,7 +132,7 @@ WorldPopulation::WorldPopulation(GameWorldRoot& root) : _root(root) {
       [this] {
         QuestGlyphs glyphs;
         if (const sim::HeadlessActor* a = _root.solo().hero()) {
-          glyphs.offerNpcIds = questOfferNpcIds(_root.solo().world(), *a);
+          glyphs.offerNpcIds = questOfferNpcIds(_root.solo().world(), *a, QuestOffers::mainStoryOnly);
           glyphs.forgePending = forgeQuestPending(*a);
         }
         return glyphs;
