@@ -13,6 +13,7 @@
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/creatures/creature.h"
+#include "components/game/creatures/creature_hud_overlay.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/panels/npc_dialogue.h"
@@ -132,6 +133,31 @@ TEST_F(QuestBoardPlay, DezodusBoardOpensOnTasksAndAcceptsAndCancelsThroughTheWor
   ASSERT_TRUE(key(engine::LogicalKey::escape));
   EXPECT_FALSE(board.isOpen());
   EXPECT_FALSE(root->npcs().panelOpen());
+}
+
+// A townsman's words are not drawn over the board: a bubble floated above
+// its scrim and was cut by its frame.
+TEST_F(QuestBoardPlay, NoSpeechBubbleFloatsOverTheOpenBoard) {
+  root->onGameResize({1280, 720});
+  (void)root->load();
+  root->mount();
+  Creature* dezodu = nullptr;
+  for (const CreatureManager::Ptr& c : root->population().creatures().creatures()) {
+    if (c->npcId() == "dezodu") dezodu = c.get();
+  }
+  ASSERT_NE(dezodu, nullptr);
+  const auto bubbleDrawn = [&] {
+    dezodu->say("You did clear the rope stores.");
+    frames(1);
+    engine::RecordingCanvas canvas;
+    root->renderTree(canvas);
+    return !root->population().hud().bubbleHits().empty();
+  };
+  ASSERT_TRUE(bubbleDrawn()) << "the words show while nothing covers the world";
+  openBoard();
+  EXPECT_FALSE(bubbleDrawn());
+  ASSERT_TRUE(key(engine::LogicalKey::escape));
+  EXPECT_TRUE(bubbleDrawn()) << "and show again once the board is put away";
 }
 
 // The quests pane is marked as holding the story while its next chapter waits
