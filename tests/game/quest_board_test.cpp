@@ -450,6 +450,30 @@ TEST_F(QuestBoardCards, ABoardOfAnUnknownGiverIsHeadedWithDezodusNameAndTitle) {
   }
 }
 
+// The board is laid out afresh each time it is opened: a list scrolled down
+// and put away opens again at its first contract, not where it was left.
+TEST_F(QuestBoardCards, ABoardOpenedAgainStartsAtItsFirstContract) {
+  questOverlayStateManager().open("dezodu");
+  root->questBoard().setPane(BoardPane::quests);
+  draw();
+  ASSERT_FALSE(view->drawnCards().empty());
+  const std::string first = view->drawnCards().front().first;
+  const QuestBoardView::Target* down = target(QuestBoardView::Target::Kind::scrollDown);
+  ASSERT_NE(down, nullptr) << "more contracts than the board shows at once";
+  ASSERT_TRUE(view->activate(*down));
+  draw();
+  ASSERT_FALSE(view->drawnCards().empty());
+  ASSERT_NE(view->drawnCards().front().first, first) << "the list scrolled";
+  root->npcs().closePanels();
+  draw();
+  EXPECT_TRUE(view->drawnCards().empty()) << "nothing is drawn while the board is away";
+  questOverlayStateManager().open("dezodu");
+  root->questBoard().setPane(BoardPane::quests);
+  draw();
+  ASSERT_FALSE(view->drawnCards().empty());
+  EXPECT_EQ(view->drawnCards().front().first, first);
+}
+
 // On a narrow screen a card's reward tiles wrap onto further rows inside the
 // card rather than stopping at its edge.
 TEST_F(QuestBoardCards, RewardTilesWrapOntoNewRowsWithinTheirCard) {

@@ -374,10 +374,15 @@ void QuestBoardView::render(engine::Canvas& canvas) {
   _cards.clear();
   _nextText = 0;
   _nextBold = 0;
-  if (!_ports.shown || !_ports.shown() || !_ports.viewRect) return;
+  if (!_ports.shown || !_ports.shown() || !_ports.viewRect) {
+    _shownLastFrame = false;
+    return;
+  }
   const engine::Rect view = _ports.viewRect();
   if (view.right - view.left <= 0 || view.bottom - view.top <= 0) return;
-  if (_scrolledPane != _board.pane() || _scrolledGiver != _board.giverNpcId()) {
+  // Each opening lays the board out afresh, from its first contract.
+  if (!_shownLastFrame || _scrolledPane != _board.pane() || _scrolledGiver != _board.giverNpcId()) {
+    _shownLastFrame = true;
     _firstCard = 0;
     _scrolledPane = _board.pane();
     _scrolledGiver = _board.giverNpcId();

@@ -88,6 +88,7 @@ class QuestBoardView final : public engine::Component, public engine::TapCallbac
   std::size_t _firstCard = 0;
   BoardPane _scrolledPane = BoardPane::tasks;
   std::string _scrolledGiver;
+  bool _shownLastFrame = false;
   double _seconds = 0;
 };
 
