@@ -474,6 +474,34 @@ TEST_F(QuestBoardCards, ABoardOpenedAgainStartsAtItsFirstContract) {
   EXPECT_EQ(view->drawnCards().front().first, first);
 }
 
+// The wheel over the board runs its list a card at a time, as its arrows do;
+// beside the board it is left to what lies beneath.
+TEST_F(QuestBoardCards, TheWheelOverTheBoardRunsItsListOfContracts) {
+  questOverlayStateManager().open("dezodu");
+  root->questBoard().setPane(BoardPane::quests);
+  draw();
+  ASSERT_FALSE(view->drawnCards().empty());
+  const std::string first = view->drawnCards().front().first;
+  const engine::Rect box = view->drawnBox();
+  const engine::Vector2 onBoard((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+  EXPECT_FALSE(view->scrollAt(engine::Vector2(box.left - 20, onBoard.y), 1)) << "beside the board";
+  draw();
+  EXPECT_EQ(view->drawnCards().front().first, first);
+  EXPECT_TRUE(view->scrollAt(onBoard, -1)) << "up at the top stays put but is the board's";
+  draw();
+  EXPECT_EQ(view->drawnCards().front().first, first);
+  EXPECT_TRUE(view->scrollAt(onBoard, 1));
+  draw();
+  ASSERT_FALSE(view->drawnCards().empty());
+  EXPECT_NE(view->drawnCards().front().first, first) << "one notch down shows the next contract first";
+  EXPECT_TRUE(view->scrollAt(onBoard, -1));
+  draw();
+  EXPECT_EQ(view->drawnCards().front().first, first) << "and one up brings the first back";
+  root->npcs().closePanels();
+  draw();
+  EXPECT_FALSE(view->scrollAt(onBoard, 1)) << "a board put away takes no wheel";
+}
+
 // On a narrow screen a card's reward tiles wrap onto further rows inside the
 // card rather than stopping at its edge.
 TEST_F(QuestBoardCards, RewardTilesWrapOntoNewRowsWithinTheirCard) {

@@ -572,6 +572,19 @@ bool QuestBoardView::activate(const Target& target) {
   return done;
 }
 
+bool QuestBoardView::scrollAt(engine::Vector2 point, int step) {
+  if (_box.isEmpty() || !_box.contains(point)) return false;
+  const Target::Kind way = step > 0 ? Target::Kind::scrollDown : Target::Kind::scrollUp;
+  for (const Target& t : _targets) {
+    if (step != 0 && t.kind == way) {
+      const Target copy = t;
+      (void)activate(copy);
+      break;
+    }
+  }
+  return true;
+}
+
 bool QuestBoardView::run(const Target& target) {
   switch (target.kind) {
     case Target::Kind::scrim:

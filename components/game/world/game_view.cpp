@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QLineEdit>
 #include <QPushButton>
@@ -60,6 +61,7 @@
 #include "components/game/panels/player_trade_state.h"
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/panels/quest_board.h"
+#include "components/game/panels/quest_board_view.h"
 #include "components/game/items/item_sprites.h"
 #include "components/game/panels/stash_screen.h"
 #include "components/game/spells/spellbook_state.h"
@@ -764,6 +766,17 @@ bool GameView::eventFilter(QObject* watched, QEvent* event) {
     const std::optional<engine::Vector2> world = _root->worldPointAtScreen(engine::Vector2(at.x(), at.y()));
     if (!world || !_root->openPlayerActionMenuAt(*world)) playerActionMenuState().close();
     return false;
+  }
+  if (watched == _widget && _root && event->type() == QEvent::Wheel) {
+    // The wheel over the quest board runs its list of contracts.
+    const auto* wheel = static_cast<QWheelEvent*>(event);
+    const int dy = wheel->angleDelta().y();
+    const engine::Vector2 at(wheel->position().x(), wheel->position().y());
+    for (const auto& child : _root->hud().children().toList()) {
+      auto* board = dynamic_cast<QuestBoardView*>(child.get());
+      if (board != nullptr && board->scrollAt(at, dy < 0 ? 1 : (dy > 0 ? -1 : 0))) return true;
+    }
+    return QWidget::eventFilter(watched, event);
   }
   if (watched != _widget || event->type() != QEvent::ToolTip || !_root) return QWidget::eventFilter(watched, event);
   auto* help = static_cast<QHelpEvent*>(event);
