@@ -216,7 +216,12 @@ std::map<std::int64_t, std::vector<std::string>> catalogDroppersByItem() {
 std::vector<std::string> turnInNpcIds(const QuestBalanceEntry& quest) {
   if (quest.objective == QuestObjective::talk || quest.objective == QuestObjective::deliver) {
     const std::vector<std::string> targets = quest.talkTargetNpcIds();
-    if (targets.size() == 1 && targets.front() != quest.giver) return targets;
+    // Only a quest master's board takes a quest in; a shopkeeper or a ship's
+    // captain that is spoken to or handed the item keeps no board, so the
+    // quest goes back to the giver who posted it.
+    const NpcCatalogEntry* target = targets.size() == 1 ? NpcCatalog::byId(targets.front()) : nullptr;
+    const bool keepsNoBoard = target != nullptr && target->capability != NpcCapability::questBoard;
+    if (targets.size() == 1 && targets.front() != quest.giver && !keepsNoBoard) return targets;
   }
   return {quest.giver};
 }

@@ -107,7 +107,8 @@ class QuestMarkerAtlas {
 // in creature catalog order, each once.
 [[nodiscard]] std::map<std::int64_t, std::vector<std::string>> catalogDroppersByItem();
 // Where the quest is handed in: the one talk target that is not the giver,
-// for a talk or deliver quest with exactly one; else the giver.
+// for a talk or deliver quest with exactly one, when that target keeps a
+// quest board; else the giver.
 [[nodiscard]] std::vector<std::string> turnInNpcIds(const QuestBalanceEntry& quest);
 // One tile per cluster (tiles within reach on both axes, joined through
 // their neighbours): the tile nearest the cluster's mean, sorted by y then x.

@@ -21,6 +21,7 @@
 #include "components/game/creatures/world_population.h"
 #include "components/game/effects/blood_stains.h"
 #include "components/game/items/ground_loot_layer.h"
+#include "components/game/map/minimap_markers.h"
 #include "components/game/world/world_root.h"
 #include "engine/qt/qt_engine_services.h"
 #include "engine/rendering/recording_canvas.h"
@@ -729,17 +730,31 @@ class QuestGlyphsInTheWorld : public ::testing::Test {
 
 TEST_F(QuestGlyphsInTheWorld, AnNpcOffersWhileItHasAMainQuestTheHeroCanTake) {
   // A fresh hero can take the first hunt of the town's quest giver.
-  std::set<std::string> offers = questOfferNpcIds(solo->world(), hero());
+  std::set<std::string> offers = questOfferNpcIds(solo->world(), hero(), QuestOffers::mainStoryOnly);
   EXPECT_TRUE(offers.contains("dezodu"));
   // Taken, the next waits for it to be done.
   hero().questLog.insert_or_assign("rat_trouble", sim::QuestProgressEntry::fresh().withAcceptedProgress(0));
-  offers = questOfferNpcIds(solo->world(), hero());
+  offers = questOfferNpcIds(solo->world(), hero(), QuestOffers::mainStoryOnly);
   EXPECT_FALSE(offers.contains("dezodu"));
   sim::QuestProgressEntry done;
   done.completed = true;
   hero().questLog.insert_or_assign("rat_trouble", done);
-  EXPECT_TRUE(questOfferNpcIds(solo->world(), hero()).contains("dezodu")) << "the follow-up is offered";
+  EXPECT_TRUE(questOfferNpcIds(solo->world(), hero(), QuestOffers::mainStoryOnly).contains("dezodu")) << "the follow-up is offered";
   EXPECT_FALSE(forgeQuestPending(hero()));
+}
+
+TEST_F(QuestGlyphsInTheWorld, TheMapKeepsAGiversOfferPinWhileOnlyTheMarkOverHisHeadWaitsForHisStoryQuest) {
+  // The town's first hunt taken: the mark over the giver's head waits for it,
+  // but he still has other quests to give (a side errand, a deeper hunt), so
+  // the world map keeps his offer pin.
+  hero().questLog.insert_or_assign("rat_trouble", sim::QuestProgressEntry::fresh().withAcceptedProgress(0));
+  EXPECT_FALSE(questOfferNpcIds(solo->world(), hero(), QuestOffers::mainStoryOnly).contains("dezodu"));
+  EXPECT_TRUE(questOfferNpcIds(solo->world(), hero(), QuestOffers::everyBoard).contains("dezodu"));
+  const std::vector<QuestMarker> pins = collectQuestMapMarkers(solo->world(), hero(), {});
+  const bool offerPin = std::any_of(pins.begin(), pins.end(), [](const QuestMarker& m) {
+    return m.kind == QuestMarkerKind::offer && m.questId == "offer.dezodu";
+  });
+  EXPECT_TRUE(offerPin) << "the map still shows where Dezodu offers quests";
 }
 
 TEST_F(QuestGlyphsInTheWorld, TheShownFloorsOverlayTakesItsGlyphsFromTheHerosQuests) {

@@ -37,6 +37,8 @@
 #include "sim/map/floor_ids.h"
 #include "sim/protocol/messages_instance.h"
 #include "sim/protocol/messages_movement.h"
+#include "sim/protocol/messages_quest.h"
+#include "sim/quests/quest_catalog.h"
 #include "sim/spells/spell_access.h"
 #include "sim/world/dungeon_instance_service.h"
 #include "sim/world/headless_actor.h"
@@ -390,6 +392,21 @@ TEST(QuestCompleteItems, AnItemReadsAsItsBareNameForOneAndWithItsCountForMore) {
   EXPECT_EQ(questCompleteItemText({kQuestGoldItemClassId, 1}), "Gold Coins");
   EXPECT_EQ(questCompleteItemText({kQuestGoldItemClassId, 12}), "Gold Coins \u00d712");
   EXPECT_EQ(questCompleteItemText({987654321, 2}), "Item #987654321 \u00d72");
+}
+
+TEST(QuestCompleteItems, TheCardThanksTheOneWhoseBoardTookTheQuestIn) {
+  // The letter is handed to the harbour's captain, who keeps no board: it is
+  // turned in at Dezodu's, so it is Dezodu who acknowledges the work.
+  const auto solo = std::make_shared<SoloWorld>(dataFolder());  // loads the pack's quests
+  ASSERT_NE(sim::QuestCatalog::questById("watch_letter_for_brann"), nullptr);
+  EXPECT_EQ(questCompleteRewardFrom(sim::QuestRewardEvent{.actorId = "local", .questId = "watch_letter_for_brann"})
+                .receiver,
+            "Dezodu");
+  // The rat in the burrows keeps a board of his own and takes his finding in.
+  ASSERT_NE(sim::QuestCatalog::questById("qm_nib_a_talking_rat"), nullptr);
+  EXPECT_EQ(questCompleteRewardFrom(sim::QuestRewardEvent{.actorId = "local", .questId = "qm_nib_a_talking_rat"})
+                .receiver,
+            "Nib Greywhisker");
 }
 
 TEST(SpellsUnlockedBetween, NamesEachSpellOnceAtTheLevelThatOpensIt) {

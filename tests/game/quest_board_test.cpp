@@ -13,6 +13,7 @@
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/creatures/creature.h"
+#include "components/game/creatures/creature_hud_overlay.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/panels/npc_dialogue.h"
@@ -132,6 +133,31 @@ TEST_F(QuestBoardPlay, DezodusBoardOpensOnTasksAndAcceptsAndCancelsThroughTheWor
   ASSERT_TRUE(key(engine::LogicalKey::escape));
   EXPECT_FALSE(board.isOpen());
   EXPECT_FALSE(root->npcs().panelOpen());
+}
+
+// A townsman's words are not drawn over the board: a bubble floated above
+// its scrim and was cut by its frame.
+TEST_F(QuestBoardPlay, NoSpeechBubbleFloatsOverTheOpenBoard) {
+  root->onGameResize({1280, 720});
+  (void)root->load();
+  root->mount();
+  Creature* dezodu = nullptr;
+  for (const CreatureManager::Ptr& c : root->population().creatures().creatures()) {
+    if (c->npcId() == "dezodu") dezodu = c.get();
+  }
+  ASSERT_NE(dezodu, nullptr);
+  const auto bubbleDrawn = [&] {
+    dezodu->say("You did clear the rope stores.");
+    frames(1);
+    engine::RecordingCanvas canvas;
+    root->renderTree(canvas);
+    return !root->population().hud().bubbleHits().empty();
+  };
+  ASSERT_TRUE(bubbleDrawn()) << "the words show while nothing covers the world";
+  openBoard();
+  EXPECT_FALSE(bubbleDrawn());
+  ASSERT_TRUE(key(engine::LogicalKey::escape));
+  EXPECT_TRUE(bubbleDrawn()) << "and show again once the board is put away";
 }
 
 // The quests pane is marked as holding the story while its next chapter waits
@@ -422,6 +448,58 @@ TEST_F(QuestBoardCards, ABoardOfAnUnknownGiverIsHeadedWithDezodusNameAndTitle) {
     EXPECT_NE(std::find(headed.begin(), headed.end(), c.title), headed.end()) << c.giver << ": the title under the name";
     root->npcs().closePanels();
   }
+}
+
+// The board is laid out afresh each time it is opened: a list scrolled down
+// and put away opens again at its first contract, not where it was left.
+TEST_F(QuestBoardCards, ABoardOpenedAgainStartsAtItsFirstContract) {
+  questOverlayStateManager().open("dezodu");
+  root->questBoard().setPane(BoardPane::quests);
+  draw();
+  ASSERT_FALSE(view->drawnCards().empty());
+  const std::string first = view->drawnCards().front().first;
+  const QuestBoardView::Target* down = target(QuestBoardView::Target::Kind::scrollDown);
+  ASSERT_NE(down, nullptr) << "more contracts than the board shows at once";
+  ASSERT_TRUE(view->activate(*down));
+  draw();
+  ASSERT_FALSE(view->drawnCards().empty());
+  ASSERT_NE(view->drawnCards().front().first, first) << "the list scrolled";
+  root->npcs().closePanels();
+  draw();
+  EXPECT_TRUE(view->drawnCards().empty()) << "nothing is drawn while the board is away";
+  questOverlayStateManager().open("dezodu");
+  root->questBoard().setPane(BoardPane::quests);
+  draw();
+  ASSERT_FALSE(view->drawnCards().empty());
+  EXPECT_EQ(view->drawnCards().front().first, first);
+}
+
+// The wheel over the board runs its list a card at a time, as its arrows do;
+// beside the board it is left to what lies beneath.
+TEST_F(QuestBoardCards, TheWheelOverTheBoardRunsItsListOfContracts) {
+  questOverlayStateManager().open("dezodu");
+  root->questBoard().setPane(BoardPane::quests);
+  draw();
+  ASSERT_FALSE(view->drawnCards().empty());
+  const std::string first = view->drawnCards().front().first;
+  const engine::Rect box = view->drawnBox();
+  const engine::Vector2 onBoard((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+  EXPECT_FALSE(view->scrollAt(engine::Vector2(box.left - 20, onBoard.y), 1)) << "beside the board";
+  draw();
+  EXPECT_EQ(view->drawnCards().front().first, first);
+  EXPECT_TRUE(view->scrollAt(onBoard, -1)) << "up at the top stays put but is the board's";
+  draw();
+  EXPECT_EQ(view->drawnCards().front().first, first);
+  EXPECT_TRUE(view->scrollAt(onBoard, 1));
+  draw();
+  ASSERT_FALSE(view->drawnCards().empty());
+  EXPECT_NE(view->drawnCards().front().first, first) << "one notch down shows the next contract first";
+  EXPECT_TRUE(view->scrollAt(onBoard, -1));
+  draw();
+  EXPECT_EQ(view->drawnCards().front().first, first) << "and one up brings the first back";
+  root->npcs().closePanels();
+  draw();
+  EXPECT_FALSE(view->scrollAt(onBoard, 1)) << "a board put away takes no wheel";
 }
 
 // On a narrow screen a card's reward tiles wrap onto further rows inside the

@@ -137,5 +137,37 @@ TEST_F(QuestContentPack, TheBagwrightAlwaysHasHisBackpackDialogue) {
   EXPECT_EQ(tobin->node("offer")->choices.size(), 9u);
 }
 
+// A townsman told his part of a round of questions has nothing more to say
+// about it: his line goes once he has been spoken to, though the round goes on
+// with the others; choosing it again did nothing.
+TEST_F(QuestContentPack, AMultiTalkLineGoesFromEachTargetOnceHeHasBeenToldAndStaysWithTheOthers) {
+  std::size_t lines = 0;
+  for (const auto& [npcId, graph] : DialogueCatalog::byNpcId()) {
+    for (const auto& [key, node] : graph.nodes) {
+      for (const DialogueChoice& choice : node.choices) {
+        for (const DialogueEffect& effect : choice.effects) {
+          if (effect.kind != DialogueEffectKind::completeObjective) continue;
+          const QuestBalanceEntry* q = QuestCatalog::questById(effect.value);
+          if (q == nullptr || !q->isMultiTalk()) continue;
+          ++lines;
+          QuestLog log;
+          log.insert_or_assign(q->id, QuestProgressEntry::fresh().withAcceptedProgress(1));
+          const std::string told = "talk." + q->id + "." + npcId;
+          std::string other;
+          for (const std::string& t : q->talkTargetNpcIds()) {
+            if (t != npcId) other = "talk." + q->id + "." + t;
+          }
+          const StoryContext notYet{.flags = [&](std::string_view f) { return f == other; }, .questLog = &log};
+          const StoryContext already{.flags = [&](std::string_view f) { return f == told || f == other; },
+                                     .questLog = &log};
+          EXPECT_TRUE(choice.visible(notYet)) << npcId << " " << key << " " << choice.id;
+          EXPECT_FALSE(choice.visible(already)) << npcId << " " << key << " " << choice.id;
+        }
+      }
+    }
+  }
+  EXPECT_GT(lines, 0u) << "the pack asks rounds of questions";
+}
+
 }  // namespace
 }  // namespace quill::sim

@@ -166,6 +166,40 @@ TEST_F(QuestMarkers, OnlyAnAcceptedQuestMarksAndAMetOneMarksWhereItIsHandedIn) {
   EXPECT_EQ(done.size(), 1u);
 }
 
+TEST_F(QuestMarkers, AMetTalkOrDeliveryIsHandedInAtItsTargetOnlyWhereTheTargetKeepsABoard) {
+  const QuestMarkerAtlas atlas({}, {}, {});
+  struct Case {
+    QuestObjective objective;
+    std::string giver;
+    std::string target;
+    std::string handedInAt;
+  };
+  const Case cases[] = {
+      // A quest master down in the burrows takes in the talk that finds him.
+      {QuestObjective::talk, "dezodu", "nib_greywhisker", "nib_greywhisker"},
+      // A ship's captain is handed the letter but keeps no board: back to its giver.
+      {QuestObjective::deliver, "dezodu", "captain_brann", "dezodu"},
+      {QuestObjective::talk, "dezodu", "ulf", "dezodu"},
+      {QuestObjective::talk, "grizzle_ashtooth", "captain_brann", "grizzle_ashtooth"},
+      // A target that is the giver turns in at the giver.
+      {QuestObjective::deliver, "dezodu", "dezodu", "dezodu"},
+  };
+  for (const Case& c : cases) {
+    QuestBalanceEntry q = quest(c.objective);
+    q.giver = c.giver;
+    q.targetNpcId = c.target;
+    q.count = 1;
+    QuestProgressEntry entry = accepted();
+    entry.kills = 1;
+    EXPECT_EQ(turnInNpcIds(q), std::vector<std::string>{c.handedInAt}) << c.target;
+    const std::optional<QuestPlace> there = catalogNpcTile(c.handedInAt);
+    ASSERT_TRUE(there.has_value()) << c.handedInAt;
+    EXPECT_EQ(placesOf(questMarkersFor(atlas, {}, &entry, q, {}), QuestMarkerKind::turnIn),
+              std::vector<QuestPlace>{*there})
+        << c.target;
+  }
+}
+
 TEST_F(QuestMarkers, ACraftPointsAtTheForge) {
   const QuestMarkerAtlas atlas({}, {}, {});
   const QuestProgressEntry entry = accepted();

@@ -93,8 +93,9 @@ void QuestHeadMarker::paint(engine::Canvas& canvas, QuestHeadGlyph glyph, double
   paintAt(canvas, glyph, clockSeconds, -10, 8);
 }
 
-std::set<std::string> questOfferNpcIds(const sim::HeadlessDungeonState& world, const sim::HeadlessActor& hero) {
-  return sim::npcIdsWithAvailableQuests(world.levelOf(hero), true, hero.questLog,
+std::set<std::string> questOfferNpcIds(const sim::HeadlessDungeonState& world, const sim::HeadlessActor& hero,
+                                       QuestOffers offers) {
+  return sim::npcIdsWithAvailableQuests(world.levelOf(hero), offers == QuestOffers::mainStoryOnly, hero.questLog,
                                         [&hero](std::string_view f) { return hero.storyFlag(f); });
 }
 

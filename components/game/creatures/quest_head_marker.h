@@ -73,11 +73,15 @@ class QuestHeadMarker {
 inline constexpr double kHolyForgeGlyphX = 1456;
 inline constexpr double kHolyForgeGlyphY = 1518;
 
-// The NPCs that have a main-board quest the hero could take now: it gives
-// it, the hero is of its level and flags, has neither taken nor (unless it
-// repeats) finished it, and what it follows is done.
+// Whose quests count for an offer: the mark over a giver's head follows the
+// main story board alone and waits while a story quest of that giver is
+// taken; the map's pins count every board and hold no giver back.
+enum class QuestOffers { mainStoryOnly, everyBoard };
+// The NPCs that have a quest the hero could take now: it gives it, the hero
+// is of its level and flags, has neither taken nor (unless it repeats)
+// finished it, and what it follows is done.
 [[nodiscard]] std::set<std::string> questOfferNpcIds(const sim::HeadlessDungeonState& world,
-                                                     const sim::HeadlessActor& hero);
+                                                     const sim::HeadlessActor& hero, QuestOffers offers);
 // A forge quest waits: one the hero took asks for something made at the forge.
 [[nodiscard]] bool forgeQuestPending(const sim::HeadlessActor& hero);
 // The NPCs that serve the Holy Forge.

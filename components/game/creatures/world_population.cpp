@@ -136,13 +136,15 @@ WorldPopulation::WorldPopulation(GameWorldRoot& root) : _root(root) {
       [this] {
         QuestGlyphs glyphs;
         if (const sim::HeadlessActor* a = _root.solo().hero()) {
-          glyphs.offerNpcIds = questOfferNpcIds(_root.solo().world(), *a);
+          glyphs.offerNpcIds = questOfferNpcIds(_root.solo().world(), *a, QuestOffers::mainStoryOnly);
           glyphs.forgePending = forgeQuestPending(*a);
         }
         return glyphs;
       },
       [this] { return _root.floorId(); });
-  _hud->setBubblesHiddenWhile([this] { return _root.npcs().dialogue().isOpen(); });
+  // A panel over the world (a talk, the quest board, a shop) shows its own
+  // words; a bubble would float over its scrim and be cut by its frame.
+  _hud->setBubblesHiddenWhile([this] { return _root.npcs().panelOpen(); });
   // Over the night and the lights, not under them: a name is never tinted away.
   (void)_root.world().add(_hud);
   _lootLayer = std::make_shared<GroundLootLayer>(

@@ -53,7 +53,7 @@ std::vector<QuestMarker> collectQuestMapMarkers(const sim::HeadlessDungeonState&
     };
     const sim::QuestFlagTest flag = [&hero](std::string_view name) { return hero.storyFlag(name); };
     std::vector<QuestMarker> markers = sim::activeQuestMarkers(questMarkerAtlasFor(world), held, hero.questLog, flag);
-    const std::vector<QuestMarker> offers = sim::questOfferMarkers(questOfferNpcIds(world, hero));
+    const std::vector<QuestMarker> offers = sim::questOfferMarkers(questOfferNpcIds(world, hero, QuestOffers::everyBoard));
     markers.insert(markers.end(), offers.begin(), offers.end());
     for (QuestMarker& giver : sim::nextStoryGiverMarkers(hero.questLog)) {
       const bool offered = std::any_of(offers.begin(), offers.end(), [&giver](const QuestMarker& offer) {

@@ -374,10 +374,15 @@ void QuestBoardView::render(engine::Canvas& canvas) {
   _cards.clear();
   _nextText = 0;
   _nextBold = 0;
-  if (!_ports.shown || !_ports.shown() || !_ports.viewRect) return;
+  if (!_ports.shown || !_ports.shown() || !_ports.viewRect) {
+    _shownLastFrame = false;
+    return;
+  }
   const engine::Rect view = _ports.viewRect();
   if (view.right - view.left <= 0 || view.bottom - view.top <= 0) return;
-  if (_scrolledPane != _board.pane() || _scrolledGiver != _board.giverNpcId()) {
+  // Each opening lays the board out afresh, from its first contract.
+  if (!_shownLastFrame || _scrolledPane != _board.pane() || _scrolledGiver != _board.giverNpcId()) {
+    _shownLastFrame = true;
     _firstCard = 0;
     _scrolledPane = _board.pane();
     _scrolledGiver = _board.giverNpcId();
@@ -565,6 +570,19 @@ bool QuestBoardView::activate(const Target& target) {
   bool done = false;
   GameSfx::withClick([&] { done = run(target); })();
   return done;
+}
+
+bool QuestBoardView::scrollAt(engine::Vector2 point, int step) {
+  if (_box.isEmpty() || !_box.contains(point)) return false;
+  const Target::Kind way = step > 0 ? Target::Kind::scrollDown : Target::Kind::scrollUp;
+  for (const Target& t : _targets) {
+    if (step != 0 && t.kind == way) {
+      const Target copy = t;
+      (void)activate(copy);
+      break;
+    }
+  }
+  return true;
 }
 
 bool QuestBoardView::run(const Target& target) {

@@ -57,6 +57,10 @@ class QuestBoardView final : public engine::Component, public engine::TapCallbac
   [[nodiscard]] const engine::Rect& drawnBox() const { return _box; }
   // Taps the target as a press and release on it would.
   bool activate(const Target& target);
+  // The mouse wheel over the board runs its list a card at a time (down for
+  // a positive step), as its arrows do. False when the point is not on the
+  // board as last drawn, so the wheel goes on to whatever lies beneath.
+  bool scrollAt(engine::Vector2 point, int step);
 
   // Tests look inside through these.
   // The cards drawn at the last frame, by quest or activity class id.
@@ -88,6 +92,7 @@ class QuestBoardView final : public engine::Component, public engine::TapCallbac
   std::size_t _firstCard = 0;
   BoardPane _scrolledPane = BoardPane::tasks;
   std::string _scrolledGiver;
+  bool _shownLastFrame = false;
   double _seconds = 0;
 };
 

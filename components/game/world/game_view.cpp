@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QLineEdit>
 #include <QPushButton>
@@ -61,6 +62,7 @@
 #include "components/game/panels/player_trade_state.h"
 #include "components/game/panels/npc_proxies.h"
 #include "components/game/panels/quest_board.h"
+#include "components/game/panels/quest_board_view.h"
 #include "components/game/items/item_sprites.h"
 #include "components/game/panels/stash_screen.h"
 #include "components/game/spells/spellbook_state.h"
@@ -766,12 +768,18 @@ bool GameView::eventFilter(QObject* watched, QEvent* event) {
     if (!world || !_root->openPlayerActionMenuAt(*world)) playerActionMenuState().close();
     return false;
   }
-  if (watched == _widget && _root && event->type() == QEvent::Wheel && _root->isLoaded()) {
-    // The open character panel scrolls under the wheel, forty pixels a notch.
+  if (watched == _widget && _root && event->type() == QEvent::Wheel) {
     const auto* wheel = static_cast<QWheelEvent*>(event);
+    const engine::Vector2 at(wheel->position().x(), wheel->position().y());
+    // The open character panel scrolls under the wheel, forty pixels a notch.
     const double dy = !wheel->pixelDelta().isNull() ? wheel->pixelDelta().y() : wheel->angleDelta().y() / 3.0;
-    const QPointF at = wheel->position();
-    if (_root->characterPanelView().wheel(engine::Vector2(at.x(), at.y()), dy)) return true;
+    if (_root->isLoaded() && _root->characterPanelView().wheel(at, dy)) return true;
+    // The wheel over the quest board runs its list of contracts.
+    const int notches = wheel->angleDelta().y();
+    for (const auto& child : _root->hud().children().toList()) {
+      auto* board = dynamic_cast<QuestBoardView*>(child.get());
+      if (board != nullptr && board->scrollAt(at, notches < 0 ? 1 : (notches > 0 ? -1 : 0))) return true;
+    }
     return QWidget::eventFilter(watched, event);
   }
   if (watched != _widget || event->type() != QEvent::ToolTip || !_root) return QWidget::eventFilter(watched, event);
