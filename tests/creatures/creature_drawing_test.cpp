@@ -5,8 +5,10 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "client/l10n/l10n.h"
 #include "components/game/creatures/creature_hud_overlay.h"
 #include "components/game/creatures/creature_manager.h"
 #include "components/game/creatures/creature_sprite.h"
@@ -535,6 +537,150 @@ TEST(CreatureHud, ANameThatWouldPrintIntoTheNameOfAnotherKindGoesUpOverIt) {
       EXPECT_FALSE(bar.overlaps(letters)) << c.what << ": a bar over " << c.kept;
     }
   }
+}
+
+// Townsfolk standing a few tiles apart, a long name beside another: each
+// name reads on its own, never run into its neighbour's, and still stands
+// centred over its own figure. Names far apart keep their places.
+TEST(CreatureHud, NamesOfNpcsStandingNearEachOtherReadAsTwoNames) {
+  struct Standing {
+    const char* name;
+    double x, y;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Standing> npcs;
+    bool meetAlone;  // whether, each placed as if alone, two names run into each other
+  };
+  const Case cases[] = {
+      {"a rune trader two tiles west of a goblin, a little lower",
+       {{"Sigvor Runecarver", 160, 100}, {"Greedy Goblin", 192, 96}},
+       true},
+      {"a rune trader three tiles west of a goblin, a tile lower",
+       {{"Sigvor Runecarver", 160, 112}, {"Greedy Goblin", 208, 96}},
+       false},
+      {"two on neighbouring tiles of a row", {{"Hearthwarden Bodvar", 160, 96}, {"Greedy Goblin", 176, 96}}, true},
+      {"three in a row",
+       {{"Hearthwarden Bodvar", 160, 96}, {"Greedy Goblin", 176, 96}, {"Sigvor Runecarver", 192, 96}},
+       true},
+      {"two on one tile", {{"Sigvor Runecarver", 160, 96}, {"Greedy Goblin", 160, 96}}, true},
+      {"two far apart", {{"Sigvor Runecarver", 96, 96}, {"Greedy Goblin", 320, 96}}, false},
+  };
+  // The letters' box: the drawn box less the rim, which reaches 0.55 each way.
+  const auto text = [](const engine::Rect& box) {
+    return engine::Rect::fromLTRB(box.left + 0.55, box.top + 0.55, box.right - 0.55, box.bottom - 0.55);
+  };
+  // Whether two names come closer side by side than a pixel, or lie over each other.
+  const auto runTogether = [&](const engine::Rect& a, const engine::Rect& b) {
+    const engine::Rect ta = text(a);
+    return engine::Rect::fromLTRB(ta.left - 1, ta.top, ta.right + 1, ta.bottom).overlaps(text(b));
+  };
+  const engine::Rect view = engine::Rect::fromLTRB(0, 0, 640, 360);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::map<std::string, engine::Rect> alone;
+    for (const Standing& k : c.npcs) {
+      CreatureManager single;
+      single.upsert(CreatureSnapshot{
+          .netId = 1, .kind = CreatureKind::npc, .creatureId = 1128, .name = k.name, .x = k.x, .y = k.y});
+      CreatureHudOverlay hud(single, [view] { return view; });
+      RecordingCanvas canvas;
+      hud.render(canvas);
+      alone[k.name] = nameBoxes(canvas).at(k.name);
+    }
+    bool metAlone = false;
+    for (std::size_t i = 0; i < c.npcs.size(); ++i) {
+      for (std::size_t j = i + 1; j < c.npcs.size(); ++j)
+        metAlone = metAlone || runTogether(alone.at(c.npcs[i].name), alone.at(c.npcs[j].name));
+    }
+    ASSERT_EQ(metAlone, c.meetAlone);
+    CreatureManager manager;
+    std::int64_t id = 1;
+    for (const Standing& k : c.npcs) {
+      manager.upsert(CreatureSnapshot{
+          .netId = id++, .kind = CreatureKind::npc, .creatureId = 1128, .name = k.name, .x = k.x, .y = k.y});
+    }
+    CreatureHudOverlay hud(manager, [view] { return view; });
+    RecordingCanvas canvas;
+    hud.render(canvas);
+    const auto boxes = nameBoxes(canvas);
+    int kept = 0;
+    for (std::size_t i = 0; i < c.npcs.size(); ++i) {
+      const Standing& k = c.npcs[i];
+      ASSERT_TRUE(boxes.contains(k.name)) << k.name;
+      const engine::Rect box = boxes.at(k.name);
+      EXPECT_NEAR((box.left + box.right) / 2, k.x + 8, 0.01) << k.name << ": centred over its own figure";
+      EXPECT_LE(box.bottom, alone.at(k.name).bottom + 1e-9) << k.name << ": never lower than over its figure alone";
+      if (box == alone.at(k.name)) ++kept;
+      for (std::size_t j = i + 1; j < c.npcs.size(); ++j)
+        EXPECT_FALSE(runTogether(box, boxes.at(c.npcs[j].name))) << k.name << " and " << c.npcs[j].name;
+    }
+    EXPECT_GE(kept, 1) << "the first drawn keeps its place";
+    if (!c.meetAlone) {
+      EXPECT_EQ(kept, static_cast<int>(c.npcs.size()));
+    }
+  }
+}
+
+// Monsters and NPCs are named in the interface language where the language
+// has a word for them, and as their content names them where it has none; a
+// player's name is the player's own and is never translated.
+TEST(CreatureHud, NpcAndMonsterNamesShowInTheInterfaceLanguageAndPlayersKeepTheirOwn) {
+  struct Standing {
+    CreatureKind kind;
+    const char* name;
+    double x;
+  };
+  struct Case {
+    const char* code;
+    // What each of the figures below shows, in order.
+    std::vector<std::string> shown;
+  };
+  const std::vector<Standing> figures = {{CreatureKind::npc, "Greedy Goblin", 32},
+                                         {CreatureKind::monster, "Moss Rat", 160},
+                                         {CreatureKind::npc, "Sigvor Runecarver", 288},
+                                         {CreatureKind::remotePlayer, "Greedy Goblin", 416},
+                                         {CreatureKind::hero, "Moss Rat", 544}};
+  const Case cases[] = {
+      {"de", {"Gieriger Kobold", "Moosratte", "Sigvor Runecarver", "Greedy Goblin", "Moss Rat"}},
+      {"en", {"Greedy Goblin", "Moss Rat", "Sigvor Runecarver", "Greedy Goblin", "Moss Rat"}},
+  };
+  CreatureManager manager;
+  std::int64_t id = 1;
+  for (const Standing& k : figures) {
+    manager.upsert(CreatureSnapshot{.netId = id++,
+                                    .kind = k.kind,
+                                    .creatureId = 1128,
+                                    .name = k.name,
+                                    .x = k.x,
+                                    .y = 96,
+                                    .hp = 10,
+                                    .maxHp = 10});
+  }
+  CreatureHudOverlay hud(manager, [] { return engine::Rect::fromLTRB(0, 0, 640, 360); });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    L10n::install(QString::fromLatin1(c.code),
+                  std::string_view(c.code) == "en"
+                      ? L10nTable{}
+                      : L10nTable{{QStringLiteral("Greedy Goblin"), QStringLiteral("Gieriger Kobold")},
+                                  {QStringLiteral("Moss Rat"), QStringLiteral("Moosratte")}});
+    RecordingCanvas canvas;
+    hud.render(canvas);
+    const auto boxes = nameBoxes(canvas);
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+      ASSERT_TRUE(boxes.contains(c.shown[i])) << figures[i].name;
+      const engine::Rect box = boxes.at(c.shown[i]);
+      // The one drawn there is over this figure (a name shown twice spans both).
+      EXPECT_LE(box.left, figures[i].x + 8) << c.shown[i];
+      EXPECT_GE(box.right, figures[i].x + 8) << c.shown[i];
+    }
+    if (std::string_view(c.code) == "de") {
+      EXPECT_FALSE(boxes.contains("Greedy Goblin") && boxes.at("Greedy Goblin").left < 160)
+          << "the NPC is not named in English";
+    }
+  }
+  L10n::install(QStringLiteral("en"), {});
 }
 
 // The letters of a drawn name: its box without the rim and the face's

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "client/core/preferences.h"
+#include "client/l10n/l10n.h"
 #include "client/settings/global_event_mutes.h"
 #include "components/game/panels/night_reign_screen.h"
 #include "components/game/party/night_reign_state.h"
+#include "components/game/party/night_reign_widgets.h"
 #include "sim/party/night_reign_authority.h"
 #include "sim/protocol/messages_party.h"
 
@@ -275,6 +277,37 @@ TEST_F(NightReignClient, TheChipCountsDownAndThenShowsTheRun) {
   EXPECT_EQ(nightReignHudLabel(state), "Loot 00:30");
   run(0, 6, 0, -1);
   EXPECT_EQ(nightReignHudLabel(state), "Night Reign");
+}
+
+// In another language the chip names the event in it, its countdown or time
+// after the name as they are; a table that knows the label's whole form
+// has it that way.
+TEST_F(NightReignClient, TheChipNamesTheEventInTheChosenLanguage) {
+  struct English {
+    ~English() { L10n::install(QStringLiteral("en"), {}); }
+  } english;
+  const auto shown = [&] {
+    const std::optional<QString> label = nightReignHudLabelShown(state);
+    return label ? std::optional<std::string>(label->toStdString()) : std::nullopt;
+  };
+  L10n::install(QStringLiteral("de"), {{QStringLiteral("Night Reign"), QStringLiteral("Nachtherrschaft")},
+                                       {QStringLiteral("Loot"), QStringLiteral("Beute")}});
+  EXPECT_EQ(shown(), std::nullopt) << "idle: no chip";
+  status("enlisting", 850);
+  EXPECT_EQ(shown(), "Nachtherrschaft 15m");
+  run(2, 6, 30, 95);
+  EXPECT_EQ(shown(), "Wave 2/6 - 01:35") << "no word of the table in it";
+  run(6, 6, 0, 30, true);
+  EXPECT_EQ(shown(), "Beute 00:30");
+  run(6, 6, 0, -1, true);
+  EXPECT_EQ(shown(), "Beute");
+  run(0, 6, 0, 95);
+  EXPECT_EQ(shown(), "Nachtherrschaft - 01:35");
+  L10n::install(QStringLiteral("de"), {{QStringLiteral("Night Reign"), QStringLiteral("Nachtherrschaft")},
+                                       {QStringLiteral("Night Reign - {time}"), QStringLiteral("{time} Nacht")}});
+  EXPECT_EQ(shown(), "01:35 Nacht") << "the table's whole form";
+  L10n::install(QStringLiteral("en"), {});
+  EXPECT_EQ(shown(), "Night Reign - 01:35");
 }
 
 TEST_F(NightReignClient, TheCountdownShowsOnlyToAnEnlistedPlayerWhoHasNotMutedIt) {

@@ -61,6 +61,8 @@
 #include "components/game/panels/inventory_overlay.h"
 #include "components/game/spells/spellbook_state.h"
 #include "components/game/story/chronicle_overlay.h"
+#include "components/game/story/quest_complete_overlay.h"
+#include "components/game/hud/quest_complete_state.h"
 #include "components/game/overlays/dungeon_completion.h"
 #include "components/game/party/night_reign_state.h"
 #include "components/game/party/night_reign_widgets.h"
@@ -1713,6 +1715,41 @@ TEST_F(HudViewFixture, TheLeaveButtonSpeaksTheLanguageChosenInPlay) {
     EXPECT_TRUE(testsupport::waitFor([&] { return leave->text() == words; }))
         << c.code << ": " << leave->text().toStdString();
     EXPECT_GE(leave->width(), leave->fontMetrics().horizontalAdvance(words)) << c.code << ": the words fit";
+  }
+}
+
+// Texts with too few letters outside their placeholders for the renderer to
+// recognise once filled: the quest card's experience and the dock card's
+// level line are shown in the chosen language all the same, the class name
+// in it translated too.
+TEST(FewLetteredTexts, TheQuestCardsExperienceAndTheDockCardsLevelLineSpeakTheChosenLanguage) {
+  struct English {
+    ~English() { L10n::install(QStringLiteral("en"), {}); }
+  } english;
+  struct Case {
+    const char* code;
+    const char* experience;
+    const char* level;
+  };
+  const L10nTable german{{QStringLiteral("+{xp} XP"), QStringLiteral("+{xp} EP")},
+                         {QStringLiteral("Lv {level} - {className}"), QStringLiteral("St. {level} - {className}")},
+                         {QStringLiteral("Warrior"), QStringLiteral("Krieger")}};
+  const L10nTable japanese{{QStringLiteral("+{xp} XP"), QString::fromUtf8("+{xp} 経験値")},
+                           {QStringLiteral("Lv {level} - {className}"), QString::fromUtf8("{className} Lv{level}")}};
+  QuestCompleteState state;
+  QuestCompleteOverlay overlay(dataFolder(), state, [] {});
+  state.changed = [&] { overlay.refresh(); };
+  for (const Case c : {Case{"de", "+120 EP", "St. 7 - Krieger"}, Case{"ja", "+120 \u7d4c\u9a13\u5024", "Warrior Lv7"},
+                       Case{"en", "+120 XP", "Lv 7 - Warrior"}}) {
+    SCOPED_TRACE(c.code);
+    const std::string_view code(c.code);
+    L10n::install(QString::fromLatin1(c.code), code == "de" ? german : code == "ja" ? japanese : L10nTable{});
+    state.show(QuestCompleteReward{.title = "Rat Trouble", .experience = 120});
+    const auto* experience = overlay.findChild<GameUiText*>(QStringLiteral("quest-complete-experience"));
+    ASSERT_NE(experience, nullptr);
+    EXPECT_EQ(experience->text().toStdString(), QString::fromUtf8(c.experience).toStdString());
+    EXPECT_EQ(dockedHeroLevelLine(7, "Warrior").toStdString(), QString::fromUtf8(c.level).toStdString());
+    state.dismiss();
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "client/l10n/l10n.h"
 #include "components/game/map/view_zoom.h"
 #include "sim/monsters/monster_presentation.h"
 
@@ -382,6 +383,11 @@ bool Creature::tapSpeech(bool drawnCut) {
     _speech->expanded = true;
   }
   return true;
+}
+
+std::string Creature::nameplateText() const {
+  if (_kind == CreatureKind::hero || _kind == CreatureKind::remotePlayer) return _name;
+  return L10n::render(QString::fromStdString(_name)).toStdString();
 }
 
 void Creature::say(std::string text) {

@@ -152,6 +152,10 @@ class Creature {
   [[nodiscard]] CreatureKind kind() const { return _kind; }
   [[nodiscard]] std::int64_t creatureId() const { return _creatureId; }
   [[nodiscard]] const std::string& name() const { return _name; }
+  // The name over the figure: a monster's or an NPC's in the interface
+  // language, as its content names it where the language has no word for
+  // it; a player's own name as the player chose it.
+  [[nodiscard]] std::string nameplateText() const;
   [[nodiscard]] const std::string& npcId() const { return _npcId; }
   [[nodiscard]] const std::string& peerId() const { return _peerId; }
   [[nodiscard]] const sim::GearAuras& gearAuras() const { return _gearAuras; }

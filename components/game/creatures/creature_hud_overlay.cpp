@@ -325,12 +325,12 @@ CreatureHudOverlay::HudPass CreatureHudOverlay::hudPassOf(const Creature& c) {
 CombatHudNameLabel* CreatureHudOverlay::labelOf(const Creature& c) {
   if (c.kind() == CreatureKind::npc) {
     CombatHudNameLabel& label = _labels[c.netId()];
-    label.layout(c.name(), 0xFFF2E2B0);
+    label.layout(c.nameplateText(), 0xFFF2E2B0);
     return &label;
   }
   if (!c.alive()) return nullptr;
   CombatHudNameLabel& label = _labels[c.netId()];
-  label.layout(c.name(), readableNameArgb(combatHpHudColor(c.hp(), c.maxHp())));
+  label.layout(c.nameplateText(), readableNameArgb(combatHpHudColor(c.hp(), c.maxHp())));
   return &label;
 }
 
@@ -431,12 +431,23 @@ Rect CreatureHudOverlay::clearOfPlatesAbove(Rect plate, CreatureKind kind, Rect 
   // other's, or struck through by the other's bar. The later name goes up
   // over the earlier one, still centred over its own figure, its bars with
   // it. Names of one kind keep their heights and lie over each other in
-  // drawing order.
+  // drawing order, but for townsfolk: two NPCs a few tiles apart, a long
+  // name beside another, would read as one run of words, so the later NPC's
+  // name goes up over the earlier one's, just clear of it.
   const auto meets = [](const Rect& a, const Rect& b) { return !a.isEmpty() && !b.isEmpty() && a.overlaps(b); };
+  const auto near = [](const Rect& a, const Rect& b) {
+    return !a.isEmpty() && !b.isEmpty() &&
+           Rect::fromLTRB(a.left - kNameSpacing, a.top, a.right + kNameSpacing, a.bottom).overlaps(b);
+  };
   for (std::size_t pass = 0; pass <= placed.size(); ++pass) {
     bool moved = false;
     for (const Plate& other : placed) {
-      if (other.kind == kind) continue;
+      if (other.kind == kind) {
+        if (kind != CreatureKind::npc || !near(plate, other.rect)) continue;
+        plate = plate.shift(0, other.rect.top - kNameLineGap - plate.bottom);
+        moved = true;
+        continue;
+      }
       if (!meets(plate, other.rect) && !meets(plate, other.bars) && !meets(bars, other.rect)) continue;
       // With the room its bar takes under it, as over its own figure.
       const double dy = other.rect.top - kNameAboveTile - plate.bottom;

@@ -95,6 +95,10 @@ class CreatureHudOverlay final : public engine::Component {
   // How far a name's bottom stands above its figure's top, just clear of the
   // health bar.
   static constexpr double kNameAboveTile = 4.35;
+  // The least room between two NPCs' names side by side, about a blank's
+  // width, and between one name and the next lifted over it.
+  static constexpr double kNameSpacing = 1.5;
+  static constexpr double kNameLineGap = 1.0;
   // How far a banner's bottom stands above the name or bubble it clears.
   static constexpr double kBannerGap = 1.45;
 

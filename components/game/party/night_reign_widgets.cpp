@@ -59,14 +59,30 @@ NightReignHudButton::NightReignHudButton(NightReignState& state, std::function<G
   refresh();
 }
 
+std::optional<QString> nightReignHudLabelShown(const NightReignState& state) {
+  const std::optional<std::string> label = nightReignHudLabel(state);
+  if (!label) return std::nullopt;
+  const QString english = QString::fromStdString(*label);
+  const QString whole = L10n::render(english);
+  if (whole != english) return whole;
+  // A countdown or a time after the event's name is no word of any table,
+  // and the tables hold no form of the label around it: the name is
+  // translated on its own and the numbers follow it as they are.
+  for (const QString& word : {QStringLiteral("Night Reign"), QStringLiteral("Loot")}) {
+    if (english == word) return L10n::tr(word);
+    if (english.startsWith(word + QLatin1Char(' '))) return L10n::tr(word) + english.mid(word.size());
+  }
+  return whole;
+}
+
 void NightReignHudButton::refresh() {
-  const std::optional<std::string> label = nightReignHudLabel(*_state);
+  const std::optional<QString> label = nightReignHudLabelShown(*_state);
   if (!label || nightReignHiddenOnHud(*_state, _mutes ? _mutes() : nullptr)) {
     hide();
     return;
   }
   // The moon, and a gold check for an enlisted player.
-  QString text = QStringLiteral("\U0001F319 ") + L10n::render(QString::fromStdString(*label));
+  QString text = QStringLiteral("\U0001F319 ") + *label;
   if (_state->enlistedTier() >= 0) text += QStringLiteral(" \u2714");
   const bool locked = _state->phase() == sim::NightReignPhase::locked;
   const QColor border = locked ? kNightReignChipLockedBorder : kNightReignChipBorder;

@@ -23,6 +23,12 @@ class NightReignState;
 class ArenaTimerState;
 class GlobalEventMutes;
 
+// The chip's label in the interface language: the whole label where the
+// table knows its form, else its leading word ("Night Reign", "Loot") by the
+// table's own entry with the countdown or time after it as it is; none when
+// the chip shows nothing.
+[[nodiscard]] std::optional<QString> nightReignHudLabelShown(const NightReignState& state);
+
 class NightReignHudButton final : public QPushButton {
  public:
   NightReignHudButton(NightReignState& state, std::function<GlobalEventMutes*()> mutes,

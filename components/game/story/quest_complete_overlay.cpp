@@ -124,9 +124,10 @@ void QuestCompleteOverlay::refresh() {
   _receiver->setSource(msg(QStringLiteral("{name} acknowledges your work."),
                            {{QStringLiteral("name"), QString::fromStdString(reward->receiver)}}));
   _experience->setVisible(reward->experience > 0);
+  // Through the table's own entry: "XP" is too few letters for the renderer
+  // to recognise the filled text by its template.
   _experience->setSource(
-      L10n::render(QStringLiteral("+{xp} XP").replace(QStringLiteral("{xp}"), QString::number(reward->experience))),
-      false);
+      L10n::trf(QStringLiteral("+{xp} XP"), {{QStringLiteral("xp"), QString::number(reward->experience)}}), false);
   for (QWidget* row : _itemRows) row->deleteLater();
   _itemRows.clear();
   for (const QuestCompleteItem& item : reward->items) {

@@ -187,6 +187,15 @@ void DockedHeroSection::paintEvent(QPaintEvent*) {
   }
 }
 
+QString dockedHeroLevelLine(std::int64_t level, const std::string& className) {
+  // Through the table's own entry: "Lv" and " - " are too few letters for
+  // the renderer to recognise the filled text by its template. The class
+  // name is translated in its own right, as the entry takes it untranslated.
+  return L10n::trf(QStringLiteral("Lv {level} - {className}"),
+                   {{QStringLiteral("level"), QString::number(level)},
+                    {QStringLiteral("className"), L10n::render(QString::fromStdString(className))}});
+}
+
 void DockedHeroSection::paintStatus(QPainter& p) {
   const QRectF inner = QRectF(rect()).adjusted(kCardInset, kCardInset, -kCardInset, -kCardInset);
   double y = inner.top();
@@ -199,9 +208,7 @@ void DockedHeroSection::paintStatus(QPainter& p) {
   const QFont small = theme::interfaceFont(11);
   p.setFont(small);
   p.setPen(kMuted);
-  const QString level = msg(QStringLiteral("Lv {level} - {className}"),
-                            {{QStringLiteral("level"), QString::number(_view.level)},
-                             {QStringLiteral("className"), L10n::render(QString::fromStdString(_view.className))}});
+  const QString level = dockedHeroLevelLine(_view.level, _view.className);
   p.drawText(QRectF(inner.left(), y, inner.width(), 18), Qt::AlignLeft | Qt::AlignVCenter,
              elided(small, level, inner.width()));
   y += 22;

@@ -60,6 +60,9 @@ class DockSectionCard final : public QFrame {
 };
 
 // One of the hero's docked sections, painted from the hero's view.
+// The status card's level line, "Lv {level} - {className}", in the current language.
+[[nodiscard]] QString dockedHeroLevelLine(std::int64_t level, const std::string& className);
+
 class DockedHeroSection final : public QWidget {
  public:
   enum class Kind { status, gear, offense };
