@@ -127,45 +127,10 @@ namespace {
 // for a thousand players entering at one gate.
 constexpr std::int64_t kArrivalSearchRings = 32;
 
-// Rings searched for a tile to step a monster aside to when a player is put
-// down on it.
+// Rings searched for a tile to step a monster aside to when another body
+// has taken its own.
 constexpr std::int64_t kAsideRings = 2;
 
-// A player put down on a monster's tile takes it whatever held it; the
-// monster steps to the nearest free tile it may stand on (orthogonal
-// neighbours first), so the two are never drawn as one and no walk test
-// passes through a body the grid has forgotten. With nowhere to go it gives
-// up its claim and stays, as a displaced body always did.
-void stepMonsterAsideFrom(HeadlessDungeonState& world, std::int64_t floorId, std::int64_t x, std::int64_t y) {
-  const std::string* holder = world.occupancy.occupantAt(floorId, x, y);
-  if (holder == nullptr || !world.occupancy.isMonster(*holder)) return;
-  constexpr std::string_view kPrefix = "monster:";
-  if (!holder->starts_with(kPrefix)) return;
-  std::int64_t entityId = 0;
-  const char* first = holder->data() + kPrefix.size();
-  const char* last = holder->data() + holder->size();
-  if (const auto [end, ec] = std::from_chars(first, last, entityId); ec != std::errc() || end != last) return;
-  const HeadlessMonsterSnapshot* m = world.monster(entityId);
-  if (m == nullptr || !m->alive || m->floorId != floorId) return;
-  const bool wards = m->isFriendly();
-  const auto free = [&](std::int64_t tx, std::int64_t ty) {
-    return world.canMonsterWalkTile(floorId, tx, ty, wards, entityId);
-  };
-  for (std::int64_t ring = 1; ring <= kAsideRings; ++ring) {
-    std::optional<TileXY> later;
-    for (std::int64_t dy = -ring; dy <= ring; ++dy) {
-      for (std::int64_t dx = -ring; dx <= ring; ++dx) {
-        if (std::max(std::abs(dx), std::abs(dy)) != ring || !free(x + dx, y + dy)) continue;
-        if (ring == 1 && dx != 0 && dy != 0) {
-          if (!later) later = TileXY{x + dx, y + dy};
-          continue;
-        }
-        if (world.tryMoveMonsterToTile(entityId, x + dx, y + dy)) return;
-      }
-    }
-    if (later && world.tryMoveMonsterToTile(entityId, later->x, later->y)) return;
-  }
-}
 }  // namespace
 
 std::optional<TileXY> HeadlessDungeonState::freeArrivalTile(std::int64_t floorId, std::int64_t x, std::int64_t y,
@@ -192,7 +157,6 @@ void HeadlessDungeonState::_reconcileActorOccupancy(const std::string& actorId, 
   // A living, visible body claimed inside an instance marks it as entered,
   // so it closes once everybody has left.
   if (WorldInstanceShard* shard = _shardForFloor(a->floorId)) shard->everOccupied = true;
-  stepMonsterAsideFrom(*this, a->floorId, tx, ty);
   switch (occasion) {
     case ActorOccupancySync::spawn:
       occupancy.claimForSpawn(a->floorId, actorId, tx, ty);
@@ -267,6 +231,32 @@ bool HeadlessDungeonState::tryMoveMonsterToTile(std::int64_t entityId, std::int6
   if (trySyncMonsterOccupancy(entityId)) return true;
   m->x = keptX;
   m->y = keptY;
+  return false;
+}
+
+bool HeadlessDungeonState::_stepMonsterAside(std::int64_t entityId) {
+  const HeadlessMonsterSnapshot* m = monster(entityId);
+  if (m == nullptr || !m->alive) return false;
+  const std::int64_t floorId = m->floorId, x = m->tileX(), y = m->tileY();
+  const bool wards = m->isFriendly();
+  const auto free = [&](std::int64_t tx, std::int64_t ty) {
+    return canMonsterWalkTile(floorId, tx, ty, wards, entityId) && !(tx == x && ty == y);
+  };
+  // Orthogonal neighbours first, then diagonals, then the ring beyond.
+  for (std::int64_t ring = 1; ring <= kAsideRings; ++ring) {
+    std::optional<TileXY> diagonal;
+    for (std::int64_t dy = -ring; dy <= ring; ++dy) {
+      for (std::int64_t dx = -ring; dx <= ring; ++dx) {
+        if (std::max(std::abs(dx), std::abs(dy)) != ring || !free(x + dx, y + dy)) continue;
+        if (ring == 1 && dx != 0 && dy != 0) {
+          if (!diagonal) diagonal = TileXY{x + dx, y + dy};
+          continue;
+        }
+        if (tryMoveMonsterToTile(entityId, x + dx, y + dy)) return true;
+      }
+    }
+    if (diagonal && tryMoveMonsterToTile(entityId, diagonal->x, diagonal->y)) return true;
+  }
   return false;
 }
 

@@ -1,14 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <functional>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <utility>
 
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_forge.h"
-#include "sim/protocol/messages_instance.h"
 #include "sim/protocol/messages_items.h"
 #include "sim/protocol/messages_market.h"
 #include "sim/protocol/messages_progression.h"
@@ -506,77 +503,6 @@ TEST(EventApplier, AnAliasWritesAnotherIdsEventsIntoItsActorAndEndsWhenCleared) 
   applier.aliasActor("", "local");
   applier.apply(SimEvent(ShopSellEvent{"chr-ada", 250, std::nullopt}));
   EXPECT_EQ(local.gold, 261);
-}
-
-// A player put down where a monster stands (a travel, a friend's call or a
-// revival the world reports) takes the tile, and the monster steps aside to
-// a free tile of its own: left standing there without a claim it would be
-// drawn on the player, walked through by every walk test, and free to be
-// walked onto by the next arrival.
-TEST(EventApplier, AnArrivalOnAMonstersTileStepsTheMonsterAsideSoNoTwoBodiesShareIt) {
-  const std::vector<std::string> kLane = {
-      "#######",  //
-      "#.....#",  //
-      "#######",
-  };
-  struct Case {
-    const char* name;
-    std::function<SimEvent(std::int64_t x, std::int64_t y)> arrival;
-  };
-  const std::vector<Case> cases = {
-      {"travel", [](std::int64_t x, std::int64_t y) { return SimEvent(TravelEvent{"p", 1, x, y, 0.0, {}, {}}); }},
-      {"friend teleport",
-       [](std::int64_t x, std::int64_t y) {
-         return SimEvent(FriendTeleportEvent{.actorId = "p", .goldAfter = 0, .floorId = 1, .toX = x, .toY = y});
-       }},
-      {"revival",
-       [](std::int64_t x, std::int64_t y) {
-         return SimEvent(ActorRevivedEvent{.actorId = "p", .hp = 50, .maxHp = 50, .floorId = 1, .tileX = x, .tileY = y});
-       }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TestWorld t;
-    t.addFloor(1, kLane);
-    HeadlessActor& p = t.addActor("p", 1, 1, 1);
-    HeadlessMonsterSnapshot& m =
-        t.world->spawnMonster(HeadlessMonsterSnapshot{.entityId = 2000, .floorId = 1, .x = 48, .y = 16, .hp = 20});
-    HeadlessEventApplier(*t.world).apply(c.arrival(3, 1));
-    ASSERT_EQ(p.tileX(), 3);
-    const std::string* onArrival = t.world->occupancy.occupantAt(1, 3, 1);
-    ASSERT_NE(onArrival, nullptr);
-    EXPECT_EQ(*onArrival, "p");
-    EXPECT_FALSE(m.tileX() == 3 && m.tileY() == 1) << "the monster still stands on the player";
-    const std::string* underMonster = t.world->occupancy.occupantAt(1, m.tileX(), m.tileY());
-    ASSERT_NE(underMonster, nullptr) << "the monster holds no tile at " << m.tileX() << "," << m.tileY();
-    EXPECT_EQ(*underMonster, "monster:2000");
-    EXPECT_EQ(std::abs(m.tileX() - 3), 1) << "it steps to a neighbour, the nearest free tile";
-    // Nor may a player walk into it now.
-    EXPECT_FALSE(t.world->canWalkTile(1, m.tileX(), m.tileY()));
-  }
-}
-
-// With nowhere to step, the monster gives up its tile as before rather than
-// be put inside a wall.
-TEST(EventApplier, AMonsterWithNoFreeNeighbourKeepsItsPlaceWhenAPlayerArrivesOnIt) {
-  const std::vector<std::string> kCell = {
-      "###",  //
-      "#.#",  //
-      "###",
-  };
-  TestWorld t;
-  t.addFloor(1, kCell);
-  t.addFloor(2, kCell);
-  HeadlessActor& p = t.addActor("p", 2, 1, 1);
-  HeadlessMonsterSnapshot& m =
-      t.world->spawnMonster(HeadlessMonsterSnapshot{.entityId = 2001, .floorId = 1, .x = 16, .y = 16, .hp = 20});
-  HeadlessEventApplier(*t.world).apply(SimEvent(TravelEvent{"p", 1, 1, 1, 0.0, {}, {}}));
-  EXPECT_EQ(p.floorId, 1);
-  EXPECT_EQ(m.tileX(), 1);
-  EXPECT_EQ(m.tileY(), 1);
-  const std::string* holder = t.world->occupancy.occupantAt(1, 1, 1);
-  ASSERT_NE(holder, nullptr);
-  EXPECT_EQ(*holder, "p");
 }
 
 TEST(EventApplier, WritesAbsoluteValuesAndAddsIncrements) {
