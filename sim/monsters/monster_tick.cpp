@@ -1,8 +1,10 @@
 // The order of one monster step and the shared rules of it: the budget
 // share, the timers, the hidden test and the snapshot of a monster.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
 #include "imports/creature_balance.h"
 #include "sim/combat/attack_rules.h"
@@ -36,6 +38,35 @@ TileXY spawnTile(const HeadlessMonsterSnapshot& m) {
 void appendMovingSnapshot(MonsterTickContext& ctx, const HeadlessMonsterSnapshot& m, double fromX, double fromY) {
   ctx.events.emplace_back(MonsterAuthority::_snapshotFor(m, ctx.world.tickCount, MonsterAuthority::effectiveSpeed(m), 0,
                                                          0, fromX, fromY, true));
+}
+
+// Whether the grid names this monster on the tile it stands on.
+bool holdsOwnTile(const HeadlessDungeonState& world, const HeadlessMonsterSnapshot& m) {
+  const std::string* holder = world.occupancy.occupantAt(m.floorId, m.tileX(), m.tileY());
+  if (holder == nullptr) return false;
+  constexpr std::string_view kPrefix = "monster:";
+  if (!holder->starts_with(kPrefix)) return false;
+  std::int64_t id = 0;
+  const char* first = holder->data() + kPrefix.size();
+  const char* last = holder->data() + holder->size();
+  const auto [end, ec] = std::from_chars(first, last, id);
+  return ec == std::errc() && end == last && id == m.entityId;
+}
+
+// A monster whose tile another body took from under it (an arrival, a
+// restore, a claim made for someone else) stands there unclaimed: drawn
+// inside that body and unseen by every walk test. At its next turn it
+// claims its tile again when it is free, or steps aside to a free one.
+void settleOnOwnTile(MonsterTickContext& ctx, HeadlessMonsterSnapshot& m) {
+  if (holdsOwnTile(ctx.world, m)) return;
+  if (ctx.world.occupancy.occupantAt(m.floorId, m.tileX(), m.tileY()) == nullptr) {
+    (void)ctx.world.trySyncMonsterOccupancy(m.entityId);
+    return;
+  }
+  const double fromX = m.x, fromY = m.y;
+  if (!ctx.world._stepMonsterAside(m.entityId)) return;
+  m.clearChaseStepQueue();
+  appendMovingSnapshot(ctx, m, fromX, fromY);
 }
 
 void hostileTurn(MonsterTickContext& ctx, HeadlessMonsterSnapshot& m) {
@@ -344,6 +375,7 @@ std::vector<SimEvent> MonsterAuthority::tick(HeadlessDungeonState& world, Monste
         stats->starvedEntityIds.push_back(m->entityId);
       }
     }
+    settleOnOwnTile(ctx, *m);
     if (m->isFriendly()) {
       friendlyTurn(ctx, *m);
     } else {

@@ -598,6 +598,9 @@ class HeadlessDungeonState {
 
   bool tryMoveMonsterToTile(std::int64_t entityId, std::int64_t x, std::int64_t y);
   bool trySyncMonsterOccupancy(std::int64_t entityId);
+  // Moves a living monster to the nearest free tile it may stand on, without
+  // displacing anyone: for a monster whose tile another body has taken.
+  bool _stepMonsterAside(std::int64_t entityId);
   void _reconcileMonsterOccupancy(std::int64_t entityId);
   void _clearMonsterOccupancy(std::int64_t entityId);
   void syncLiveMonsterOccupants(const std::vector<MonsterTileClaim>& monsters);

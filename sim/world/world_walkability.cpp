@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
+#include <optional>
+#include <string_view>
 
 #include "dungeon/outdoor_tiles.h"
 #include "sim/core/numbers.h"
@@ -123,6 +126,11 @@ namespace {
 // Rings searched around an arrival tile whose neighbours are taken: enough
 // for a thousand players entering at one gate.
 constexpr std::int64_t kArrivalSearchRings = 32;
+
+// Rings searched for a tile to step a monster aside to when another body
+// has taken its own.
+constexpr std::int64_t kAsideRings = 2;
+
 }  // namespace
 
 std::optional<TileXY> HeadlessDungeonState::freeArrivalTile(std::int64_t floorId, std::int64_t x, std::int64_t y,
@@ -223,6 +231,32 @@ bool HeadlessDungeonState::tryMoveMonsterToTile(std::int64_t entityId, std::int6
   if (trySyncMonsterOccupancy(entityId)) return true;
   m->x = keptX;
   m->y = keptY;
+  return false;
+}
+
+bool HeadlessDungeonState::_stepMonsterAside(std::int64_t entityId) {
+  const HeadlessMonsterSnapshot* m = monster(entityId);
+  if (m == nullptr || !m->alive) return false;
+  const std::int64_t floorId = m->floorId, x = m->tileX(), y = m->tileY();
+  const bool wards = m->isFriendly();
+  const auto free = [&](std::int64_t tx, std::int64_t ty) {
+    return canMonsterWalkTile(floorId, tx, ty, wards, entityId) && !(tx == x && ty == y);
+  };
+  // Orthogonal neighbours first, then diagonals, then the ring beyond.
+  for (std::int64_t ring = 1; ring <= kAsideRings; ++ring) {
+    std::optional<TileXY> diagonal;
+    for (std::int64_t dy = -ring; dy <= ring; ++dy) {
+      for (std::int64_t dx = -ring; dx <= ring; ++dx) {
+        if (std::max(std::abs(dx), std::abs(dy)) != ring || !free(x + dx, y + dy)) continue;
+        if (ring == 1 && dx != 0 && dy != 0) {
+          if (!diagonal) diagonal = TileXY{x + dx, y + dy};
+          continue;
+        }
+        if (tryMoveMonsterToTile(entityId, x + dx, y + dy)) return true;
+      }
+    }
+    if (diagonal && tryMoveMonsterToTile(entityId, diagonal->x, diagonal->y)) return true;
+  }
   return false;
 }
 

@@ -466,5 +466,125 @@ TEST_F(ContentTravel, EveryPocketHasItsAltarAndIsWalledOffFromItsFloor) {
   EXPECT_GE(pockets, 3);
 }
 
+
+// A hero takes a Shallow Cave scroll and fights down to the Matriarch with
+// every monster awake: after every step and tick each living body stands on
+// a tile the grid names it on, so none is drawn inside the hero.
+TEST_F(ContentTravel, AHeroFightingThroughTheShallowCaveNeverSharesATileWithAMonster) {
+  HeadlessActor& lead = player("lead", 100, 100, 104, 600);
+  const auto check = [&](const std::string& when) {
+    w().monsters.forEach([&](std::int64_t id, const std::unique_ptr<HeadlessMonsterSnapshot>& m) {
+      if (!m->alive) return;
+      const std::string self = "monster:" + std::to_string(id);
+      const std::string* holder = w().occupancy.occupantAt(m->floorId, m->tileX(), m->tileY());
+      EXPECT_TRUE(holder != nullptr && *holder == self)
+          << when << ": " << self << " (" << m->spriteId << ") at " << m->floorId << ":" << m->tileX() << ","
+          << m->tileY() << " held by " << (holder ? *holder : "nobody");
+    });
+    const std::string* holder = w().occupancy.occupantAt(lead.floorId, lead.tileX(), lead.tileY());
+    EXPECT_TRUE(holder != nullptr && *holder == "lead")
+        << when << ": lead at " << lead.floorId << ":" << lead.tileX() << "," << lead.tileY() << " held by "
+        << (holder ? *holder : "nobody");
+  };
+  const auto tough = [&] { lead.hp = lead.maxHp = 1000000; };
+  const auto tickChecked = [&](const std::string& when) {
+    tough();
+    (void)h->tick();
+    check(when);
+  };
+  const auto walkChecked = [&](std::int64_t gx, std::int64_t gy, const std::string& when) {
+    for (int guard = 0; guard < 3000 && (lead.tileX() != gx || lead.tileY() != gy); ++guard) {
+      const auto path = findPathResult(
+          [&](std::int64_t x, std::int64_t y) {
+            const std::int32_t door = w().doorGidAt(lead.floorId, x, y);
+            return door == 6101 || door == 6112 || w().canWalkTile(lead.floorId, x, y, WalkQuery{.exceptActorId = "lead"});
+          },
+          2, 3, nullptr, [&](std::int64_t x, std::int64_t y) { return w().inBoundsTile(lead.floorId, x, y); }, 40000,
+          lead.tileX(), lead.tileY(), gx, gy, {.limit = 100000});
+      if (path.status != PathStatus::found || path.path.empty()) {
+        tickChecked(when + " blocked");
+        continue;
+      }
+      const TileXY next = path.path.front();
+      tough();
+      const auto ev = h->submit(MoveStartIntent{"lead", lead.floorId, lead.tileX(), lead.tileY(), next.x - lead.tileX(),
+                                      next.y - lead.tileY(), 0, ++moveSeq});
+      check(when + " step " + rejectionOf(ev));
+      while (w().elapsedSeconds + kMoveLatencyToleranceSeconds < lead.moveReadyAtSeconds) tickChecked(when);
+    }
+  };
+  walkTo("lead", 99, 97);
+  auto events = h->submit(OpenInstanceIntent{"lead", "shallow_cave", 0, 100, 99, 97, 3, 0});
+  const auto opened = eventsOf<InstanceOpenedEvent>(events);
+  ASSERT_EQ(opened.size(), 1u);
+  const std::vector<std::int64_t> floors = opened[0]->floorIds;
+  const WorldInstanceShard& shard = **w().instanceShards.get(opened[0]->instanceId);
+  const HeadlessGeneratedInstance& g = shard.generated;
+  check("opened");
+  events = h->submit(TravelIntent{"lead", floors[0], 0, 0});
+  ASSERT_EQ(lead.floorId, floors[0]);
+  check("entered");
+  for (std::size_t i = 0; i + 1 < floors.size(); ++i) {
+    const GeneratedFloorData& f = g.floors[i].data;
+    walkChecked(f.downX, f.downY, "floor " + std::to_string(i));
+    // A pack may hold a corridor shut for good: the hero is then put on the stair.
+    if (lead.tileX() != f.downX || lead.tileY() != f.downY) {
+      lead.x = static_cast<double>(f.downX) * 16;
+      lead.y = static_cast<double>(f.downY) * 16;
+      w().syncActorOccupancy("lead");
+    }
+    events = h->submit(TravelIntent{"lead", floors[i + 1], 0, 0});
+    ASSERT_EQ(lead.floorId, floors[i + 1]) << rejectionOf(events);
+    check("arrived " + std::to_string(i + 1));
+  }
+  std::int64_t bossId = 0;
+  for (const std::int64_t id : w().monsters.keys()) {
+    if (w().monster(id)->spriteId == 1702) bossId = id;
+  }
+  ASSERT_NE(bossId, 0);
+  HeadlessMonsterSnapshot& boss = *w().monster(bossId);
+  // Wounded enough to call her brood of Moss Rats into the fight.
+  boss.hp = boss.maxHp * 6 / 10;
+  {
+    bool placed = false;
+    for (std::int64_t dy = -2; dy <= 2 && !placed; ++dy) {
+      for (std::int64_t dx = -2; dx <= 2 && !placed; ++dx) {
+        if (std::max(std::abs(dx), std::abs(dy)) != 2) continue;
+        const std::int64_t tx = boss.tileX() + dx, ty = boss.tileY() + dy;
+        if (!w().canWalkTile(lead.floorId, tx, ty, WalkQuery{.exceptActorId = "lead"})) continue;
+        walkChecked(tx, ty, "to the boss");
+        placed = true;
+      }
+    }
+  }
+  // Two tiles off, then press on it: close in and strike, as the client does.
+  std::size_t brood = 0;
+  for (int round = 0; round < 1500; ++round) {
+    const HeadlessMonsterSnapshot* b = w().monster(bossId);
+    if (b == nullptr || !b->alive) break;
+    const TileXY at{b->tileX(), b->tileY()};
+    const std::int64_t d = tileChebyshev(lead.tileX(), lead.tileY(), at.x, at.y);
+    if (d > 1) {
+      const int dx = at.x > lead.tileX() ? 1 : at.x < lead.tileX() ? -1 : 0;
+      const int dy = at.y > lead.tileY() ? 1 : at.y < lead.tileY() ? -1 : 0;
+      if (w().elapsedSeconds + kMoveLatencyToleranceSeconds >= lead.moveReadyAtSeconds) {
+        (void)h->submit(MoveStartIntent{"lead", lead.floorId, lead.tileX(), lead.tileY(), dx, dy, 0, ++moveSeq});
+        check("chase step");
+      }
+    } else {
+      (void)h->submit(AttackEntityIntent{"lead", bossId});
+      check("strike");
+    }
+    tickChecked("boss fight");
+    std::size_t rats = 0;
+    for (const HeadlessMonsterSnapshot* m : w().monstersOnFloor(lead.floorId)) rats += m->alive && m->spriteId == 1128;
+    brood = std::max(brood, rats);
+  }
+  EXPECT_GT(brood, 0u) << "the Matriarch called no brood";
+  // Then away from it with the Matriarch and her brood behind.
+  const GeneratedFloorData& deepest = g.floors.back().data;
+  walkChecked(deepest.startX, deepest.startY, "walking away");
+}
+
 }  // namespace
 }  // namespace quill::sim::testing

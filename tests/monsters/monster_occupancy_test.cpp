@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "monsters/monster_fixture.h"
+#include "sim/protocol/messages_combat.h"
+#include "sim/protocol/messages_instance.h"
+#include "sim/protocol/messages_movement.h"
+#include "sim/world/headless_event_applier.h"
 #include "sim/server/mutable_world_sim.h"
 
 namespace quill::sim::testing {
@@ -123,6 +129,113 @@ TEST(MonsterOccupancy, ChasersNeverStandOnAHerosTileWhileHeroesWalkAmongThem) {
   // The run means something only when both sides really moved about.
   EXPECT_GT(heroSteps, kSeeds * 30);
   EXPECT_GT(monsterSteps, kSeeds * 150);
+}
+
+// A monster whose tile another body has taken from under it (here a second
+// monster registered on it, as a save listing both there restores them)
+// stands there with no claim: drawn inside the other, and passed through by
+// every walk test. At its next turn it steps to a free neighbour and claims
+// that, and the clients are told of the step.
+TEST(MonsterOccupancy, AMonsterWhoseTileWasTakenFromUnderItStepsAsideAtItsNextTurn) {
+  loadTestCreatures();
+  TestWorld t;
+  t.addFloor(kFloor, kCrowdedField);
+  t.addActor("hero", kFloor, 5, 3);
+  HeadlessMonsterSnapshot& under = placeMonster(*t.world, 10, kFloor, 12, 1);
+  HeadlessMonsterSnapshot& over = placeMonster(*t.world, 10, kFloor, 12, 1);
+  // Neither walks of its own accord, so only the settling moves them.
+  under.aiType = over.aiType = MonsterAiType::idle;
+  const std::int64_t underId = under.entityId;
+  ASSERT_EQ(*t.world->occupancy.occupantAt(kFloor, 12, 1), "monster:" + std::to_string(over.entityId));
+  MutableWorldSim sim(*t.world);
+  const auto events = sim.tick();
+  std::vector<Walker> heroes{{"hero"}};
+  expectOneBodyPerTile(*t.world, heroes, "after the turn");
+  EXPECT_EQ(over.tileX(), 12);
+  EXPECT_EQ(over.tileY(), 1);
+  EXPECT_EQ(std::max(std::abs(under.tileX() - 12), std::abs(under.tileY() - 1)), 1) << "beside the tile it lost";
+  bool told = false;
+  for (const EntitySnapshotEvent& e : eventsOf<EntitySnapshotEvent>(events)) {
+    told = told || (e.entityId == underId && e.moving && e.worldX == under.x && e.worldY == under.y);
+  }
+  EXPECT_TRUE(told) << "no snapshot of the step aside";
+}
+
+// A player put down where a monster stands (a travel, a friend's call or a
+// revival the world reports) takes the tile, and the monster is left on it
+// without a claim. At the world's next step the monster moves to a free tile
+// of its own: left there it would be drawn inside the player, passed through
+// by every walk test and free to be walked onto by the next arrival.
+TEST(MonsterOccupancy, AMonsterAPlayerArrivedOnStepsAsideAtTheWorldsNextStep) {
+  const std::vector<std::string> kLane = {
+      "#######",  //
+      "#.....#",  //
+      "#######",
+  };
+  struct Case {
+    const char* name;
+    std::function<SimEvent(std::int64_t x, std::int64_t y)> arrival;
+  };
+  const std::vector<Case> cases = {
+      {"travel", [](std::int64_t x, std::int64_t y) { return SimEvent(TravelEvent{"p", 1, x, y, 0.0, {}, {}}); }},
+      {"friend teleport",
+       [](std::int64_t x, std::int64_t y) {
+         return SimEvent(FriendTeleportEvent{.actorId = "p", .goldAfter = 0, .floorId = 1, .toX = x, .toY = y});
+       }},
+      {"revival",
+       [](std::int64_t x, std::int64_t y) {
+         return SimEvent(ActorRevivedEvent{.actorId = "p", .hp = 50, .maxHp = 50, .floorId = 1, .tileX = x, .tileY = y});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestWorld t;
+    t.addFloor(1, kLane);
+    HeadlessActor& p = t.addActor("p", 1, 1, 1);
+    HeadlessMonsterSnapshot& m =
+        t.world->spawnMonster(HeadlessMonsterSnapshot{.entityId = 2000, .floorId = 1, .x = 48, .y = 16, .hp = 20});
+    m.aiType = MonsterAiType::idle;
+    HeadlessEventApplier(*t.world).apply(c.arrival(3, 1));
+    ASSERT_EQ(p.tileX(), 3);
+    MutableWorldSim sim(*t.world);
+    (void)sim.tick();
+    const std::string* onArrival = t.world->occupancy.occupantAt(1, 3, 1);
+    ASSERT_NE(onArrival, nullptr);
+    EXPECT_EQ(*onArrival, "p");
+    EXPECT_FALSE(m.tileX() == 3 && m.tileY() == 1) << "the monster still stands on the player";
+    const std::string* underMonster = t.world->occupancy.occupantAt(1, m.tileX(), m.tileY());
+    ASSERT_NE(underMonster, nullptr) << "the monster holds no tile at " << m.tileX() << "," << m.tileY();
+    EXPECT_EQ(*underMonster, "monster:2000");
+    EXPECT_EQ(std::abs(m.tileX() - 3), 1) << "it steps to a neighbour, the nearest free tile";
+    // Nor may a player walk into it now.
+    EXPECT_FALSE(t.world->canWalkTile(1, m.tileX(), m.tileY()));
+  }
+}
+
+// With nowhere to step, the monster stays where it is rather than be put
+// inside a wall, and the player keeps the tile.
+TEST(MonsterOccupancy, AMonsterWithNoFreeNeighbourKeepsItsPlaceUnderAnArrivingPlayer) {
+  const std::vector<std::string> kCell = {
+      "###",  //
+      "#.#",  //
+      "###",
+  };
+  TestWorld t;
+  t.addFloor(1, kCell);
+  t.addFloor(2, kCell);
+  HeadlessActor& p = t.addActor("p", 2, 1, 1);
+  HeadlessMonsterSnapshot& m =
+      t.world->spawnMonster(HeadlessMonsterSnapshot{.entityId = 2001, .floorId = 1, .x = 16, .y = 16, .hp = 20});
+  m.aiType = MonsterAiType::idle;
+  HeadlessEventApplier(*t.world).apply(SimEvent(TravelEvent{"p", 1, 1, 1, 0.0, {}, {}}));
+  MutableWorldSim sim(*t.world);
+  (void)sim.tick();
+  EXPECT_EQ(p.floorId, 1);
+  EXPECT_EQ(m.tileX(), 1);
+  EXPECT_EQ(m.tileY(), 1);
+  const std::string* holder = t.world->occupancy.occupantAt(1, 1, 1);
+  ASSERT_NE(holder, nullptr);
+  EXPECT_EQ(*holder, "p");
 }
 
 // In a corridor one tile wide, a player the creature may not fight (on
