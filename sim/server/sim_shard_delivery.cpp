@@ -336,11 +336,15 @@ void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origi
     }
     if (audience == SimEventAudience::actor) {
       const std::string subject = simEventSubjectActorId(e);
-      // An NPC's own step is for nobody in particular: every client keeps
-      // the townsfolk where the world has them, so its view, its routes and
-      // its talk range follow the walk.
-      if (subject.empty() && e.is<NpcSnapshotEvent>()) {
-        for (Session* listed : _roster) to(listed, text);
+      // An NPC's own step is for nobody in particular: every client on its
+      // floor keeps the townsfolk where the world has them, so its view, its
+      // routes and its talk range follow the walk. A player elsewhere is
+      // handed the floor's townsfolk as they stand when it arrives; sending
+      // it every town's steps doubled what a spread-out crowd was sent.
+      if (const auto* step = e.as<NpcSnapshotEvent>(); subject.empty() && step != nullptr) {
+        for (Session* listed : _roster) {
+          if (!listed->viewSet || listed->viewFloor == step->floorId) to(listed, text);
+        }
         continue;
       }
       Session* target = subject.empty() ? nullptr : sessionByActor(subject);

@@ -1306,6 +1306,46 @@ TEST_F(SimShardTest, AnNpcsStepReachesEveryPlayer) {
   EXPECT_EQ(toAda, stepsTo(*b.link));
 }
 
+// A townsman's step goes to the players of his floor only: one elsewhere is
+// handed the floor's townsfolk when it arrives there.
+TEST_F(SimShardTest, AnNpcsStepGoesOnlyToThePlayersOfItsFloor) {
+  services.add("c1", "Ada");
+  services.add("c2", "Bram");
+  const Client a = join("c1");
+  const Client b = join("c2");
+  HeadlessDungeonState& world = shard->shardWorld().world();
+  const std::int64_t town = world.actorState("chr-c1")->floorId;
+  const auto there = otherFloorTile(world, town);
+  ASSERT_TRUE(there.has_value());
+  HeadlessActor* bram = world.actorState("chr-c2");
+  bram->floorId = there->first;
+  bram->x = static_cast<double>(there->second.x * 16);
+  bram->y = static_cast<double>(there->second.y * 16);
+  shard->tick();
+  const auto stepFloors = [](const RecordingLink& link) {
+    std::set<std::int64_t> out;
+    for (const Json& m : link.ofType("sim_events")) {
+      for (const Json& e : m["events"]) {
+        if (e["type"] == "npc_snapshot" && e.value("moving", false) && !e.contains("actorId")) {
+          out.insert(e["floorId"].get<std::int64_t>());
+        }
+      }
+    }
+    return out;
+  };
+  std::set<std::int64_t> toAda, toBram;
+  for (int i = 0; i < 200 && toAda.empty(); ++i) {
+    a.link->sent.clear();
+    b.link->sent.clear();
+    shard->tick();
+    toAda = stepFloors(*a.link);
+    const std::set<std::int64_t> more = stepFloors(*b.link);
+    toBram.insert(more.begin(), more.end());
+  }
+  EXPECT_EQ(toAda, std::set<std::int64_t>{town}) << "the town's townsfolk step for Ada";
+  EXPECT_EQ(toBram.count(town), 0u) << "Bram, elsewhere, hears none of the town's steps";
+}
+
 // Ada and Bram, out of the town's ward, strike a Plague Bat in turns until
 // it falls; answers its chest, or null when the kill left none.
 const BossLootChest* killPlagueBatTogether(SimShard& shard, const std::function<void(Json)>& adaSwings,
