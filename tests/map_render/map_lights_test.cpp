@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/lighting/darkness_compositor.h"
 #include "components/game/map/floor_runtime_pool.h"
-#include "dungeon/outdoor_tiles.h"
 #include "components/game/map/game_map.h"
 #include "components/game/map/map_stage_layers.h"
 #include "components/game/map/tile_set.h"
-#include "components/game/bridge/solo_world.h"
 #include "components/game/world/world_root.h"
+#include "dungeon/outdoor_tiles.h"
 #include "engine/cache/asset_bundle.h"
 #include "engine/cache/images.h"
 #include "engine/camera/camera_component.h"
@@ -333,8 +333,8 @@ struct DarkView {
   std::shared_ptr<Sfx> sfx = std::make_shared<Sfx>();
   engine::QtRasterBackend raster;
   engine::QuarryGame game{std::make_shared<engine::CameraComponent>(), std::make_shared<engine::World>()};
-  std::shared_ptr<LightEffect> light =
-      std::make_shared<LightEffect>(LightEffect{.position = engine::Vector2(152, 112), .radius = 3, .baseColor = 0xD0FFFFFF});
+  std::shared_ptr<LightEffect> light = std::make_shared<LightEffect>(
+      LightEffect{.position = engine::Vector2(152, 112), .radius = 3, .baseColor = 0xD0FFFFFF});
   std::shared_ptr<LightEffect> other =
       std::make_shared<LightEffect>(LightEffect{.position = engine::Vector2(100, 100), .radius = 1});
 
@@ -443,6 +443,66 @@ TEST(Sfx, ABreathingLightUnderAStillViewRedrawsOnlyWhatChangedAndLooksAsDrawnWho
   EXPECT_EQ(patched.sfx->screenPicture().reuses(), std::size(breaths) - 2);
 }
 
+// Torches down a street breathe together every few frames: after a still
+// frame even a change over much of the view is laid again into the kept
+// screen picture (cheaper than smoothing it up straight and keeping it anew
+// a frame later), each lamp's run of columns apart from the others; a change
+// frame after frame over much of the view still lets the picture go. Every
+// frame looks exactly as the darkness smoothed up whole.
+TEST(Sfx, LampsBreathingTogetherAfterAStillFrameArePatchedAndLookAsDrawnWhole) {
+  DarkView patched(true);
+  DarkView whole(true);
+  whole.sfx->screenPicture().setKeeping(false);
+  std::vector<std::shared_ptr<LightEffect>> patchedLamps;
+  std::vector<std::shared_ptr<LightEffect>> wholeLamps;
+  for (auto [v, lamps] : {std::pair{&patched, &patchedLamps}, std::pair{&whole, &wholeLamps}}) {
+    v->light->radius = 0;
+    for (const double x : {24.0, 144.0, 264.0}) {
+      lamps->push_back(std::make_shared<LightEffect>(
+          LightEffect{.position = engine::Vector2(x, 112), .radius = 3, .baseColor = 0xC8FFC070, .hue = true}));
+      v->sfx->addLight(lamps->back());
+    }
+  }
+  const auto differing = [&] {
+    const QImage a = patched.frame();
+    const QImage b = whole.frame();
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y) {
+      for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+    }
+    return n;
+  };
+  const auto breathe = [&](double radius) {
+    for (auto& lamp : patchedLamps) lamp->radius = radius;
+    for (auto& lamp : wholeLamps) lamp->radius = radius;
+  };
+  struct Step {
+    const char* what;
+    double radius;
+    bool kept;
+    std::size_t redraws;
+  };
+  // The lamps' squares, apart along the row, cover nearly half of the screen: more than a patch
+  // takes while the darkness changes every frame.
+  const Step steps[] = {
+      {"the first frame draws straight", 3, false, 0},
+      {"the second keeps the picture", 3, true, 1},
+      {"a still frame copies it", 3, true, 1},
+      {"the lamps breathe after a still frame: patched", 3.3, true, 1},
+      {"still again", 3.3, true, 1},
+      {"they breathe back: patched", 2.8, true, 1},
+      {"and at once again: let go", 3.1, false, 1},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    breathe(step.radius);
+    EXPECT_EQ(differing(), 0);
+    EXPECT_EQ(patched.sfx->screenPicture().holdsPicture(), step.kept);
+    EXPECT_EQ(patched.sfx->screenPicture().redraws(), step.redraws);
+  }
+  EXPECT_EQ(patched.sfx->maskRebuilds(), 4u);
+}
+
 TEST(Sfx, TheKeptPictureLooksLikeTheDarknessComposedInPlace) {
   DarkView kept(true);
   DarkView composed(false);
@@ -477,7 +537,8 @@ TEST(Sfx, ABodysOwnLightShowsItOnAFullyDarkFloor) {
   view.sfx->addLight(body);
   const QImage lit = view.frame();
   EXPECT_GT(luminanceOf(lit, 320, 240), luminanceOf(unlit, 320, 240) + 80) << "the body is not shown in the dark";
-  EXPECT_LT(std::abs(luminanceOf(lit, 4, 4) - luminanceOf(unlit, 4, 4)), 2) << "the light reaches no further than its tile";
+  EXPECT_LT(std::abs(luminanceOf(lit, 4, 4) - luminanceOf(unlit, 4, 4)), 2)
+      << "the light reaches no further than its tile";
 }
 
 // A darkness of one opaque colour, the light drawn into it through the canvas.
@@ -531,8 +592,9 @@ TEST(LightEffect, CutsASoftHoleThatHoldsItsCoreAndFadesToNothingAtTheRim) {
     EXPECT_NEAR(alphaAt(41), 255 * (1 - c.strength * (1 - (41.0 / 64 - 0.28) / 0.72)), 12);
   }
   // A coloured light lays its colour into what darkness it leaves, most in the middle.
-  const QImage tinted = cutByLight(
-      LightEffect{.position = engine::Vector2(64, 64), .radius = 4, .baseColor = 0x80FF4010, .hue = true}, QSize(144, 144));
+  const QImage tinted =
+      cutByLight(LightEffect{.position = engine::Vector2(64, 64), .radius = 4, .baseColor = 0x80FF4010, .hue = true},
+                 QSize(144, 144));
   const QColor middle = tinted.pixelColor(72, 72);
   EXPECT_GT(middle.red(), middle.blue() + 60);
   EXPECT_GT(qRed(tinted.pixel(72, 72)), qRed(tinted.pixel(112, 72)) + 20);
@@ -600,9 +662,8 @@ TEST(Sfx, ASeaFloorLiesUnderItsTintAndANavyShadowThatTheLightsCut) {
     SCOPED_TRACE(kept ? "kept" : "composed");
     DarkView view(kept);
     view.sfx->setUnderwaterRegions({engine::Rect::fromLTWH(0, 0, 64, 64)});
-    view.sfx->setFloorLighting(0, Sfx::FloorLook{.ambientTint = Sfx::kMurkTint,
-                                                 .ambientTintAlpha = 0.3,
-                                                 .underwaterNavyShadow = true});
+    view.sfx->setFloorLighting(
+        0, Sfx::FloorLook{.ambientTint = Sfx::kMurkTint, .ambientTintAlpha = 0.3, .underwaterNavyShadow = true});
     // The navy shadow covers all: the murk's own regions go.
     EXPECT_TRUE(view.sfx->underwaterRegions().empty());
     EXPECT_DOUBLE_EQ(view.sfx->darkness(), 0.95);
@@ -763,11 +824,11 @@ TEST(WorldLights, EachCreatureOnADarkFloorCarriesALightOfItsOwn) {
   const std::shared_ptr<LightEffect> light =
       bodyLightAt(static_cast<double>(beside->x) * 16, static_cast<double>(beside->y) * 16);
   ASSERT_NE(light, nullptr) << "the rat in the dark carries no light";
-  const auto heroLights = std::count_if(root.sfx().lights().begin(), root.sfx().lights().end(),
-                                        [&](const std::weak_ptr<LightEffect>& w) {
-                                          const std::shared_ptr<LightEffect> l = w.lock();
-                                          return l != nullptr && l->position.x == hero->x && l->position.y == hero->y;
-                                        });
+  const auto heroLights =
+      std::count_if(root.sfx().lights().begin(), root.sfx().lights().end(), [&](const std::weak_ptr<LightEffect>& w) {
+        const std::shared_ptr<LightEffect> l = w.lock();
+        return l != nullptr && l->position.x == hero->x && l->position.y == hero->y;
+      });
   EXPECT_EQ(heroLights, 1) << "the hero carries its own light, and no body light besides";
   // Dead, it goes dark.
   solo->world().monster(920001)->alive = false;
@@ -877,8 +938,8 @@ TEST(WorldLights, ACrownOverABodyIsThinnedRoundItAndWholeElsewhere) {
       for (int x = static_cast<int>(at.x) - half; x < static_cast<int>(at.x) + half; ++x) {
         const QColor a = thinned.pixelColor(x, y);
         const QColor b = whole.pixelColor(x, y);
-        most = std::max(most, std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
-                                  std::abs(a.blue() - b.blue()));
+        most = std::max(most,
+                        std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()));
       }
     }
     return most;

@@ -11,9 +11,9 @@
 #include <QTransform>
 
 #include "engine/cache/images.h"
+#include "engine/game/quarry_game.h"
 #include "engine/qt/qpainter_canvas.h"
 #include "engine/qt/smooth_enlarge.h"
-#include "engine/game/quarry_game.h"
 #include "sim/spells/spell_access.h"
 
 namespace quill::client {
@@ -400,6 +400,7 @@ void Sfx::renderDarkness(engine::Canvas& canvas) {
   }
   engine::QuarryGame* game = findGame();
   if (game == nullptr) return;
+  ++_frames;
   const engine::Rect view = game->camera().visibleWorldRect();
   std::erase_if(_lights, [](const std::weak_ptr<LightEffect>& w) { return w.expired(); });
   const auto composeHere = [&] {
@@ -449,7 +450,9 @@ void Sfx::renderDarkness(engine::Canvas& canvas) {
     _mask = Mask{.image = f.value(), .area = area, .signature = maskSignature(area, dark), .lights = _drawn};
     ++_maskRebuilds;
     if (_patchPause > 0) --_patchPause;
-    if (stillView && before && before->area == area && !patchScreen(*device, view, *before) && _patchPause == 0)
+    const bool steady = _frames - _builtAt > 1;
+    _builtAt = _frames;
+    if (stillView && before && before->area == area && !patchScreen(*device, view, *before, steady) && _patchPause == 0)
       _onScreen.keepNext();
   }
   _drawn = _mask->lights;
@@ -478,6 +481,8 @@ constexpr int kDarknessPatchBand = 8;
 // patched, and for this many rebuilds after no picture is kept for it.
 constexpr qsizetype kDarknessPatchShare = 3;
 constexpr int kDarknessPatchPause = 30;
+// Unchanged columns that still join two changed runs of a band into one window.
+constexpr int kDarknessPatchGap = 8;
 
 const QImage* darknessPixelsOf(const engine::Image& image) {
   const auto* qt = dynamic_cast<const engine::QtImage*>(&image);
@@ -487,7 +492,7 @@ const QImage* darknessPixelsOf(const engine::Image& image) {
 
 }  // namespace
 
-bool Sfx::patchScreen(const engine::Affine& device, const engine::Rect& view, const Mask& before) {
+bool Sfx::patchScreen(const engine::Affine& device, const engine::Rect& view, const Mask& before, bool steady) {
   const std::optional<engine::DevicePicture::Patch> patch = _onScreen.patchFor(device, view, _maskRebuilds - 1);
   if (!patch) return false;
   const QImage* then = darknessPixelsOf(*before.image);
@@ -507,6 +512,7 @@ bool Sfx::patchScreen(const engine::Affine& device, const engine::Rect& view, co
   };
   std::vector<QRect> windows;
   const int width = now->width();
+  _changedColumns.assign(static_cast<std::size_t>(width), 0);
   for (int band = 0; band < now->height(); band += kDarknessPatchBand) {
     int firstRow = -1;
     int lastRow = -1;
@@ -520,48 +526,84 @@ bool Sfx::patchScreen(const engine::Affine& device, const engine::Rect& view, co
       while (a[from] == b[from]) ++from;
       int to = width - 1;
       while (a[to] == b[to]) --to;
+      for (int x = from; x <= to; ++x) _changedColumns[static_cast<std::size_t>(x)] |= a[x] != b[x] ? 1 : 0;
       firstColumn = std::min(firstColumn, from);
       lastColumn = std::max(lastColumn, to);
       if (firstRow < 0) firstRow = y;
       lastRow = y;
     }
     if (firstRow < 0) continue;
-    const double x0 = std::floor(onScreen(area.left + firstColumn - 1, device.m0, device.m12, patch->x)) - 2;
-    const double x1 = std::ceil(onScreen(area.left + lastColumn + 2, device.m0, device.m12, patch->x)) + 2;
     const double y0 = std::floor(onScreen(area.top + firstRow - 1, device.m5, device.m13, patch->y)) - 2;
     const double y1 = std::ceil(onScreen(area.top + lastRow + 2, device.m5, device.m13, patch->y)) + 2;
-    const QRect window = QRect(QPoint(static_cast<int>(std::clamp(x0, -1.0, screen.width() + 1.0)),
-                                      static_cast<int>(std::clamp(y0, -1.0, screen.height() + 1.0))),
-                               QPoint(static_cast<int>(std::clamp(x1, -1.0, screen.width() + 1.0)),
-                                      static_cast<int>(std::clamp(y1, -1.0, screen.height() + 1.0))))
-                             .intersected(screen.rect());
-    if (!window.isEmpty()) windows.push_back(window);
+    // Lights apart along the band (torches down a street breathing
+    // together) change runs of columns with still ones between: each run
+    // is a window of its own, so the still darkness between is not laid
+    // again. Runs closer than a few columns go together.
+    for (int x = firstColumn; x <= lastColumn;) {
+      const int runFrom = x;
+      int runTo = x;
+      for (int gap = 0; x <= lastColumn && gap <= kDarknessPatchGap; ++x) {
+        if (_changedColumns[static_cast<std::size_t>(x)] != 0) {
+          runTo = x;
+          gap = 0;
+        } else {
+          ++gap;
+        }
+      }
+      while (x <= lastColumn && _changedColumns[static_cast<std::size_t>(x)] == 0) ++x;
+      const double x0 = std::floor(onScreen(area.left + runFrom - 1, device.m0, device.m12, patch->x)) - 2;
+      const double x1 = std::ceil(onScreen(area.left + runTo + 2, device.m0, device.m12, patch->x)) + 2;
+      const QRect window = QRect(QPoint(static_cast<int>(std::clamp(x0, -1.0, screen.width() + 1.0)),
+                                        static_cast<int>(std::clamp(y0, -1.0, screen.height() + 1.0))),
+                                 QPoint(static_cast<int>(std::clamp(x1, -1.0, screen.width() + 1.0)),
+                                        static_cast<int>(std::clamp(y1, -1.0, screen.height() + 1.0))))
+                               .intersected(screen.rect());
+      if (!window.isEmpty()) windows.push_back(window);
+    }
+    std::fill(_changedColumns.begin() + firstColumn, _changedColumns.begin() + lastColumn + 1, std::uint8_t{0});
   }
   // Laid onto clear pixels, a pixel must be laid once: the bands' windows
-  // overlap, so each row takes the span over all the windows crossing it,
-  // and rows of one span go together.
-  std::vector<std::pair<int, int>> spans(static_cast<std::size_t>(screen.height()), {screen.width(), -1});
-  for (const QRect& w : windows) {
-    for (int y = w.top(); y <= w.bottom(); ++y) {
-      auto& [from, to] = spans[static_cast<std::size_t>(y)];
-      from = std::min(from, w.left());
-      to = std::max(to, w.right());
+  // overlap, so each row takes the spans of all the windows crossing it,
+  // those that meet joined, and rows of the same spans go together.
+  std::vector<QRect>& pieces = _patchPieces;
+  pieces.clear();
+  _lastRowSpans.clear();
+  _openPieces.clear();
+  const auto close = [&] {
+    for (const QRect& r : _openPieces) pieces.push_back(r);
+    _openPieces.clear();
+  };
+  for (int y = 0; y < screen.height(); ++y) {
+    _rowSpans.clear();
+    for (const QRect& w : windows) {
+      if (w.top() <= y && y <= w.bottom()) _rowSpans.emplace_back(w.left(), w.right());
     }
+    std::sort(_rowSpans.begin(), _rowSpans.end());
+    std::size_t joined = 0;
+    for (std::size_t i = 0; i < _rowSpans.size(); ++i) {
+      if (joined > 0 && _rowSpans[i].first <= _rowSpans[joined - 1].second + 1) {
+        _rowSpans[joined - 1].second = std::max(_rowSpans[joined - 1].second, _rowSpans[i].second);
+      } else {
+        _rowSpans[joined++] = _rowSpans[i];
+      }
+    }
+    _rowSpans.resize(joined);
+    if (_rowSpans == _lastRowSpans) {
+      for (QRect& r : _openPieces) r.setBottom(y);
+      continue;
+    }
+    close();
+    for (const auto& [from, to] : _rowSpans) _openPieces.emplace_back(QPoint(from, y), QPoint(to, y));
+    std::swap(_rowSpans, _lastRowSpans);
   }
-  windows.clear();
-  for (int y = 0; y < screen.height();) {
-    const std::pair<int, int> span = spans[static_cast<std::size_t>(y)];
-    int end = y + 1;
-    while (end < screen.height() && spans[static_cast<std::size_t>(end)] == span) ++end;
-    if (span.second >= span.first) windows.emplace_back(QPoint(span.first, y), QPoint(span.second, end - 1));
-    y = end;
-  }
+  close();
+  windows.swap(pieces);
   // A change over much of the view (the whole darkness breathing) costs
   // more laid again and then copied than smoothed up straight: the picture
   // is let go, and not kept again for a while.
   qsizetype changed = 0;
   for (const QRect& w : windows) changed += static_cast<qsizetype>(w.width()) * w.height();
-  if (changed * kDarknessPatchShare > static_cast<qsizetype>(screen.width()) * screen.height()) {
+  if (!steady && changed * kDarknessPatchShare > static_cast<qsizetype>(screen.width()) * screen.height()) {
     _onScreen.reset();
     _patchPause = kDarknessPatchPause;
     return true;

@@ -16,6 +16,8 @@
 #include <optional>
 #include <vector>
 
+#include <QRect>
+
 #include "engine/components/core/component.h"
 #include "engine/qt/device_picture.h"
 #include "engine/rendering/canvas.h"
@@ -194,8 +196,9 @@ class Sfx final : public engine::Component {
   struct Mask;
   // Lays again, in the screen picture kept for `view` under `device`, only
   // what changed from `before` to the picture now held; false where no such
-  // screen picture is kept.
-  bool patchScreen(const engine::Affine& device, const engine::Rect& view, const Mask& before);
+  // screen picture is kept. `steady`: the darkness stood still the frame
+  // before, so the picture is likely to be copied a while once patched.
+  bool patchScreen(const engine::Affine& device, const engine::Rect& view, const Mask& before, bool steady);
 
   struct Mask {
     std::shared_ptr<engine::Image> image;
@@ -224,6 +227,16 @@ class Sfx final : public engine::Component {
   engine::Rect _shownView;
   // Rebuilds left before a screen picture is kept for patching again.
   int _patchPause = 0;
+  // Frames drawn with a darkness, and the one whose darkness was last built
+  // anew: a change after a still frame is patched however wide it is.
+  std::uint64_t _frames = 0;
+  std::uint64_t _builtAt = 0;
+  // The patch's pieces, kept between rebuilds so a patch allocates nothing.
+  std::vector<std::uint8_t> _changedColumns;
+  std::vector<QRect> _patchPieces;
+  std::vector<std::pair<int, int>> _rowSpans;
+  std::vector<std::pair<int, int>> _lastRowSpans;
+  std::vector<QRect> _openPieces;
   double _darkness = 0;
   FloorLook _look;
   std::uint32_t _nightColor = kNightColor;
