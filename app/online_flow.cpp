@@ -28,6 +28,7 @@
 #include "components/game/net_sync/remote_world_snapshot.h"
 #include "components/game/net_sync/room_pose_road.h"
 #include "components/game/world/game_view.h"
+#include "components/game/world/leave_game_scope.h"
 #include "components/game/party/night_reign_state.h"
 #include "components/game/party/party_state.h"
 #include "components/game/world/world_root.h"
@@ -776,6 +777,9 @@ void OnlineFlow::play(RootView& view, const CharacterSave& save, const std::stri
         if (!*shown) return;
         // The player stays in the world and may try again.
         (*shown)->leaveRefused();
+        // A refusal the link also reports as a passing complaint is shown
+        // by that report; shown here too, the chat log had it twice.
+        if (nonFatalErrorBanner(*refusal)) return;
         if ((*shown)->worldRoot() != nullptr) (*shown)->worldRoot()->hudState().banner.show(*refusal, 5);
       });
     });

@@ -484,6 +484,34 @@ TEST_F(HeroInteractions, TheWorldDrawsGroundLootBeneathTheFiguresAndTheNamesAbov
   EXPECT_LT(hero, names) << "the names and bars come after the figures";
 }
 
+// A spell the hero may not cast is refused over the hero for the reason the
+// world itself would give: another class's spell, one the hero is too young
+// for, a summons without a captured soul, and only then a skill node not taken.
+TEST_F(HeroInteractions, ASpellTheHeroCannotCastIsRefusedForTheWorldsOwnReason) {
+  makeRoot();
+  frames(5);
+  struct Case {
+    const char* classId;
+    std::int64_t level;
+    std::int64_t spellId;
+    const char* said;
+  };
+  for (const Case& c : {Case{"swordsman", 150, 9052, "Not for your class"},
+                        Case{"archer", 1, 9052, "Your level is too low"},
+                        Case{"necromancer", 150, 9059, "Not unlocked yet"},
+                        Case{"swordsman", 150, 9051, "You have not learned that"}}) {
+    SCOPED_TRACE(std::string(c.classId) + " " + std::to_string(c.spellId));
+    sim::HeadlessActor& actor = *solo->world().actorState(kLocalActorId);
+    actor.hunterClassId = c.classId;
+    actor.experience = sim::characterExperienceForLevel(c.level);
+    actor.mana = actor.maxMana = 10'000;
+    Character& hero = root->population().hero();
+    EXPECT_FALSE(hero.castSpell(c.spellId));
+    ASSERT_TRUE(hero.creature().banner());
+    EXPECT_EQ(hero.creature().banner()->text, c.said);
+  }
+}
+
 // A command typed wrong, or one the player may not use, is answered in the
 // chat log in the command's own words; the hero's head shows nothing that
 // could disagree with them. A refused cast still says why over the hero.

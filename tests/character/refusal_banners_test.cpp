@@ -16,6 +16,7 @@ TEST(RefusalBanners, EachReasonHasItsFewWordsAndAnUnknownOneItsFamilysFallback) 
       {RefusalFamily::spellCast, "cooldown", "Not ready yet"},
       {RefusalFamily::spellCast, "stunned", "You are stunned"},
       {RefusalFamily::spellCast, "night_reign_darkness", "The darkness swallows the light"},
+      {RefusalFamily::spellCast, "line_of_sight", "Something is in the way"},
       {RefusalFamily::spellCast, "unknown", "You cannot cast that now"},
       {RefusalFamily::spellCast, "dead", std::nullopt},
       {RefusalFamily::shipVoyage, "not_at_captain", "Speak to a ship's captain"},

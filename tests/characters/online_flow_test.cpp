@@ -23,6 +23,8 @@
 #include "client/ui/ui_text.h"
 #include "components/game/world/game_view.h"
 #include "components/game/bridge/solo_world.h"
+#include "components/game/character/character.h"
+#include "components/game/creatures/world_population.h"
 #include "components/game/hud/chat_state.h"
 #include "components/game/world/world_root.h"
 #include "components/ui/characters/account_pages.h"
@@ -272,6 +274,107 @@ TEST(OnlineFlow, RegisterChooseTheWorldCreateEnterAndLeave) {
   }));
   EXPECT_EQ(auth->state().notice(), kSessionExpiredText);
   EXPECT_EQ(root->pages()->count(), 2);
+  root.reset();
+}
+
+// Leaving while a monster has the hero in its sights: the world refuses the
+// logout, the player stays in the world and reads why once, over the world
+// and once in the chat log.
+TEST(OnlineFlow, ALogoutTheWorldRefusesIsToldOnceAndThePlayerStays) {
+  LiveServer server("online-flow-refused", server::ServerConfig{.admins = {"cora_h"}});
+  const testsupport::RelayPortsForTest relay(server.relayTcp(), server.relayWs());
+  auto shell = std::make_unique<ClientShell>(ShellOptions{.dataFolder = dataFolder(),
+                                                          .preferences = std::make_unique<MemoryPreferences>(),
+                                                          .secureStorage = std::make_unique<MemorySecureStorage>()});
+  shell->start();
+  SimSession link;
+  OnlineFlow online(*shell, link, originOf(server));
+  shell->openMultiplayer = [&online](RootView& view) { online.open(view); };
+  auto root = shell->makeRootView();
+  root->resize(1280, 720);
+  root->show();
+
+  root->findChild<UiButton*>(QStringLiteral("welcome-multiplayer-button"))->click();
+  MultiplayerAuthPage* auth = nullptr;
+  ASSERT_TRUE(waitForWithDeletes(
+      [&] { return (auth = shown<MultiplayerAuthPage>(*root, "multiplayer-auth-page")) != nullptr; }));
+  auth->state().setMode(AuthFormMode::registerAccount);
+  auth->field("auth-username")->setText(QStringLiteral("cora_h"));
+  auth->field("auth-password")->setText(QStringLiteral("secret-pass"));
+  auth->field("auth-email")->setText(QStringLiteral("c@example.org"));
+  auth->field("auth-email-retype")->setText(QStringLiteral("c@example.org"));
+  auth->attemptSubmit();
+  WorldSelectionPage* worlds = nullptr;
+  ASSERT_TRUE(waitForWithDeletes([&] {
+    worlds = shown<WorldSelectionPage>(*root, "world-selection-page");
+    return worlds != nullptr && !worlds->state().loading();
+  }));
+  auto* row = worlds->findChild<QAbstractButton*>(QStringLiteral("world-row"));
+  ASSERT_NE(row, nullptr);
+  row->click();
+  CharacterSelectPage* page = nullptr;
+  ASSERT_TRUE(waitForWithDeletes([&] {
+    page = shown<CharacterSelectPage>(*root, "character-select-page");
+    return page != nullptr && !page->state().loadingList();
+  }));
+  page->createCharacter();
+  CreateCharacterDialog* dialog = nullptr;
+  ASSERT_TRUE(waitForWithDeletes([&] {
+    return (dialog = root->findChild<CreateCharacterDialog*>(QStringLiteral("create-character-dialog"))) != nullptr;
+  }));
+  dialog->nameField()->setText(QStringLiteral("Cora"));
+  dialog->submit();
+  ResidencyPickerPage* picker = nullptr;
+  ASSERT_TRUE(waitForWithDeletes(
+      [&] { return (picker = root->findChild<ResidencyPickerPage*>(QStringLiteral("residency-picker"))) != nullptr; }));
+  picker->confirm();
+  QWidget* world = nullptr;
+  ASSERT_TRUE(waitForWithDeletes([&] { return (world = shown<QWidget>(*root, "online-world-view")) != nullptr; }));
+  auto* game = static_cast<GameView*>(world);
+  ASSERT_TRUE(waitForWithDeletes([&] { return game->booted() || game->bootFailed(); }));
+  ASSERT_TRUE(game->booted());
+  // The chat rules were taken before: the commands go out at once.
+  online.account().chatTermsAccepted = true;
+  const auto type = [&](const char* line) {
+    QLineEdit* entry = game->chatEntry();
+    if (!entry->isVisible()) game->findChild<QPushButton*>(QStringLiteral("game-chat-button"))->click();
+    entry->setText(QString::fromUtf8(line));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(entry, &enter);
+  };
+  GameWorldRoot& rootOfWorld = *game->worldRoot();
+  ASSERT_TRUE(waitForWithDeletes([&] {
+    const auto& lines = rootOfWorld.hudState().chat.lines();
+    return std::any_of(lines.begin(), lines.end(),
+                       [](const ChatState::Line& l) { return l.text.rfind("Chat ready.", 0) == 0; });
+  }));
+  // Open grass in the Upper Ward, where fights may start, and a monster beside her.
+  type("/tp 121 58 101");
+  ASSERT_TRUE(waitForWithDeletes([&] {
+    const sim::HeadlessActor* hero = rootOfWorld.solo().hero();
+    return rootOfWorld.floorId() == 101 && hero != nullptr && hero->tileX() == 121 && hero->tileY() == 58;
+  }));
+  type("/monster 1703");
+  const auto refusals = [&] {
+    const auto& lines = rootOfWorld.hudState().chat.lines();
+    return std::count_if(lines.begin(), lines.end(), [](const ChatState::Line& l) {
+      return l.text.rfind("Cannot log out", 0) == 0;
+    });
+  };
+  // Once the monster has turned on her, she asks to leave.
+  ASSERT_TRUE(waitForWithDeletes([&] { return rootOfWorld.population().hero().statuses().inCombat(); }, 15000));
+  auto* leave = world->findChild<QPushButton*>(QStringLiteral("game-leave-button"));
+  ASSERT_NE(leave, nullptr);
+  leave->click();
+  ASSERT_TRUE(waitForWithDeletes(
+      [&] { return refusals() > 0 || shown<QWidget>(*root, "online-world-view") == nullptr; }, 10000));
+  ASSERT_NE(shown<QWidget>(*root, "online-world-view"), nullptr) << "the refused player is still in the world";
+  // Every answer that was on its way has come.
+  (void)waitForWithDeletes([] { return false; }, 1000);
+  const std::optional<std::string>& banner = rootOfWorld.hudState().banner.text();
+  ASSERT_TRUE(banner);
+  EXPECT_EQ(banner->rfind("Cannot log out", 0), 0u) << *banner;
+  EXPECT_EQ(refusals(), 1) << "one refusal, one line";
   root.reset();
 }
 

@@ -414,8 +414,10 @@ TEST_F(NpcPlay, ATalkBegunOnTheWayToAPressedNpcIsNotStartedOverOnArrival) {
   EXPECT_TRUE(root->population().hero().pendingNpcTalk().empty());
 }
 
-// E beside a sign reads it, before the mana potion E also drinks; away from
-// every sign and NPC it drinks the potion.
+// E beside a sign reads it, before the mana potion E also drinks; at a
+// corner of the sign the hero first steps to the tile the sign faces (the
+// world reads it only from a side); away from every sign and NPC it drinks
+// the potion.
 TEST_F(NpcPlay, EReadsTheSignBesideTheHeroBeforeItDrinksAManaPotion) {
   // Out of Ulf's reach, whom E would talk to first.
   const std::int64_t x = hero().tileX() + 20;
@@ -424,11 +426,15 @@ TEST_F(NpcPlay, EReadsTheSignBesideTheHeroBeforeItDrinksAManaPotion) {
   struct Case {
     const char* what;
     std::int64_t dx;
+    std::int64_t dy;
     bool reads;
+    // Long enough for the step round the corner.
+    int frames;
   };
-  for (const Case& c : {Case{"beside the sign", 0, true}, Case{"away from it", 5, false}}) {
+  for (const Case& c : {Case{"beside the sign", 0, 0, true, 2}, Case{"at its lower corner", 1, 0, true, 60},
+                        Case{"at its upper corner", -1, -2, true, 180}, Case{"away from it", 5, 0, false, 2}}) {
     SCOPED_TRACE(c.what);
-    root->placeHero(100, x + c.dx, y);
+    root->placeHero(100, x + c.dx, y + c.dy);
     // The hero is placed afresh: it is given its draughts there.
     hero().inventory.push_back(
         sim::HeadlessInventoryEntry{.itemInstanceId = "draught-1", .itemClassId = 289, .count = 3});
@@ -438,12 +444,16 @@ TEST_F(NpcPlay, EReadsTheSignBesideTheHeroBeforeItDrinksAManaPotion) {
     hero().mana = 1;
     const std::int64_t manaBefore = hero().mana;
     ASSERT_TRUE(key(engine::LogicalKey::keyE));
-    frames(2);
+    frames(c.frames);
     // The sign's words stand on the information card, not in the view's message line.
     const bool read = root->hudState().popup.text() == std::optional<std::string>("Mind the well");
     EXPECT_EQ(read, c.reads);
     EXPECT_EQ(std::find(messages.begin(), messages.end(), "Mind the well"), messages.end());
     EXPECT_EQ(hero().mana > manaBefore, !c.reads) << "mana " << manaBefore << " -> " << hero().mana;
+    // It faces south: read from the tile below it.
+    if (c.dx != 0 && c.reads) {
+      EXPECT_EQ(std::make_pair(hero().tileX(), hero().tileY()), std::make_pair(x, y));
+    }
   }
 }
 

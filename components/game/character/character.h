@@ -323,6 +323,9 @@ class Character {
   [[nodiscard]] std::optional<std::string> remotePlayerAt(engine::Vector2 worldPoint) const;
   // Talks to the nearest NPC within talk range; false when none is near.
   bool talkToNearbyNpc();
+  // A sign with words at a corner of the hero's tile is read as a tap on it
+  // reads it: from the tile it faces, walked to first; false when none is there.
+  bool readSignAtCorner();
   // Greets and asks the world to talk to the NPC.
   void talkToNpc(Creature& npc);
   // The walk a tap on an NPC began has ended: talk, follow it, or give up.

@@ -258,8 +258,10 @@ bool Character::onKey(const engine::KeyEvent& event) {
   if (const auto kind = potionKindForKey(key)) {
     if (event.type != KeyEventType::down) return true;
     // E talks to an NPC in range, else reads a sign beside the hero, else
-    // looks into a chest beside it, before it reaches for a mana potion.
-    if (key == LogicalKey::keyE && (talkToNearbyNpc() || _root.readSignBeside() || _root.openChestBeside())) {
+    // looks into a chest beside it, else goes round to a sign at its corner,
+    // before it reaches for a mana potion.
+    if (key == LogicalKey::keyE &&
+        (talkToNearbyNpc() || _root.readSignBeside() || _root.openChestBeside() || readSignAtCorner())) {
       return true;
     }
     (void)activatePotion(*kind);
@@ -355,6 +357,21 @@ void Character::pickUpWhereStepsEnded() {
   for (const auto& [x, y] : done) {
     if (!dead()) pickUpAt(x, y);
   }
+}
+
+bool Character::readSignAtCorner() {
+  if (dead() || inFlight()) return false;
+  const std::vector<sim::MapSign>* signs = _root.solo().world().signsByFloor.get(_root.floorId());
+  if (signs == nullptr) return false;
+  // The world reads a sign only to a player at one of its sides, so from a
+  // corner the hero goes round to the tile the sign faces first.
+  for (const sim::MapSign& sign : *signs) {
+    if (std::abs(sign.x - _creature->tileX()) != 1 || std::abs(sign.y - _creature->tileY()) != 1) continue;
+    if (sign.text().empty()) continue;
+    if (resolveTapTarget(_root.solo().world(), _root.floorId(), sign.x, sign.y).kind != TapTargetKind::sign) continue;
+    return tapObject(sign.x, sign.y);
+  }
+  return false;
 }
 
 bool Character::tapObject(std::int64_t tileX, std::int64_t tileY) {

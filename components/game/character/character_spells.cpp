@@ -51,6 +51,20 @@ namespace quill::client {
 
 using engine::Vector2;
 
+namespace {
+
+// Why the world would refuse a spell the character may not cast, in the
+// order its cast gate asks: the class, the soul a summons needs, the level,
+// then the skill node.
+std::string_view unavailableSpellReason(const sim::SpellCharacter& c, std::int64_t spellId) {
+  if (!sim::SpellAccess::spellVisibleForClassId(c.hunterClassId, spellId)) return "class";
+  if (spellId == sim::spell_ids::conjureSummon && !(c.consumeSoulFirstVictim && c.hasCapturedSummon)) return "locked";
+  if (c.level < sim::SpellUnlocks::unlockLevelFor(spellId)) return "level";
+  return "skill";
+}
+
+}  // namespace
+
 std::optional<std::int64_t> Character::hotbarEntry(int slot) const {
   const sim::HeadlessActor* a = _root.solo().hero();
   if (a == nullptr || slot < 0 || slot > 9 || static_cast<std::size_t>(slot) >= a->hotbarItemIds.size()) {
@@ -113,7 +127,9 @@ bool Character::castSpell(std::int64_t spellId) {
     if (auto text = refusalBannerText(RefusalFamily::spellCast, reason)) showBanner(std::move(*text));
     return false;
   };
-  if (!sim::SpellUnlocks::isAvailableForCharacter(character, spellId)) return refuse("skill");
+  if (!sim::SpellUnlocks::isAvailableForCharacter(character, spellId)) {
+    return refuse(unavailableSpellReason(character, spellId));
+  }
   if (sim::SpellUnlocks::isBlockedOnFloor(character, spellId)) {
     showBanner("Light spells do not work in the Night Reign darkness.");
     return false;

@@ -27,6 +27,8 @@ constexpr std::array kCommonReasons = {
     Row{"too_far", "Too far away"},
     Row{"out_of_range", "Too far away"},
     Row{"range", "Too far away"},
+    // A wall, or a magic wall, between the hero and what it aimed at.
+    Row{"line_of_sight", "Something is in the way"},
     Row{"friend_offline", "Your friend is not online"},
     Row{"not_in_party", "Not in your party"},
     Row{"self", "That is you"},
