@@ -840,6 +840,37 @@ void installTestDriver(RootView& root) {
                                }
                                return false;
                              }});
+    // QUILL_APP_TEST_ARENA_BOT_LIFE (hit points): once the caster starts an
+    // arena match by hand, each champion it faces is held at no more than
+    // that much life, so a match can be won in its hundred seconds and its
+    // end seen.
+    if (const char* life = std::getenv("QUILL_APP_TEST_ARENA_BOT_LIFE"); life != nullptr && *life != '\0') {
+      // 0 has the champions fall as the match begins.
+      const std::int64_t botLife = std::max<std::int64_t>(0, std::atoll(life));
+      script->steps.push_back({"the arena champions weakened", [view, botLife] {
+                                 if (bootedRoot(*view) == nullptr) return false;
+                                 // Held there on every tick, as the champions heal, for every
+                                 // match the caster starts.
+                                 auto* hold = new QTimer(view);
+                                 hold->setInterval(50);
+                                 QObject::connect(hold, &QTimer::timeout, view, [view, botLife] {
+                                   GameWorldRoot* world = bootedRoot(*view);
+                                   if (world == nullptr) return;
+                                   sim::HeadlessDungeonState& state = world->solo().world();
+                                   const sim::ArenaMatchRecord* match =
+                                       state.arenaMatches.activeMatchFor(kLocalActorId);
+                                   if (match == nullptr) return;
+                                   for (const std::string& botId : match->botIds) {
+                                     if (sim::HeadlessActor* bot = state.actorState(botId)) {
+                                       bot->hp = std::min(bot->hp, botLife);
+                                     }
+                                   }
+                                 });
+                                 hold->start();
+                                 say("arena champions held at " + std::to_string(botLife) + " life");
+                                 return true;
+                               }});
+    }
     runScript(root, script);
     return;
   }
