@@ -840,6 +840,72 @@ void installTestDriver(RootView& root) {
                                }
                                return false;
                              }});
+    // QUILL_APP_TEST_SUMMON_ALTAR ("creature,item,item..."): a summon altar
+    // stands three tiles west of the caster, asking for those items and
+    // calling up that creature, since no shipped floor has one to play.
+    if (const char* altar = std::getenv("QUILL_APP_TEST_SUMMON_ALTAR")) {
+      std::vector<std::int64_t> ids;
+      for (const QString& part : QString::fromLocal8Bit(altar).split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qlonglong id = part.trimmed().toLongLong(&ok);
+        if (ok && id > 0) ids.push_back(id);
+      }
+      if (ids.size() >= 2) {
+        script->steps.push_back({"the summon altar", [view, ids] {
+                                   GameWorldRoot* world = bootedRoot(*view);
+                                   if (world == nullptr) return false;
+                                   sim::HeadlessDungeonState& state = world->solo().world();
+                                   const sim::HeadlessActor* hero = state.actorState(kLocalActorId);
+                                   if (hero == nullptr) return false;
+                                   // The caster stays by the altar rather than going after its mark.
+                                   world->population().hero().clearTarget();
+                                   sim::SummonAltair placed{.x = hero->tileX() - 3,
+                                                            .y = hero->tileY(),
+                                                            .itemIds = {ids.begin() + 1, ids.end()},
+                                                            .creatureId = ids.front()};
+                                   std::vector<sim::SummonAltair> altars;
+                                   if (const auto* held = state.summonAltairsByFloor.get(hero->floorId)) altars = *held;
+                                   altars.push_back(placed);
+                                   state.summonAltairsByFloor.insert_or_assign(hero->floorId, std::move(altars));
+                                   say("a summon altar at " + std::to_string(placed.x) + "," +
+                                       std::to_string(placed.y) + " calling creature " +
+                                       std::to_string(placed.creatureId) + "; the caster at " +
+                                       std::to_string(hero->tileX()) + "," + std::to_string(hero->tileY()));
+                                   return true;
+                                 }});
+      }
+    }
+    // QUILL_APP_TEST_ARENA_BOT_LIFE (hit points): once the caster starts an
+    // arena match by hand, each champion it faces is held at no more than
+    // that much life, so a match can be won in its hundred seconds and its
+    // end seen.
+    if (const char* life = std::getenv("QUILL_APP_TEST_ARENA_BOT_LIFE"); life != nullptr && *life != '\0') {
+      // 0 has the champions fall as the match begins.
+      const std::int64_t botLife = std::max<std::int64_t>(0, std::atoll(life));
+      script->steps.push_back({"the arena champions weakened", [view, botLife] {
+                                 if (bootedRoot(*view) == nullptr) return false;
+                                 // Held there on every tick, as the champions heal, for every
+                                 // match the caster starts.
+                                 auto* hold = new QTimer(view);
+                                 hold->setInterval(50);
+                                 QObject::connect(hold, &QTimer::timeout, view, [view, botLife] {
+                                   GameWorldRoot* world = bootedRoot(*view);
+                                   if (world == nullptr) return;
+                                   sim::HeadlessDungeonState& state = world->solo().world();
+                                   const sim::ArenaMatchRecord* match =
+                                       state.arenaMatches.activeMatchFor(kLocalActorId);
+                                   if (match == nullptr) return;
+                                   for (const std::string& botId : match->botIds) {
+                                     if (sim::HeadlessActor* bot = state.actorState(botId)) {
+                                       bot->hp = std::min(bot->hp, botLife);
+                                     }
+                                   }
+                                 });
+                                 hold->start();
+                                 say("arena champions held at " + std::to_string(botLife) + " life");
+                                 return true;
+                               }});
+    }
     runScript(root, script);
     return;
   }

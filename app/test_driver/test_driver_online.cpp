@@ -490,6 +490,12 @@ void addOnlineSteps(Script& script, RootView* view) {
                                                  : "lost: left " + text(*left) + ", back " + text(*back));
                               return true;
                             }});
+  } else if (o.phase == "hand") {
+    // Signed in with a new character and left in the world, to be played by
+    // hand beside another player.
+    addNewCharacterSteps(script, view, QString::fromStdString(o.character), "residency-card-mainland");
+    addArrivalStep(script, view, "entered", arrived);
+    return;
   } else if (o.phase == "register") {
     script.steps.push_back({"the character list", [view] {
                               CharacterSelectPage* page = listedPage(*view);

@@ -16,6 +16,7 @@
 #include "components/game/party/player_inspect_state.h"
 #include "components/game/world/party_views.h"
 #include "components/game/world/player_inspect_panel.h"
+#include "imports/item_catalog.h"
 #include "sim/protocol/messages_instance.h"
 #include "sim/protocol/messages_market.h"
 #include "sim/protocol/messages_party.h"
@@ -570,6 +571,37 @@ TEST(PlayerInspectPanel, EmptySlotsDoNotReactAndAClickOutsideClosesEverything) {
   panel.clickAt(panel.cardRect().topLeft() - QPointF(5, 5));
   EXPECT_EQ(i.state.equipment(), std::nullopt);
   EXPECT_TRUE(panel.isHidden());
+}
+
+// At the program's smallest window the whole card stays on screen: its
+// lowest row (boots, ammunition) was drawn below the view's edge, where
+// nothing scrolls, so another player's boots and arrows could not be seen.
+TEST(PlayerInspectPanel, EverySlotStaysInViewAndTappableInTheSmallestWindow) {
+  struct Case {
+    int width, height;
+  };
+  sim::ItemImport::load();
+  for (const Case& c : std::vector<Case>{{640, 360}, {900, 700}, {1280, 720}}) {
+    QWidget host;
+    host.resize(c.width, c.height);
+    BoundInspect i;
+    PlayerInspectPanel panel(i.state, ".", nullptr, &host);
+    host.show();
+    i.state.apply(answer("me", sim::PlayerInspectResult::ok, {{8, 1}, {10, 603}, {6, 436}}));
+    ASSERT_TRUE(panel.isVisible());
+    ASSERT_EQ(panel.size(), host.size());
+    ASSERT_EQ(i.state.equipment()->count(10), 1u) << "the boots are worn";
+    const QRectF view(QPointF(0, 0), QSizeF(panel.size()));
+    EXPECT_TRUE(view.contains(panel.cardRect())) << c.width << "x" << c.height;
+    for (std::int64_t slot : {0, 1, 2, 3, 4, 5, 6, 8, 9, 10}) {
+      ASSERT_TRUE(panel.slotRect(slot).has_value()) << slot;
+      EXPECT_TRUE(panel.cardRect().contains(*panel.slotRect(slot))) << c.width << "x" << c.height << " slot " << slot;
+      EXPECT_GE(panel.slotRect(slot)->height(), 40) << "a cell still big enough to tap";
+    }
+    EXPECT_EQ(panel.gearHeight() == 360, c.height >= 700) << "full height wherever the view has room";
+    panel.clickAt(panel.slotRect(10)->center());
+    EXPECT_EQ(panel.selectedSlot(), std::optional<std::int64_t>(10)) << c.width << "x" << c.height;
+  }
 }
 
 }  // namespace

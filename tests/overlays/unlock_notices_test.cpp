@@ -7,8 +7,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1139,6 +1142,54 @@ TEST_F(AltarOverlays, ASummonsPanelCarriesThePrivateChoiceIntoItsIntent) {
   EXPECT_FALSE(box->isEnabled()) << "the choice is fixed while it is on its way";
   summon.apply(sim::SummonAltairResultEvent{.actorId = "local", .success = true});
   EXPECT_FALSE(panel->isVisible()) << "a summon that worked closes the panel";
+}
+
+// The private choice is a box a player can see before ticking it, and see
+// change when ticked: on the altar's dark card the platform's box was dark
+// too, so only the text showed and nothing told that it could be chosen.
+TEST_F(AltarOverlays, ThePrivateSummonBoxIsSeenTickedOrNot) {
+  SummonAltairOverlayState& summon = view.heroControls()->summonAltar();
+  sim::SummonAltair altar;
+  altar.itemIds = {10402};
+  summon.open(altar, [] { return bag(); }, [](const sim::SummonAltairIntent&) {});
+  auto* panel = view.findChild<QWidget*>(QStringLiteral("summon-altar-overlay"));
+  ASSERT_NE(panel, nullptr);
+  auto* box = panel->findChild<QCheckBox*>(QStringLiteral("altar-private-summon"));
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(box->isVisible());
+  QStyleOptionButton option;
+  option.initFrom(box);
+  const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+  ASSERT_FALSE(indicator.isEmpty());
+  const QPoint at = box->mapTo(&view, indicator.topLeft());
+  const QRect shown(at, indicator.size());
+  // The card's own colour, just left of the box.
+  const auto picture = [&] { return view.grab().toImage(); };
+  const QImage unticked = picture();
+  const QColor card = unticked.pixelColor(shown.left() - 4, shown.center().y());
+  const auto distance = [](const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+  };
+  const auto farthest = [&](const QImage& image, const QColor& from) {
+    int most = 0;
+    for (int y = shown.top(); y <= shown.bottom(); ++y) {
+      for (int x = shown.left(); x <= shown.right(); ++x) most = std::max(most, distance(image.pixelColor(x, y), from));
+    }
+    return most;
+  };
+  EXPECT_GT(farthest(unticked, card), 120) << "the unticked box stands out from the card";
+  box->click();
+  ASSERT_TRUE(summon.privateSummon());
+  const QImage ticked = picture();
+  int changed = 0;
+  for (int y = shown.top(); y <= shown.bottom(); ++y) {
+    for (int x = shown.left(); x <= shown.right(); ++x) {
+      changed += distance(ticked.pixelColor(x, y), unticked.pixelColor(x, y)) > 120 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(changed, shown.width() * shown.height() / 4) << "ticking the box changes it plainly";
+  ticked.save(shotPath("summon_altar_private.png"));
+  summon.close();
 }
 
 }  // namespace

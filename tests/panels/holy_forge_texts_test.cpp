@@ -19,6 +19,7 @@
 #include "components/game/panels/forge_texts.h"
 #include "components/game/panels/shard_texts.h"
 #include "components/game/world/bridge_hud_handlers.h"
+#include "imports/item_balance.h"
 #include "imports/item_catalog.h"
 #include "imports/item_display.h"
 #include "sim/forge/forge_costs.h"
@@ -271,7 +272,7 @@ TEST_F(ForgeStationTexts, SalvageRequestsResultsAndPreviews) {
   EXPECT_EQ(salvageClientResult(0, {}, 4, true).second, std::optional<std::string>("Salvaged — no materials"));
   EXPECT_EQ(salvageClientResult(0, {}, 2, false), std::pair(false, std::optional<std::string>("Salvage failed")));
   EXPECT_EQ(salvageSuccessMessage(5, {{8504, 2}, {8536, 1}}, 600),
-            "Salvaged for 600 gold and 2 Blessed Gem, 1 Soul Shard");
+            "Salvaged for 600 gold and 2 Soul Gem, 1 Soul Shard");
   EXPECT_EQ(salvageSuccessMessage(5, {{8536, 3}}, 0), "Salvaged for 3 Soul Shards");
   EXPECT_EQ(salvageSuccessMessage(5, {}, 40), "Salvaged for 40 gold");
   EXPECT_EQ(salvageSuccessMessage(2, {}, 0), "Unworthy, I chewed it up for sport.");
@@ -372,6 +373,21 @@ TEST_F(ForgeStationTexts, TheBridgeHandsTheHerosForgeResultsToTheStationStates) 
   s.bridge.applyEvents({sim::ForgeSkinsEvent{"local", {100001, 200002}, 200002}});
   EXPECT_EQ(s.hud.banner.text(), ForgeSkinsUi::unlockedMessage(200002));
   EXPECT_EQ(s.bridge.handlerFaults(), 0) << s.bridge.lastHandlerFault();
+}
+
+// The salvage ledger names each jewel it grants as the bag and the item card
+// name that very class, whatever the count: a player told of Blessed Gems
+// must find Blessed Gems.
+TEST_F(ForgeStationTexts, TheSalvageLedgerNamesEachJewelAsTheBagDoes) {
+  for (const std::int64_t jewel : {std::int64_t{8504}, std::int64_t{8505}}) {
+    const sim::ItemBalanceEntry* entry = sim::ItemBalanceData::entryFor(jewel);
+    ASSERT_NE(entry, nullptr) << jewel;
+    for (const std::int64_t count : {std::int64_t{1}, std::int64_t{3}}) {
+      EXPECT_EQ(salvageMaterialName(jewel, count), entry->name) << jewel << " x" << count;
+      EXPECT_EQ(salvageMaterialName(jewel, count), sim::ItemDisplay::nameForId(jewel)) << jewel << " x" << count;
+    }
+  }
+  EXPECT_EQ(salvageSuccessMessage(5, {{8505, 1}, {8504, 2}, {8505, 1}}, 0), "Salvaged for 2 Blessed Gem, 2 Soul Gem");
 }
 
 TEST_F(ForgeStationTexts, TheBridgeCountsABatchOfSalvageAnswersAndSaysASingleOne) {

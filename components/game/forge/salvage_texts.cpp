@@ -96,10 +96,13 @@ std::string salvageMaterialName(std::int64_t classId, std::int64_t count) {
       return one ? "Greater Mana Potion" : "Greater Mana Potions";
     case 8536:
       return one ? "Soul Shard" : "Soul Shards";
+    // The jewels keep one word for any count, and the names the bag and
+    // the item card give them: a ledger that named the other jewel would
+    // promise the player a gem the bag never holds.
     case 8504:
-      return "Blessed Gem";
-    case 8505:
       return "Soul Gem";
+    case 8505:
+      return "Blessed Gem";
     default:
       break;
   }

@@ -413,7 +413,15 @@ SummonAltairOverlay::SummonAltairOverlay(SummonAltairOverlayState& state, QWidge
   _private = new QCheckBox(L10n::render(QStringLiteral("Private summon (do not announce to the world)")), _frame);
   _private->setObjectName(QStringLiteral("altar-private-summon"));
   _private->setFocusPolicy(Qt::NoFocus);
-  _private->setStyleSheet(QStringLiteral("QCheckBox { color: #EDE3D0; font-size: 14px; background: transparent; }"));
+  // The box is drawn in the panel's own colours: the platform's box, dark on
+  // this dark card, left only the text to see and no sign of a choice.
+  _private->setStyleSheet(QStringLiteral(
+      "QCheckBox { color: #EDE3D0; font-size: 14px; background: transparent; spacing: 8px; }"
+      "QCheckBox::indicator { width: 14px; height: 14px; border: 2px solid #A8885C; border-radius: 3px;"
+      " background: #1A140E; }"
+      "QCheckBox::indicator:checked { background: #D4A84B; border-color: #D4A84B; }"
+      "QCheckBox::indicator:disabled { border-color: #5A4A36; }"
+      "QCheckBox::indicator:checked:disabled { background: #7A6436; border-color: #7A6436; }"));
   connect(_private, &QCheckBox::toggled, this, [this](bool on) {
     if (!_refreshing) _state.setPrivateSummon(on);
   });

@@ -22,6 +22,8 @@ namespace {
 constexpr double kCardWidth = 320;
 constexpr double kHeader = 30;
 constexpr double kGearHeight = 360;
+// Four rows of cells still big enough to tap.
+constexpr double kMinGearHeight = 200;
 constexpr double kMargin = 12;
 constexpr double kSpacing = 6;
 constexpr double kDetailsWidth = 280;
@@ -86,8 +88,16 @@ void PlayerInspectPanel::place() {
   if (const QWidget* p = parentWidget()) setGeometry(p->rect());
 }
 
+double PlayerInspectPanel::gearHeight() const {
+  // The card keeps 8 pixels from the view's edges; in a view too short for
+  // the whole gear card the grid's cells shrink, so the lowest row (boots and
+  // ammunition) is never cut off where nothing could scroll to it.
+  const double room = static_cast<double>(height()) - 16 - (kHeader + kSpacing + 2 * kMargin);
+  return std::clamp(room, kMinGearHeight, kGearHeight);
+}
+
 QRectF PlayerInspectPanel::cardRect() const {
-  const double h = kHeader + kSpacing + kGearHeight + 2 * kMargin;
+  const double h = kHeader + kSpacing + gearHeight() + 2 * kMargin;
   return QRectF((width() - kCardWidth) / 2, std::max(8.0, (height() - h) / 2), kCardWidth, h);
 }
 
@@ -100,7 +110,7 @@ std::optional<QRectF> PlayerInspectPanel::slotRect(std::int64_t slot) const {
   const QRectF card = cardRect();
   const double gridTop = card.top() + kMargin + kHeader + kSpacing + kMargin + 20;
   const double inner = kCardWidth - 4 * kMargin;
-  const double cell = std::min((inner - 2 * kSpacing) / 3, (kGearHeight - 20 - 2 * kMargin - 3 * kSpacing) / 4);
+  const double cell = std::min((inner - 2 * kSpacing) / 3, (gearHeight() - 20 - 2 * kMargin - 3 * kSpacing) / 4);
   const double left = card.left() + (kCardWidth - (3 * cell + 2 * kSpacing)) / 2;
   const GearLayout& layout = gearLayout();
   for (std::size_t r = 0; r < layout.size(); ++r) {
@@ -237,7 +247,7 @@ void PlayerInspectPanel::paintEvent(QPaintEvent*) {
   p.drawLine(close.center() + QPointF(-6, 6), close.center() + QPointF(6, -6));
   // The gear card.
   const QRectF gear(card.left() + kMargin, card.top() + kMargin + kHeader + kSpacing, kCardWidth - 2 * kMargin,
-                    kGearHeight);
+                    gearHeight());
   p.setPen(QPen(kBronze.darker(130), 1));
   p.setBrush(QColor(14, 11, 8, 200));
   p.drawRoundedRect(gear, 8, 8);

@@ -33,6 +33,8 @@ class PlayerInspectPanel final : public QWidget {
   // In widget coordinates; none for a slot the grid does not show.
   [[nodiscard]] std::optional<QRectF> slotRect(std::int64_t slot) const;
   [[nodiscard]] QRectF cardRect() const;
+  // The gear section's height: its full 360 pixels where the view has room.
+  [[nodiscard]] double gearHeight() const;
   [[nodiscard]] QRectF closeRect() const;
   [[nodiscard]] std::optional<QRectF> detailsRect() const;
   [[nodiscard]] std::optional<QRectF> detailsCloseRect() const;
