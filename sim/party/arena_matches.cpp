@@ -15,7 +15,6 @@
 #include "sim/protocol/messages_session.h"
 #include "sim/protocol/messages_status.h"
 #include "sim/world/headless_dungeon_state.h"
-#include "sim/world/plain_sight.h"
 
 namespace quill::sim {
 namespace {
@@ -37,14 +36,6 @@ void placeAt(HeadlessDungeonState& world, HeadlessActor& a, std::int64_t floorId
   a.y = static_cast<double>(tile.y) * 16.0;
   a.clearStepContact();
   world._reconcileActorOccupancy(a.id, sync);
-}
-
-// Where a player leaving a match stands in the city: the exit tile holds the
-// city's teleport stone, drawn over whoever stands on it, so the player is put
-// in plain sight beside it, as a hero rising at home is.
-TileXY cityExitLanding(const HeadlessDungeonState& world, const std::string& actorId) {
-  return arrivalInPlainSight(world, ArenaConstants::kCityFloorId, ArenaConstants::kCityExitTile.x,
-                             ArenaConstants::kCityExitTile.y, actorId);
 }
 
 void clearFightStatus(HeadlessActor& a, std::vector<SimEvent>& out) {
@@ -228,17 +219,22 @@ void ArenaAuthority::_settleVictory(HeadlessDungeonState& world, ArenaMatchRecor
     // as a defeated team does, instead of lying at the city exit waiting for
     // a respawn by hand.
     const bool fallen = p->hp < 1;
-    const TileXY exit = cityExitLanding(world, p->id);
-    placeAt(world, *p, ArenaConstants::kCityFloorId, exit,
+    placeAt(world, *p, ArenaConstants::kCityFloorId, ArenaConstants::kCityExitTile,
             fallen ? ActorOccupancySync::respawn : ActorOccupancySync::teleport);
-    out.emplace_back(TravelEvent{p->id, ArenaConstants::kCityFloorId, exit.x, exit.y, 0.0, {}, {}});
+    out.emplace_back(TravelEvent{p->id,
+                                 ArenaConstants::kCityFloorId,
+                                 ArenaConstants::kCityExitTile.x,
+                                 ArenaConstants::kCityExitTile.y,
+                                 0.0,
+                                 {},
+                                 {}});
     if (fallen) {
       std::erase_if(world.pendingMonsterRangedImpacts,
                     [&](const PendingMonsterRangedImpact& hit) { return hit.targetActorId == p->id; });
       p->revivalSeconds = 0;
       EquippedDefense::refillActorVitalsToClassCap(world, *p);
       out.emplace_back(ActorRevivedEvent{p->id, p->hp, p->maxHp, p->mana, p->maxMana, ArenaConstants::kCityFloorId,
-                                         exit.x, exit.y});
+                                         ArenaConstants::kCityExitTile.x, ArenaConstants::kCityExitTile.y});
     }
     clearFightStatus(*p, out);
     setPvp(*p, false, out);
@@ -275,11 +271,10 @@ void ArenaAuthority::_settleDefeat(HeadlessDungeonState& world, ArenaMatchRecord
                   [&](const PendingMonsterRangedImpact& hit) { return hit.targetActorId == p->id; });
     p->revivalSeconds = 0;
     EquippedDefense::refillActorVitalsToClassCap(world, *p);
-    const TileXY exit = cityExitLanding(world, p->id);
-    placeAt(world, *p, ArenaConstants::kCityFloorId, exit, ActorOccupancySync::respawn);
+    placeAt(world, *p, ArenaConstants::kCityFloorId, ArenaConstants::kCityExitTile, ActorOccupancySync::respawn);
     out.emplace_back(ArenaDefeatEvent{p->id, botClassOf(match, i), timedOut ? "timeout" : std::string(reason)});
     out.emplace_back(ActorRevivedEvent{p->id, p->hp, p->maxHp, p->mana, p->maxMana, ArenaConstants::kCityFloorId,
-                                       exit.x, exit.y});
+                                       ArenaConstants::kCityExitTile.x, ArenaConstants::kCityExitTile.y});
     clearFightStatus(*p, out);
     setPvp(*p, false, out);
   }

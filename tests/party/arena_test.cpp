@@ -3,19 +3,13 @@
 // match lays on movement, PvP and the bots.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
-#include <nlohmann/json.hpp>
-
 #include "party/party_fixture.h"
 #include "sim/combat/actor_vitals.h"
-#include "sim/map/floor_features.h"
 #include "sim/monsters/virtual_player_authority.h"
 #include "sim/party/arena_authority.h"
 #include "sim/protocol/messages_combat.h"
 #include "sim/protocol/messages_movement.h"
 #include "sim/protocol/messages_session.h"
-#include "sim/world/plain_sight.h"
 
 namespace quill::sim::testing {
 namespace {
@@ -269,49 +263,6 @@ TEST(ArenaMatch, WhenEveryPlayerIsDownTheTeamLosesAndIsRevivedAtTheCityExit) {
   // An arena death costs nothing.
   EXPECT_TRUE(eventsOf<ExperienceLostEvent>(events).empty());
   EXPECT_EQ(w.t.world->actorState("vp-1"), nullptr);
-}
-
-// The city's exit tile holds its teleport stone, drawn over whoever stands
-// there: a player leaving a match, won or lost, stands beside it in plain
-// sight, and the travel and revival say that tile.
-TEST(ArenaMatch, PlayersLeavingAMatchStandInPlainSightBesideTheCityStone) {
-  TeleportStoneCatalog::loadFromFloorJsonList(nlohmann::ordered_json::parse(R"([
-    {"id": 101, "teleportStones": [{"id": "city_gate", "x": 101, "y": 107}]}])"));
-  struct Case {
-    const char* name;
-    bool won;
-  };
-  for (const Case& c : {Case{"victory", true}, Case{"defeat", false}}) {
-    SCOPED_TRACE(c.name);
-    ArenaWorld w;
-    HeadlessActor& p = w.lobbyPlayer("p");
-    (void)w.start("p");
-    const ArenaMatchRecord* match = w.matchOf("p");
-    ASSERT_NE(match, nullptr);
-    if (c.won) {
-      for (const std::string& bot : match->botIds) w.t.world->actorState(bot)->hp = 0;
-    } else {
-      p.mana = 0;
-      p.hp = 1;
-      ASSERT_TRUE(ActorVitalsHit(w, "p", 50));
-    }
-    const auto events = w.step();
-    ASSERT_EQ(eventsOf<ArenaVictoryEvent>(events).size(), c.won ? 1u : 0u);
-    ASSERT_EQ(eventsOf<ArenaDefeatEvent>(events).size(), c.won ? 0u : 1u);
-    EXPECT_EQ(p.floorId, ArenaConstants::kCityFloorId);
-    EXPECT_TRUE(tileInPlainSight(*w.t.world, p.floorId, p.tileX(), p.tileY())) << p.tileX() << "," << p.tileY();
-    EXPECT_LE(std::max(std::abs(p.tileX() - 101), std::abs(p.tileY() - 107)), 3) << "right beside the exit";
-    if (c.won) {
-      const auto travel = eventsOf<TravelEvent>(events);
-      ASSERT_EQ(travel.size(), 1u);
-      EXPECT_EQ(std::pair(travel[0].toX, travel[0].toY), std::pair(p.tileX(), p.tileY()));
-    } else {
-      const auto revived = eventsOf<ActorRevivedEvent>(events);
-      ASSERT_EQ(revived.size(), 1u);
-      EXPECT_EQ(std::pair(revived[0].tileX, revived[0].tileY), std::pair(p.tileX(), p.tileY()));
-    }
-  }
-  TeleportStoneCatalog::clear();
 }
 
 TEST(ArenaMatch, AMatchHoldsItsPlayersInsideAndARespawnEndsItAsAWarp) {
