@@ -37,6 +37,7 @@ class AccountStashStore;
 class ActorLockTable;
 class Clock;
 class MemoryAccountStashStore;
+class SheetFirstStashStore;
 class ShopPurchaseCoordinator;
 class SocialCoordinator;
 class WhisperDirectory;
@@ -640,6 +641,9 @@ class SimShard {
   // The economy: one lock table for every coordinator of the shard.
   std::unique_ptr<ActorLockTable> _locks;
   std::unique_ptr<MemoryAccountStashStore> _ownStashes;
+  // The stashes as the stash and coin-shop coordinators commit to them: the
+  // player's sheet stored first.
+  std::unique_ptr<SheetFirstStashStore> _sheetFirstStashes;
   std::unique_ptr<StashCoordinator> _stash;
   std::unique_ptr<ShopPurchaseCoordinator> _coinShop;
   std::unique_ptr<MemoryTradeTransactionStore> _ownTrades;
