@@ -1,6 +1,7 @@
 #include "sim/server/account_stash_store.h"
 
 #include <nlohmann/json.hpp>
+#include <utility>
 
 namespace quill::sim {
 
@@ -78,6 +79,33 @@ StashCommitResult MemoryAccountStashStore::commitTransaction(
 void MemoryAccountStashStore::replaceQuillCoins(const std::string& accountId, std::int64_t balance,
                                                 std::optional<std::int64_t> expectedVersion) {
   _snapshots[accountId] = planQuillCoinReplacement(load(accountId), balance, expectedVersion);
+}
+
+SheetFirstStashStore::SheetFirstStashStore(AccountStashStore& inner, StoreSheet storeSheet)
+    : _inner(&inner), _storeSheet(std::move(storeSheet)) {}
+
+AccountStashSnapshot SheetFirstStashStore::load(const std::string& accountId) { return _inner->load(accountId); }
+
+void SheetFirstStashStore::replaceSnapshot(const std::string& accountId, const AccountStashSnapshot& stash) {
+  _inner->replaceSnapshot(accountId, stash);
+}
+
+StashCommitResult SheetFirstStashStore::commitTransaction(const std::string& accountId,
+                                                          const std::string& characterId,
+                                                          std::int64_t expectedVersion,
+                                                          const wire::Json& inventoryRows,
+                                                          const std::string& requestId,
+                                                          const AccountStashSnapshot& stash,
+                                                          const StashCommitOptions& options) {
+  // Stored first and committed after: a kill between the two finds the
+  // sheet as the world had it and the stash untouched, one state either way.
+  if (!_storeSheet(accountId, characterId)) throw StashStoreException(kSheetNotStored);
+  return _inner->commitTransaction(accountId, characterId, expectedVersion, inventoryRows, requestId, stash, options);
+}
+
+void SheetFirstStashStore::replaceQuillCoins(const std::string& accountId, std::int64_t balance,
+                                             std::optional<std::int64_t> expectedVersion) {
+  _inner->replaceQuillCoins(accountId, balance, expectedVersion);
 }
 
 }  // namespace quill::sim

@@ -5,6 +5,7 @@
 // server keeps it in its database (server/); co-op hosts and tests keep it in
 // memory.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -69,6 +70,35 @@ class AccountStashStore {
   virtual void replaceQuillCoins(const std::string& accountId, std::int64_t balance,
                                  std::optional<std::int64_t> expectedVersion = std::nullopt) = 0;
 };
+
+// A store that, before each commit, has the committing character's whole
+// live sheet stored. A commit writes only the bag and the purse over the
+// stored sheet, so the rest of it (what is worn, quests turned in, flags
+// bought) must be what the world holds by then: otherwise a kill after the
+// commit brings back a sheet whose gear still holds an item the bag holds
+// too, or a quest whose reward is already in the bag.
+class SheetFirstStashStore final : public AccountStashStore {
+ public:
+  // False when the sheet could not be stored; the commit is then refused.
+  using StoreSheet = std::function<bool(const std::string& accountId, const std::string& characterId)>;
+  SheetFirstStashStore(AccountStashStore& inner, StoreSheet storeSheet);
+
+  [[nodiscard]] AccountStashSnapshot load(const std::string& accountId) override;
+  void replaceSnapshot(const std::string& accountId, const AccountStashSnapshot& stash) override;
+  [[nodiscard]] StashCommitResult commitTransaction(const std::string& accountId, const std::string& characterId,
+                                                    std::int64_t expectedVersion, const wire::Json& inventoryRows,
+                                                    const std::string& requestId, const AccountStashSnapshot& stash,
+                                                    const StashCommitOptions& options = {}) override;
+  void replaceQuillCoins(const std::string& accountId, std::int64_t balance,
+                         std::optional<std::int64_t> expectedVersion = std::nullopt) override;
+
+ private:
+  AccountStashStore* _inner;
+  StoreSheet _storeSheet;
+};
+
+inline constexpr const char* kSheetNotStored = "the character could not be stored";
+inline constexpr const char* kCoopStashNotKept = "the stash is not kept in a co-op world";
 
 // What a store holds for one commit, read before it decides.
 struct StashCommitState {

@@ -113,15 +113,20 @@ SimShard::SimShard(std::unique_ptr<ShardWorld> world, ShardServices& services, c
     stashes = _ownStashes.get();
   }
   HeadlessDungeonState* state = &_world->world();
+  _sheetFirstStashes = std::make_unique<SheetFirstStashStore>(
+      *stashes, [this](const std::string& accountId, const std::string& characterId) {
+        const auto it = _sessions.find(characterId);
+        return it != _sessions.end() && it->second.identity.accountId == accountId && saveSession(it->second);
+      });
   _stash = std::make_unique<StashCoordinator>(
       *_locks, *state,
       [state](std::int64_t floorId, std::int64_t x, std::int64_t y) { return state->stashGidAt(floorId, x, y); },
-      *stashes, *_clock,
+      *_sheetFirstStashes, *_clock,
       [this](const std::string& actorId, const Json& rows, std::optional<std::int64_t> gold) {
         _ops->setPurse(actorId, rows, gold);
       });
   _coinShop = std::make_unique<ShopPurchaseCoordinator>(
-      *_locks, *state, *stashes, *_clock,
+      *_locks, *state, *_sheetFirstStashes, *_clock,
       [this, state](const std::string& actorId, const Json& rows, std::int64_t coins) {
         _ops->setPurse(actorId, rows, std::nullopt);
         if (HeadlessActor* a = state->actorState(actorId)) a->quillCoins = coins;

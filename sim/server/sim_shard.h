@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,7 @@ class AccountStashStore;
 class ActorLockTable;
 class Clock;
 class MemoryAccountStashStore;
+class SheetFirstStashStore;
 class ShopPurchaseCoordinator;
 class SocialCoordinator;
 class WhisperDirectory;
@@ -526,6 +528,9 @@ class SimShard {
   // Whether the player may pick up what lies within reach: not while a pile
   // lies there whose earlier owner's stored sheet still holds it.
   [[nodiscard]] bool mayTakeFromGround(const Session& s);
+  // Whether a pile put down out of a player's stored sheet lies within the
+  // player's reach; such a pile is in no stored sheet until its taker's is.
+  [[nodiscard]] bool playerGoodsInReach(const Session& s);
   // Save, release the lease, leave the world, tell the others.
   void unregister(const std::string& characterId, bool save);
   void housekeeping();
@@ -599,6 +604,9 @@ class SimShard {
     std::int64_t awaitedRevision = 0;
   };
   std::map<std::string, UnstoredPile> _unstoredPiles;
+  // Piles put down out of a player's sheet that was stored without them
+  // (a drop, a death's spill), by loot key, for as long as they lie.
+  std::set<std::string> _playerPiles;
   std::vector<std::string> _marketOwnersToTell;
   std::int64_t _marketNewsCount = 0;
   // The sessions in the order players joined: delivery walks this, never the map.
@@ -640,6 +648,9 @@ class SimShard {
   // The economy: one lock table for every coordinator of the shard.
   std::unique_ptr<ActorLockTable> _locks;
   std::unique_ptr<MemoryAccountStashStore> _ownStashes;
+  // The stashes as the stash and coin-shop coordinators commit to them: the
+  // player's sheet stored first.
+  std::unique_ptr<SheetFirstStashStore> _sheetFirstStashes;
   std::unique_ptr<StashCoordinator> _stash;
   std::unique_ptr<ShopPurchaseCoordinator> _coinShop;
   std::unique_ptr<MemoryTradeTransactionStore> _ownTrades;

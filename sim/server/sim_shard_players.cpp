@@ -525,7 +525,18 @@ void SimShard::runIntent(Session& s, const SimIntent& intent) {
                {{"characterId", s.identity.characterId}});
     return;
   }
+  const bool takesPlayerGoods = pickup && playerGoodsInReach(s);
   std::vector<SimEvent> events = _ops->submit(intent);
+  // What a player put down left that player's stored sheet when it lay
+  // there; picked up, it is in no stored sheet until the taker's is stored,
+  // so a kill before the next save would lose it with nobody holding it.
+  if (takesPlayerGoods) {
+    const bool took = std::any_of(events.begin(), events.end(), [&](const SimEvent& e) {
+      const auto* granted = e.as<LootGrantedEvent>();
+      return granted != nullptr && granted->actorId == s.actorId;
+    });
+    if (took && !saveSession(s)) _log->warn("goods picked up not saved", {{"characterId", s.identity.characterId}});
+  }
   // The attacker's client waits for the world's word on each swing; a swing
   // that landed nothing would otherwise pass in silence there.
   if (auto miss = CombatIntentAuthority::missOf(intent, events)) events.emplace_back(std::move(*miss));

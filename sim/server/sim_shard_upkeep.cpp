@@ -124,6 +124,11 @@ void SimShard::storeSpilledGoods(const std::vector<SimEvent>& events) {
     Session* s = sessionByActor(actorId);
     if (s != nullptr && std::find(spillers.begin(), spillers.end(), s) == spillers.end()) spillers.push_back(s);
   }
+  if (!spillers.empty()) {
+    for (const SimEvent& e : events) {
+      if (const auto* pile = e.as<GroundLootSpawnedEvent>()) _playerPiles.insert(pile->lootKey);
+    }
+  }
   for (Session* s : spillers) {
     std::int64_t awaited = 0;
     if (saveSession(*s)) {
@@ -171,6 +176,19 @@ bool SimShard::mayTakeFromGround(const Session& s) {
     if (it != _sessions.end() && it->second.serial == owner.serial) (void)saveSession(it->second);
   }
   return blocking().empty();
+}
+
+bool SimShard::playerGoodsInReach(const Session& s) {
+  if (_playerPiles.empty()) return false;
+  const HeadlessDungeonState& world = _world->world();
+  std::erase_if(_playerPiles, [&](const std::string& key) { return world.lootByKey(key) == nullptr; });
+  const HeadlessActor* a = world.actorState(s.actorId);
+  if (a == nullptr) return false;
+  const std::int64_t reach = LootAuthority::kPullRangeTiles - 1;
+  return std::any_of(_playerPiles.begin(), _playerPiles.end(), [&](const std::string& key) {
+    const GroundLootSnapshot* pile = world.lootByKey(key);
+    return pile->floorId == a->floorId && chebyshev(pile->tileX, pile->tileY, a->tileX(), a->tileY()) <= reach;
+  });
 }
 
 void SimShard::unregister(const std::string& characterId, bool save) {

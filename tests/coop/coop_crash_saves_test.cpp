@@ -237,6 +237,71 @@ TEST(CoopCrashSaves, AGuestsDropIsTakenByOthersOnlyOnceItsMachineWroteTheSheetWi
   }
 }
 
+// Hana hosts and Gil joins, both beside the Quill Watch stash chest, and
+// each puts draughts in. A co-op world keeps no stash beyond the host's
+// program, so a deposit would take the draughts out of the depositor's save
+// into memory that ends with the host: it is refused, and after the saves
+// and both programs starting again each still holds the draughts.
+TEST(CoopCrashSaves, NothingGoesIntoAStashTheCoopWorldCannotKeep) {
+  struct Case {
+    const char* name;
+    bool byGuest;
+  };
+  for (const Case& c : {Case{"the guest deposits", true}, Case{"the host deposits", false}}) {
+    SCOPED_TRACE(c.name);
+    LocalCoopRelay relay;
+    CharacterSave gil = saveNamed("c-gil", "Gil");
+    CharacterSave hana = saveNamed("c-hana", "Hana");
+    for (CharacterSave* save : {&gil, &hana}) {
+      save->world.inventoryItemIds = {kRed};
+      save->world.inventoryCounts = {3};
+      save->world.floorId = 100;
+      save->world.gridX = 109;
+    }
+    gil.world.gridY = 72;
+    hana.world.gridY = 73;
+    Machine host(relay, hana), guest(relay, gil);
+    ASSERT_TRUE(host.enter(CoopRole::host, "den"));
+    ASSERT_TRUE(guest.enter(CoopRole::guest, "den"));
+    Machine& depositor = c.byGuest ? guest : host;
+    sim::HeadlessDungeonState& world = host.coop.hostedWorld()->shard().shardWorld().world();
+    const sim::HeadlessActor* actor = world.actorState(*depositor.link.actorId);
+    ASSERT_TRUE(actor != nullptr);
+    ASSERT_EQ(actor->inventory.size(), 1u);
+    ASSERT_EQ(actor->floorId, 100);
+
+    std::optional<sim::StashErrorEvent> refused;
+    depositor.link.onEvents = [&](const std::vector<sim::SimEvent>& events) {
+      for (const sim::SimEvent& e : events) {
+        if (const auto* error = e.as<sim::StashErrorEvent>()) refused = *error;
+      }
+    };
+    depositor.link.sendIntent(sim::SimIntent(sim::StashDepositIntent{.actorId = *depositor.link.actorId,
+                                                                     .floorId = 100,
+                                                                     .tileX = 110,
+                                                                     .tileY = 72,
+                                                                     .requestId = "deposit-1",
+                                                                     .inventoryIndex = 0,
+                                                                     .itemInstanceId = actor->inventory[0].itemInstanceId,
+                                                                     .tabId = 0,
+                                                                     .stashSlot = 0}));
+    ASSERT_TRUE(waitForWithDeletes([&] { return refused.has_value(); }));
+    EXPECT_EQ(refused->code, sim::StashResultCode::invalidItem);
+    ASSERT_EQ(actor->inventory.size(), 1u);
+    EXPECT_EQ(actor->inventory[0].count, 3);
+
+    bool checked = false;
+    depositor.link.requestCheckpoint([&] { checked = true; });
+    ASSERT_TRUE(waitForWithDeletes([&] { return checked; }));
+    waitForWithDeletes([] { return false; }, 200);
+    guest.link.disconnect();
+    host.link.disconnect();
+    const std::optional<CharacterSave> again = depositor.restarted();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(countOf(again->world, kRed), 3);
+  }
+}
+
 // Gil (the guest) gives Hana (the host) his three draughts for 25 of her 40
 // gold, and one program is killed somewhere between the two machines'
 // writes. Both programs start again and Gil joins Hana's world once more;

@@ -45,13 +45,16 @@ std::int64_t total(const std::map<std::string, std::int64_t>& byId) {
 struct DropCase {
   const char* name;
   std::int64_t dropped;  // of the six
+  // Whether Bram asks for a checkpoint after the pickup: without one, the
+  // pickup alone must have stored what he took.
+  bool checkpoint = true;
 };
 
 class GroundDropKill : public ::testing::TestWithParam<DropCase> {};
 
-// Ada drops draughts, Bram picks them up and asks for a checkpoint, and the
-// server dies before anything else is saved: the six are held once, the
-// whole stack by one id in one sheet, a part split between the two.
+// Ada drops draughts, Bram picks them up (and asks for a checkpoint, or
+// not), and the server dies before anything else is saved: the six are held
+// once, the whole stack by one id in one sheet, a part split between the two.
 TEST_P(GroundDropKill, APickedUpStackIsHeldOnceAfterAKill) {
   const DropCase& c = GetParam();
   const auto dir = freshDir(std::string("drop-kill-") + c.name);
@@ -104,8 +107,10 @@ TEST_P(GroundDropKill, APickedUpStackIsHeldOnceAfterAKill) {
     const auto granted = b.untilEvent("loot_granted");
     ASSERT_TRUE(granted);
     EXPECT_EQ((*granted)["count"], c.dropped);
-    b.send(Json{{"t", "sim_checkpoint"}});
-    ASSERT_TRUE(b.until("sim_checkpoint_ack"));
+    if (c.checkpoint) {
+      b.send(Json{{"t", "sim_checkpoint"}});
+      ASSERT_TRUE(b.until("sim_checkpoint_ack"));
+    }
     first.kill();  // no save of Ada, no logout
   }
   const auto after = storedDraughts(dir, {&ada, &bram});
@@ -129,7 +134,9 @@ TEST_P(GroundDropKill, APickedUpStackIsHeldOnceAfterAKill) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stacks, GroundDropKill,
-                         ::testing::Values(DropCase{"whole", kStack}, DropCase{"part", 2}),
+                         ::testing::Values(DropCase{"whole", kStack}, DropCase{"part", 2},
+                                           DropCase{"whole_unsaved", kStack, false},
+                                           DropCase{"part_unsaved", 2, false}),
                          [](const ::testing::TestParamInfo<DropCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,9 +1,11 @@
 // quillmoor-soak: simulated players against a real quillmoor-server making
 // random trades, market offers and purchases, stash moves, drops that
 // another player picks up, and sales to and purchases from a merchant,
+// some of them just after the player put its knife on or took it off,
 // while the server is killed with SIGKILL at random moments and started
 // again. After every kill, with the server down, the store itself is read
-// and checked: no item instance lies in two places, no account holds more
+// and checked: no item instance lies in two places, each character holds
+// its knife once (worn or in the bag), no account holds more
 // gems than were ever given, and the worth of everything (the gold in
 // purses, stashes, market escrow and inboxes, the market's burned fees,
 // every gem at the merchant's price and every rune at what it cost) is what
@@ -226,7 +228,9 @@ class Soak {
                                  {"tileX", p.x},
                                  {"tileY", p.y},
                                  {"gold", kStartGold},
-                                 {"inventory", rows}})) {
+                                 {"inventory", rows},
+                                 {"equipment", Json{{std::to_string(kBladeSlot),
+                                                     Json{{"itemClassId", kBlade}, {"count", 1}}}}}})) {
         throw std::runtime_error("seed sheet not stored");
       }
     }
@@ -325,6 +329,9 @@ class Soak {
       }
     }
     Player& p = *chosen;
+    // Now and then the knife changes place first, so a deal may commit over
+    // gear moved since the last save.
+    if (pick(3) == 0) shiftBlade(p);
     if (kind == 0) {
       sell(p);
       return "sale";
@@ -538,6 +545,25 @@ class Soak {
         if (line.value("itemClassId", std::int64_t{0}) == kRune) _ledger[p.accountId].runes += line.value("count", std::int64_t{1});
       }
     }
+  }
+
+  // Puts the knife on when it is in the bag, else takes it off.
+  void shiftBlade(Player& p) {
+    if (!p.link) return;
+    std::optional<std::size_t> row;
+    for (std::size_t i = 0; i < p.bag.size(); ++i) {
+      if (p.bag[i].classId == kBlade) row = i;
+    }
+    if (row) {
+      p.link->intent(Json{{"type", "equip_item"},
+                          {"inventoryIndex", *row},
+                          {"itemInstanceId", p.bag[*row].id},
+                          {"slotIndex", kBladeSlot}});
+    } else {
+      p.link->intent(Json{{"type", "unequip_item"}, {"slotIndex", kBladeSlot}});
+    }
+    // A move the world refuses is answered with nothing.
+    tallied(row ? "blade on" : "blade off", await(p, {"equipment_changed"}, 1000ms), "equipment_changed");
   }
 
   void stashItem(Player& p) {
@@ -757,6 +783,11 @@ class Soak {
     if (!now.duplicates.empty()) {
       faults.push_back(std::to_string(now.duplicates.size()) + " item ids held twice (first " + now.duplicates[0] +
                        ")");
+    }
+    for (const auto& [characterId, blades] : now.bladesByCharacter) {
+      if (blades != 1) {
+        faults.push_back("character " + characterId + " holds " + std::to_string(blades) + " knives instead of 1");
+      }
     }
     if (now.gems > _gemsEver) {
       faults.push_back("gems duplicated: " + std::to_string(now.gems) + " of " + std::to_string(_gemsEver));

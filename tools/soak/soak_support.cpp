@@ -109,8 +109,22 @@ Tally tallyStore(const Options& o, const std::vector<Player>& players) {
     if (!c) continue;
     const Json& sheet = c->sheet;
     gold(p.accountId, sheet.value("gold", std::int64_t{0}));
+    std::int64_t& blades = t.bladesByCharacter[p.characterId];
     if (sheet.contains("inventory")) {
-      for (const Row& r : rowsOf(sheet["inventory"])) count(p.accountId, r.id, r.classId, r.count);
+      for (const Row& r : rowsOf(sheet["inventory"])) {
+        count(p.accountId, r.id, r.classId, r.count);
+        if (r.classId == kBlade) blades += r.count;
+      }
+    }
+    if (sheet.contains("equipment") && sheet["equipment"].is_object()) {
+      for (const auto& [slot, row] : sheet["equipment"].items()) {
+        if (!row.is_object()) continue;
+        const std::int64_t classId = row.value("itemClassId", std::int64_t{0});
+        const std::int64_t n = row.value("count", std::int64_t{1});
+        const std::string id = row.value("itemInstanceId", std::string());
+        count(p.accountId, id.empty() ? std::nullopt : std::optional<std::string>(id), classId, n);
+        if (classId == kBlade) blades += n;
+      }
     }
     accounts.insert(p.accountId);
   }

@@ -55,6 +55,10 @@ constexpr std::int64_t kGemPrice = 500;
 // The Wall Rune: Ulf sells it for this; it stacks.
 constexpr std::int64_t kRune = 8607;
 constexpr std::int64_t kRunePrice = 40;
+// A knife every player wears at the start and takes off or puts on again
+// now and then between deals: worn or in the bag, each holds exactly one.
+constexpr std::int64_t kBlade = 8712;
+constexpr std::int64_t kBladeSlot = 1;  // the main hand
 constexpr std::int64_t kStartGold = 20'000;
 constexpr std::int64_t kStartGems = 12;
 // A player sells a gem only while it holds more than this, so the gems last
@@ -291,6 +295,8 @@ struct Tally {
   std::int64_t gems = 0;
   std::int64_t runes = 0;
   std::vector<std::string> duplicates;
+  // The knives each character's stored sheet holds, in the bag and worn.
+  std::map<std::string, std::int64_t> bladesByCharacter;
   std::map<std::string, Holding> byAccount;
   [[nodiscard]] std::int64_t worth() const { return gold + burned + gems * kGemPrice + runes * kRunePrice; }
 };
