@@ -98,7 +98,6 @@ class SheetFirstStashStore final : public AccountStashStore {
 };
 
 inline constexpr const char* kSheetNotStored = "the character could not be stored";
-inline constexpr const char* kCoopStashNotKept = "the stash is not kept in a co-op world";
 
 // What a store holds for one commit, read before it decides.
 struct StashCommitState {

@@ -156,32 +156,6 @@ class CoopMarketplaceStore final : public MarketplaceStore {
   std::map<std::string, Unstored> _unwritten;
 };
 
-// The stash of a co-op world. An account's stash is kept by the account's
-// server, and a co-op host has none: what it would hold lives in the host's
-// memory alone and is gone when the host's program ends, however it ends,
-// while the depositor's save no longer holds it. So nothing is put in or
-// taken out; it opens empty, and its coin balance still serves the market.
-class UnkeptStashStore final : public AccountStashStore {
- public:
-  explicit UnkeptStashStore(AccountStashStore& inner) : _inner(&inner) {}
-  [[nodiscard]] AccountStashSnapshot load(const std::string& accountId) override { return _inner->load(accountId); }
-  void replaceSnapshot(const std::string& accountId, const AccountStashSnapshot& stash) override {
-    _inner->replaceSnapshot(accountId, stash);
-  }
-  [[nodiscard]] StashCommitResult commitTransaction(const std::string&, const std::string&, std::int64_t,
-                                                    const wire::Json&, const std::string&,
-                                                    const AccountStashSnapshot&, const StashCommitOptions&) override {
-    throw StashStoreException(kCoopStashNotKept);
-  }
-  void replaceQuillCoins(const std::string& accountId, std::int64_t balance,
-                         std::optional<std::int64_t> expectedVersion) override {
-    _inner->replaceQuillCoins(accountId, balance, expectedVersion);
-  }
-
- private:
-  AccountStashStore* _inner;
-};
-
 }  // namespace
 
 class CoopWorldHost::Services final : public ShardServices {
@@ -213,7 +187,7 @@ class CoopWorldHost::Services final : public ShardServices {
   bool storedOnlyWhenAcknowledged(const SimPlayerIdentity& p) override {
     return _savedElsewhere.contains(p.characterId);
   }
-  AccountStashStore* stashStore() override { return &_unkeptStashes; }
+  AccountStashStore* stashStore() override { return &_stashes; }
   MarketplaceStore* marketplaceStore() override { return &_market; }
 
   std::map<std::string, SimPlayerIdentity> _admitted;
@@ -227,7 +201,6 @@ class CoopWorldHost::Services final : public ShardServices {
   std::function<void(const std::string&, const wire::Json&)> onSaved;
   std::function<void(const CoopTradeCommit&)> onTraded;
   MemoryAccountStashStore _stashes;
-  UnkeptStashStore _unkeptStashes{_stashes};
   CoopMarketplaceStore _market{_trades, _stashes, _savedElsewhere,
                                [this](const std::string& characterId, const wire::Json& sheet) {
                                  if (onSaved) onSaved(characterId, sheet);
