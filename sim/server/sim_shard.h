@@ -453,8 +453,12 @@ class SimShard {
   // The logged batches after the player's last acknowledged batch or tick as
   // one catch-up; false when the log no longer reaches back that far.
   [[nodiscard]] bool sendCatchup(ClientId client, Session& s, const SimHelloMessage& hello);
-  // Sends each player the monsters that came into its view since it moved.
+  // Sends each player the monsters and townsfolk that came into its view
+  // since it moved.
   void refreshViews();
+  // Whether a townsman's step is one the viewer's view holds, by the tile
+  // it reached or the one it left.
+  [[nodiscard]] static bool npcStepInView(const Session& viewer, const NpcSnapshotEvent& step);
   // Each client that a step brought another player into or out of view of
   // is introduced to it or told that it left.
   void refreshPlayerViews(const std::vector<Session*>& stepped);

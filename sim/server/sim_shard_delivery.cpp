@@ -23,6 +23,7 @@
 #include "sim/core/text.h"
 #include "sim/items/loot_authority.h"
 #include "sim/map/friend_teleport.h"
+#include "sim/npc/npc_authority.h"
 #include "sim/party/arena_authority.h"
 #include "sim/party/party_authority.h"
 #include "sim/protocol/actor_binding.h"
@@ -336,14 +337,16 @@ void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origi
     }
     if (audience == SimEventAudience::actor) {
       const std::string subject = simEventSubjectActorId(e);
-      // An NPC's own step is for nobody in particular: every client on its
-      // floor keeps the townsfolk where the world has them, so its view, its
-      // routes and its talk range follow the walk. A player elsewhere is
-      // handed the floor's townsfolk as they stand when it arrives; sending
-      // it every town's steps doubled what a spread-out crowd was sent.
+      // An NPC's own step is for nobody in particular: the clients whose
+      // view holds it keep the townsfolk where the world has them, so their
+      // view, routes and talk range follow the walk. A player elsewhere is
+      // handed the floor's townsfolk as they stand when it arrives, and one
+      // whose view comes near an NPC is handed it then (refreshViews), as
+      // with monsters: a spread-out crowd was sent every step of a town it
+      // stood far from.
       if (const auto* step = e.as<NpcSnapshotEvent>(); subject.empty() && step != nullptr) {
         for (Session* listed : _roster) {
-          if (!listed->viewSet || listed->viewFloor == step->floorId) to(listed, text);
+          if (!listed->viewSet || npcStepInView(*listed, *step)) to(listed, text);
         }
         continue;
       }
@@ -354,6 +357,12 @@ void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origi
           origin != nullptr && origin != target) {
         to(const_cast<Session*>(origin), text);
       }
+      continue;
+    }
+    // A status of the actor's own goes to its client alone: the others'
+    // clients show none of it.
+    if (route.ownStatus) {
+      if (const auto id = simEventTextAt(e, "actorId")) to(sessionByActor(*id), text);
       continue;
     }
     // What an actor does in the open is seen by the players near it: the
@@ -527,6 +536,38 @@ void SimShard::refreshViews() {
       appendPending(*v.session, *text, rule ? &*rule : nullptr);
     }
   });
+  // The townsfolk that came into a view moved on its floor, as they stand:
+  // their steps went only to the views that held them. A player who came
+  // to the floor is handed all of its townsfolk by the world with its travel.
+  const HeadlessDungeonState& world = _world->world();
+  world.npcs.forEach([&](const std::string&, const HeadlessNpcSnapshot& npc) {
+    std::optional<std::string> text;
+    for (const Moved& v : moved) {
+      const Session& s = *v.session;
+      if (!v.sameFloor || s.viewFloor != npc.floorId ||
+          chebyshev(s.viewX, s.viewY, npc.tileX, npc.tileY) > kMonsterViewTiles) {
+        continue;
+      }
+      if (chebyshev(v.oldX, v.oldY, npc.tileX, npc.tileY) <= kMonsterViewTiles) continue;
+      if (!text) {
+        const std::optional<NpcSnapshotEvent> standing = NpcAuthority::standingSnapshotOf(world, npc);
+        if (!standing) return;
+        text = simEventToWireText(SimEvent(*standing));
+      }
+      appendPending(*v.session, *text, nullptr);
+    }
+  });
+}
+
+bool SimShard::npcStepInView(const Session& viewer, const NpcSnapshotEvent& step) {
+  if (viewer.viewFloor != step.floorId) return false;
+  const auto near = [&](std::int64_t x, std::int64_t y) {
+    return chebyshev(viewer.viewX, viewer.viewY, x, y) <= kMonsterViewTiles;
+  };
+  // The tile it left counts too: a client whose copy stands in its view
+  // follows it out, so no townsman is left standing where he was.
+  return near(step.tileX, step.tileY) ||
+         (step.fromTileX && step.fromTileY && near(*step.fromTileX, *step.fromTileY));
 }
 
 void SimShard::refreshPlayerViews(const std::vector<Session*>& stepped) {

@@ -1346,6 +1346,92 @@ TEST_F(SimShardTest, AnNpcsStepGoesOnlyToThePlayersOfItsFloor) {
   EXPECT_EQ(toBram.count(town), 0u) << "Bram, elsewhere, hears none of the town's steps";
 }
 
+// The townsfolk's steps go to the players whose view holds them: Bram, far
+// across the town from every one of them, hears none; once he comes near
+// one he is handed it where it stands, and hears its steps from then on.
+TEST_F(SimShardTest, ATownsmansStepsGoToTheViewsNearHimAndOneWhoComesNearIsHandedHimAsHeStands) {
+  services.add("c1", "Ada");
+  services.add("c2", "Bram");
+  const Client a = join("c1");
+  const Client b = join("c2");
+  HeadlessDungeonState& world = shard->shardWorld().world();
+  const std::int64_t town = world.actorState("chr-c1")->floorId;
+  std::vector<const HeadlessNpcSnapshot*> townsfolk;
+  world.npcs.forEach([&](const std::string&, const HeadlessNpcSnapshot& npc) {
+    if (npc.floorId == town && npc.roamRadius > 0) townsfolk.push_back(&npc);
+  });
+  ASSERT_FALSE(townsfolk.empty());
+  const auto farFromAll = [&](std::int64_t x, std::int64_t y) {
+    return std::all_of(townsfolk.begin(), townsfolk.end(), [&](const HeadlessNpcSnapshot* n) {
+      return std::max(std::abs(n->tileX - x), std::abs(n->tileY - y)) > 32;
+    });
+  };
+  std::optional<TileXY> far;
+  for (std::int64_t y = 1; y < 200 && !far; ++y) {
+    for (std::int64_t x = 1; x < 200 && !far; ++x) {
+      if (world.canWalkTile(town, x, y, {}) && farFromAll(x, y)) far = TileXY{x, y};
+    }
+  }
+  ASSERT_TRUE(far.has_value()) << "the town has a corner far from its townsfolk";
+  HeadlessActor* bram = world.actorState("chr-c2");
+  const auto placeBram = [&](TileXY at) {
+    bram->x = static_cast<double>(at.x * 16);
+    bram->y = static_cast<double>(at.y * 16);
+    shard->tick();
+  };
+  placeBram(*far);
+  const auto snapshotsTo = [](const RecordingLink& link) {
+    std::vector<Json> out;
+    for (const Json& m : link.ofType("sim_events")) {
+      for (const Json& e : m["events"]) {
+        if (e["type"] == "npc_snapshot" && !e.contains("actorId")) out.push_back(e);
+      }
+    }
+    return out;
+  };
+  std::size_t stepsToAda = 0, stepsToBram = 0;
+  for (int i = 0; i < 300; ++i) {
+    a.link->sent.clear();
+    b.link->sent.clear();
+    shard->tick();
+    stepsToAda += snapshotsTo(*a.link).size();
+    stepsToBram += snapshotsTo(*b.link).size();
+  }
+  EXPECT_GT(stepsToAda, 0u) << "Ada, at the gate, hears the townsfolk near her step";
+  EXPECT_EQ(stepsToBram, 0u) << "Bram, far from all of them, hears none";
+  // Bram comes near one of them: he is told where it stands now.
+  const HeadlessNpcSnapshot& npc = *townsfolk.front();
+  std::optional<TileXY> beside;
+  for (std::int64_t d = 2; d < 6 && !beside; ++d) {
+    for (const auto& [dx, dy] : {std::pair{d, 0L}, std::pair{-d, 0L}, std::pair{0L, d}, std::pair{0L, -d}}) {
+      if (!beside && world.canWalkTile(town, npc.tileX + dx, npc.tileY + dy, {})) {
+        beside = TileXY{npc.tileX + dx, npc.tileY + dy};
+      }
+    }
+  }
+  ASSERT_TRUE(beside.has_value());
+  b.link->sent.clear();
+  placeBram(*beside);
+  std::vector<Json> told;
+  for (const Json& e : snapshotsTo(*b.link)) {
+    if (e["npcId"] == npc.id) told.push_back(e);
+  }
+  ASSERT_EQ(told.size(), 1u) << "Bram is handed the townsman as his view comes near";
+  EXPECT_EQ(told[0]["tileX"], npc.tileX);
+  EXPECT_EQ(told[0]["tileY"], npc.tileY);
+  EXPECT_EQ(told[0]["motionSequence"], npc.motionSequence);
+  // And hears his next step.
+  const std::int64_t sequence = npc.motionSequence;
+  bool heard = false;
+  for (int i = 0; i < 300 && !heard; ++i) {
+    b.link->sent.clear();
+    shard->tick();
+    for (const Json& e : snapshotsTo(*b.link)) heard = heard || (e["npcId"] == npc.id && e.value("moving", false));
+    if (!heard && npc.motionSequence != sequence) break;
+  }
+  EXPECT_TRUE(heard) << "Bram hears the townsman's next step";
+}
+
 // Ada and Bram, out of the town's ward, strike a Plague Bat in turns until
 // it falls; answers its chest, or null when the kill left none.
 const BossLootChest* killPlagueBatTogether(SimShard& shard, const std::function<void(Json)>& adaSwings,
@@ -1758,6 +1844,33 @@ TEST_F(SimShardTest, TheAnswerToWhichPartyAPlayerIsInGoesToThatPlayerAlone) {
 
 // A swing the world lets land nothing of is told to its attacker alone,
 // naming what it swung at; one that lands is told by its hit alone.
+// Ada's own timed statuses reach her client alone, though Bram stands
+// beside her; what her shield does, every client near draws.
+TEST_F(SimShardTest, APlayersOwnStatusesGoToItsClientAloneAndItsShieldToThoseNear) {
+  const TwoPlayers p = adaAndBram();
+  ASSERT_NE(p.ada, nullptr);
+  ASSERT_NE(p.bram, nullptr);
+  ASSERT_LE(std::max(std::abs(p.ada->tileX() - p.bram->tileX()), std::abs(p.ada->tileY() - p.bram->tileY())), 3);
+  HeadlessDungeonState& world = shard->shardWorld().world();
+  world.pendingCombatStatusEvents.emplace_back(CombatStatusEvent{"chr-c1", 3, false, {}});
+  world.pendingStunProtectionEvents.emplace_back(StunProtectionEvent{"chr-c1", 2});
+  world.pendingUniqueProcEvents.emplace_back(UniquePassiveCooldownEvent{"chr-c1", "guard", 1, 1, std::nullopt});
+  world.pendingOverhealShieldEvents.emplace_back(ActorShieldEvent{"chr-c1", 5, 100, 2});
+  p.a.link->sent.clear();
+  p.b.link->sent.clear();
+  shard->tick();
+  struct Case {
+    const char* type;
+    bool toBram;
+  };
+  for (const Case& c : {Case{"combat_status", false}, Case{"stun_protection", false},
+                        Case{"unique_passive_cooldown", false}, Case{"actor_shield", true}}) {
+    SCOPED_TRACE(c.type);
+    EXPECT_EQ(eventsAbout(*p.a.link, c.type, "chr-c1").size(), 1u) << "Ada is told";
+    EXPECT_EQ(eventsAbout(*p.b.link, c.type, "chr-c1").size(), c.toBram ? 1u : 0u);
+  }
+}
+
 TEST_F(SimShardTest, ASwingThatLandsNothingIsToldToItsAttackerAlone) {
   const TwoPlayers p = adaAndBram();
   ASSERT_NE(p.ada, nullptr);
