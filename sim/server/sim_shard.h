@@ -329,6 +329,9 @@ class SimShard {
     ActorIdMemory<std::uint32_t> sheetsSent;
     // Which of the player's poses go on to its viewers, and the last one that went.
     PoseRelayGate poseGate;
+    // Until when (the shard's seconds) the step its viewers were last sent
+    // of it lasts: while it does, their clients draw it walking.
+    double walkingUntil = -1;
     // How many chat lines the player may still say before it must wait.
     ChatFloodGate chatGate;
     // The pose as it was last relayed (stamped, with the sender's id): a
@@ -520,7 +523,8 @@ class SimShard {
   [[nodiscard]] static std::int64_t poseRingOf(const Session& viewer);
   // A relayed pose of `sender` to every player whose view holds it: near
   // ones now, the rest through their budgets.
-  void relayPose(const Session& sender, const std::string& text);
+  // A walker's turn (`heldForAll`) waits in every viewer's pose budget.
+  void relayPose(const Session& sender, const std::string& text, bool heldForAll);
   // Saves the player's sheet and keeps it, lightened, as the base of the
   // next save; `saved`, when given, gets the whole sheet as stored.
   [[nodiscard]] bool saveSession(Session& s, wire::Json* saved = nullptr);

@@ -221,7 +221,7 @@ std::int64_t SimShard::poseRingOf(const Session& viewer) {
   return std::max(kNearRingMinTiles, (viewer.nearTiles + 1) / 2);
 }
 
-void SimShard::relayPose(const Session& sender, const std::string& text) {
+void SimShard::relayPose(const Session& sender, const std::string& text, bool heldForAll) {
   // Only to the players whose view holds the sender, as its moves are: to
   // every connection of the shard, the traffic grew with the square of
   // the players in it.
@@ -237,7 +237,7 @@ void SimShard::relayPose(const Session& sender, const std::string& text) {
     }
     if (!shared) shared = std::make_shared<const std::string>(text);
     ViewerMoveBudget::Limits limits = kPoseBudgetLimits;
-    limits.nearTiles = poseRingOf(*other);
+    limits.nearTiles = heldForAll ? -1 : poseRingOf(*other);
     if (!other->poseBudget.offer(sender.slot, chebyshev(other->atX, other->atY, sender.atX, sender.atY), shared, step,
                                  limits)) {
       return;
@@ -395,6 +395,9 @@ void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origi
     // Viewers are placed where the last step left them: a lookup per
     // receiver and event was most of a crowded step.
     Session* own = subject != nullptr ? sessionByActor(subject->id) : nullptr;
+    if (const auto* move = e.as<MoveStartedEvent>(); move != nullptr && own != nullptr && move->speed > 0) {
+      own->walkingUntil = now() + kTilePixels / move->speed;
+    }
     const std::int64_t sx = subject != nullptr ? subject->tileX() : 0, sy = subject != nullptr ? subject->tileY() : 0;
     // Read inline: this runs for every receiver of every move.
     const std::int64_t sf = subject != nullptr ? subject->floorId : 0;

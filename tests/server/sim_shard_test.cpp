@@ -2976,6 +2976,93 @@ TEST_F(SimShardTest, ARepeatedPoseIsDroppedAndAChangedOneIsRelayed) {
   EXPECT_EQ(b.link->ofType("sim_spell_fx").size(), 3u);
 }
 
+// Bram, beside Ada, is sent her turns at once, but not one she makes while
+// she walks: her figure faces its way while it walks, and the turn waits
+// with the poses of the far, its latest going out in a few steps. Her stop
+// goes at once, as does a turn once her step has ended.
+TEST_F(SimShardTest, ATurnWhileWalkingWaitsForTheViewersPoseReleaseAndAStopGoesAtOnce) {
+  make({.intentsPerSecond = 1000, .intentBurst = 1000, .floodLimit = 10'000});
+  const TwoPlayers p = adaAndBram();
+  ASSERT_NE(p.ada, nullptr);
+  ASSERT_NE(p.bram, nullptr);
+  HeadlessDungeonState& world = shard->shardWorld().world();
+  const std::int64_t floor = p.ada->floorId;
+  std::optional<TileXY> start;
+  for (std::int64_t y = p.ada->tileY() - 8; y < p.ada->tileY() + 8 && !start; ++y) {
+    for (std::int64_t x = p.ada->tileX() - 8; x < p.ada->tileX() + 8 && !start; ++x) {
+      bool open = world.canWalkTile(floor, x, y + 1, {});
+      for (std::int64_t dx = -1; dx <= 1; ++dx) open = open && world.canWalkTile(floor, x + dx, y, {});
+      if (open) start = TileXY{x, y};
+    }
+  }
+  ASSERT_TRUE(start.has_value()) << "a row with room to walk near the gate";
+  p.ada->x = static_cast<double>(start->x * 16);
+  p.ada->y = static_cast<double>(start->y * 16);
+  p.bram->x = static_cast<double>(start->x * 16);
+  p.bram->y = static_cast<double>((start->y + 1) * 16);
+  for (int i = 0; i < 30; ++i) {
+    clock.advanceMillis(50);
+    shard->tick();
+  }
+  std::int64_t fromX = start->x, moveSeq = 0;
+  const auto pose = [&](int facingX, bool moving) {
+    return Json{{"floorId", floor}, {"x", p.ada->x},      {"y", p.ada->y},
+                {"facingX", facingX}, {"facingY", 0}, {"moving", moving}};
+  };
+  struct Step {
+    const char* what;
+    int walkDirX;  // Ada steps this way first; 0: she does not
+    int facingX;
+    bool moving;
+    bool atOnce;
+  };
+  const Step steps[] = {
+      {"her first pose", 0, 1, true, true},
+      {"a turn as she walks", -1, -1, true, false},
+      {"her stop", 0, -1, false, true},
+      {"a turn as she stands", 0, 1, false, true},
+      {"she sets off", 1, 1, true, true},
+      {"a turn as she walks again", -1, -1, true, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    // Her last step has ended, and the relay's budget refilled.
+    for (int i = 0; i < 20; ++i) {
+      clock.advanceMillis(50);
+      shard->tick();
+    }
+    if (step.walkDirX != 0) {
+      p.a.link->sent.clear();
+      intent(p.a, Json{{"type", "move_start"},
+                       {"floorId", floor},
+                       {"fromX", fromX},
+                       {"fromY", start->y},
+                       {"dirX", step.walkDirX},
+                       {"dirY", 0},
+                       {"moveSeq", ++moveSeq}});
+      ASSERT_EQ(eventsAbout(*p.a.link, "move_started", "chr-c1").size(), 1u) << "her step is taken";
+      fromX += step.walkDirX;
+    }
+    p.a.link->sent.clear();
+    p.b.link->sent.clear();
+    // Read before the step's end, where held poses may be let out.
+    shard->receive(p.a.id, wire::dumpWireJson(Json{{"t", "sim_pose"}, {"pose", pose(step.facingX, step.moving)}}));
+    const auto relayed = p.b.link->ofType("sim_pose");
+    EXPECT_EQ(relayed.size(), step.atOnce ? 1u : 0u);
+    shard->flush();
+    if (step.atOnce) continue;
+    // It goes out at a release of the held poses, as she stands where it says.
+    std::vector<Json> later = p.b.link->ofType("sim_pose");
+    for (int i = 0; i < 40 && later.empty(); ++i) {
+      clock.advanceMillis(50);
+      shard->tick();
+      later = p.b.link->ofType("sim_pose");
+    }
+    ASSERT_EQ(later.size(), 1u) << "the turn reaches Bram in a few steps";
+    EXPECT_EQ(later[0]["pose"]["facingX"], step.facingX);
+  }
+}
+
 // A client that ignores when to publish, sending a changed pose every few
 // milliseconds within its intent budget, reaches its viewers at the relay
 // rate: the burst at once, then as the budget refills. A change refused for
