@@ -706,6 +706,7 @@ void SimShard::releaseHeldMoves() {
 
 void SimShard::releaseHeldPoses() {
   const std::int64_t step = currentTick();
+  const double clock = now();
   for (Session* listed : _roster) {
     Session& viewer = *listed;
     if (viewer.poseBudget.held() == 0) continue;
@@ -715,8 +716,13 @@ void SimShard::releaseHeldPoses() {
       return subject != nullptr && heldState(viewer, *subject) != Held::none;
     };
     // A pose drawn where a held move has yet to take the figure would be
-    // read as straying from it, and dropped.
-    const auto waits = [&](std::uint32_t slot) { return viewer.moveBudget.holds(slot); };
+    // read as straying from it, and dropped. A walker's turn shows once it
+    // stops: until then it would tell the viewer nothing its moves did not.
+    const auto waits = [&](std::uint32_t slot) {
+      if (viewer.moveBudget.holds(slot)) return true;
+      const Session* subject = slot < _bySlot.size() ? _bySlot[slot] : nullptr;
+      return subject != nullptr && subject->poseGate.lastTurnedAWalker() && clock < subject->walkingUntil;
+    };
     const auto to = _connections.find(viewer.client);
     for (const auto& text : viewer.poseBudget.release(step, kPoseBudgetLimits, holds, waits)) {
       if (to != _connections.end() && !to->second.closing) to->second.link->sendText(*text);

@@ -2978,8 +2978,8 @@ TEST_F(SimShardTest, ARepeatedPoseIsDroppedAndAChangedOneIsRelayed) {
 
 // Bram, beside Ada, is sent her turns at once, but not one she makes while
 // she walks: her figure faces its way while it walks, and the turn waits
-// with the poses of the far, its latest going out in a few steps. Her stop
-// goes at once, as does a turn once her step has ended.
+// with the poses of the far, going out once her step has ended. Her stop
+// goes at once, as does a turn as she stands.
 TEST_F(SimShardTest, ATurnWhileWalkingWaitsForTheViewersPoseReleaseAndAStopGoesAtOnce) {
   make({.intentsPerSecond = 1000, .intentBurst = 1000, .floodLimit = 10'000});
   const TwoPlayers p = adaAndBram();
@@ -3031,6 +3031,8 @@ TEST_F(SimShardTest, ATurnWhileWalkingWaitsForTheViewersPoseReleaseAndAStopGoesA
       clock.advanceMillis(50);
       shard->tick();
     }
+    // The shard's millis at which the step she takes ends.
+    std::int64_t walkEndsAt = 0;
     if (step.walkDirX != 0) {
       p.a.link->sent.clear();
       intent(p.a, Json{{"type", "move_start"},
@@ -3040,7 +3042,11 @@ TEST_F(SimShardTest, ATurnWhileWalkingWaitsForTheViewersPoseReleaseAndAStopGoesA
                        {"dirX", step.walkDirX},
                        {"dirY", 0},
                        {"moveSeq", ++moveSeq}});
-      ASSERT_EQ(eventsAbout(*p.a.link, "move_started", "chr-c1").size(), 1u) << "her step is taken";
+      const auto taken = eventsAbout(*p.a.link, "move_started", "chr-c1");
+      ASSERT_EQ(taken.size(), 1u) << "her step is taken";
+      const double speed = taken[0]["speed"].get<double>();
+      ASSERT_GT(speed, 0);
+      walkEndsAt = clock.nowMillis() + static_cast<std::int64_t>(std::ceil(16'000 / speed));
       fromX += step.walkDirX;
     }
     p.a.link->sent.clear();
@@ -3060,6 +3066,7 @@ TEST_F(SimShardTest, ATurnWhileWalkingWaitsForTheViewersPoseReleaseAndAStopGoesA
     }
     ASSERT_EQ(later.size(), 1u) << "the turn reaches Bram in a few steps";
     EXPECT_EQ(later[0]["pose"]["facingX"], step.facingX);
+    EXPECT_GE(clock.nowMillis(), walkEndsAt) << "and only once her step has ended";
   }
 }
 
