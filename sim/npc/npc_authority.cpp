@@ -219,6 +219,13 @@ std::vector<SimEvent> NpcAuthority::baselineNpcSnapshots(const HeadlessDungeonSt
   return events;
 }
 
+std::optional<NpcSnapshotEvent> NpcAuthority::standingSnapshotOf(const HeadlessDungeonState& world,
+                                                                  const HeadlessNpcSnapshot& npc) {
+  const NpcCatalogEntry* entry = NpcCatalog::byId(npc.id);
+  if (entry != nullptr && !present(world, *entry)) return std::nullopt;
+  return standingSnapshot(world, npc, entry);
+}
+
 std::vector<SimEvent> NpcAuthority::interestSnapshotsForActor(const HeadlessDungeonState& world,
                                                               const std::string& actorId) {
   std::vector<SimEvent> events;

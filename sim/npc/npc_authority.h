@@ -5,6 +5,7 @@
 // the player stays within talk range. Present NPCs step about their home
 // tile now and then. Shops, waygates, quest masters and
 // quest givers ask here whether an actor may use an NPC now.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ namespace quill::sim {
 
 class HeadlessActor;
 class HeadlessDungeonState;
+struct HeadlessNpcSnapshot;
 struct InteractNpcIntent;
 
 class NpcAuthority {
@@ -51,6 +53,10 @@ class NpcAuthority {
                                               const std::string& vendorId);
   // Standing snapshots of every present NPC, whatever its floor.
   [[nodiscard]] static std::vector<SimEvent> baselineNpcSnapshots(const HeadlessDungeonState& world);
+  // The standing snapshot of one NPC as it stands now; none for one out of
+  // season (it stands nowhere).
+  [[nodiscard]] static std::optional<NpcSnapshotEvent> standingSnapshotOf(const HeadlessDungeonState& world,
+                                                                          const HeadlessNpcSnapshot& npc);
   // Standing snapshots of the present NPCs on the actor's floor.
   [[nodiscard]] static std::vector<SimEvent> interestSnapshotsForActor(const HeadlessDungeonState& world,
                                                                        const std::string& actorId);

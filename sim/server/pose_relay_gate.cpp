@@ -25,7 +25,9 @@ struct Fnv {
 
 }  // namespace
 
-std::uint64_t PoseRelayGate::fingerprint(const Json& pose) {
+namespace {
+
+std::uint64_t printOf(const Json& pose, bool withFacing) {
   Fnv f;
   if (!pose.is_object()) {
     f.bytes(pose.dump());
@@ -36,10 +38,23 @@ std::uint64_t PoseRelayGate::fingerprint(const Json& pose) {
     // The id is the server's to stamp; where the hero is drawn and how fast
     // it goes, the moves already show.
     if (key == "peerId" || key == "x" || key == "y" || key == "vx" || key == "vy") continue;
+    if (!withFacing && (key == "facingX" || key == "facingY")) continue;
     f.bytes(key);
     f.bytes(it.value().dump());
   }
   return f.h;
+}
+
+bool saysWalking(const Json& pose) {
+  if (!pose.is_object()) return false;
+  const auto it = pose.find("moving");
+  return it != pose.end() && it->is_boolean() && it->get<bool>();
+}
+
+}  // namespace
+
+std::uint64_t PoseRelayGate::fingerprint(const Json& pose) {
+  return printOf(pose, true);
 }
 
 bool PoseRelayGate::admit(const Json& pose, double nowSeconds) {
@@ -57,6 +72,9 @@ bool PoseRelayGate::admit(const Json& pose, double nowSeconds) {
   }
   if (_tokens < 1) return false;
   _tokens -= 1;
+  const std::uint64_t facingless = printOf(pose, false);
+  _turnedAWalker = _relayed && facingless == _lastFacingless && saysWalking(pose);
+  _lastFacingless = facingless;
   _relayed = true;
   _last = print;
   _relayedAt = nowSeconds;

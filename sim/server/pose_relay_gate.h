@@ -33,9 +33,17 @@ class PoseRelayGate {
   // its position and its velocity.
   [[nodiscard]] static std::uint64_t fingerprint(const nlohmann::ordered_json& pose);
 
+  // Whether the pose admitted last is the one before it but for its facing,
+  // and says its hero walks: the turn of a walker, which its viewers draw
+  // from its moves as long as it walks (a walking figure faces its way).
+  [[nodiscard]] bool lastTurnedAWalker() const noexcept { return _turnedAWalker; }
+
  private:
   bool _relayed = false;
   std::uint64_t _last = 0;
+  // The last relayed one's print without its facing.
+  std::uint64_t _lastFacingless = 0;
+  bool _turnedAWalker = false;
   double _tokens = kRelayBurst;
   double _refilledAt = 0;
   bool _clockSet = false;

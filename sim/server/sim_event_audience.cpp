@@ -108,6 +108,13 @@ constexpr std::array<std::string_view, 39> kActor = {
     "friend_teleport_rejected",
 };
 
+// The statuses a client shows of its own hero alone: sent to every player
+// near as well, each was read and dropped by all of them.
+constexpr std::array<std::string_view, 7> kOwnStatuses = {
+    "combat_status",     "fight_status",      "stun_protection",         "momentum_status",
+    "rite_stack_status", "final_trap_status", "unique_passive_cooldown",
+};
+
 template <std::size_t N>
 bool contains(const std::array<std::string_view, N>& list, std::string_view tag) {
   return std::find(list.begin(), list.end(), tag) != list.end();
@@ -138,6 +145,7 @@ const SimEventRoute& simEventRoute(EventKind kind) noexcept {
       r.audience = simEventAudienceForTag(tag);
       r.listed = simEventAudienceIsListed(tag);
       r.subjectKey = "actorId";
+      r.ownStatus = contains(kOwnStatuses, tag);
       if (tag == "trade_invite_received" || tag == "activity_summon_offered" || tag == "party_invite_received" ||
           tag == "friend_teleport_requested") {
         r.subjectKey = "toActorId";

@@ -21,6 +21,9 @@ struct SimEventRoute {
   SimEventAudience audience = SimEventAudience::all;
   bool listed = false;             // false: seen by the players near its actor or monster
   std::string_view subjectKey;     // the key naming an actor-audience event's receiver
+  // A timed status of the actor's own (in combat, fighting, momentum and
+  // the like): only its own client reads it, whoever else stands near.
+  bool ownStatus = false;
 };
 [[nodiscard]] const SimEventRoute& simEventRoute(EventKind kind) noexcept;
 

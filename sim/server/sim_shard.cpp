@@ -399,7 +399,10 @@ void SimShard::handle(ClientId client, Connection& c, const ClientFrame& frame) 
     // The last pose relayed is what a player who meets this one later is shown of it.
     if (type == SimPoseMessage::kType) s->lastPose = std::make_shared<const Json>(std::move(relay[key]));
     if (!keptAlive) {
-      relayPose(*s, text);
+      // A turn while the hero walks shows only once it stops, and a client
+      // tells the stop with a pose of its own, which goes at once: the turn
+      // waits with the poses of the far, the latest one of it going out.
+      relayPose(*s, text, s->poseGate.lastTurnedAWalker() && now() < s->walkingUntil);
     } else {
       // A world that hides the players it stops hearing from (a co-op
       // world, a handful of players) sends every pose to all who hold the

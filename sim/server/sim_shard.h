@@ -331,6 +331,9 @@ class SimShard {
     ActorIdMemory<std::uint32_t> sheetsSent;
     // Which of the player's poses go on to its viewers, and the last one that went.
     PoseRelayGate poseGate;
+    // Until when (the shard's seconds) the step its viewers were last sent
+    // of it lasts: while it does, their clients draw it walking.
+    double walkingUntil = -1;
     // How many chat lines the player may still say before it must wait.
     ChatFloodGate chatGate;
     // The pose as it was last relayed (stamped, with the sender's id): a
@@ -455,8 +458,12 @@ class SimShard {
   // The logged batches after the player's last acknowledged batch or tick as
   // one catch-up; false when the log no longer reaches back that far.
   [[nodiscard]] bool sendCatchup(ClientId client, Session& s, const SimHelloMessage& hello);
-  // Sends each player the monsters that came into its view since it moved.
+  // Sends each player the monsters and townsfolk that came into its view
+  // since it moved.
   void refreshViews();
+  // Whether a townsman's step is one the viewer's view holds, by the tile
+  // it reached or the one it left.
+  [[nodiscard]] static bool npcStepInView(const Session& viewer, const NpcSnapshotEvent& step);
   // Each client that a step brought another player into or out of view of
   // is introduced to it or told that it left.
   void refreshPlayerViews(const std::vector<Session*>& stepped);
@@ -518,7 +525,8 @@ class SimShard {
   [[nodiscard]] static std::int64_t poseRingOf(const Session& viewer);
   // A relayed pose of `sender` to every player whose view holds it: near
   // ones now, the rest through their budgets.
-  void relayPose(const Session& sender, const std::string& text);
+  // A walker's turn (`heldForAll`) waits in every viewer's pose budget.
+  void relayPose(const Session& sender, const std::string& text, bool heldForAll);
   // Saves the player's sheet and keeps it, lightened, as the base of the
   // next save; `saved`, when given, gets the whole sheet as stored.
   [[nodiscard]] bool saveSession(Session& s, wire::Json* saved = nullptr);

@@ -23,6 +23,7 @@
 #include "sim/core/text.h"
 #include "sim/items/loot_authority.h"
 #include "sim/map/friend_teleport.h"
+#include "sim/npc/npc_authority.h"
 #include "sim/party/arena_authority.h"
 #include "sim/party/party_authority.h"
 #include "sim/protocol/actor_binding.h"
@@ -220,7 +221,7 @@ std::int64_t SimShard::poseRingOf(const Session& viewer) {
   return std::max(kNearRingMinTiles, (viewer.nearTiles + 1) / 2);
 }
 
-void SimShard::relayPose(const Session& sender, const std::string& text) {
+void SimShard::relayPose(const Session& sender, const std::string& text, bool heldForAll) {
   // Only to the players whose view holds the sender, as its moves are: to
   // every connection of the shard, the traffic grew with the square of
   // the players in it.
@@ -236,7 +237,7 @@ void SimShard::relayPose(const Session& sender, const std::string& text) {
     }
     if (!shared) shared = std::make_shared<const std::string>(text);
     ViewerMoveBudget::Limits limits = kPoseBudgetLimits;
-    limits.nearTiles = poseRingOf(*other);
+    limits.nearTiles = heldForAll ? -1 : poseRingOf(*other);
     if (!other->poseBudget.offer(sender.slot, chebyshev(other->atX, other->atY, sender.atX, sender.atY), shared, step,
                                  limits)) {
       return;
@@ -336,14 +337,16 @@ void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origi
     }
     if (audience == SimEventAudience::actor) {
       const std::string subject = simEventSubjectActorId(e);
-      // An NPC's own step is for nobody in particular: every client on its
-      // floor keeps the townsfolk where the world has them, so its view, its
-      // routes and its talk range follow the walk. A player elsewhere is
-      // handed the floor's townsfolk as they stand when it arrives; sending
-      // it every town's steps doubled what a spread-out crowd was sent.
+      // An NPC's own step is for nobody in particular: the clients whose
+      // view holds it keep the townsfolk where the world has them, so their
+      // view, routes and talk range follow the walk. A player elsewhere is
+      // handed the floor's townsfolk as they stand when it arrives, and one
+      // whose view comes near an NPC is handed it then (refreshViews), as
+      // with monsters: a spread-out crowd was sent every step of a town it
+      // stood far from.
       if (const auto* step = e.as<NpcSnapshotEvent>(); subject.empty() && step != nullptr) {
         for (Session* listed : _roster) {
-          if (!listed->viewSet || listed->viewFloor == step->floorId) to(listed, text);
+          if (!listed->viewSet || npcStepInView(*listed, *step)) to(listed, text);
         }
         continue;
       }
@@ -354,6 +357,12 @@ void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origi
           origin != nullptr && origin != target) {
         to(const_cast<Session*>(origin), text);
       }
+      continue;
+    }
+    // A status of the actor's own goes to its client alone: the others'
+    // clients show none of it.
+    if (route.ownStatus) {
+      if (const auto id = simEventTextAt(e, "actorId")) to(sessionByActor(*id), text);
       continue;
     }
     // What an actor does in the open is seen by the players near it: the
@@ -386,6 +395,9 @@ void SimShard::deliver(const std::vector<SimEvent>& events, const Session* origi
     // Viewers are placed where the last step left them: a lookup per
     // receiver and event was most of a crowded step.
     Session* own = subject != nullptr ? sessionByActor(subject->id) : nullptr;
+    if (const auto* move = e.as<MoveStartedEvent>(); move != nullptr && own != nullptr && move->speed > 0) {
+      own->walkingUntil = now() + kTilePixels / move->speed;
+    }
     const std::int64_t sx = subject != nullptr ? subject->tileX() : 0, sy = subject != nullptr ? subject->tileY() : 0;
     // Read inline: this runs for every receiver of every move.
     const std::int64_t sf = subject != nullptr ? subject->floorId : 0;
@@ -527,6 +539,38 @@ void SimShard::refreshViews() {
       appendPending(*v.session, *text, rule ? &*rule : nullptr);
     }
   });
+  // The townsfolk that came into a view moved on its floor, as they stand:
+  // their steps went only to the views that held them. A player who came
+  // to the floor is handed all of its townsfolk by the world with its travel.
+  const HeadlessDungeonState& world = _world->world();
+  world.npcs.forEach([&](const std::string&, const HeadlessNpcSnapshot& npc) {
+    std::optional<std::string> text;
+    for (const Moved& v : moved) {
+      const Session& s = *v.session;
+      if (!v.sameFloor || s.viewFloor != npc.floorId ||
+          chebyshev(s.viewX, s.viewY, npc.tileX, npc.tileY) > kMonsterViewTiles) {
+        continue;
+      }
+      if (chebyshev(v.oldX, v.oldY, npc.tileX, npc.tileY) <= kMonsterViewTiles) continue;
+      if (!text) {
+        const std::optional<NpcSnapshotEvent> standing = NpcAuthority::standingSnapshotOf(world, npc);
+        if (!standing) return;
+        text = simEventToWireText(SimEvent(*standing));
+      }
+      appendPending(*v.session, *text, nullptr);
+    }
+  });
+}
+
+bool SimShard::npcStepInView(const Session& viewer, const NpcSnapshotEvent& step) {
+  if (viewer.viewFloor != step.floorId) return false;
+  const auto near = [&](std::int64_t x, std::int64_t y) {
+    return chebyshev(viewer.viewX, viewer.viewY, x, y) <= kMonsterViewTiles;
+  };
+  // The tile it left counts too: a client whose copy stands in its view
+  // follows it out, so no townsman is left standing where he was.
+  return near(step.tileX, step.tileY) ||
+         (step.fromTileX && step.fromTileY && near(*step.fromTileX, *step.fromTileY));
 }
 
 void SimShard::refreshPlayerViews(const std::vector<Session*>& stepped) {
@@ -662,6 +706,7 @@ void SimShard::releaseHeldMoves() {
 
 void SimShard::releaseHeldPoses() {
   const std::int64_t step = currentTick();
+  const double clock = now();
   for (Session* listed : _roster) {
     Session& viewer = *listed;
     if (viewer.poseBudget.held() == 0) continue;
@@ -671,8 +716,13 @@ void SimShard::releaseHeldPoses() {
       return subject != nullptr && heldState(viewer, *subject) != Held::none;
     };
     // A pose drawn where a held move has yet to take the figure would be
-    // read as straying from it, and dropped.
-    const auto waits = [&](std::uint32_t slot) { return viewer.moveBudget.holds(slot); };
+    // read as straying from it, and dropped. A walker's turn shows once it
+    // stops: until then it would tell the viewer nothing its moves did not.
+    const auto waits = [&](std::uint32_t slot) {
+      if (viewer.moveBudget.holds(slot)) return true;
+      const Session* subject = slot < _bySlot.size() ? _bySlot[slot] : nullptr;
+      return subject != nullptr && subject->poseGate.lastTurnedAWalker() && clock < subject->walkingUntil;
+    };
     const auto to = _connections.find(viewer.client);
     for (const auto& text : viewer.poseBudget.release(step, kPoseBudgetLimits, holds, waits)) {
       if (to != _connections.end() && !to->second.closing) to->second.link->sendText(*text);

@@ -1346,6 +1346,92 @@ TEST_F(SimShardTest, AnNpcsStepGoesOnlyToThePlayersOfItsFloor) {
   EXPECT_EQ(toBram.count(town), 0u) << "Bram, elsewhere, hears none of the town's steps";
 }
 
+// The townsfolk's steps go to the players whose view holds them: Bram, far
+// across the town from every one of them, hears none; once he comes near
+// one he is handed it where it stands, and hears its steps from then on.
+TEST_F(SimShardTest, ATownsmansStepsGoToTheViewsNearHimAndOneWhoComesNearIsHandedHimAsHeStands) {
+  services.add("c1", "Ada");
+  services.add("c2", "Bram");
+  const Client a = join("c1");
+  const Client b = join("c2");
+  HeadlessDungeonState& world = shard->shardWorld().world();
+  const std::int64_t town = world.actorState("chr-c1")->floorId;
+  std::vector<const HeadlessNpcSnapshot*> townsfolk;
+  world.npcs.forEach([&](const std::string&, const HeadlessNpcSnapshot& npc) {
+    if (npc.floorId == town && npc.roamRadius > 0) townsfolk.push_back(&npc);
+  });
+  ASSERT_FALSE(townsfolk.empty());
+  const auto farFromAll = [&](std::int64_t x, std::int64_t y) {
+    return std::all_of(townsfolk.begin(), townsfolk.end(), [&](const HeadlessNpcSnapshot* n) {
+      return std::max(std::abs(n->tileX - x), std::abs(n->tileY - y)) > 32;
+    });
+  };
+  std::optional<TileXY> far;
+  for (std::int64_t y = 1; y < 200 && !far; ++y) {
+    for (std::int64_t x = 1; x < 200 && !far; ++x) {
+      if (world.canWalkTile(town, x, y, {}) && farFromAll(x, y)) far = TileXY{x, y};
+    }
+  }
+  ASSERT_TRUE(far.has_value()) << "the town has a corner far from its townsfolk";
+  HeadlessActor* bram = world.actorState("chr-c2");
+  const auto placeBram = [&](TileXY at) {
+    bram->x = static_cast<double>(at.x * 16);
+    bram->y = static_cast<double>(at.y * 16);
+    shard->tick();
+  };
+  placeBram(*far);
+  const auto snapshotsTo = [](const RecordingLink& link) {
+    std::vector<Json> out;
+    for (const Json& m : link.ofType("sim_events")) {
+      for (const Json& e : m["events"]) {
+        if (e["type"] == "npc_snapshot" && !e.contains("actorId")) out.push_back(e);
+      }
+    }
+    return out;
+  };
+  std::size_t stepsToAda = 0, stepsToBram = 0;
+  for (int i = 0; i < 300; ++i) {
+    a.link->sent.clear();
+    b.link->sent.clear();
+    shard->tick();
+    stepsToAda += snapshotsTo(*a.link).size();
+    stepsToBram += snapshotsTo(*b.link).size();
+  }
+  EXPECT_GT(stepsToAda, 0u) << "Ada, at the gate, hears the townsfolk near her step";
+  EXPECT_EQ(stepsToBram, 0u) << "Bram, far from all of them, hears none";
+  // Bram comes near one of them: he is told where it stands now.
+  const HeadlessNpcSnapshot& npc = *townsfolk.front();
+  std::optional<TileXY> beside;
+  for (std::int64_t d = 2; d < 6 && !beside; ++d) {
+    for (const auto& [dx, dy] : {std::pair{d, 0L}, std::pair{-d, 0L}, std::pair{0L, d}, std::pair{0L, -d}}) {
+      if (!beside && world.canWalkTile(town, npc.tileX + dx, npc.tileY + dy, {})) {
+        beside = TileXY{npc.tileX + dx, npc.tileY + dy};
+      }
+    }
+  }
+  ASSERT_TRUE(beside.has_value());
+  b.link->sent.clear();
+  placeBram(*beside);
+  std::vector<Json> told;
+  for (const Json& e : snapshotsTo(*b.link)) {
+    if (e["npcId"] == npc.id) told.push_back(e);
+  }
+  ASSERT_EQ(told.size(), 1u) << "Bram is handed the townsman as his view comes near";
+  EXPECT_EQ(told[0]["tileX"], npc.tileX);
+  EXPECT_EQ(told[0]["tileY"], npc.tileY);
+  EXPECT_EQ(told[0]["motionSequence"], npc.motionSequence);
+  // And hears his next step.
+  const std::int64_t sequence = npc.motionSequence;
+  bool heard = false;
+  for (int i = 0; i < 300 && !heard; ++i) {
+    b.link->sent.clear();
+    shard->tick();
+    for (const Json& e : snapshotsTo(*b.link)) heard = heard || (e["npcId"] == npc.id && e.value("moving", false));
+    if (!heard && npc.motionSequence != sequence) break;
+  }
+  EXPECT_TRUE(heard) << "Bram hears the townsman's next step";
+}
+
 // Ada and Bram, out of the town's ward, strike a Plague Bat in turns until
 // it falls; answers its chest, or null when the kill left none.
 const BossLootChest* killPlagueBatTogether(SimShard& shard, const std::function<void(Json)>& adaSwings,
@@ -1758,6 +1844,33 @@ TEST_F(SimShardTest, TheAnswerToWhichPartyAPlayerIsInGoesToThatPlayerAlone) {
 
 // A swing the world lets land nothing of is told to its attacker alone,
 // naming what it swung at; one that lands is told by its hit alone.
+// Ada's own timed statuses reach her client alone, though Bram stands
+// beside her; what her shield does, every client near draws.
+TEST_F(SimShardTest, APlayersOwnStatusesGoToItsClientAloneAndItsShieldToThoseNear) {
+  const TwoPlayers p = adaAndBram();
+  ASSERT_NE(p.ada, nullptr);
+  ASSERT_NE(p.bram, nullptr);
+  ASSERT_LE(std::max(std::abs(p.ada->tileX() - p.bram->tileX()), std::abs(p.ada->tileY() - p.bram->tileY())), 3);
+  HeadlessDungeonState& world = shard->shardWorld().world();
+  world.pendingCombatStatusEvents.emplace_back(CombatStatusEvent{"chr-c1", 3, false, {}});
+  world.pendingStunProtectionEvents.emplace_back(StunProtectionEvent{"chr-c1", 2});
+  world.pendingUniqueProcEvents.emplace_back(UniquePassiveCooldownEvent{"chr-c1", "guard", 1, 1, std::nullopt});
+  world.pendingOverhealShieldEvents.emplace_back(ActorShieldEvent{"chr-c1", 5, 100, 2});
+  p.a.link->sent.clear();
+  p.b.link->sent.clear();
+  shard->tick();
+  struct Case {
+    const char* type;
+    bool toBram;
+  };
+  for (const Case& c : {Case{"combat_status", false}, Case{"stun_protection", false},
+                        Case{"unique_passive_cooldown", false}, Case{"actor_shield", true}}) {
+    SCOPED_TRACE(c.type);
+    EXPECT_EQ(eventsAbout(*p.a.link, c.type, "chr-c1").size(), 1u) << "Ada is told";
+    EXPECT_EQ(eventsAbout(*p.b.link, c.type, "chr-c1").size(), c.toBram ? 1u : 0u);
+  }
+}
+
 TEST_F(SimShardTest, ASwingThatLandsNothingIsToldToItsAttackerAlone) {
   const TwoPlayers p = adaAndBram();
   ASSERT_NE(p.ada, nullptr);
@@ -2861,6 +2974,100 @@ TEST_F(SimShardTest, ARepeatedPoseIsDroppedAndAChangedOneIsRelayed) {
   b.link->sent.clear();
   for (int i = 0; i < 3; ++i) send(a, Json{{"t", "sim_spell_fx"}, {"fx", Json{{"kind", "arrow"}}}});
   EXPECT_EQ(b.link->ofType("sim_spell_fx").size(), 3u);
+}
+
+// Bram, beside Ada, is sent her turns at once, but not one she makes while
+// she walks: her figure faces its way while it walks, and the turn waits
+// with the poses of the far, going out once her step has ended. Her stop
+// goes at once, as does a turn as she stands.
+TEST_F(SimShardTest, ATurnWhileWalkingWaitsForTheViewersPoseReleaseAndAStopGoesAtOnce) {
+  make({.intentsPerSecond = 1000, .intentBurst = 1000, .floodLimit = 10'000});
+  const TwoPlayers p = adaAndBram();
+  ASSERT_NE(p.ada, nullptr);
+  ASSERT_NE(p.bram, nullptr);
+  HeadlessDungeonState& world = shard->shardWorld().world();
+  const std::int64_t floor = p.ada->floorId;
+  std::optional<TileXY> start;
+  for (std::int64_t y = p.ada->tileY() - 8; y < p.ada->tileY() + 8 && !start; ++y) {
+    for (std::int64_t x = p.ada->tileX() - 8; x < p.ada->tileX() + 8 && !start; ++x) {
+      bool open = world.canWalkTile(floor, x, y + 1, {});
+      for (std::int64_t dx = -1; dx <= 1; ++dx) open = open && world.canWalkTile(floor, x + dx, y, {});
+      if (open) start = TileXY{x, y};
+    }
+  }
+  ASSERT_TRUE(start.has_value()) << "a row with room to walk near the gate";
+  p.ada->x = static_cast<double>(start->x * 16);
+  p.ada->y = static_cast<double>(start->y * 16);
+  p.bram->x = static_cast<double>(start->x * 16);
+  p.bram->y = static_cast<double>((start->y + 1) * 16);
+  for (int i = 0; i < 30; ++i) {
+    clock.advanceMillis(50);
+    shard->tick();
+  }
+  std::int64_t fromX = start->x, moveSeq = 0;
+  const auto pose = [&](int facingX, bool moving) {
+    return Json{{"floorId", floor}, {"x", p.ada->x},      {"y", p.ada->y},
+                {"facingX", facingX}, {"facingY", 0}, {"moving", moving}};
+  };
+  struct Step {
+    const char* what;
+    int walkDirX;  // Ada steps this way first; 0: she does not
+    int facingX;
+    bool moving;
+    bool atOnce;
+  };
+  const Step steps[] = {
+      {"her first pose", 0, 1, true, true},
+      {"a turn as she walks", -1, -1, true, false},
+      {"her stop", 0, -1, false, true},
+      {"a turn as she stands", 0, 1, false, true},
+      {"she sets off", 1, 1, true, true},
+      {"a turn as she walks again", -1, -1, true, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    // Her last step has ended, and the relay's budget refilled.
+    for (int i = 0; i < 20; ++i) {
+      clock.advanceMillis(50);
+      shard->tick();
+    }
+    // The shard's millis at which the step she takes ends.
+    std::int64_t walkEndsAt = 0;
+    if (step.walkDirX != 0) {
+      p.a.link->sent.clear();
+      intent(p.a, Json{{"type", "move_start"},
+                       {"floorId", floor},
+                       {"fromX", fromX},
+                       {"fromY", start->y},
+                       {"dirX", step.walkDirX},
+                       {"dirY", 0},
+                       {"moveSeq", ++moveSeq}});
+      const auto taken = eventsAbout(*p.a.link, "move_started", "chr-c1");
+      ASSERT_EQ(taken.size(), 1u) << "her step is taken";
+      const double speed = taken[0]["speed"].get<double>();
+      ASSERT_GT(speed, 0);
+      walkEndsAt = clock.nowMillis() + static_cast<std::int64_t>(std::ceil(16'000 / speed));
+      fromX += step.walkDirX;
+    }
+    p.a.link->sent.clear();
+    p.b.link->sent.clear();
+    // Read before the step's end, where held poses may be let out.
+    shard->receive(p.a.id, wire::dumpWireJson(Json{{"t", "sim_pose"}, {"pose", pose(step.facingX, step.moving)}}));
+    const auto relayed = p.b.link->ofType("sim_pose");
+    EXPECT_EQ(relayed.size(), step.atOnce ? 1u : 0u);
+    shard->flush();
+    if (step.atOnce) continue;
+    // It goes out at a release of the held poses, as she stands where it says.
+    std::vector<Json> later = p.b.link->ofType("sim_pose");
+    for (int i = 0; i < 40 && later.empty(); ++i) {
+      clock.advanceMillis(50);
+      shard->tick();
+      later = p.b.link->ofType("sim_pose");
+    }
+    ASSERT_EQ(later.size(), 1u) << "the turn reaches Bram in a few steps";
+    EXPECT_EQ(later[0]["pose"]["facingX"], step.facingX);
+    EXPECT_GE(clock.nowMillis(), walkEndsAt) << "and only once her step has ended";
+  }
 }
 
 // A client that ignores when to publish, sending a changed pose every few
