@@ -45,12 +45,20 @@ struct RectKeyHash {
   }
 };
 
-// The coverage of each device pixel of `box`, a byte each; for each row the
-// run of pixels covered whole, which the colour is laid over as a hard fill.
+// A run of pixels of one row that the rectangle covers alike.
+struct CoverRun {
+  int row;    // from the box's top
+  int start;  // from the box's left
+  int length;
+  std::uint32_t cover;
+};
+
+// The coverage of the device pixels of `box` as runs of alike pixels, row by
+// row, the clear ones left out: a row is mostly one run covered whole with
+// a pixel of its edges either side, and an edge row one run alike all along.
 struct Coverage {
   QRect box;
-  std::vector<std::uint8_t> cover;
-  std::vector<std::array<int, 2>> fullRuns;
+  std::vector<CoverRun> runs;
   bool usable = false;
 };
 
@@ -66,6 +74,8 @@ constexpr std::size_t kKeptRectBytes = 8u << 20;
 constexpr std::size_t kMostKeptRects = 2048;
 // A larger rectangle is the painter's: its coverage would cost more to keep than it saves.
 constexpr qint64 kLargestKeptRectPixels = 1 << 20;
+// A run this long is laid as a span; a shorter one pixel by pixel.
+constexpr int kShortRun = 8;
 
 // The byte a coverage leaves in the alpha of opaque white laid over clear
 // pixels, back to that coverage; -1 where two coverages leave one byte.
@@ -93,7 +103,7 @@ class KeptRects {
     return &*it->second;
   }
   void holds(const Coverage& c) {
-    _bytes += c.cover.size() + c.fullRuns.size() * sizeof(c.fullRuns[0]);
+    _bytes += c.runs.size() * sizeof(CoverRun);
     trim();
   }
   QImage& scratch(int w, int h) {
@@ -110,7 +120,7 @@ class KeptRects {
     // The newest stays, however large.
     while ((_bytes > kKeptRectBytes || _order.size() > kMostKeptRects) && _order.size() > 1) {
       const KeptRect& gone = _order.back();
-      if (gone.coverage) _bytes -= gone.coverage->cover.size() + gone.coverage->fullRuns.size() * sizeof(gone.coverage->fullRuns[0]);
+      if (gone.coverage) _bytes -= gone.coverage->runs.size() * sizeof(CoverRun);
       _index.erase(gone.key);
       _order.pop_back();
     }
@@ -178,34 +188,21 @@ bool QPainterCanvas::drawKeptSmoothedRect(const Rect& rect, const Paint& paint) 
       fillInBands(QRectF(rect.left, rect.top, rect.width(), rect.height()), true);
       _painters.pop_back();
     }
-    c.cover.resize(static_cast<std::size_t>(box.width()) * static_cast<std::size_t>(box.height()));
-    c.fullRuns.resize(static_cast<std::size_t>(box.height()), {0, 0});
     bool readable = true;
     for (int y = 0; y < box.height(); ++y) {
       auto* row = reinterpret_cast<std::uint32_t*>(scratch.scanLine(box.top() + y)) + box.left();
-      std::uint8_t* cover = c.cover.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(box.width());
-      int runStart = -1;
-      int bestStart = 0;
-      int bestEnd = 0;
-      for (int x = 0; x < box.width(); ++x) {
+      for (int x = 0; x < box.width();) {
         const std::uint32_t px = row[x];
         const int a = back[px >> 24];
         // White laid over clear pixels leaves each channel as its alpha;
         // the box's own rim stays clear.
         const bool edge = y == 0 || x == 0 || y == box.height() - 1 || x == box.width() - 1;
         if (a < 0 || px != (px >> 24) * 0x01010101u || (edge && px != 0)) readable = false;
-        cover[x] = static_cast<std::uint8_t>(std::max(a, 0));
-        if (a == 255) {
-          if (runStart < 0) runStart = x;
-          if (x + 1 - runStart > bestEnd - bestStart) {
-            bestStart = runStart;
-            bestEnd = x + 1;
-          }
-        } else {
-          runStart = -1;
-        }
+        int end = x + 1;
+        while (end < box.width() && row[end] == px) ++end;
+        if (a > 0) c.runs.push_back(CoverRun{y, x, end - x, static_cast<std::uint32_t>(a)});
+        x = end;
       }
-      c.fullRuns[static_cast<std::size_t>(y)] = {bestStart, bestEnd};
       std::fill(row, row + box.width(), 0u);
     }
     c.usable = readable;
@@ -215,21 +212,18 @@ bool QPainterCanvas::drawKeptSmoothedRect(const Rect& rect, const Paint& paint) 
   const Coverage& c = *found->coverage;
   if (!c.usable) return false;
   // Each pixel takes the colour at its coverage with the painter's own
-  // source-over; the pixels covered whole, as a hard fill lays them.
-  const int w = c.box.width();
-  for (int y = 0; y < c.box.height(); ++y) {
-    std::uint32_t* px = target->pixels + static_cast<qsizetype>(c.box.top() + y) * target->stride + c.box.left();
-    const std::uint8_t* cover = c.cover.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-    const auto [runStart, runEnd] = c.fullRuns[static_cast<std::size_t>(y)];
-    const auto blendOne = [&](int x) {
-      const std::uint32_t a = cover[x];
-      if (a == 0) return;
-      const std::uint32_t s = a == 255 ? colour : byteMul(colour, a);
-      px[x] = s + byteMul(px[x], 255 - (s >> 24));
-    };
-    for (int x = 0; x < runStart; ++x) blendOne(x);
-    if (runEnd > runStart) blendSolidSpan(px + runStart, runEnd - runStart, colour);
-    for (int x = std::max(runEnd, runStart); x < w; ++x) blendOne(x);
+  // source-over, a run of alike pixels at a time: the colour taken to the
+  // run's coverage is laid over as a hard fill lays a colour.
+  std::uint32_t* const corner = target->pixels + static_cast<qsizetype>(c.box.top()) * target->stride + c.box.left();
+  for (const CoverRun& run : c.runs) {
+    const std::uint32_t s = run.cover == 255 ? colour : byteMul(colour, run.cover);
+    std::uint32_t* px = corner + static_cast<qsizetype>(run.row) * target->stride + run.start;
+    if (run.length >= kShortRun) {
+      blendSolidSpan(px, run.length, s);
+      continue;
+    }
+    const std::uint32_t rest = 255 - (s >> 24);
+    for (int i = 0; i < run.length; ++i) px[i] = s + byteMul(px[i], rest);
   }
   return true;
 }
