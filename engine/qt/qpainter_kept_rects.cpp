@@ -1,6 +1,7 @@
 // The canvas's smoothed solid rectangles that stand where they stood: the
 // coverage the painter gives each pixel, kept, and the colour laid with it.
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <algorithm>
 #include <array>
@@ -107,9 +108,8 @@ class KeptRects {
     trim();
   }
   QImage& scratch(int w, int h) {
-    if (_scratch.width() < w || _scratch.height() < h) {
-      _scratch = QImage(std::max(w, _scratch.width()), std::max(h, _scratch.height()),
-                        QImage::Format_ARGB32_Premultiplied);
+    if (_scratch.width() != w || _scratch.height() != h) {
+      _scratch = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
       _scratch.fill(Qt::transparent);
     }
     return _scratch;
@@ -149,8 +149,7 @@ bool QPainterCanvas::drawKeptSmoothedRect(const Rect& rect, const Paint& paint) 
   if (!target) return false;
   QPainter& p = painter();
   const QTransform d = p.deviceTransform();
-  const RectKey key{rect.left, rect.top, rect.right, rect.bottom, d.m11(), d.m22(), d.dx(), d.dy(),
-                    target->clip.right() + 1, target->clip.bottom() + 1};
+  RectKey key{rect.left, rect.top, rect.right, rect.bottom, d.m11(), d.m22(), d.dx(), d.dy(), 0, 0};
   const double l = std::min(rect.left, rect.right) * d.m11() + d.dx();
   const double r = std::max(rect.left, rect.right) * d.m11() + d.dx();
   const double t = std::min(rect.top, rect.bottom) * d.m22() + d.dy();
@@ -158,11 +157,26 @@ bool QPainterCanvas::drawKeptSmoothedRect(const Rect& rect, const Paint& paint) 
   if (!(std::fabs(l) < 1e6 && std::fabs(r) < 1e6 && std::fabs(t) < 1e6 && std::fabs(b) < 1e6)) return false;
   // Two pixels round the rectangle, which its smoothing never reaches:
   // all of it must lie where the painter may draw, so no clip of the
-  // window's cuts the painter's own working of its edges.
-  const QRect box(QPoint(static_cast<int>(std::floor(l)) - 2, static_cast<int>(std::floor(t)) - 2),
-                  QPoint(static_cast<int>(std::ceil(r)) + 1, static_cast<int>(std::ceil(b)) + 1));
-  if (!target->clip.contains(box) || static_cast<qint64>(box.width()) * box.height() > kLargestKeptRectPixels)
+  // window's cuts the painter's own working of its edges. Only the picture's
+  // own edges may cut it (a strip across the top of the view), and then
+  // only where nothing else clips: the coverage is read from a picture of
+  // the same size, which cuts it there alike.
+  QRect box(QPoint(static_cast<int>(std::floor(l)) - 2, static_cast<int>(std::floor(t)) - 2),
+            QPoint(static_cast<int>(std::ceil(r)) + 1, static_cast<int>(std::ceil(b)) + 1));
+  QPaintEngine* engine = p.paintEngine();
+  QPaintDevice* drawn = engine != nullptr ? engine->paintDevice() : nullptr;
+  if (engine == nullptr || engine->type() != QPaintEngine::Raster || drawn == nullptr ||
+      drawn->devType() != QInternal::Image)
     return false;
+  const QRect whole = static_cast<const QImage*>(drawn)->rect();
+  if (!target->clip.contains(box)) {
+    if (target->clip != whole) return false;
+    box &= whole;
+    if (box.isEmpty()) return false;
+  }
+  if (static_cast<qint64>(box.width()) * box.height() > kLargestKeptRectPixels) return false;
+  key.deviceWidth = whole.width();
+  key.deviceHeight = whole.height();
   KeptRects& kept = keptRects();
   KeptRect* found = kept.find(key);
   if (found == nullptr) return false;
@@ -174,9 +188,8 @@ bool QPainterCanvas::drawKeptSmoothedRect(const Rect& rect, const Paint& paint) 
     static const std::array<int, 256> back = coverageOfWhite();
     Coverage c;
     c.box = box;
-    // The box lies within the target's clip, so a picture reaching as far
-    // holds it; it is in the target's own pixels, as the transform maps.
-    QImage& scratch = kept.scratch(target->clip.right() + 1, target->clip.bottom() + 1);
+    // As large as the target's picture, in its own pixels, as the transform maps.
+    QImage& scratch = kept.scratch(whole.width(), whole.height());
     if (scratch.isNull()) return false;
     {
       QPainter mask(&scratch);
@@ -196,7 +209,9 @@ bool QPainterCanvas::drawKeptSmoothedRect(const Rect& rect, const Paint& paint) 
         const int a = back[px >> 24];
         // White laid over clear pixels leaves each channel as its alpha;
         // the box's own rim stays clear.
-        const bool edge = y == 0 || x == 0 || y == box.height() - 1 || x == box.width() - 1;
+        const bool edge = (y == 0 && box.top() > whole.top()) || (x == 0 && box.left() > whole.left()) ||
+                          (y == box.height() - 1 && box.bottom() < whole.bottom()) ||
+                          (x == box.width() - 1 && box.right() < whole.right());
         if (a < 0 || px != (px >> 24) * 0x01010101u || (edge && px != 0)) readable = false;
         int end = x + 1;
         while (end < box.width() && row[end] == px) ++end;
@@ -210,7 +225,7 @@ bool QPainterCanvas::drawKeptSmoothedRect(const Rect& rect, const Paint& paint) 
     found->coverage = std::move(c);
   }
   const Coverage& c = *found->coverage;
-  if (!c.usable) return false;
+  if (!c.usable || !target->clip.contains(c.box)) return false;
   // Each pixel takes the colour at its coverage with the painter's own
   // source-over, a run of alike pixels at a time: the colour taken to the
   // run's coverage is laid over as a hard fill lays a colour.
