@@ -320,6 +320,15 @@ class QPainterCanvas final : public Canvas {
   QPainterPath _disc;
   // Small filled circles drawn once as pictures (see drawCircle).
   [[nodiscard]] bool drawKeptCircle(Vector2 center, double radius, const Paint& paint);
+  // A smoothed solid source-over rectangle drawn where one was drawn before
+  // under the same transform: the coverage the painter gave each of its
+  // pixels is kept, and the colour laid over them at it, the inner pixels
+  // as a hard fill; the painter's smoothed fill works every rectangle out
+  // span by span anew, and a HUD is dozens of them a frame standing still.
+  // False, with nothing drawn, where the painter draws it (the first time,
+  // a clip, a transform that turns, another blend, one reaching past the
+  // pixels it may change).
+  [[nodiscard]] bool drawKeptSmoothedRect(const Rect& rect, const Paint& paint);
 };
 
 }  // namespace quill::engine

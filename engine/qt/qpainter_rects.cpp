@@ -20,6 +20,7 @@ void QPainterCanvas::drawRect(const Rect& rect, const Paint& paint) {
     return;
   }
   if (paint.style == PaintingStyle::fill && fillWholeRects(std::span<const Rect>(&rect, 1), paint)) return;
+  if (drawKeptSmoothedRect(rect, paint)) return;
   applyBrushAndPen(paint);
   const QRectF r(rect.left, rect.top, rect.width(), rect.height());
   // Only a fill may be cut into bands: an outline drawn band by band would

@@ -11,6 +11,7 @@
 #include <QRawFont>
 #include <QSet>
 #include <QSlider>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
@@ -522,6 +523,34 @@ TEST(TitleScenePainter, FramesDifferOnlyInsideTheMovingBounds) {
     }
     EXPECT_EQ(whole, frame(30.0 / 7)) << size.width();
   }
+}
+
+TEST(WelcomeBackground, AHiddenPageLetsItsSceneRestUntilItShowsAgain) {
+  // A page left for another (the game) is hidden with its backdrop: its
+  // ticker would otherwise go on waking the client behind the world.
+  QStackedWidget pages;
+  auto* page = new QWidget;
+  auto* background = new WelcomeScreenBackground(dataFolder(), page);
+  auto* game = new QWidget;
+  pages.addWidget(page);
+  pages.addWidget(game);
+  pages.resize(640, 360);
+  pages.show();
+  QApplication::processEvents();
+  ASSERT_TRUE(background->hasScene());
+  EXPECT_TRUE(background->animating());
+  pages.setCurrentWidget(game);
+  QApplication::processEvents();
+  EXPECT_FALSE(background->animating());
+  pages.setCurrentWidget(page);
+  QApplication::processEvents();
+  EXPECT_TRUE(background->animating());
+  // Stillness asked for holds over a showing.
+  background->setAnimationsAllowed(false);
+  pages.setCurrentWidget(game);
+  pages.setCurrentWidget(page);
+  QApplication::processEvents();
+  EXPECT_FALSE(background->animating());
 }
 
 TEST(WelcomeBackground, AnimationsOffStandsStillAndFailedLayersShowTheStill) {

@@ -307,6 +307,57 @@ TEST(CaveFogLayer, FogDriftsInCavesAndRoundHuntingGroundsOnly) {
   EXPECT_EQ(commands(fog), 0u);
 }
 
+TEST(CaveFogLayer, OpenLandsFogReachesAsFarFromItsGroundAsItsOwnFalloffWhereverTheViewStands) {
+  // A ground to the view's right, moved out a tile at a time across the
+  // fog's reach: each corner of the view shows the fog the field gives it
+  // (the noise, the hero's clearing, the ground's falloff) and a view past
+  // the reach shows none.
+  double bx = 0;
+  for (double x = 0; x < 4000 && CaveFogField::density(bx, 20, 0) < 0.5; x += 3) bx = x;
+  ASSERT_GT(CaveFogField::density(bx, 20, 0), 0.5);
+  std::vector<std::array<std::int64_t, 2>> grounds;
+  const engine::Rect view = engine::Rect::fromLTWH(bx * 16 - 160, 20 * 16 - 90, 320, 180);
+  const auto c0 = static_cast<std::int64_t>(std::floor(view.left / 16));
+  const auto r0 = static_cast<std::int64_t>(std::floor(view.top / 16));
+  const auto c1 = static_cast<std::int64_t>(std::ceil(view.right / 16));
+  LightEffect heroLight;
+  heroLight.radius = 4;
+  CaveFogLayer fog({.visibleWorldRect = [&] { return view; },
+                    .fogEnabled = [] { return true; },
+                    .enhanced = [] { return true; },
+                    .level = [] { return 3; },
+                    .caveFloor = [] { return false; },
+                    .surfaceFloor = [] { return true; },
+                    .huntingGrounds = [&]() -> const std::vector<std::array<std::int64_t, 2>>& { return grounds; },
+                    .surfaceDaylight = [] { return 1.0; },
+                    .hero = [] { return engine::Vector2(-10000, -10000); },
+                    .heroLight = [&]() -> const LightEffect* { return &heroLight; }},
+                   0);
+  int foggy = 0;
+  int clear = 0;
+  for (std::int64_t out = 18; out <= 28; ++out) {
+    grounds = {{c1 + out, 20}};
+    (void)picture(fog, view);
+    int shown = 0;
+    for (int j = 0; j < 12; ++j) {
+      for (int i = 0; i < 21; ++i) {
+        const double vx = static_cast<double>(c0 + i);
+        const double vy = static_cast<double>(r0 + j);
+        const double d = std::hypot(vx - (-10000 + 8) / 16.0, vy - (-10000 + 8) / 16.0);
+        const double gd = std::hypot(vx - (static_cast<double>(grounds[0][0]) + 0.5), vy - 20.5);
+        const double alpha = CaveFogField::density(vx, vy, 0) * 0.98 * CaveFogField::playerClear(d, 1.0) * 0.4 *
+                             (1 - CaveFogField::smoothstep(14, 24, gd));
+        const int a = std::clamp(static_cast<int>(std::lround(alpha * 255)), 0, 255);
+        ASSERT_EQ(qAlpha(fog.sampleAt(i, j)), a) << "ground " << out << " tiles out, corner " << i << "," << j;
+        shown += a > 0 ? 1 : 0;
+      }
+    }
+    (shown > 0 ? foggy : clear) += 1;
+  }
+  EXPECT_GT(foggy, 0) << "some grounds near enough to fog the view";
+  EXPECT_GT(clear, 0) << "and some too far";
+}
+
 TEST(WardGlyphs, AGlyphsGlowIsADiscOfWholePixelsLightingWhatLiesUnderIt) {
   const auto wide = WardGlyphLayer::discRows(WardGlyphLayer::kGlowRadius);
   const auto core = WardGlyphLayer::discRows(WardGlyphLayer::kGlowRadius / 2);

@@ -16,6 +16,9 @@ namespace {
 constexpr double kFogR = 154;
 constexpr double kFogG = 163;
 constexpr double kFogB = 174;
+// How far from a hunting ground (in tiles) the fog of open land reaches: it
+// thins from 14 tiles out and is gone at this.
+constexpr double kGroundFogReach = 24;
 
 double smooth(double u) {
   return u * u * (3 - 2 * u);
@@ -174,6 +177,26 @@ void CaveFogLayer::render(engine::Canvas& canvas) {
       cave ? 0.0 : 0.8 * std::clamp(_sources.surfaceDaylight ? _sources.surfaceDaylight() : 0.0, 0.0, 1.0);
   static const std::vector<std::array<std::int64_t, 2>> kNone;
   const auto& grounds = cave || !_sources.huntingGrounds ? kNone : _sources.huntingGrounds();
+  // Outside a cave the fog lies only within 24 tiles of a hunting ground:
+  // with none that near any corner of the view it is clear all over, and a
+  // town's view costs neither its light's blur nor a look at every corner.
+  if (!cave) {
+    const double right = static_cast<double>(c0 + w - 1);
+    const double bottom = static_cast<double>(r0 + h - 1);
+    const bool reached = std::any_of(grounds.begin(), grounds.end(), [&](const std::array<std::int64_t, 2>& g) {
+      const double gx = static_cast<double>(g[0]) + 0.5;
+      const double gy = static_cast<double>(g[1]) + 0.5;
+      const double dx = std::max({static_cast<double>(c0) - gx, 0.0, gx - right});
+      const double dy = std::max({static_cast<double>(r0) - gy, 0.0, gy - bottom});
+      // A hair inside the fog's reach, so no rounding of a corner's own
+      // distance brings one back within it.
+      return std::hypot(dx, dy) < kGroundFogReach + 1e-6;
+    });
+    if (!reached) {
+      image.fill(0);
+      return;
+    }
+  }
   const bool gridLit = blurLight(c0, r0, w, h);
   const LightGrid* grid = gridLit ? _sources.lightGrid() : nullptr;
   for (int j = 0; j < h; ++j) {
@@ -187,7 +210,7 @@ void CaveFogLayer::render(engine::Canvas& canvas) {
         double near = 0;
         for (const auto& g : grounds) {
           const double gd = std::hypot(vx - (static_cast<double>(g[0]) + 0.5), vy - (static_cast<double>(g[1]) + 0.5));
-          near = std::max(near, 1 - CaveFogField::smoothstep(14, 24, gd));
+          near = std::max(near, 1 - CaveFogField::smoothstep(14, kGroundFogReach, gd));
         }
         alpha *= 0.4 * near;
       }

@@ -122,8 +122,20 @@ void WelcomeScreenBackground::setAnimationsAllowed(bool allowed) {
   syncTicker();
 }
 
+void WelcomeScreenBackground::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  _hidden = false;
+  syncTicker();
+}
+
+void WelcomeScreenBackground::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  _hidden = true;
+  syncTicker();
+}
+
 void WelcomeScreenBackground::syncTicker() {
-  const bool shouldRun = _assets != nullptr && _animationsAllowed;
+  const bool shouldRun = _assets != nullptr && _animationsAllowed && !_hidden;
   if (shouldRun && !_ticker.isActive()) {
     _clock.start();
     _elapsed.start();
@@ -331,6 +343,16 @@ QuillmoorTitle::QuillmoorTitle(double fontSize, double letterSpacing, bool anima
     });
     _glowTimer.start();
   }
+}
+
+void QuillmoorTitle::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (_animate && !_glowTimer.isActive()) _glowTimer.start();
+}
+
+void QuillmoorTitle::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  _glowTimer.stop();
 }
 
 QString QuillmoorTitle::shownText() const {

@@ -64,6 +64,11 @@ class WelcomeScreenBackground : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  // A page left for the game hides its backdrop: the scene's ticker, which
+  // would wake the client sixty times a second behind the world, stops
+  // until the page shows again, and the scene goes on from where it stood.
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void syncTicker();
@@ -82,6 +87,7 @@ class WelcomeScreenBackground : public QWidget {
   QImage _still;
   int _decodeWidth = 0;
   bool _animationsAllowed = true;
+  bool _hidden = false;
   QTimer _ticker;
   QElapsedTimer _elapsed;
   TitleClock _clock;
@@ -113,6 +119,10 @@ class QuillmoorTitle : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // The glow follows the clock, not its timer: a hidden title's timer waits
+  // and the glow shown again is the one the clock gives then.
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   [[nodiscard]] QFont layerFont(int weight) const;

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QRectF>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -29,6 +30,9 @@ QImage wholeRectsGround(int w, int h, std::uint32_t seed) {
   }
   return image;
 }
+
+// Up to this many device rows the canvas hands a smoothed fill to the painter whole.
+constexpr double kWholeFillRows = 29;
 
 struct PixelGridTransform {
   const char* name;
@@ -80,6 +84,69 @@ TEST(WholeRects, ASmoothedRectangleOnWholePixelsIsThePaintersOwnSmoothedFill) {
       }
       ASSERT_EQ(ours, theirs) << "rect " << l << "," << tp << " " << w << "x" << h << " of " << std::hex << argb
                               << " at " << alpha;
+    }
+  }
+}
+
+TEST(WholeRects, ASmoothedRectangleDrawnAgainWhereItStoodIsThePaintersOwnSmoothedFill) {
+  // Edges anywhere between pixels, under the HUD's scales and the camera's
+  // fractional shifts; some rectangles thin, some reaching past the
+  // picture's edges, some tall enough for the painter's bands. The first
+  // drawing is the painter's, the next ones lay the coverage kept of it.
+  const std::array<PixelGridTransform, 6> transforms{{{"unscaled", 1, 0, 0},
+                                                      {"moved by parts of pixels", 1, 0.37, -2.81},
+                                                      {"half again", 1.5, 0.25, 0.5},
+                                                      {"twice and moved", 2, 4.13, 2.77},
+                                                      {"three times", 3, -0.4, 0.9},
+                                                      {"an odd scale", 1.2345, 3.3, -1.7}}};
+  std::mt19937 random(20261230);
+  const auto fraction = [&random] { return static_cast<double>(random() % 10000) / 10000; };
+  for (const PixelGridTransform& t : transforms) {
+    SCOPED_TRACE(t.name);
+    const QImage ground = wholeRectsGround(200, 160, static_cast<std::uint32_t>(t.scale * 1000 + t.dx));
+    for (int i = 0; i < 300; ++i) {
+      const double l = static_cast<double>(random() % 220) - 10 + fraction();
+      const double tp = static_cast<double>(random() % 180) - 10 + fraction();
+      const double w =
+          (i % 5 == 0 ? static_cast<double>(random() % 6) : static_cast<double>(random() % 120)) + fraction();
+      const double h =
+          (i % 7 == 0 ? static_cast<double>(random() % 6) : static_cast<double>(random() % 150)) + fraction();
+      // Now and then an edge on a whole pixel beside ones between.
+      const double left = i % 3 == 0 ? std::floor(l) : l;
+      const Rect rect{(left - t.dx) / t.scale, (tp - t.dy) / t.scale, (l + w - t.dx) / t.scale,
+                      (tp + h - t.dy) / t.scale};
+      const std::uint32_t argb = static_cast<std::uint32_t>(random()) | 0x01000000u;
+      const double alpha = i % 4 == 0 ? 1.0 : static_cast<double>(random() % 1000) / 1000;
+      Paint paint;
+      paint.color = Color::fromArgb32(argb).withAlpha(alpha * Color::fromArgb32(argb).a);
+      ASSERT_TRUE(paint.isAntiAlias);
+      const auto drawn = [&] {
+        QImage ours = ground;
+        QPainter painter(&ours);
+        QPainterCanvas canvas(painter);
+        canvas.translate(t.dx, t.dy);
+        canvas.scale(t.scale, t.scale);
+        canvas.drawRect(rect, paint);
+        return ours;
+      };
+      const QImage first = drawn();
+      if (h <= kWholeFillRows) {
+        QImage theirs = ground;
+        QPainter painter(&theirs);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(t.dx, t.dy);
+        painter.scale(t.scale, t.scale);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(toQColor(paint.color));
+        painter.drawRect(QRectF(rect.left, rect.top, rect.width(), rect.height()));
+        painter.end();
+        ASSERT_EQ(first, theirs);
+      }
+      for (int time = 1; time < 3; ++time) {
+        ASSERT_EQ(drawn(), first) << "drawing " << time << " of rect " << rect.left << "," << rect.top << " to "
+                                << rect.right << "," << rect.bottom << " of " << std::hex << argb << " at "
+                                << alpha;
+      }
     }
   }
 }
