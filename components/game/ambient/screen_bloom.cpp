@@ -84,27 +84,27 @@ void foldBlocks(std::uint16_t* sums, const std::uint32_t* px, int w, bool first,
 // it two additions a value, whatever r is, and each value the same sum
 // whatever rows are asked for.
 QUILL_BLOOM_VECTOR void boxColumns(const std::uint16_t* __restrict src, std::uint16_t* __restrict dst, int n, int rows,
-                                   int r, int a, int b, std::uint16_t* __restrict run) {
+                                   int r, int a, int b, std::uint16_t* __restrict run,
+                                   const std::uint16_t* __restrict zeros) {
   const std::uint32_t width = static_cast<std::uint32_t>(2 * r + 1);
   // Rounded up, so a run of full values stays full and never passes 255;
   // a run of 2r + 1 values of at most 255 fits 16 bits (r is at most 20).
   const auto inv = static_cast<std::uint16_t>(std::min<std::uint32_t>((65536u + width - 1) / width, 65535u));
-  const auto row = [n](const std::uint16_t* base, int y) { return base + static_cast<std::size_t>(y) * n; };
+  // Row y of the picture, or nothing beyond it.
+  const auto row = [&](int y) { return y >= 0 && y < rows ? src + static_cast<std::size_t>(y) * n : zeros; };
   for (int i = 0; i < n; ++i) run[i] = 0;
   for (int y = std::max(0, a - r); y < std::min(rows, a + r); ++y) {
-    const std::uint16_t* in = row(src, y);
+    const std::uint16_t* in = row(y);
     for (int i = 0; i < n; ++i) run[i] = static_cast<std::uint16_t>(run[i] + in[i]);
   }
   for (int y = a; y < b; ++y) {
-    if (y + r < rows) {
-      const std::uint16_t* in = row(src, y + r);
-      for (int i = 0; i < n; ++i) run[i] = static_cast<std::uint16_t>(run[i] + in[i]);
-    }
+    const std::uint16_t* in = row(y + r);
+    const std::uint16_t* out = row(y - r);
     std::uint16_t* to = dst + static_cast<std::size_t>(y) * n;
-    for (int i = 0; i < n; ++i) to[i] = static_cast<std::uint16_t>((static_cast<std::uint32_t>(run[i]) * inv) >> 16);
-    if (y - r >= 0) {
-      const std::uint16_t* out = row(src, y - r);
-      for (int i = 0; i < n; ++i) run[i] = static_cast<std::uint16_t>(run[i] - out[i]);
+    for (int i = 0; i < n; ++i) {
+      const auto v = static_cast<std::uint16_t>(run[i] + in[i]);
+      to[i] = static_cast<std::uint16_t>((static_cast<std::uint32_t>(v) * inv) >> 16);
+      run[i] = static_cast<std::uint16_t>(v - out[i]);
     }
   }
 }
@@ -554,13 +554,11 @@ bool ScreenBloom::finish(const std::uint16_t* vignette, std::uint64_t vignetteRe
   if (kept) {
     for (int i = 0; i < _lh; ++i) {
       const std::uint16_t* now = _low.data() + static_cast<std::size_t>(i) * stride;
-      std::uint16_t* was = _lastIn.data() + static_cast<std::size_t>(i) * stride;
-      const bool same = std::memcmp(now, was, stride * sizeof(std::uint16_t)) == 0;
-      _changed[static_cast<std::size_t>(i)] = same ? 0 : 1;
-      if (!same) std::memcpy(was, now, stride * sizeof(std::uint16_t));
+      const std::uint16_t* was = _lastIn.data() + static_cast<std::size_t>(i) * stride;
+      _changed[static_cast<std::size_t>(i)] = std::memcmp(now, was, stride * sizeof(std::uint16_t)) == 0 ? 0 : 1;
     }
   } else {
-    _lastIn.assign(_low.begin(), _low.end());
+    _lastIn.resize(n);
     _passedIn.resize(n);
     _glow.resize(n);
     _keptW = _w;
@@ -570,6 +568,7 @@ bool ScreenBloom::finish(const std::uint16_t* vignette, std::uint64_t vignetteRe
   }
   _scratch.resize(n);
   _runSum.resize(stride);
+  _zeros.assign(stride, 0);
   int radii[3];
   int passes = 0;
   int reach = 0;
@@ -578,8 +577,8 @@ bool ScreenBloom::finish(const std::uint16_t* vignette, std::uint64_t vignetteRe
     radii[passes++] = r;
     reach += r;
   }
-  // Along the rows, each changed run of them as three boxes, the result
-  // going back and forth between two pictures and kept.
+  // Along the rows, each changed run of them as three boxes, the last
+  // going into the kept blur and the one before into the scratch.
   for (int a = 0; a < _lh;) {
     if (!_changed[static_cast<std::size_t>(a)]) {
       ++a;
@@ -587,20 +586,24 @@ bool ScreenBloom::finish(const std::uint16_t* vignette, std::uint64_t vignetteRe
     }
     int b = a + 1;
     while (b < _lh && _changed[static_cast<std::size_t>(b)]) ++b;
-    std::uint16_t* from = _low.data() + static_cast<std::size_t>(a) * stride;
-    std::uint16_t* to = _scratch.data() + static_cast<std::size_t>(a) * stride;
+    const std::size_t at = static_cast<std::size_t>(a) * stride;
+    const std::uint16_t* from = _low.data() + at;
     for (int k = 0; k < passes; ++k) {
+      std::uint16_t* to = ((passes - 1 - k) % 2 == 0 ? _passedIn.data() : _scratch.data()) + at;
       int done = 0;
 #if defined(__GNUC__) && defined(__x86_64__)
       if (_widest >= 16 && foldsWide()) done = boxRowsWide(from, to, _lw, b - a, radii[k]);
 #endif
       boxRows(from, to, _lw, done, b - a, radii[k]);
-      std::swap(from, to);
+      from = to;
     }
-    std::memcpy(_passedIn.data() + static_cast<std::size_t>(a) * stride, from,
-                static_cast<std::size_t>(b - a) * stride * sizeof(std::uint16_t));
+    if (passes == 0)
+      std::memcpy(_passedIn.data() + at, from, static_cast<std::size_t>(b - a) * stride * sizeof(std::uint16_t));
     a = b;
   }
+  // What came in stands for the next frame; its own picture takes the next
+  // frame's rows (every one of them written again) and is room to blur in.
+  _lastIn.swap(_low);
   // Down the columns, over the rows a changed row's blur reaches: each
   // box of a window reads the rows its own reach round the next box's.
   for (int a = 0; a < _lh;) {
@@ -623,7 +626,7 @@ bool ScreenBloom::finish(const std::uint16_t* vignette, std::uint64_t vignetteRe
       later -= radii[k];
       std::uint16_t* dst = k + 1 == passes ? _glow.data() : (k % 2 == 0 ? _scratch.data() : _low.data());
       boxColumns(src, dst, static_cast<int>(stride), _lh, radii[k], std::max(0, first - later),
-                 std::min(_lh, last + later), _runSum.data());
+                 std::min(_lh, last + later), _runSum.data(), _zeros.data());
       src = dst;
     }
     const std::size_t at = static_cast<std::size_t>(first) * stride;

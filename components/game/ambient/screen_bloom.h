@@ -79,6 +79,7 @@ class ScreenBloom {
   std::vector<std::uint16_t> _low;
   std::vector<std::uint16_t> _scratch;
   std::vector<std::uint16_t> _runSum;
+  std::vector<std::uint16_t> _zeros;
   // The last finish's bright pass, its blur along the rows, and its glow
   // (blurred both ways and darkened), kept while they stand for this
   // picture's size, blur and vignette (`_kept`), so the next finish works
