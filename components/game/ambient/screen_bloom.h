@@ -11,7 +11,8 @@
 // (the same cost whatever its reach), and the glow is added to each row as
 // the grade writes it, only on the rows and the stretch of each row that a
 // bright part reaches. A picture with nothing above the threshold costs the
-// folding alone.
+// folding alone; one whose bright pass changed on a few of the bloom's rows
+// since the last (a still view) blurs again only where those reach.
 #include <array>
 #include <cstddef>
 #include <cstdint>
