@@ -565,18 +565,32 @@ TEST(ScreenFx, AGlowAfterADarkFrameIsTheGlowAfterABrightOne) {
 // paints (a window's, or an image's), rather than into a picture of its own
 // that is then drawn back; either way the same pixels land, whether the
 // canvas was to clear first or not, over the whole view or a window of it,
-// on opaque and half-clear rows alike. A frozen frame is drawn back.
+// on opaque and half-clear rows alike, and on rows where only a pixel or
+// a few lie half clear (a shimmering band's edge), which glow as well, in
+// a window's picture with an alpha channel or without. A frozen frame is
+// drawn back.
 TEST(ScreenFx, TheGradeWrittenIntoTheCanvasPixelsIsTheGradeDrawnBack) {
   struct Case {
     const char* name;
     std::optional<QColor> clear;
     std::optional<engine::Rect> window;
+    // Rows 20-25 half clear all across, or only at these columns.
+    std::vector<int> openColumns = {};
+    QImage::Format format = QImage::Format_ARGB32_Premultiplied;
   };
   const Case cases[] = {
       {"the whole view, cleared first", QColor(Qt::black), std::nullopt},
       {"the whole view over what was drawn", std::nullopt, std::nullopt},
       {"a window of the view, cleared first", QColor(10, 20, 30), engine::Rect::fromLTWH(7, 5, 50, 31)},
       {"a window of the view over what was drawn", std::nullopt, engine::Rect::fromLTWH(7, 5, 50, 31)},
+      {"an open pixel at the left edge, cleared first", QColor(Qt::black), std::nullopt, {0}},
+      {"an open pixel at the right edge, cleared first", QColor(40, 0, 90), std::nullopt, {66}},
+      {"open pixels apart in a row, cleared first", QColor(Qt::black), std::nullopt, {3, 30, 31, 60}},
+      {"open pixels in a window, cleared first", QColor(10, 20, 30), engine::Rect::fromLTWH(7, 5, 50, 31), {7, 56}},
+      {"open pixels over what was drawn", std::nullopt, std::nullopt, {0, 66}},
+      {"open pixels in a picture without alpha", QColor(Qt::black), std::nullopt, {0, 40},
+       QImage::Format_RGB32},
+      {"half-clear rows in a picture without alpha", QColor(Qt::black), std::nullopt, {}, QImage::Format_RGB32},
   };
   constexpr int kW = 67;
   constexpr int kH = 43;
@@ -592,20 +606,42 @@ TEST(ScreenFx, TheGradeWrittenIntoTheCanvasPixelsIsTheGradeDrawnBack) {
       ScreenGrade grade = ScreenGrade::forMood("night_reign", false);
       fx.setGrade(grade, true);
       if (frozen) fx.freeze(10);
-      QImage image(kW, kH, QImage::Format_ARGB32_Premultiplied);
+      QImage image(kW, kH, c.format);
       image.fill(0xFF3060A0);
-      // Rows of every colour, and a band of half-clear rows.
+      // Rows of every colour, and a band of half-clear rows (or of rows
+      // half clear at a few columns, near a bright spot that glows).
       const engine::PostProcess::SubtreeStep world = [&](engine::Canvas& canvas) {
         if (ScreenFx::pass() == ScreenPass::hud) return;
+        const auto colour = [](int y, int alpha) {
+          return engine::Color::fromArgb32(static_cast<std::uint32_t>(alpha) << 24 |
+                                           static_cast<std::uint32_t>(y * 5) << 16 |
+                                           static_cast<std::uint32_t>(255 - y * 4) << 8 | 0x40u);
+        };
         for (int y = 0; y < kH; ++y) {
           engine::Paint p;
-          const int alpha = y >= 20 && y < 26 ? 0x80 : 0xFF;
-          p.color = engine::Color::fromArgb32(static_cast<std::uint32_t>(alpha) << 24 |
-                                              static_cast<std::uint32_t>(y * 5) << 16 |
-                                              static_cast<std::uint32_t>(255 - y * 4) << 8 | 0x40u);
+          const bool band = y >= 20 && y < 26;
+          p.color = colour(y, band && c.openColumns.empty() ? 0x80 : 0xFF);
           p.isAntiAlias = false;
           p.blendMode = engine::BlendMode::src;
           canvas.drawRect(engine::Rect::fromLTWH(0, y, kW, 1), p);
+          if (!band) continue;
+          // Faint, so the glow laid over them outgrows their alpha.
+          p.color = colour(y, 0x30);
+          for (const int x : c.openColumns) canvas.drawRect(engine::Rect::fromLTWH(x, y, 1, 1), p);
+        }
+        if (!c.openColumns.empty()) {
+          // Bright all round the open pixels, which their glow covers.
+          engine::Paint bright;
+          bright.color = engine::Color::fromArgb32(0xFFFFFFF0u);
+          bright.isAntiAlias = false;
+          bright.blendMode = engine::BlendMode::src;
+          for (int y = 17; y < 29; ++y) {
+            for (int x = 0; x < kW; ++x) {
+              const bool open = y >= 20 && y < 26 &&
+                                std::find(c.openColumns.begin(), c.openColumns.end(), x) != c.openColumns.end();
+              if (!open) canvas.drawRect(engine::Rect::fromLTWH(x, y, 1, 1), bright);
+            }
+          }
         }
       };
       {

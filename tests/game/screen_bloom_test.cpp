@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "components/game/ambient/screen_bloom.h"
@@ -96,6 +100,84 @@ TEST(ScreenBloom, TheWideFoldingAndBlurGiveThePlainWaysBits) {
           wide.addTo(b.data(), y, frame.opaque[static_cast<std::size_t>(y)]);
         }
         ASSERT_EQ(b, a) << size.w << " x " << size.h << ", sigma " << sigma << ", row " << y;
+      }
+    }
+  }
+}
+
+// A bloom that goes on from frame to frame, where the next frame changes
+// a few rows of the last (a patch moved a little, a row at the top, the
+// bottom or the middle brightened, the same frame again, another vignette,
+// all of it dark, then lit again) screens the same bits onto every row as a
+// bloom that sees the frame alone, both the wide way and the plain way.
+TEST(ScreenBloom, AFrameThatChangesAFewRowsGlowsAsItWouldAlone) {
+  constexpr int kW = 203;
+  constexpr int kH = 97;
+  std::uint32_t seed = 97531;
+  const Frame base = makeFrame(kW, kH, seed);
+  const auto at = [](Frame& f, int x, int y) -> std::uint32_t& {
+    return f.px[static_cast<std::size_t>(y) * kW + static_cast<std::size_t>(x)];
+  };
+  struct Step {
+    const char* name;
+    std::function<void(Frame&)> change;
+    int vignette;  // which vignette: 0 none, 1 or 2
+  };
+  const auto brighten = [&](int y0, int y1, int x0, int x1) {
+    return [=](Frame& f) {
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) at(f, x, y) = 0xFFF0F0E0u;
+    };
+  };
+  const auto darkenAll = [](Frame& f) { std::fill(f.px.begin(), f.px.end(), 0xFF101010u); };
+  const Step steps[] = {
+      {"the first frame", [](Frame&) {}, 1},
+      {"the same frame again", [](Frame&) {}, 1},
+      {"a patch in the middle", brighten(40, 44, 90, 100), 1},
+      {"the patch moved down a row", brighten(41, 45, 91, 101), 1},
+      {"a row at the top", brighten(0, 1, 0, kW), 1},
+      {"rows at the bottom", brighten(kH - 3, kH, 150, kW), 1},
+      {"rows apart", brighten(10, 12, 5, 30), 1},
+      {"another vignette", brighten(60, 61, 20, 40), 2},
+      {"no vignette", brighten(70, 72, 100, 140), 0},
+      {"all of it dark", darkenAll, 0},
+      {"lit again after the dark", brighten(30, 34, 50, 70), 0},
+      {"two patches far apart",
+       [&](Frame& f) {
+         brighten(2, 5, 0, 20)(f);
+         brighten(90, 93, 180, 200)(f);
+       },
+       0},
+  };
+  std::vector<std::uint16_t> vignettes[2];
+  for (std::vector<std::uint16_t>& v : vignettes) {
+    v.resize(static_cast<std::size_t>((kW + 1) / 2) * static_cast<std::size_t>((kH + 1) / 2));
+    for (std::uint16_t& f : v) f = static_cast<std::uint16_t>(180 + (seed = seed * 1664525u + 1013904223u) % 77);
+  }
+  const std::array<double, 20> pass = ScreenGrade::forMood("crystal", false).brightPassMatrix();
+  for (const auto& [widest, sigma] : {std::pair{16, 9.6}, std::pair{16, 3.0}, std::pair{16, 6.0}, std::pair{1, 3.0}}) {
+    ScreenBloom going(widest);
+    Frame frame = base;
+    for (const Step& s : steps) {
+      s.change(frame);
+      const std::uint16_t* factors = s.vignette == 0 ? nullptr : vignettes[s.vignette - 1].data();
+      const auto revision = static_cast<std::uint64_t>(s.vignette);
+      ScreenBloom alone(widest);
+      for (ScreenBloom* b : {&going, &alone}) {
+        b->begin(kW, kH, pass, sigma);
+        for (int y = 0; y < kH; ++y) b->addRow(frame.px.data() + static_cast<std::size_t>(y) * kW, y);
+      }
+      const bool lit = alone.finish(factors, revision);
+      ASSERT_EQ(going.finish(factors, revision), lit) << s.name << ", widest " << widest << ", sigma " << sigma;
+      EXPECT_EQ(going.reachedPixels(), alone.reachedPixels()) << s.name << ", widest " << widest << ", sigma " << sigma;
+      if (!lit) continue;
+      for (int y = 0; y < kH; ++y) {
+        const auto from = frame.px.begin() + static_cast<std::ptrdiff_t>(y) * kW;
+        std::vector<std::uint32_t> a(from, from + kW);
+        std::vector<std::uint32_t> b = a;
+        alone.addTo(a.data(), y, frame.opaque[static_cast<std::size_t>(y)]);
+        going.addTo(b.data(), y, frame.opaque[static_cast<std::size_t>(y)]);
+        ASSERT_EQ(b, a) << s.name << ", widest " << widest << ", sigma " << sigma << ", row " << y;
       }
     }
   }

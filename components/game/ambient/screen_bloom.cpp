@@ -76,29 +76,35 @@ void foldBlocks(std::uint16_t* sums, const std::uint32_t* px, int w, bool first,
   foldBlocksPlain(sums, bytes, 0, w, first);
 }
 
-// One box of radius r down every column of `rows` rows of n values: each
-// value becomes the mean of the 2r + 1 values round it, those beyond the
-// picture counting as nothing (the glow fades out at the edges rather than
-// piling up there). The running sum makes it two additions a value,
-// whatever r is; `zeros` stands for the rows beyond the picture and `spare`
-// takes what no row keeps, so every row is one pass.
+// One box of radius r down every column of a picture `rows` rows of n
+// values, for its rows [a, b): each value becomes the mean of the 2r + 1
+// values round it, those beyond the picture counting as nothing (the glow
+// fades out at the edges rather than piling up there). `src` must hold
+// the rows [a - r, b + r) that lie on the picture. The running sum makes
+// it two additions a value, whatever r is, and each value the same sum
+// whatever rows are asked for.
 QUILL_BLOOM_VECTOR void boxColumns(const std::uint16_t* __restrict src, std::uint16_t* __restrict dst, int n, int rows,
-                                   int r, std::uint16_t* __restrict run, const std::uint16_t* __restrict zeros,
-                                   std::uint16_t* __restrict spare) {
+                                   int r, int a, int b, std::uint16_t* __restrict run,
+                                   const std::uint16_t* __restrict zeros) {
   const std::uint32_t width = static_cast<std::uint32_t>(2 * r + 1);
   // Rounded up, so a run of full values stays full and never passes 255;
   // a run of 2r + 1 values of at most 255 fits 16 bits (r is at most 20).
   const auto inv = static_cast<std::uint16_t>(std::min<std::uint32_t>((65536u + width - 1) / width, 65535u));
+  // Row y of the picture, or nothing beyond it.
+  const auto row = [&](int y) { return y >= 0 && y < rows ? src + static_cast<std::size_t>(y) * n : zeros; };
   for (int i = 0; i < n; ++i) run[i] = 0;
-  const auto row = [n](const std::uint16_t* base, int y) { return base + static_cast<std::size_t>(y) * n; };
-  for (int y = 0; y < rows + r; ++y) {
-    const std::uint16_t* in = y < rows ? row(src, y) : zeros;
-    const std::uint16_t* out = y - 2 * r - 1 >= 0 ? row(src, y - 2 * r - 1) : zeros;
-    std::uint16_t* to = y - r >= 0 ? dst + static_cast<std::size_t>(y - r) * n : spare;
+  for (int y = std::max(0, a - r); y < std::min(rows, a + r); ++y) {
+    const std::uint16_t* in = row(y);
+    for (int i = 0; i < n; ++i) run[i] = static_cast<std::uint16_t>(run[i] + in[i]);
+  }
+  for (int y = a; y < b; ++y) {
+    const std::uint16_t* in = row(y + r);
+    const std::uint16_t* out = row(y - r);
+    std::uint16_t* to = dst + static_cast<std::size_t>(y) * n;
     for (int i = 0; i < n; ++i) {
-      const auto v = static_cast<std::uint16_t>(run[i] + in[i] - out[i]);
-      run[i] = v;
+      const auto v = static_cast<std::uint16_t>(run[i] + in[i]);
       to[i] = static_cast<std::uint16_t>((static_cast<std::uint32_t>(v) * inv) >> 16);
+      run[i] = static_cast<std::uint16_t>(v - out[i]);
     }
   }
 }
@@ -437,8 +443,9 @@ void ScreenBloom::begin(int w, int h, const std::array<double, 20>& brightPass, 
   _rowsInBand = 0;
   _sums.resize(static_cast<std::size_t>(_lw) * 4);
   _low.resize(static_cast<std::size_t>(_lw) * static_cast<std::size_t>(_lh) * 4);
-  _spanStart.assign(static_cast<std::size_t>(_lh), 0);
-  _spanEnd.assign(static_cast<std::size_t>(_lh), 0);
+  // The spans stand from the last frame's glow, which may stand again.
+  _spanStart.resize(static_cast<std::size_t>(_lh), 0);
+  _spanEnd.resize(static_cast<std::size_t>(_lh), 0);
   _wideRow[0] = _wideRow[1] = -1;
 }
 
@@ -511,31 +518,15 @@ bool ScreenBloom::finish(const std::uint16_t* vignette, std::uint64_t vignetteRe
   _reached = 0;
   if (!_any || _lw == 0 || _lh == 0) {
     std::fill(_spanEnd.begin(), _spanEnd.end(), 0);
+    _kept = false;
     return false;
   }
   const std::size_t n = _low.size();
-  _scratch.resize(n);
-  _runSum.resize(static_cast<std::size_t>(_lw) * 4);
-  _zeros.assign(static_cast<std::size_t>(_lw) * 4, 0);
-  _spare.resize(static_cast<std::size_t>(_lw) * 4);
-  // Along the rows, then down the columns, each as three boxes, the result
-  // going back and forth between two pictures.
-  for (const int r : _boxes) {
-    if (r == 0) continue;
-    int done = 0;
-#if defined(__GNUC__) && defined(__x86_64__)
-    if (_widest >= 16 && foldsWide()) done = boxRowsWide(_low.data(), _scratch.data(), _lw, _lh, r);
-#endif
-    boxRows(_low.data(), _scratch.data(), _lw, done, _lh, r);
-    _low.swap(_scratch);
-  }
-  for (const int r : _boxes) {
-    if (r == 0) continue;
-    boxColumns(_low.data(), _scratch.data(), _lw * 4, _lh, r, _runSum.data(), _zeros.data(), _spare.data());
-    _low.swap(_scratch);
-  }
-  if (vignette != nullptr && (_lowVignette.size() != n || vignetteRevision != _vignetteRevision)) {
-    // The vignette at each bloom pixel's middle, for each of its channels.
+  const auto stride = static_cast<std::size_t>(_lw) * 4;
+  // The vignette at each bloom pixel's middle, for each of its channels.
+  const bool vignetteChanged =
+      vignette != nullptr && (_lowVignette.size() != n || vignetteRevision != _vignetteRevision);
+  if (vignetteChanged) {
     _vignetteRevision = vignetteRevision;
     _lowVignette.resize(n);
     // The factors are a quarter's, mirrored about the middle row and column.
@@ -552,22 +543,118 @@ bool ScreenBloom::finish(const std::uint16_t* vignette, std::uint64_t vignetteRe
       }
     }
   }
-  if (vignette != nullptr) darken(_low.data(), _lowVignette.data(), static_cast<int>(n));
+  // The last frame's glow stands where its bright pass is the same: a still
+  // view by night changes a few of the bloom's rows a frame (a lamp that
+  // breathes, a walker), and only the rows the blur carries those to are
+  // worked out again. The same sums give the same bits.
+  const bool kept = _kept && _keptW == _w && _keptH == _h && _glow.size() == n && _passedIn.size() == n &&
+                    std::equal(std::begin(_boxes), std::end(_boxes), std::begin(_keptBoxes)) &&
+                    _keptDarkened == (vignette != nullptr) && !vignetteChanged;
+  _changed.assign(static_cast<std::size_t>(_lh), 1);
+  if (kept) {
+    for (int i = 0; i < _lh; ++i) {
+      const std::uint16_t* now = _low.data() + static_cast<std::size_t>(i) * stride;
+      const std::uint16_t* was = _lastIn.data() + static_cast<std::size_t>(i) * stride;
+      _changed[static_cast<std::size_t>(i)] = std::memcmp(now, was, stride * sizeof(std::uint16_t)) == 0 ? 0 : 1;
+    }
+  } else {
+    _lastIn.resize(n);
+    _passedIn.resize(n);
+    _glow.resize(n);
+    _keptW = _w;
+    _keptH = _h;
+    std::copy(std::begin(_boxes), std::end(_boxes), std::begin(_keptBoxes));
+    _keptDarkened = vignette != nullptr;
+  }
+  _scratch.resize(n);
+  _runSum.resize(stride);
+  _zeros.assign(stride, 0);
+  int radii[3];
+  int passes = 0;
+  int reach = 0;
+  for (const int r : _boxes) {
+    if (r == 0) continue;
+    radii[passes++] = r;
+    reach += r;
+  }
+  // Along the rows, each changed run of them as three boxes, the last
+  // going into the kept blur and the one before into the scratch.
+  for (int a = 0; a < _lh;) {
+    if (!_changed[static_cast<std::size_t>(a)]) {
+      ++a;
+      continue;
+    }
+    int b = a + 1;
+    while (b < _lh && _changed[static_cast<std::size_t>(b)]) ++b;
+    const std::size_t at = static_cast<std::size_t>(a) * stride;
+    const std::uint16_t* from = _low.data() + at;
+    for (int k = 0; k < passes; ++k) {
+      std::uint16_t* to = ((passes - 1 - k) % 2 == 0 ? _passedIn.data() : _scratch.data()) + at;
+      int done = 0;
+#if defined(__GNUC__) && defined(__x86_64__)
+      if (_widest >= 16 && foldsWide()) done = boxRowsWide(from, to, _lw, b - a, radii[k]);
+#endif
+      boxRows(from, to, _lw, done, b - a, radii[k]);
+      from = to;
+    }
+    if (passes == 0)
+      std::memcpy(_passedIn.data() + at, from, static_cast<std::size_t>(b - a) * stride * sizeof(std::uint16_t));
+    a = b;
+  }
+  // What came in stands for the next frame; its own picture takes the next
+  // frame's rows (every one of them written again) and is room to blur in.
+  _lastIn.swap(_low);
+  // Down the columns, over the rows a changed row's blur reaches: each
+  // box of a window reads the rows its own reach round the next box's.
+  for (int a = 0; a < _lh;) {
+    if (!_changed[static_cast<std::size_t>(a)]) {
+      ++a;
+      continue;
+    }
+    // The window [first, last) of the glow that changes, rows apart by
+    // less than twice the reach taken in one.
+    const int first = std::max(0, a - reach);
+    int last = std::min(_lh, a + reach + 1);
+    int b = a + 1;
+    while (b < _lh && (b - reach) <= last) {
+      if (_changed[static_cast<std::size_t>(b)]) last = std::min(_lh, b + reach + 1);
+      ++b;
+    }
+    const std::uint16_t* src = _passedIn.data();
+    int later = reach;
+    for (int k = 0; k < passes; ++k) {
+      later -= radii[k];
+      std::uint16_t* dst = k + 1 == passes ? _glow.data() : (k % 2 == 0 ? _scratch.data() : _low.data());
+      boxColumns(src, dst, static_cast<int>(stride), _lh, radii[k], std::max(0, first - later),
+                 std::min(_lh, last + later), _runSum.data(), _zeros.data());
+      src = dst;
+    }
+    const std::size_t at = static_cast<std::size_t>(first) * stride;
+    const std::size_t count = static_cast<std::size_t>(last - first) * stride;
+    if (passes == 0) std::memcpy(_glow.data() + at, _passedIn.data() + at, count * sizeof(std::uint16_t));
+    if (vignette != nullptr) darken(_glow.data() + at, _lowVignette.data() + at, static_cast<int>(count));
+    for (int i = first; i < last; ++i) {
+      const std::uint16_t* row = _glow.data() + static_cast<std::size_t>(i) * stride;
+      const auto lit = [row](int j) {
+        std::uint64_t v = 0;
+        std::memcpy(&v, row + 4 * j, sizeof v);
+        return v != 0;
+      };
+      // From each end inwards: a row lit all across stops at once.
+      int start = 0;
+      while (start < _lw && !lit(start)) ++start;
+      int end = _lw - 1;
+      while (end >= start && !lit(end)) --end;
+      _spanStart[static_cast<std::size_t>(i)] = start;
+      _spanEnd[static_cast<std::size_t>(i)] = end + 1;
+    }
+    a = std::max(b, last);
+  }
+  _kept = true;
   for (int i = 0; i < _lh; ++i) {
-    const std::uint16_t* row = _low.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(_lw) * 4;
-    const auto lit = [row](int j) {
-      std::uint64_t v = 0;
-      std::memcpy(&v, row + 4 * j, sizeof v);
-      return v != 0;
-    };
-    // From each end inwards: a row lit all across stops at once.
-    int first = 0;
-    while (first < _lw && !lit(first)) ++first;
-    int last = _lw - 1;
-    while (last >= first && !lit(last)) --last;
-    _spanStart[static_cast<std::size_t>(i)] = first;
-    _spanEnd[static_cast<std::size_t>(i)] = last + 1;
-    if (last >= first) _reached += static_cast<std::size_t>(last + 1 - first) * kScale * kScale;
+    const int start = _spanStart[static_cast<std::size_t>(i)];
+    const int end = _spanEnd[static_cast<std::size_t>(i)];
+    if (end > start) _reached += static_cast<std::size_t>(end - start) * kScale * kScale;
   }
   return true;
 }
@@ -618,7 +705,7 @@ const std::uint8_t* ScreenBloom::widened(int row) {
   } else {
     clear(_wideFrom[slot], std::min(_wideTo[slot], from));
     clear(std::max(_wideFrom[slot], to), _wideTo[slot]);
-    const std::uint16_t* low = _low.data() + i * static_cast<std::size_t>(_lw) * 4;
+    const std::uint16_t* low = _glow.data() + i * static_cast<std::size_t>(_lw) * 4;
     widenRow(low, _lw, from, to, out.data());
   }
   _wideFrom[slot] = from;

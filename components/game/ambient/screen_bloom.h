@@ -11,7 +11,8 @@
 // (the same cost whatever its reach), and the glow is added to each row as
 // the grade writes it, only on the rows and the stretch of each row that a
 // bright part reaches. A picture with nothing above the threshold costs the
-// folding alone.
+// folding alone; one whose bright pass changed on a few of the bloom's rows
+// since the last (a still view) blurs again only where those reach.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -74,12 +75,25 @@ class ScreenBloom {
   // Channel sums of the band's rows over each block of kScale pixels (b, g,
   // r, a of each block).
   std::vector<std::uint16_t> _sums;
-  // The bloom's pixels, four channels (b, g, r, unused) of 0 .. 255 each.
+  // The bloom's pixels, four channels (b, g, r, unused) of 0 .. 255 each:
+  // the bright pass as it is folded in, then room to blur in.
   std::vector<std::uint16_t> _low;
   std::vector<std::uint16_t> _scratch;
   std::vector<std::uint16_t> _runSum;
   std::vector<std::uint16_t> _zeros;
-  std::vector<std::uint16_t> _spare;
+  // The last finish's bright pass, its blur along the rows, and its glow
+  // (blurred both ways and darkened), kept while they stand for this
+  // picture's size, blur and vignette (`_kept`), so the next finish works
+  // out again only the rows its changed rows reach.
+  std::vector<std::uint16_t> _lastIn;
+  std::vector<std::uint16_t> _passedIn;
+  std::vector<std::uint16_t> _glow;
+  std::vector<std::uint8_t> _changed;
+  bool _kept = false;
+  int _keptW = 0;
+  int _keptH = 0;
+  int _keptBoxes[3] = {0, 0, 0};
+  bool _keptDarkened = false;
   // The vignette's factor at each bloom pixel, per channel, and for which revision.
   std::vector<std::uint16_t> _lowVignette;
   std::uint64_t _vignetteRevision = 0;

@@ -315,6 +315,33 @@ std::uint32_t rowAlphas(const std::uint32_t* px, int w) {
   return alphas >> 24;
 }
 
+// The stretch [from, to) of a row from its first pixel that is not opaque
+// to its last; [0, 0) where every pixel is.
+void openStretch(const std::uint32_t* px, int w, int& from, int& to) {
+  const auto open = [](std::uint32_t p) { return p < 0xFF000000u; };
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i full = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const auto anyOpen = [&](int at) {
+    const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(px + at)), full);
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(a, full)) != 0xFFFF;
+  };
+  while (x + 4 <= w && !anyOpen(x)) x += 4;
+#endif
+  while (x < w && !open(px[x])) ++x;
+  if (x >= w) {
+    from = to = 0;
+    return;
+  }
+  from = x;
+  int end = w;
+#if defined(__SSE2__)
+  while (end - 4 > from && !anyOpen(end - 4)) end -= 4;
+#endif
+  while (end > from && !open(px[end - 1])) --end;
+  to = end;
+}
+
 // `to[k] = from[n - 1 - k]` for k below n, eight factors a step where the
 // compiler can turn eight round in one register (one byte shuffle where the
 // processor has AVX2; the plain SSE2 way takes a word at a time).
@@ -530,7 +557,7 @@ void ScreenFx::prepareFrame(int width, int height) {
 }
 
 bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, bool bloom, const engine::PixelWashes* washes,
-                           const engine::QPainterCanvas::PixelsToReplace* into) {
+                           const engine::QPainterCanvas::PixelsToReplace* into, bool cutRows) {
   // The picture is owned by this effect alone, so writing it never copies it.
   auto& image = const_cast<QImage&>(_frame->image());
   const int w = image.width();
@@ -675,16 +702,23 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, bool bloom, const
     if (!into->under && rowAlphas(px, w) != 0xFF) {
       alphas &= gradeWith(px, px, y);
       graded(y, px, false);
-      _blendRows.push_back(y);
+      _blendRows.push_back(BlendRow{y, 0, w, nullptr});
       continue;
     }
     const std::uint32_t row = gradeWith(px, out, y);
     alphas &= row;
     if (row != 0xFF) {
-      (void)gradeWith(px, px, y);
-      graded(y, px, false);
-      std::fill(out, out + w, qPremultiply(into->under->rgba()));
-      _blendRows.push_back(y);
+      // Graded where it is, and glowing there as a row that is not opaque
+      // glows; once the glow is on, the stretch from its first pixel that
+      // is not opaque to its last goes back to the picture, to be blended
+      // over the colour laid below it. Beside the stretch the row is
+      // opaque, and an opaque pixel blended is the pixel itself: a hazy
+      // band whose edge pixel lies open costs that pixel, not its row.
+      int from = 0;
+      int to = w;
+      if (cutRows) openStretch(out, w, from, to);
+      graded(y, out, false);
+      _blendRows.push_back(BlendRow{y, from, to, out});
     } else {
       graded(y, out, true);
     }
@@ -696,6 +730,15 @@ bool ScreenFx::gradePixels(const ScreenGrade& g, bool grading, bool bloom, const
         const GlowRow& row = _glowRows[static_cast<std::size_t>(y)];
         _bloom.addTo(row.at, y, row.opaque);
       }
+    }
+  }
+  if (into != nullptr && into->under) {
+    const std::uint32_t under = qPremultiply(into->under->rgba());
+    for (const BlendRow& b : _blendRows) {
+      if (b.graded == nullptr || b.to <= b.from) continue;
+      auto* px = reinterpret_cast<std::uint32_t*>(image.scanLine(b.y));
+      std::memcpy(px + b.from, b.graded + b.from, static_cast<std::size_t>(b.to - b.from) * sizeof(std::uint32_t));
+      std::fill(b.graded + b.from, b.graded + b.to, under);
     }
   }
   // A glow over a lamp or two (most of a town by night) is cheaper laid
@@ -781,15 +824,36 @@ void ScreenFx::postProcess(engine::Vector2 size, engine::Canvas& canvas) {
     const std::optional<engine::QPainterCanvas::PixelsToReplace> into =
         frozen ? std::nullopt : painterCanvas->pixelsToReplace(r, QSize(w, h));
     if (into) {
-      (void)gradePixels(g, grading, bloom, washes ? &*washes : nullptr, &*into);
+      // Where a picture pixel is a unit of the canvas, the rows that are not
+      // opaque are blended over what lies below only where they are not.
+      const bool cutRows = r.width() == w && r.height() == h;
+      (void)gradePixels(g, grading, bloom, washes ? &*washes : nullptr, &*into, cutRows);
       ++_rasterised;
       ++_writtenInPlace;
       engine::Paint row;
       row.filterQuality = engine::FilterQuality::none;
       const double rowHeight = r.height() / h;
-      for (const int y : _blendRows) {
-        canvas.drawImageRect(*_frame, engine::Rect::fromLTWH(0, y, w, 1),
-                             engine::Rect::fromLTWH(r.left, r.top + y * rowHeight, r.width(), rowHeight), row);
+      for (std::size_t i = 0; i < _blendRows.size();) {
+        const BlendRow& b = _blendRows[i];
+        if (b.from == 0 && b.to == w) {
+          canvas.drawImageRect(*_frame, engine::Rect::fromLTWH(0, b.y, w, 1),
+                               engine::Rect::fromLTWH(r.left, r.top + b.y * rowHeight, r.width(), rowHeight), row);
+          ++i;
+          continue;
+        }
+        // One picture pixel to one canvas unit: the stretch lands on the
+        // pixels it would take in the whole row, and the rows below that
+        // open at the same stretch (a band's) go with it.
+        std::size_t end = i + 1;
+        while (end < _blendRows.size() && _blendRows[end].y == b.y + static_cast<int>(end - i) &&
+               _blendRows[end].from == b.from && _blendRows[end].to == b.to)
+          ++end;
+        const auto rows = static_cast<double>(end - i);
+        if (b.from < b.to) {
+          canvas.drawImageRect(*_frame, engine::Rect::fromLTWH(b.from, b.y, b.to - b.from, rows),
+                               engine::Rect::fromLTWH(r.left + b.from, r.top + b.y, b.to - b.from, rows), row);
+        }
+        i = end;
       }
       finishFrame(canvas, r, offset);
       return;

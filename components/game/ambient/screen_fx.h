@@ -135,8 +135,10 @@ class ScreenFx final : public engine::PostProcess {
   // `_blendRows`, to be blended over what lies below); with `bloom` the
   // glow of its bright parts is screened over the graded rows. True when every
   // pixel of it is opaque.
+  // With `cutRows` (a picture pixel is a unit of the canvas) such a row is
+  // blended only over its stretch that is not opaque.
   bool gradePixels(const ScreenGrade& g, bool grading, bool bloom, const engine::PixelWashes* washes = nullptr,
-                   const engine::QPainterCanvas::PixelsToReplace* into = nullptr);
+                   const engine::QPainterCanvas::PixelsToReplace* into = nullptr, bool cutRows = false);
   void renderFlashes(engine::Canvas& canvas, const engine::Rect& r) const;
   void renderHeartbeat(engine::Canvas& canvas, const engine::Rect& r);
   // The flashes and the heartbeat over the scene, then the interface pass.
@@ -182,8 +184,16 @@ class ScreenFx final : public engine::PostProcess {
   // Factors of a row without vignette.
   std::vector<std::uint16_t> _plainRow;
   // The rows of the last frame written into the window's pixels that were
-  // not opaque.
-  std::vector<int> _blendRows;
+  // not opaque, and of each the stretch [from, to) of its pixels that is
+  // blended; `graded` is where the row was graded, in the window's pixels,
+  // when that was not the picture.
+  struct BlendRow {
+    int y = 0;
+    int from = 0;
+    int to = 0;
+    std::uint32_t* graded = nullptr;
+  };
+  std::vector<BlendRow> _blendRows;
   int _vignetteW = 0;
   int _vignetteH = 0;
   double _vignetteStrength = -1;
