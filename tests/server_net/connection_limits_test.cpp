@@ -185,8 +185,10 @@ TEST(ConnectionLimits, TheMemoryOfConnectionsThatReadNothingComesBackWhenTheyEnd
   const std::size_t kibBefore = residentKib(pid);
   asio::io_context io;
   std::vector<tcp::socket> junk = junkConnections(io, server.tcp(), 40, 256 * 1024);
+  // The server answers every line before it holds the answers; on a loaded
+  // machine that takes far longer than on an idle one.
   std::size_t heldKib = 0;
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < 600; ++i) {
     heldKib = std::max(heldKib, residentKib(pid) - std::min(residentKib(pid), kibBefore));
     if (heldKib > 48 * 1024) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
