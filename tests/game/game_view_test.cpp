@@ -411,12 +411,19 @@ TEST(GameView, TheAuctionHouseStaysOverThePartyListWhileThePartyChanges) {
   };
   EXPECT_TRUE(marketOnTop());
   // A member joins and another's figures change while the window is open.
+  // The list is laid anew and shown at once; the next frame puts the HUD
+  // aside again behind the window in front. Whether a frame ran in between
+  // is the machine's pace, so the list is looked at as it is laid, before
+  // any frame, and again once frames have run.
   view.worldRoot()->bridge().applyEvents({party({"local", "p-2", "p-3"}, "joined")});
-  QApplication::processEvents();
   ASSERT_TRUE(hud->isVisible());
   EXPECT_TRUE(marketOnTop()) << "the party list came up over the Auction House";
+  (void)testsupport::waitFor([] { return false; }, 300);
+  EXPECT_TRUE(marketOnTop()) << "the party list came up over the Auction House";
   view.worldRoot()->bridge().applyEvents({party({"local", "p-3"}, "left")});
-  QApplication::processEvents();
+  ASSERT_TRUE(hud->isVisible());
+  EXPECT_TRUE(marketOnTop()) << "the party list came up over the Auction House";
+  (void)testsupport::waitFor([] { return false; }, 300);
   EXPECT_TRUE(marketOnTop()) << "the party list came up over the Auction House";
 }
 
