@@ -195,8 +195,11 @@ TEST(ConnectionLimits, TheMemoryOfConnectionsThatReadNothingComesBackWhenTheyEnd
   }
   ASSERT_GT(heldKib, 48u * 1024) << "the connections were meant to make the server hold much";
   junk.clear();
+  // A loaded server may still be answering lines it took in when the
+  // connections end: it lets go once it sees them gone and trims a second
+  // later, which beside a full parallel run took longer than five seconds.
   std::size_t leftKib = heldKib;
-  for (int i = 0; i < 50 && leftKib > 12 * 1024; ++i) {
+  for (int i = 0; i < 600 && leftKib > 12 * 1024; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     leftKib = residentKib(pid) - std::min(residentKib(pid), kibBefore);
   }
