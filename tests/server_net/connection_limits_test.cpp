@@ -178,9 +178,12 @@ TEST(ConnectionLimits, JunkBeforeTheHelloHoldsLittleAndEndsAtTheDeadline) {
 TEST(ConnectionLimits, TheMemoryOfConnectionsThatReadNothingComesBackWhenTheyEnd) {
   TempDir dir("conn-memory");
   // Allowed to hold as much as a player's connection before their hello,
-  // so that they hold a lot.
+  // so that they hold a lot; and kept until they end, however slowly a
+  // loaded server gets through their lines: dropped at the hello deadline
+  // or for their silence, they let go of it before the test closes them.
   ServerProcess server(dir.path(), freePortBase(),
-                       {"--max-connections-per-address", "100", "--queue-kib-before-hello", "16384"});
+                       {"--max-connections-per-address", "100", "--queue-kib-before-hello", "16384",
+                        "--hello-deadline-seconds", "300", "--silence-seconds", "300"});
   const pid_t pid = server.pid();
   const std::size_t kibBefore = residentKib(pid);
   asio::io_context io;
