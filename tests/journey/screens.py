@@ -307,7 +307,11 @@ def screens(args):
         with step_a("ada: to the forge keeper"):
             go_to_npc(ada, walk_a, 300, (103, 104), "holyForge")
         forged = None
-        for attempt in range(8):
+        # Half of all forgings fail: eight tries all failed once in some
+        # two hundred and fifty runs (a loaded full run saw it); sixteen
+        # leave it to one in some sixty-five thousand, and the second try
+        # still is the usual last.
+        for attempt in range(16):
             with step_a("ada: the materials into the crucible (try %d)" % (attempt + 1)):
                 # A failed forging burns what was offered: each try brings its own, granted by chat
                 # while the forge is closed.
@@ -338,7 +342,7 @@ def screens(args):
             ada.click_control("the forge's close button", "holy-forge-close")
             ada.wait("the forge closed", lambda o: not ada.control(o, "holy-forge-panel"), 6)
         if not forged:
-            raise StepFailed("ada: eight forgings failed")
+            raise StepFailed("ada: sixteen forgings failed")
         ada.click_control("the forge's close button", "holy-forge-close")
         ada.wait("the forge closed", lambda o: not ada.control(o, "holy-forge-panel"), 6)
 
