@@ -411,12 +411,19 @@ TEST(GameView, TheAuctionHouseStaysOverThePartyListWhileThePartyChanges) {
   };
   EXPECT_TRUE(marketOnTop());
   // A member joins and another's figures change while the window is open.
+  // The list is laid anew and shown at once; the next frame puts the HUD
+  // aside again behind the window in front. Whether a frame ran in between
+  // is the machine's pace, so the list is looked at as it is laid, before
+  // any frame, and again once frames have run.
   view.worldRoot()->bridge().applyEvents({party({"local", "p-2", "p-3"}, "joined")});
-  QApplication::processEvents();
   ASSERT_TRUE(hud->isVisible());
   EXPECT_TRUE(marketOnTop()) << "the party list came up over the Auction House";
+  (void)testsupport::waitFor([] { return false; }, 300);
+  EXPECT_TRUE(marketOnTop()) << "the party list came up over the Auction House";
   view.worldRoot()->bridge().applyEvents({party({"local", "p-3"}, "left")});
-  QApplication::processEvents();
+  ASSERT_TRUE(hud->isVisible());
+  EXPECT_TRUE(marketOnTop()) << "the party list came up over the Auction House";
+  (void)testsupport::waitFor([] { return false; }, 300);
   EXPECT_TRUE(marketOnTop()) << "the party list came up over the Auction House";
 }
 
@@ -855,8 +862,10 @@ TEST(GameWorldRoot, SteppingOntoAStairChangesTheFloorTheClientShows) {
 // whichever side the hero steps onto it.
 TEST(GameWorldRoot, AStairTakesTheHeroDownUpAndDownAgain) {
   SoloRoot s;
-  const sim::HeadlessActor* hero = s.solo->hero();
-  const std::int64_t home = hero->floorId;
+  // Placed anew, the hero is a new record of the world: it is looked up each
+  // time, never held across a placing (the old one is freed).
+  const auto hero = [&s] { return s.solo->hero(); };
+  const std::int64_t home = hero()->floorId;
   const sim::HeadlessFloorEntry* floor = s.solo->floor(home);
   ASSERT_NE(floor, nullptr);
   // A plain stair down whose far end leads back here.
@@ -875,8 +884,8 @@ TEST(GameWorldRoot, AStairTakesTheHeroDownUpAndDownAgain) {
   ASSERT_TRUE(down.has_value());
   const auto stepOnto = [&](const sim::HeadlessStairLink& stair, std::int64_t floorId) {
     // One step onto the stair from the tile the hero stands on beside it.
-    const std::int64_t dx = stair.x - hero->tileX();
-    const std::int64_t dy = stair.y - hero->tileY();
+    const std::int64_t dx = stair.x - hero()->tileX();
+    const std::int64_t dy = stair.y - hero()->tileY();
     EXPECT_LE(std::max(std::abs(dx), std::abs(dy)), 1) << "the hero does not stand beside the stair";
     bool stepped = false;
     for (int frame = 0; frame < 120 && !stepped; ++frame) {
@@ -890,18 +899,18 @@ TEST(GameWorldRoot, AStairTakesTheHeroDownUpAndDownAgain) {
   // Down from the north, then up, then down again from the south.
   s.root->placeHero(home, down->x, down->y - 1);
   stepOnto(*down, home);
-  ASSERT_EQ(hero->floorId, down->toFloor);
+  ASSERT_EQ(hero()->floorId, down->toFloor);
   stepOnto(*back, down->toFloor);
-  ASSERT_EQ(hero->floorId, home);
+  ASSERT_EQ(hero()->floorId, home);
   stepOnto(*down, home);
-  EXPECT_EQ(hero->floorId, down->toFloor);
+  EXPECT_EQ(hero()->floorId, down->toFloor);
   EXPECT_EQ(s.root->floorId(), down->toFloor);
   // A fresh hero in the same program, after the other one travelled, takes
   // the same stair from the south.
   SoloRoot fresh;
-  const sim::HeadlessActor* other = fresh.solo->hero();
+  const auto other = [&fresh] { return fresh.solo->hero(); };
   fresh.root->placeHero(home, down->x, down->y + 1);
-  const std::int64_t dy = down->y - other->tileY();
+  const std::int64_t dy = down->y - other()->tileY();
   bool stepped = false;
   for (int frame = 0; frame < 120 && !stepped; ++frame) {
     stepped = fresh.root->step(0, static_cast<int>(dy));
@@ -909,7 +918,7 @@ TEST(GameWorldRoot, AStairTakesTheHeroDownUpAndDownAgain) {
   }
   ASSERT_TRUE(stepped);
   for (int frame = 0; frame < 60 * 10 && fresh.root->floorId() == home; ++frame) fresh.root->update(1.0 / 60);
-  EXPECT_EQ(other->floorId, down->toFloor);
+  EXPECT_EQ(other()->floorId, down->toFloor);
   EXPECT_EQ(fresh.root->floorId(), down->toFloor);
 }
 

@@ -415,7 +415,10 @@ bool logHasStart(GameWorldRoot& root, const std::string& start, std::string* fou
 void typeChat(GameView& game, const std::string& line) {
   auto* button = game.findChild<QPushButton*>(QStringLiteral("game-chat-button"));
   ASSERT_NE(button, nullptr);
-  ASSERT_TRUE(button->isVisible());
+  // The top bar stands hidden behind a travel's veil, which on a loaded
+  // machine may still be up when the floor has changed: the player waits
+  // for the button, as one at the screen would.
+  ASSERT_TRUE(waitFor([&] { return button->isVisible(); })) << "the chat button stays hidden";
   button->click();
   QLineEdit* entry = game.chatEntry();
   ASSERT_TRUE(entry->isVisible());

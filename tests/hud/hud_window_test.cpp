@@ -65,6 +65,10 @@ namespace quill::client {
 namespace {
 
 using testsupport::dataFolder;
+// The waits below for what the player should see give it ten seconds: each
+// ends as soon as the thing holds, and beside a full parallel run on a
+// small machine one or two seconds of the game's real-time loop were not
+// always enough for a spell cast by touch to land.
 using testsupport::runUntil;
 
 void runFor(int ms) {
@@ -140,12 +144,12 @@ class HudWindow : public ::testing::Test {
     ASSERT_NE(widget, nullptr);
     view->activateWindow();
     widget->setFocus();
-    ASSERT_TRUE(runUntil([&] { return widget->hasFocus(); }, 5000));
+    ASSERT_TRUE(runUntil([&] { return widget->hasFocus(); }, 10000));
     bar = hudPiece<HotbarView>(root());
     ASSERT_NE(bar, nullptr);
     // On a tall touch screen the action group holds the slots instead.
     if (!touch) {
-      ASSERT_TRUE(runUntil([&] { return bar->shownLayout().has_value(); }, 3000));
+      ASSERT_TRUE(runUntil([&] { return bar->shownLayout().has_value(); }, 10000));
     }
   }
 
@@ -184,9 +188,9 @@ TEST_F(HudWindow, ASpellBoundByThePopupCastsByItsKeyAndByAFingerOnItsSlot) {
   keepShot(widget, "hud_bind_popup.png");
   tapKey(Qt::Key_5, QStringLiteral("5"));
   EXPECT_FALSE(root().hotbarBindPopup().isOpen());
-  ASSERT_TRUE(runUntil([&] { return root().actionBar().slot(4) == kLightHealing; }, 2000))
+  ASSERT_TRUE(runUntil([&] { return root().actionBar().slot(4) == kLightHealing; }, 10000))
       << "the world did not keep the bind";
-  ASSERT_TRUE(runUntil([&] { return bar->shownRow()[4].name == "Light Healing"; }, 2000));
+  ASSERT_TRUE(runUntil([&] { return bar->shownRow()[4].name == "Light Healing"; }, 10000));
 
   // Key 5 casts it: the hurt hero is healed.
   self().hp = self().maxHp / 3;
@@ -210,17 +214,17 @@ TEST_F(HudWindow, ASpellBoundByThePopupCastsByItsKeyAndByAFingerOnItsSlot) {
   const std::unique_ptr<QPointingDevice> screen(QTest::createTouchDevice());
   QTest::touchEvent(widget, screen.get()).press(0, centre);
   QTest::touchEvent(widget, screen.get()).release(0, centre);
-  ASSERT_TRUE(runUntil([&] { return solo().hero()->hp > hurtAgain; }, 2000)) << "the touch did not cast the spell";
+  ASSERT_TRUE(runUntil([&] { return solo().hero()->hp > hurtAgain; }, 10000)) << "the touch did not cast the spell";
   keepShot(widget, "hud_after_touch_cast.png");
 
   // A finger on an empty slot picks it; the popup then binds there by Enter.
   QTest::touchEvent(widget, screen.get()).press(0, toQRect(bar->shownLayout()->slots[7]).center());
   QTest::touchEvent(widget, screen.get()).release(0, toQRect(bar->shownLayout()->slots[7]).center());
-  ASSERT_TRUE(runUntil([&] { return root().actionBar().selectedSlot() == 7; }, 2000));
+  ASSERT_TRUE(runUntil([&] { return root().actionBar().selectedSlot() == 7; }, 10000));
   root().openHotbarBindPopup(kLightHealing, "Light Healing");
   EXPECT_EQ(root().hotbarBindPopup().popup()->buttonText(), "Bind to 8");
   tapKey(Qt::Key_Return, QStringLiteral("\r"));
-  EXPECT_TRUE(runUntil([&] { return root().actionBar().slot(7) == kLightHealing; }, 2000));
+  EXPECT_TRUE(runUntil([&] { return root().actionBar().slot(7) == kLightHealing; }, 10000));
 }
 
 // A point of the view in a grab's pixels (twice as many at display scale 2).
@@ -243,7 +247,7 @@ TEST_F(HudWindow, TheKeypadCastsACooldownSweepsBackClockwiseAndThePointerGetsToo
   boot(1280, 720);
   if (HasFatalFailure()) return;
   constexpr std::int64_t kLightHealing = 9001;
-  ASSERT_TRUE(runUntil([&] { return bar->shownRow()[0].entryId == kLightHealing; }, 3000));
+  ASSERT_TRUE(runUntil([&] { return bar->shownRow()[0].entryId == kLightHealing; }, 10000));
   // The hovered slot says its name, its key and what a tap does.
   const QPoint first = toQRect(bar->shownLayout()->slots[0]).center();
   EXPECT_TRUE(tooltipAt(widget, first).startsWith(QStringLiteral("Light Healing (1)\n")));
@@ -302,7 +306,7 @@ TEST_F(HudWindow, InGermanASpellSlotsTooltipKeepsTheSpellsNameAndTranslatesTheRe
     ~English() { L10n::install(QStringLiteral("en"), {}); }
   } restore;
   constexpr std::int64_t kLightHealing = 9001;
-  ASSERT_TRUE(runUntil([&] { return bar->shownRow()[0].entryId == kLightHealing; }, 3000));
+  ASSERT_TRUE(runUntil([&] { return bar->shownRow()[0].entryId == kLightHealing; }, 10000));
   const QString tip = tooltipAt(widget, toQRect(bar->shownLayout()->slots[0]).center());
   EXPECT_TRUE(tip.startsWith(QStringLiteral("Light Healing (1)\n"))) << tip.toStdString();
   EXPECT_TRUE(tip.endsWith(QStringLiteral("Tippen zum Wirken, halten zum Wiederholen"))) << tip.toStdString();
@@ -335,7 +339,7 @@ TEST_F(HudWindow, ATapOnTheLootKeyPullsAndASecondsHoldOpensTheLootFilter) {
   runFor(300);
   EXPECT_EQ(view->lootFilterDialog(), nullptr) << "a tap opened the filter";
   QTest::touchEvent(widget, screen.get()).press(0, key);
-  EXPECT_TRUE(runUntil([&] { return view->lootFilterDialog() != nullptr; }, 2500)) << "a held loot key opened nothing";
+  EXPECT_TRUE(runUntil([&] { return view->lootFilterDialog() != nullptr; }, 10000)) << "a held loot key opened nothing";
   QTest::touchEvent(widget, screen.get()).release(0, key);
   keepShot(widget, "hud_loot_filter.png");
 }
@@ -356,7 +360,7 @@ TEST_F(HudWindow, OnATallTouchScreenTheArcCastsAndOnAWideOneTheBarStandsBetweenT
   const std::unique_ptr<QPointingDevice> screen(QTest::createTouchDevice());
   QTest::touchEvent(arc, screen.get()).press(0, at);
   QTest::touchEvent(arc, screen.get()).release(0, at);
-  EXPECT_TRUE(runUntil([&] { return solo().hero()->hp > hurt; }, 2000)) << "the arc's slot 1 did not heal";
+  EXPECT_TRUE(runUntil([&] { return solo().hero()->hp > hurt; }, 10000)) << "the arc's slot 1 did not heal";
   keepShot(widget, "hud_touch_portrait.png");
   // Page 2 shows slots 6 to 0.
   const engine::Vector2 page = arc->arcLayout().pageCenter;
@@ -388,7 +392,7 @@ TEST_F(HudWindow, OnATallTouchScreenTheArcCastsAndOnAWideOneTheBarStandsBetweenT
 
   // Wide: the bar between the walk pad and the attack buttons, clear of both.
   view->resize(static_cast<int>(1280 / displayScale()), static_cast<int>(720 / displayScale()));
-  ASSERT_TRUE(runUntil([&] { return !arc->portrait() && bar->shownLayout().has_value(); }, 3000));
+  ASSERT_TRUE(runUntil([&] { return !arc->portrait() && bar->shownLayout().has_value(); }, 10000));
   runFor(300);
   const QRect panel = toQRect(bar->shownLayout()->panel);
   EXPECT_FALSE(panel.intersects(view->heroControls()->arrowPad()->geometry()));
@@ -404,7 +408,7 @@ TEST_F(HudWindow, TheTouchAttackButtonShowsTheTargetInARingOfItsHealth) {
   if (HasFatalFailure()) return;
   EXPECT_FALSE(arc->shownTarget());
   // A monster beside the hero; the attack button targets it.
-  ASSERT_TRUE(runUntil([&] { return !solo().world().monstersOnFloor(root().floorId()).empty(); }, 5000));
+  ASSERT_TRUE(runUntil([&] { return !solo().world().monstersOnFloor(root().floorId()).empty(); }, 10000));
   std::int64_t id = 0;
   std::int64_t kind = 0;
   for (const sim::HeadlessMonsterSnapshot* m : solo().world().monstersOnFloor(root().floorId())) {
@@ -416,15 +420,15 @@ TEST_F(HudWindow, TheTouchAttackButtonShowsTheTargetInARingOfItsHealth) {
     }
   }
   ASSERT_NE(id, 0);
-  ASSERT_TRUE(runUntil([&] { return root().population().creatures().find(id) != nullptr; }, 2000));
+  ASSERT_TRUE(runUntil([&] { return root().population().creatures().find(id) != nullptr; }, 10000));
   runFor(300);
   const engine::Vector2 centre = arc->arcLayout().attackCenter;
   const QPoint at(static_cast<int>(centre.x), static_cast<int>(centre.y));
   const std::unique_ptr<QPointingDevice> screen(QTest::createTouchDevice());
   QTest::touchEvent(arc, screen.get()).press(0, at);
   QTest::touchEvent(arc, screen.get()).release(0, at);
-  ASSERT_TRUE(runUntil([&] { return root().population().hero().target() != nullptr; }, 2000));
-  ASSERT_TRUE(runUntil([&] { return arc->shownTarget().has_value(); }, 1000)) << "the button shows no target";
+  ASSERT_TRUE(runUntil([&] { return root().population().hero().target() != nullptr; }, 10000));
+  ASSERT_TRUE(runUntil([&] { return arc->shownTarget().has_value(); }, 10000)) << "the button shows no target";
   EXPECT_EQ(arc->shownTarget()->spec, TargetPortraitSpec(CreatureTargetPortrait{.creatureId = kind}));
   auto* portrait = dynamic_cast<CreatureAnimationPreview*>(arc->targetPortrait());
   ASSERT_NE(portrait, nullptr) << "no moving picture of the creature";
@@ -436,7 +440,7 @@ TEST_F(HudWindow, TheTouchAttackButtonShowsTheTargetInARingOfItsHealth) {
   sim::HeadlessMonsterSnapshot* monster = solo().world().monster(id);
   ASSERT_NE(monster, nullptr);
   monster->hp = monster->maxHp / 2;
-  ASSERT_TRUE(runUntil([&] { return arc->shownTarget() && arc->shownTarget()->healthFraction < 0.6; }, 2000));
+  ASSERT_TRUE(runUntil([&] { return arc->shownTarget() && arc->shownTarget()->healthFraction < 0.6; }, 10000));
   runFor(100);
   EXPECT_EQ(arc->targetPortrait(), portrait) << "a change of health restarted the picture";
   const double a = arc->arcLayout().attackSize;
@@ -451,7 +455,7 @@ TEST_F(HudWindow, TheTouchAttackButtonShowsTheTargetInARingOfItsHealth) {
 
   // Without a target the button is plain again.
   root().population().hero().clearTarget();
-  EXPECT_TRUE(runUntil([&] { return !arc->shownTarget() && arc->targetPortrait() == nullptr; }, 1000));
+  EXPECT_TRUE(runUntil([&] { return !arc->shownTarget() && arc->targetPortrait() == nullptr; }, 10000));
 
   // Held down, the button gives under the finger over a few frames, the
   // picture of what it targets with it, and comes back as the finger lifts.
@@ -463,7 +467,7 @@ TEST_F(HudWindow, TheTouchAttackButtonShowsTheTargetInARingOfItsHealth) {
   EXPECT_EQ(arc->targetPortrait()->width(), static_cast<int>(0.74 * a * TouchActionArc::kPressedScale));
   keepShot(widget, "hud_touch_attack_held.png");
   QTest::touchEvent(arc, screen.get()).release(0, at);
-  EXPECT_TRUE(runUntil([&] { return arc->attackScale() >= 1.0 - 1e-9; }, 1000));
+  EXPECT_TRUE(runUntil([&] { return arc->attackScale() >= 1.0 - 1e-9; }, 10000));
   EXPECT_EQ(arc->targetPortrait()->width(), static_cast<int>(0.74 * a));
 }
 
@@ -510,7 +514,7 @@ TEST_F(HudWindow, ArrangedTouchControlsStayWhereTheyWereDroppedAfterARestart) {
   SavedLayout saved;
   boot(600, 960, TouchWalkControl{.arrowPad = true}, saved.setUp());
   if (HasFatalFailure()) return;
-  ASSERT_TRUE(runUntil([&] { return view->heroControls()->arrowPad() != nullptr; }, 3000));
+  ASSERT_TRUE(runUntil([&] { return view->heroControls()->arrowPad() != nullptr; }, 10000));
   MobileArrowPad* pad = view->heroControls()->arrowPad();
   const QPoint home = pad->pos();
   // Where a drag can take the pad on this screen (at display scale 2 the
@@ -527,7 +531,7 @@ TEST_F(HudWindow, ArrangedTouchControlsStayWhereTheyWereDroppedAfterARestart) {
   HudLayoutEditing::instance().set(true);
   HudLayoutEditorOverlay* editor = view->heroControls()->layoutEditor();
   ASSERT_NE(editor, nullptr);
-  ASSERT_TRUE(runUntil([&] { return editor->isVisible(); }, 1000));
+  ASSERT_TRUE(runUntil([&] { return editor->isVisible(); }, 10000));
   EXPECT_EQ(editor->geometry(), view->rect()) << "the editor does not cover the screen";
   EXPECT_EQ(editor->handleRect(HudControl::walk).topLeft(), home);
   {
@@ -546,7 +550,7 @@ TEST_F(HudWindow, ArrangedTouchControlsStayWhereTheyWereDroppedAfterARestart) {
   EXPECT_EQ(pad->pos(), home + reach(QPoint(40, -40))) << "the pad does not follow its handle";
   press(editor, "hud-layout-cancel");
   EXPECT_FALSE(HudLayoutEditing::instance().value());
-  ASSERT_TRUE(runUntil([&] { return view->heroControls()->layoutEditor() == nullptr; }, 1000));
+  ASSERT_TRUE(runUntil([&] { return view->heroControls()->layoutEditor() == nullptr; }, 10000));
   EXPECT_EQ(pad->pos(), home);
   EXPECT_EQ(saved.saves, 0);
 
@@ -570,7 +574,7 @@ TEST_F(HudWindow, ArrangedTouchControlsStayWhereTheyWereDroppedAfterARestart) {
   runFor(100);
   boot(600, 960, TouchWalkControl{.arrowPad = true}, saved.setUp());
   if (HasFatalFailure()) return;
-  ASSERT_TRUE(runUntil([&] { return view->heroControls()->arrowPad() != nullptr; }, 3000));
+  ASSERT_TRUE(runUntil([&] { return view->heroControls()->arrowPad() != nullptr; }, 10000));
   EXPECT_EQ(view->heroControls()->arrowPad()->pos(), home + reach(QPoint(60, -100)));
 
   // Reset takes it home; Done without a change stores nothing.
@@ -597,11 +601,11 @@ TEST_F(HudWindow, AfterArrangingTheTouchControlsTheKeysStillReachTheGame) {
   for (const char* close : {"hud-layout-done", "hud-layout-cancel", "hud-layout-reset"}) {
     SCOPED_TRACE(close);
     widget->setFocus();
-    ASSERT_TRUE(runUntil([&] { return widget->hasFocus(); }, 1000));
+    ASSERT_TRUE(runUntil([&] { return widget->hasFocus(); }, 10000));
     HudLayoutEditing::instance().set(true);
     HudLayoutEditorOverlay* editor = view->heroControls()->layoutEditor();
     ASSERT_NE(editor, nullptr);
-    ASSERT_TRUE(runUntil([&] { return editor->isVisible(); }, 1000));
+    ASSERT_TRUE(runUntil([&] { return editor->isVisible(); }, 10000));
     const auto clickOn = [&](const char* key) {
       auto* button = editor->findChild<QPushButton*>(QString::fromLatin1(key));
       ASSERT_NE(button, nullptr) << key;
@@ -613,7 +617,7 @@ TEST_F(HudWindow, AfterArrangingTheTouchControlsTheKeysStillReachTheGame) {
       EXPECT_TRUE(widget->hasFocus()) << "a press on Reset took the keyboard from the game";
       clickOn("hud-layout-done");
     }
-    ASSERT_TRUE(runUntil([&] { return view->heroControls()->layoutEditor() == nullptr; }, 1000));
+    ASSERT_TRUE(runUntil([&] { return view->heroControls()->layoutEditor() == nullptr; }, 10000));
     runFor(50);
     EXPECT_TRUE(widget->hasFocus()) << "the keys went nowhere once the editor had closed";
   }
@@ -633,13 +637,13 @@ TEST_F(HudWindow, TheWalkControlIsTheOneTheSettingsChooseForTheTouchSchemeAndNon
   });
   if (HasFatalFailure()) return;
   HeroScreenControls* controls = view->heroControls();
-  ASSERT_TRUE(runUntil([&] { return controls->joystick() != nullptr; }, 3000));
+  ASSERT_TRUE(runUntil([&] { return controls->joystick() != nullptr; }, 10000));
   EXPECT_EQ(controls->arrowPad(), nullptr);
   settings.setMobileWalkControl(MobileWalkControl::arrows);
-  ASSERT_TRUE(runUntil([&] { return controls->arrowPad() != nullptr; }, 3000));
+  ASSERT_TRUE(runUntil([&] { return controls->arrowPad() != nullptr; }, 10000));
   EXPECT_EQ(controls->joystick(), nullptr);
   settings.setScheme(ControlScheme::keyboard);
-  EXPECT_TRUE(runUntil([&] { return controls->arrowPad() == nullptr && controls->joystick() == nullptr; }, 3000));
+  EXPECT_TRUE(runUntil([&] { return controls->arrowPad() == nullptr && controls->joystick() == nullptr; }, 10000));
   // The arrows chosen stay the touch scheme's choice alone.
   EXPECT_EQ(GameView::touchWalkFromSettings(settings, true), std::nullopt);
   settings.setScheme(ControlScheme::mobile);
@@ -734,10 +738,10 @@ TEST_F(HudWindow, OnASmallWindowNothingCoversTheChroniclesTitle) {
     const auto* row = view->findChild<QWidget*>(QStringLiteral("top-bar-navigation"));
     return row != nullptr && row->isVisible();
   };
-  ASSERT_TRUE(runUntil(barShown, 3000));
+  ASSERT_TRUE(runUntil(barShown, 10000));
   ASSERT_TRUE(view->findChild<QWidget*>(QStringLiteral("game-leave-button"))->isVisible());
   tapKey(Qt::Key_J, QStringLiteral("j"));
-  ASSERT_TRUE(runUntil([&] { return root().chronicle().isOpen(); }, 3000));
+  ASSERT_TRUE(runUntil([&] { return root().chronicle().isOpen(); }, 10000));
   runFor(150);
   const auto& hits = root().chronicleView().hits();
   const auto panelHit = std::find_if(hits.begin(), hits.end(),
@@ -758,8 +762,8 @@ TEST_F(HudWindow, OnASmallWindowNothingCoversTheChroniclesTitle) {
   }
   keepShot(widget, "chronicle_720x460.png");
   tapKey(Qt::Key_J, QStringLiteral("j"));
-  ASSERT_TRUE(runUntil([&] { return !root().chronicle().isOpen(); }, 3000));
-  EXPECT_TRUE(runUntil(barShown, 3000)) << "the bar is back once it closes";
+  ASSERT_TRUE(runUntil([&] { return !root().chronicle().isOpen(); }, 10000));
+  EXPECT_TRUE(runUntil(barShown, 10000)) << "the bar is back once it closes";
   const auto* leave = view->findChild<QWidget*>(QStringLiteral("game-leave-button"));
   ASSERT_NE(leave, nullptr);
   EXPECT_TRUE(leave->isVisible()) << "and the buttons under it";
@@ -806,16 +810,16 @@ TEST_F(HudWindow, EachPanelOpenedByItsLetterSoundsItsOpeningAndClosing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     if (QApplication::focusWidget() != widget) widget->setFocus();
-    ASSERT_TRUE(runUntil([&] { return widget->hasFocus(); }, 3000));
+    ASSERT_TRUE(runUntil([&] { return widget->hasFocus(); }, 10000));
     sounds.clear();
     press(c.key, QString::fromLatin1(c.text));
-    ASSERT_TRUE(runUntil(c.open, 3000));
-    EXPECT_TRUE(runUntil([&] { return !sounds.empty(); }, 1000));
+    ASSERT_TRUE(runUntil(c.open, 10000));
+    EXPECT_TRUE(runUntil([&] { return !sounds.empty(); }, 10000));
     EXPECT_EQ(sounds, std::vector<std::string>{c.opening});
     sounds.clear();
     press(c.key, QString::fromLatin1(c.text));
-    ASSERT_TRUE(runUntil([&] { return !c.open(); }, 3000));
-    EXPECT_TRUE(runUntil([&] { return !sounds.empty(); }, 1000));
+    ASSERT_TRUE(runUntil([&] { return !c.open(); }, 10000));
+    EXPECT_TRUE(runUntil([&] { return !sounds.empty(); }, 10000));
     EXPECT_EQ(sounds, std::vector<std::string>{c.closing});
   }
   // The top bar's buttons open the same panels with the same sound and no
@@ -833,17 +837,17 @@ TEST_F(HudWindow, EachPanelOpenedByItsLetterSoundsItsOpeningAndClosing) {
   for (const Button& b : buttons) {
     SCOPED_TRACE(b.name);
     if (QApplication::focusWidget() != widget) widget->setFocus();
-    ASSERT_TRUE(runUntil([&] { return widget->hasFocus(); }, 3000));
+    ASSERT_TRUE(runUntil([&] { return widget->hasFocus(); }, 10000));
     auto* button = view->findChild<QPushButton*>(QString::fromLatin1(b.name));
     ASSERT_NE(button, nullptr);
-    ASSERT_TRUE(runUntil([&] { return button->isVisible(); }, 3000));
+    ASSERT_TRUE(runUntil([&] { return button->isVisible(); }, 10000));
     sounds.clear();
     button->click();
-    ASSERT_TRUE(runUntil(b.open, 3000));
+    ASSERT_TRUE(runUntil(b.open, 10000));
     runFor(100);
     EXPECT_EQ(sounds, b.heard);
     press(Qt::Key_Escape, QString(QChar(27)));
-    ASSERT_TRUE(runUntil([&] { return !b.open(); }, 3000));
+    ASSERT_TRUE(runUntil([&] { return !b.open(); }, 10000));
   }
 }
 
@@ -883,9 +887,9 @@ TEST_F(HudWindow, EachShortcutOpensAndClosesItsPanelAndBothMapsShowTheFloor) {
     for (const Case& c : cases) {
       for (const bool byEscape : {false, true}) {
         if (QApplication::focusWidget() != widget) widget->setFocus();
-        ASSERT_TRUE(runUntil([&] { return widget->hasFocus(); }, 3000)) << c.what << " at " << at;
+        ASSERT_TRUE(runUntil([&] { return widget->hasFocus(); }, 10000)) << c.what << " at " << at;
         press(c.key, QString::fromLatin1(c.text));
-        EXPECT_TRUE(runUntil(c.open, 3000)) << c.what << " opens by its letter at " << at;
+        EXPECT_TRUE(runUntil(c.open, 10000)) << c.what << " opens by its letter at " << at;
         runFor(150);
         if (!byEscape) keepShot(widget, "shortcut_" + std::string(c.text) + "_" + at + "_scale" + scale + ".png");
         if (byEscape) {
@@ -893,7 +897,7 @@ TEST_F(HudWindow, EachShortcutOpensAndClosesItsPanelAndBothMapsShowTheFloor) {
         } else {
           press(c.key, QString::fromLatin1(c.text));
         }
-        EXPECT_TRUE(runUntil([&] { return !c.open(); }, 3000))
+        EXPECT_TRUE(runUntil([&] { return !c.open(); }, 10000))
             << c.what << " closes by " << (byEscape ? "Escape" : "its letter") << " at " << at;
         runFor(100);
         // What the event loop deletes on its next turn goes now, as it would.
@@ -907,11 +911,11 @@ TEST_F(HudWindow, EachShortcutOpensAndClosesItsPanelAndBothMapsShowTheFloor) {
     }
     // Enter opens the chat line; Enter on an empty line closes it.
     widget->setFocus();
-    ASSERT_TRUE(runUntil([&] { return widget->hasFocus(); }, 3000));
+    ASSERT_TRUE(runUntil([&] { return widget->hasFocus(); }, 10000));
     press(Qt::Key_Return, QStringLiteral("\r"));
-    EXPECT_TRUE(runUntil([&] { return view->chatEntry()->isVisible(); }, 3000)) << at;
+    EXPECT_TRUE(runUntil([&] { return view->chatEntry()->isVisible(); }, 10000)) << at;
     press(Qt::Key_Return, QStringLiteral("\r"));
-    EXPECT_TRUE(runUntil([&] { return !view->chatEntry()->isVisible(); }, 3000)) << at;
+    EXPECT_TRUE(runUntil([&] { return !view->chatEntry()->isVisible(); }, 10000)) << at;
 
     // The minimap, opened by its button, draws the floor's colours: the
     // snapshot's colour at a tile far from the hero.
@@ -928,7 +932,7 @@ TEST_F(HudWindow, EachShortcutOpensAndClosesItsPanelAndBothMapsShowTheFloor) {
       QTest::mouseClick(&minimap, Qt::LeftButton, {},
                         minimap.controlRect(MinimapWidget::Control::expand).center().toPoint());
     }
-    ASSERT_TRUE(runUntil([&] { return minimap.picture().input().snapshot != nullptr; }, 5000)) << at;
+    ASSERT_TRUE(runUntil([&] { return minimap.picture().input().snapshot != nullptr; }, 10000)) << at;
     const MinimapSnapshot& snapshot = *minimap.picture().input().snapshot;
     EXPECT_EQ(minimap.picture().input().playerX, solo().hero()->tileX());
     const std::int64_t farX = solo().hero()->tileX() < snapshot.width() / 2 ? snapshot.width() - 3 : 2;
@@ -945,10 +949,10 @@ TEST_F(HudWindow, EachShortcutOpensAndClosesItsPanelAndBothMapsShowTheFloor) {
     // The world map, by its letter, shows the same floor.
     widget->setFocus();
     press(Qt::Key_M, QStringLiteral("m"));
-    ASSERT_TRUE(runUntil([&] { return view->worldMap() != nullptr && view->worldMap()->isVisible(); }, 3000)) << at;
+    ASSERT_TRUE(runUntil([&] { return view->worldMap() != nullptr && view->worldMap()->isVisible(); }, 10000)) << at;
     WorldMapScreen& map = *view->worldMap();
     EXPECT_EQ(map.shownFloor(), root().floorId()) << at;
-    ASSERT_TRUE(runUntil([&] { return map.mapAvailable() && !map.picture().pixmap().isNull(); }, 5000)) << at;
+    ASSERT_TRUE(runUntil([&] { return map.mapAvailable() && !map.picture().pixmap().isNull(); }, 10000)) << at;
     ASSERT_EQ(map.picture().input().snapshot.get(), &snapshot) << at;
     runFor(150);
     // As the player sees it: the map's canvas inside its box, read from the screen.
@@ -970,7 +974,7 @@ TEST_F(HudWindow, EachShortcutOpensAndClosesItsPanelAndBothMapsShowTheFloor) {
     EXPECT_GE(matching, 2) << "the world map shows the floor's colours at " << at;
     keepShot(widget, "world_map_" + at + "_scale" + scale + ".png");
     press(Qt::Key_Escape, QString(QChar(27)));
-    EXPECT_TRUE(runUntil([&] { return !map.isVisible(); }, 3000)) << at;
+    EXPECT_TRUE(runUntil([&] { return !map.isVisible(); }, 10000)) << at;
   }
 }
 

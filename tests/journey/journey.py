@@ -942,14 +942,60 @@ def finish(failed):
 # ---------------------------------------------------------------- the online journey
 
 
-def free_ports(n):
-    socks = [socket.socket() for _ in range(n)]
-    for s in socks:
+def held_ports(n):
+    """Ports where nothing listens, each held bound (never listening) by this process until the sockets
+    are closed: a connection there is refused, and no program on the machine can listen there or take
+    one for the source end of its connection meanwhile, as it could a port picked and let go."""
+    held = []
+    for _ in range(n):
+        s = socket.socket()
         s.bind(("127.0.0.1", 0))
-    ports = [s.getsockname()[1] for s in socks]
-    for s in socks:
-        s.close()
-    return ports
+        held.append(s)
+    return held, [s.getsockname()[1] for s in held]
+
+
+SERVER_STARTED = re.compile(r"server started tcp=(\d+) ws=(\d+) http=(\d+)")
+
+
+def start_server(build, work, ports=(0, 0, 0), extra=(), timeout=60, held_for=60):
+    """Starts the server on the data of `work`, its output added to work/server.log; returns the process
+    and its (tcp, ws, http) ports as it reports them.
+
+    A first start takes ports the system hands out as the server listens (0): a port picked beforehand
+    and let go could be taken by anything else on the machine before the server binds it, which a run
+    beside other tests saw. A restart needs the ports the programs know; while it was down one of them
+    may be held for a while as the source end of some other connection, so a start that could not
+    listen is tried again for `held_for` seconds."""
+    path = os.path.join(work, "server.log")
+    give_up = time.time() + held_for
+    while True:
+        start = os.path.getsize(path) if os.path.exists(path) else 0
+        with open(path, "a") as log:
+            proc = subprocess.Popen(
+                [os.path.join(build, "bin", "quillmoor-server"), "--data-dir", os.path.join(work, "server-data"),
+                 "--tcp-port", str(ports[0]), "--ws-port", str(ports[1]), "--http-port", str(ports[2]),
+                 "--no-relay", "--fast-password-hashing", "--step-report-seconds", "0"] + list(extra),
+                stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+        deadline = time.time() + timeout
+        while True:
+            with open(path, "rb") as f:
+                f.seek(start)
+                text = f.read().decode("utf-8", "replace")
+            m = SERVER_STARTED.search(text)
+            if m:
+                return proc, tuple(int(g) for g in m.groups())
+            if proc.poll() is not None:
+                break
+            if time.time() > deadline:
+                proc.kill()
+                proc.wait()
+                raise StepFailed("the server did not start within %d s: %s" % (timeout, text[-800:]))
+            time.sleep(0.2)
+        if "address already in use" in text and time.time() < give_up:
+            say("  the server's ports %s are held elsewhere for now; it starts again in a second" % (ports,))
+            time.sleep(1)
+            continue
+        raise StepFailed("the server did not start: %s" % text[-800:])
 
 
 def sign_up(p, step, user):
@@ -978,27 +1024,20 @@ def online(args):
     # The server serves no relay; the players look for one on ports of their
     # own, where nothing listens, never on the defaults another server on
     # this machine may hold.
-    tcp, ws, http, relay_tcp, relay_ws = free_ports(5)
-    server_log = open(os.path.join(work, "server.log"), "w")
-    server = subprocess.Popen(
-        [os.path.join(args.build, "bin", "quillmoor-server"), "--data-dir", os.path.join(work, "server-data"),
-         "--tcp-port", str(tcp), "--ws-port", str(ws), "--http-port", str(http), "--no-relay", "--fast-password-hashing",
-         "--step-report-seconds", "0"], stdout=server_log, stderr=subprocess.STDOUT, start_new_session=True)
-    origin = "http://127.0.0.1:%d" % http
+    relay_held, (relay_tcp, relay_ws) = held_ports(2)
     relay = {"QUILLMOOR_RELAY_TCP_PORT": str(relay_tcp), "QUILLMOOR_RELAY_WS_PORT": str(relay_ws)}
     players = [
         Player("ada", args.build, work, args.artifacts,
-               env=dict(relay, QUILLMOOR_ACCOUNT_ORIGIN=origin, QUILLMOOR_SIM_TRANSPORT="websocket"), log=say),
+               env=dict(relay, QUILLMOOR_SIM_TRANSPORT="websocket"), log=say),
         Player("bram", args.build, work, args.artifacts,
-               env=dict(relay, QUILLMOOR_ACCOUNT_ORIGIN=origin, QUILLMOOR_SIM_TRANSPORT="tcp"), log=say),
+               env=dict(relay, QUILLMOOR_SIM_TRANSPORT="tcp"), log=say),
     ]
+    server = None
     failed = None
     try:
-        deadline = time.time() + 30
-        while "server started" not in open(os.path.join(work, "server.log")).read():
-            if server.poll() is not None or time.time() > deadline:
-                raise StepFailed("the server did not start: %s" % open(os.path.join(work, "server.log")).read()[-800:])
-            time.sleep(0.2)
+        server, (_, _, http) = start_server(args.build, work)
+        for p in players:
+            p.extra_env["QUILLMOOR_ACCOUNT_ORIGIN"] = "http://127.0.0.1:%d" % http
         for p in players:
             step = Steps(p)
             user = p.label + "journey"
@@ -1063,12 +1102,15 @@ def online(args):
             if failed:
                 p.keep_artifacts()
             p.stop()
-        server.terminate()
-        try:
-            server.wait(15)
-        except subprocess.TimeoutExpired:
-            server.kill()
-        if failed:
+        if server is not None:
+            server.terminate()
+            try:
+                server.wait(15)
+            except subprocess.TimeoutExpired:
+                server.kill()
+        for s in relay_held:
+            s.close()
+        if failed and os.path.exists(os.path.join(work, "server.log")):
             shutil.copy(os.path.join(work, "server.log"), os.path.join(args.artifacts, "server.log"))
         shutil.rmtree(work, ignore_errors=True)
     return finish(failed)

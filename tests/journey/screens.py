@@ -195,37 +195,25 @@ def screens(args):
     work = tempfile.mkdtemp(prefix="quill-journey-screens-")
     # No relay is served; the players look for one where nothing listens,
     # never on the defaults another server on this machine may hold.
-    tcp, ws, http, relay_tcp, relay_ws = J.free_ports(5)
-    server_log = open(os.path.join(work, "server.log"), "a")
+    relay_held, (relay_tcp, relay_ws) = J.held_ports(2)
 
-    def start_server(admins=()):
+    def start_server(admins=(), ports=(0, 0, 0)):
         """The server; an account is made an administrator when the server starts, so the two sign up first."""
         words = []
         for name in admins:
             words += ["--admin", name]
-        proc = subprocess.Popen(
-            [os.path.join(args.build, "bin", "quillmoor-server"), "--data-dir", os.path.join(work, "server-data"),
-             "--tcp-port", str(tcp), "--ws-port", str(ws), "--http-port", str(http), "--no-relay",
-             "--fast-password-hashing", "--step-report-seconds", "0"] + words,
-            stdout=server_log, stderr=subprocess.STDOUT, start_new_session=True)
-        deadline = time.time() + 30
-        while open(os.path.join(work, "server.log")).read().count("server started") < start_server.count + 1:
-            if proc.poll() is not None or time.time() > deadline:
-                raise StepFailed("the server did not start: %s" % open(os.path.join(work, "server.log")).read()[-800:])
-            time.sleep(0.2)
-        start_server.count += 1
-        return proc
-    start_server.count = 0
+        return J.start_server(args.build, work, ports, words)
     server = None
-    origin = "http://127.0.0.1:%d" % http
-    env = {"QUILLMOOR_ACCOUNT_ORIGIN": origin, "QUILLMOOR_SIM_TRANSPORT": "tcp",
+    env = {"QUILLMOOR_SIM_TRANSPORT": "tcp",
            "QUILLMOOR_RELAY_TCP_PORT": str(relay_tcp), "QUILLMOOR_RELAY_WS_PORT": str(relay_ws)}
     ada = Player("ada", args.build, work, args.artifacts, env=env, log=say)
     bram = Player("bram", args.build, work, args.artifacts, env=env, log=say)
     players = [ada, bram]
     failed = None
     try:
-        server = start_server()
+        server, ports = start_server()
+        for p in (ada, bram):
+            p.extra_env["QUILLMOOR_ACCOUNT_ORIGIN"] = "http://127.0.0.1:%d" % ports[2]
         names = {}
         for p in players:
             step = Steps(p)
@@ -256,7 +244,8 @@ def screens(args):
         with step_a("the server restarts with both as its administrators"):
             server.terminate()
             server.wait(15)
-            server = start_server(["adascreens", "bramscreens"])
+            # On the ports the programs know, to find it again by themselves.
+            server, _ = start_server(["adascreens", "bramscreens"], ports)
             # Both screens are watched for the lost link at once: one player's
             # may show and be mended while the other's alone was watched.
             lost = set()
@@ -318,7 +307,11 @@ def screens(args):
         with step_a("ada: to the forge keeper"):
             go_to_npc(ada, walk_a, 300, (103, 104), "holyForge")
         forged = None
-        for attempt in range(8):
+        # Half of all forgings fail: eight tries all failed once in some
+        # two hundred and fifty runs (a loaded full run saw it); sixteen
+        # leave it to one in some sixty-five thousand, and the second try
+        # still is the usual last.
+        for attempt in range(16):
             with step_a("ada: the materials into the crucible (try %d)" % (attempt + 1)):
                 # A failed forging burns what was offered: each try brings its own, granted by chat
                 # while the forge is closed.
@@ -349,7 +342,7 @@ def screens(args):
             ada.click_control("the forge's close button", "holy-forge-close")
             ada.wait("the forge closed", lambda o: not ada.control(o, "holy-forge-panel"), 6)
         if not forged:
-            raise StepFailed("ada: eight forgings failed")
+            raise StepFailed("ada: sixteen forgings failed")
         ada.click_control("the forge's close button", "holy-forge-close")
         ada.wait("the forge closed", lambda o: not ada.control(o, "holy-forge-panel"), 6)
 
@@ -551,7 +544,9 @@ def screens(args):
                 server.wait(15)
             except subprocess.TimeoutExpired:
                 server.kill()
-        if failed:
+        for s in relay_held:
+            s.close()
+        if failed and os.path.exists(os.path.join(work, "server.log")):
             shutil.copy(os.path.join(work, "server.log"), os.path.join(args.artifacts, "server.log"))
         shutil.rmtree(work, ignore_errors=True)
     return J.finish(failed)

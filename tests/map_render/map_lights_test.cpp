@@ -29,6 +29,7 @@
 #include "engine/qt/qpainter_canvas.h"
 #include "engine/qt/qt_engine_services.h"
 #include "imports/headless_floors.h"
+#include "sim/core/clock.h"
 #include "sim/map/floor_map.h"
 #include "sim/map/tile_collision.h"
 #include "tests/engine/qt/painted_frame.h"
@@ -853,6 +854,22 @@ TEST(WorldLights, EachCreatureOnADarkFloorCarriesALightOfItsOwn) {
 namespace quill::client {
 namespace {
 
+// A world whose wall clock stands still at dusk. The day's light follows the
+// wall clock (the water's sparkles brighten with it) and changes fastest at
+// dusk; two frames compared pixel for pixel must see the same light however
+// long a loaded machine takes between them. Dusk leaves both the sparkles
+// and the night's veil in the picture.
+sim::ManualClock& duskClock() {
+  static sim::ManualClock clock(sim::timestampFromMillis(1'000'000'000));
+  return clock;
+}
+
+std::shared_ptr<SoloWorld> soloAtDusk() {
+  auto solo = std::make_shared<SoloWorld>(dataFolder(), &duskClock());
+  solo->world().dayNight().alignNowToHour(19);
+  return solo;
+}
+
 // A frame of the root at 960 x 540 through the painter.
 QImage rootFrame(GameWorldRoot& root) {
   root.updateTree(0);
@@ -882,7 +899,7 @@ int largestChannelDifference(const QImage& a, const QImage& b) {
 // A body under a tree's crown shows through it: the crown is thinned round
 // the hero standing under it, and stays whole where nobody stands.
 TEST(WorldLights, ACrownOverABodyIsThinnedRoundItAndWholeElsewhere) {
-  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  auto solo = soloAtDusk();
   solo->enterStartFloor();
   // A tile of open ground under a crown that reaches above it too, with
   // crown a few tiles east where nobody stands.
@@ -949,7 +966,7 @@ TEST(WorldLights, ACrownOverABodyIsThinnedRoundItAndWholeElsewhere) {
 }
 
 TEST(WorldLights, AStillViewCopiesItsGroundOverlayAndDarknessAndLooksAsDrawnAfresh) {
-  auto solo = std::make_shared<SoloWorld>(dataFolder());
+  auto solo = soloAtDusk();
   solo->enterStartFloor();
   const sim::HeadlessFloorEntry* city = solo->floor(100);
   ASSERT_NE(city, nullptr);
@@ -1002,7 +1019,7 @@ TEST(WorldLights, AStillViewCopiesItsObstacleRowsAndLooksAsDrawnStraight) {
     for (const auto& [w, h] : {std::pair{960, 540}, std::pair{1280, 720}}) {
       SCOPED_TRACE(floorId);
       SCOPED_TRACE(w);
-      auto solo = std::make_shared<SoloWorld>(dataFolder());
+      auto solo = soloAtDusk();
       solo->enterStartFloor();
       const sim::HeadlessFloorEntry* entry = solo->floor(floorId);
       ASSERT_NE(entry, nullptr);
@@ -1040,6 +1057,12 @@ TEST(WorldLights, AStillViewCopiesItsObstacleRowsAndLooksAsDrawnStraight) {
       for (int i = 0; i < 3; ++i) (void)frame();
       EXPECT_GT(rows.deviceReuses(), 0u);
       EXPECT_EQ(largestChannelDifference(frame(), straight), 0);
+      // Half an hour of the day later the light has changed; what is kept
+      // still shows what drawing would.
+      duskClock().advanceMillis(30'000);
+      const QImage later = frame();
+      rows.clear();
+      EXPECT_EQ(largestChannelDifference(later, frame()), 0);
     }
   }
 }
@@ -1060,7 +1083,7 @@ TEST(WorldLights, AStillGroundTakesTheWatersTurnWithoutBeingDrawnAnew) {
   for (const Case& c :
        {Case{"frozen start", 300, false}, Case{"harbour", 100, true}, Case{"pools in the haze", 200, true, true}}) {
     SCOPED_TRACE(c.name);
-    auto solo = std::make_shared<SoloWorld>(dataFolder());
+    auto solo = soloAtDusk();
     solo->enterStartFloor();
     const sim::HeadlessFloorEntry* entry = solo->floor(c.floorId);
     ASSERT_NE(entry, nullptr);

@@ -29,6 +29,7 @@
 #include "sim/protocol/wire_parse.h"
 
 #include "tests/net/qt_event_loop.h"
+#include "tests/support/held_port.h"
 
 namespace quill::client {
 namespace {
@@ -65,11 +66,9 @@ Account signUp(const LiveServer& s, const std::string& user, const std::string& 
 }
 
 int closedPort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  const int port = probe.serverPort();
-  probe.close();
-  return port;
+  // One for the whole run, held where nothing listens.
+  static const testing::HeldPort held;
+  return held.port();
 }
 
 // One client of the real server, with every event it was handed.

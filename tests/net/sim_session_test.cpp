@@ -23,6 +23,7 @@
 #include "sim/protocol/wire_parse.h"
 
 #include "tests/net/qt_event_loop.h"
+#include "tests/support/held_port.h"
 
 namespace quill::client {
 namespace {
@@ -325,10 +326,8 @@ TEST(SimLink, FallsBackFromTcpToWebSocketOnLoopback) {
       received.push_back(sim::wire::parseWireJson(text.toStdString()));
     });
   });
-  QTcpServer closed;
-  closed.listen(QHostAddress::LocalHost, 0);
-  const int deadPort = closed.serverPort();
-  closed.close();
+  const testing::HeldPort closed;
+  const int deadPort = closed.port();
 
   MemoryPreferences prefs;
   SimSession session(&prefs);
@@ -347,10 +346,8 @@ TEST(SimLink, FallsBackFromTcpToWebSocketOnLoopback) {
 
 TEST(SimLink, NothingListeningNamesEveryCandidate) {
   qtApp();
-  QTcpServer closed;
-  closed.listen(QHostAddress::LocalHost, 0);
-  const int deadPort = closed.serverPort();
-  closed.close();
+  const testing::HeldPort closed;
+  const int deadPort = closed.port();
   MemoryPreferences prefs;
   SimSession session(&prefs);
   session.publicOrigin = [] { return std::optional<QUrl>(); };
@@ -381,10 +378,8 @@ TEST(RelayLink, AWebSocketLinkLogsHowItEndedAndAMessageItsHandlerFailedOn) {
     ASSERT_TRUE(ws.listen(QHostAddress::LocalHost, 0));
     std::unique_ptr<QWebSocket> peer;
     QObject::connect(&ws, &QWebSocketServer::newConnection, [&] { peer.reset(ws.nextPendingConnection()); });
-    QTcpServer closed;
-    closed.listen(QHostAddress::LocalHost, 0);
-    const int deadPort = closed.serverPort();
-    closed.close();
+    const testing::HeldPort closed;
+    const int deadPort = closed.port();
     std::optional<SimTransportResult> result;
     connectRelayTransport(
         RelayAddress{.host = QStringLiteral("127.0.0.1"), .tcpPort = deadPort, .wsPort = ws.serverPort()}, 5000,

@@ -1056,7 +1056,9 @@ TEST_F(ForgePlay, ASwordIsForgedAtTheCrucibleAndARiteIsBoundIntoItAtTheOccultist
   QTest::qWait(2500);
   EXPECT_FALSE(forge->keyRect("holy-forge-forging-stage").isEmpty());
   keepPicture(view->grab(), "holy-forge-forging.png");
-  ASSERT_TRUE(waitFor([&] { return forge->state().outcome().has_value(); }, 15000)) << "the world answers the forging";
+  // A forging's answer waits on the world's turn and the forging's own
+  // show, which beside a full parallel run took longer than fifteen seconds.
+  ASSERT_TRUE(waitFor([&] { return forge->state().outcome().has_value(); }, 60000)) << "the world answers the forging";
   QTest::qWait(200);
   keepPicture(view->grab(), "holy-forge-forged.png");
   // One forging in two fails and burns its offering; the smith tries again with new materials.
@@ -1076,7 +1078,7 @@ TEST_F(ForgePlay, ASwordIsForgedAtTheCrucibleAndARiteIsBoundIntoItAtTheOccultist
     keepPicture(view->grab(), "holy-forge-retry.png");
     ASSERT_TRUE(forge->state().canKindle());
     click(forge, forge->kindleRect());
-    ASSERT_TRUE(waitFor([&] { return !forge->state().busy() && forge->state().outcome().has_value(); }, 15000));
+    ASSERT_TRUE(waitFor([&] { return !forge->state().busy() && forge->state().outcome().has_value(); }, 60000));
   }
   ASSERT_TRUE(forge->state().outcome()->success) << forge->state().outcome()->message;
   QTest::qWait(200);

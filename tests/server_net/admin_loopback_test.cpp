@@ -122,8 +122,24 @@ TEST(AdminLoopback, EveryCommandIsRefusedToAPlayerAndServedToTheAdministrator) {
   // Nothing of it reached Ada: not as chat, not as a change.
   const std::vector<Json> adaSaw = eventsThrough(
       a, [](const Json&) { return false; }, 600ms);
+  // A busy server may introduce Bram to her once more in a later turn, as
+  // it takes in the two players' readiness: his arrival followed by a travel
+  // to where he stands. That is no change of anything; a travel a command
+  // made would name another tile or Ada.
+  std::vector<Json> changes;
+  for (std::size_t i = 0; i < adaSaw.size(); ++i) {
+    const Json& e = adaSaw[i];
+    const bool introduction = i > 0 && e.value("type", "") == "travel" &&
+                              adaSaw[i - 1].value("type", "") == "actor_joined" &&
+                              adaSaw[i - 1].value("actorId", "") == e.value("actorId", "") &&
+                              adaSaw[i - 1].value("floorId", -1) == e.value("floorId", -2) &&
+                              adaSaw[i - 1].value("toX", -1) == e.value("toX", -2) &&
+                              adaSaw[i - 1].value("toY", -1) == e.value("toY", -2);
+    if (!introduction) changes.push_back(e);
+  }
   for (const char* effect : {"chat", "actor_left", "travel", "experience_granted", "day_night_clock", "land_weather"}) {
-    EXPECT_EQ(find(adaSaw, effect), nullptr) << effect;
+    const Json* got = find(changes, effect);
+    EXPECT_EQ(got, nullptr) << effect << ": " << (got != nullptr ? got->dump() : std::string());
   }
   // "/commands" is the one line a player is answered, with a player's list.
   b.send(chatLine("/commands"));

@@ -178,23 +178,31 @@ TEST(ConnectionLimits, JunkBeforeTheHelloHoldsLittleAndEndsAtTheDeadline) {
 TEST(ConnectionLimits, TheMemoryOfConnectionsThatReadNothingComesBackWhenTheyEnd) {
   TempDir dir("conn-memory");
   // Allowed to hold as much as a player's connection before their hello,
-  // so that they hold a lot.
+  // so that they hold a lot; and kept until they end, however slowly a
+  // loaded server gets through their lines: dropped at the hello deadline
+  // or for their silence, they let go of it before the test closes them.
   ServerProcess server(dir.path(), freePortBase(),
-                       {"--max-connections-per-address", "100", "--queue-kib-before-hello", "16384"});
+                       {"--max-connections-per-address", "100", "--queue-kib-before-hello", "16384",
+                        "--hello-deadline-seconds", "300", "--silence-seconds", "300"});
   const pid_t pid = server.pid();
   const std::size_t kibBefore = residentKib(pid);
   asio::io_context io;
   std::vector<tcp::socket> junk = junkConnections(io, server.tcp(), 40, 256 * 1024);
+  // The server answers every line before it holds the answers; on a loaded
+  // machine that takes far longer than on an idle one.
   std::size_t heldKib = 0;
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < 600; ++i) {
     heldKib = std::max(heldKib, residentKib(pid) - std::min(residentKib(pid), kibBefore));
     if (heldKib > 48 * 1024) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   ASSERT_GT(heldKib, 48u * 1024) << "the connections were meant to make the server hold much";
   junk.clear();
+  // A loaded server may still be answering lines it took in when the
+  // connections end: it lets go once it sees them gone and trims a second
+  // later, which beside a full parallel run took longer than five seconds.
   std::size_t leftKib = heldKib;
-  for (int i = 0; i < 50 && leftKib > 12 * 1024; ++i) {
+  for (int i = 0; i < 600 && leftKib > 12 * 1024; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     leftKib = residentKib(pid) - std::min(residentKib(pid), kibBefore);
   }

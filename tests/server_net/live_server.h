@@ -2,9 +2,11 @@
 // A real server inside the test's own process: loopback ports the system
 // picks, the repository's content, and its game loop on a thread of its own
 // for as long as the object lives.
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -49,7 +51,20 @@ class LiveServer {
     config.contentDir = sourceDir();
     if (config.tokenSecret.empty()) config.tokenSecret = kLiveServerSecret;
     config.passwordCost = server::PasswordCost::minimum();
-    _app = std::make_unique<server::ServerApp>(std::move(config));
+    // Back in a stopped server's place, a port may still be held for a
+    // moment by some other connection's source end (a client's own retry
+    // among them): such a start is tried again for a while.
+    const bool inPlace = ports.tcp != 0 || ports.ws != 0 || ports.http != 0 || ports.relayTcp != 0 || ports.relayWs != 0;
+    for (int attempt = 0;; ++attempt) {
+      try {
+        _app = std::make_unique<server::ServerApp>(config);
+        break;
+      } catch (const std::runtime_error& e) {
+        if (!inPlace || attempt >= 60 || std::string(e.what()).find("address already in use") == std::string::npos)
+          throw;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      }
+    }
     _thread = std::thread([this] { _app->run(); });
   }
   // The same over a fresh folder named `name`, removed when the server stops.

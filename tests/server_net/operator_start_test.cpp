@@ -12,6 +12,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -185,6 +186,66 @@ TEST(OperatorStart, PortAnotherProgramHoldsIsNamedWithItsListenerAndOption) {
     ServerProcess after(dir.path(), next);
     EXPECT_EQ(httpCall(after.http(), "GET", "/clusters").status, 200);
   }
+}
+
+// A server the tests start in a stopped one's place, on the ports its
+// clients know, while one of them is held a moment elsewhere: the start is
+// tried again until the port is free, and the server is there on the same
+// ports, not reported as failed.
+TEST(OperatorStart, AServerStartedWhereAPortIsHeldAMomentComesUpOnThatPortOnceFreed) {
+  for (const int offset : {0, 2}) {
+    SCOPED_TRACE(offset);
+    TempDir dir("op-held-a-moment");
+    const std::uint16_t base = freePortBase();
+    ASSERT_NE(base, 0);
+    // Bound and not listening, as the source end of a connection holds one.
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor holder(io);
+    holder.open(boost::asio::ip::tcp::v4());
+    holder.bind({boost::asio::ip::make_address("127.0.0.1"), static_cast<std::uint16_t>(base + offset)});
+    std::thread release([&holder] {
+      std::this_thread::sleep_for(std::chrono::seconds(3));
+      holder.close();
+    });
+    ServerProcess server(dir.path(), base);
+    release.join();
+    EXPECT_GT(server.pid(), 0) << "the server was given up on";
+    EXPECT_EQ(server.http(), base + 2);
+    EXPECT_EQ(httpCall(server.http(), "GET", "/clusters").status, 200);
+    std::ifstream in(dir / "server.log");
+    std::stringstream log;
+    log << in.rdbuf();
+    EXPECT_NE(log.str().find("address already in use"), std::string::npos) << "the port was free from the start";
+  }
+}
+
+// The same for a server inside the test's process, back in the place of
+// one that stopped.
+TEST(OperatorStart, AServerInProcessBackInPlaceWaitsOutAPortHeldAMoment) {
+  TempDir dir("op-in-process-held");
+  LiveServer::Ports ports;
+  {
+    LiveServer first({.dataDir = dir.string()});
+    ports = first.ports();
+  }
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::acceptor holder(io);
+  holder.open(boost::asio::ip::tcp::v4());
+  holder.bind({boost::asio::ip::make_address("127.0.0.1"), static_cast<std::uint16_t>(ports.http)});
+  std::thread release([&holder] {
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    holder.close();
+  });
+  std::unique_ptr<LiveServer> again;
+  try {
+    again = std::make_unique<LiveServer>(server::ServerConfig{.dataDir = dir.string()}, ports);
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what();
+  }
+  release.join();
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->http(), ports.http);
+  EXPECT_EQ(httpCall(again->http(), "GET", "/clusters").status, 200);
 }
 
 TEST(OperatorStart, BindAddressThatCannotBeUsedIsNamed) {

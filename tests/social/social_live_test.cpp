@@ -28,6 +28,7 @@
 #include "tests/net/qt_test_support.h"
 #include "tests/server_net/live_server.h"
 #include "tests/server_net/net_clients.h"
+#include "tests/support/held_port.h"
 
 namespace quill::client {
 namespace {
@@ -129,11 +130,9 @@ struct Player {
     return friends && friends->social().isOnline(other.accountId());
   }
   static int closedPort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const int port = probe.serverPort();
-    probe.close();
-    return port;
+    // One for the whole run, held where nothing listens.
+    static const testing::HeldPort held;
+    return held.port();
   }
 
   std::string name;

@@ -120,7 +120,9 @@ class ServerProcess {
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) throw std::runtime_error("the server did not start: " + o.server);
     _pid = pid;
-    for (int i = 0; i < 400; ++i) {
+    // Up to a minute: a server loading its content beside a full parallel
+    // test run on a small machine took more than the ten seconds once given.
+    for (int i = 0; i < 2400; ++i) {
       try {
         if (httpCall(http(), "GET", "/clusters", nullptr).status == 200) return;
       } catch (const std::exception&) {
