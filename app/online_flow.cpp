@@ -1000,8 +1000,15 @@ void OnlineFlow::sendSheetToServer(std::function<void()> checkpointed) {
 
 RelayAddress OnlineFlow::relayAddress() const {
   const std::optional<RelayHostChoice>& chosen = netSession().chosenRelayHost();
-  if (_origin) return configuredRelayAddress(_origin->host(), std::nullopt, chosen);
-  return configuredRelayAddress(QString::fromStdString(_account->apiHost), configuredPublicGameOrigin(), chosen);
+  // The server the player signed in to names its relay's ports with its world list.
+  std::optional<AnnouncedRelay> announced;
+  if (const auto& relay = _account->announcedRelay) {
+    announced = AnnouncedRelay{
+        .host = QString::fromStdString(relay->host), .tcpPort = relay->tcpPort, .wsPort = relay->wsPort};
+  }
+  if (_origin) return configuredRelayAddress(_origin->host(), std::nullopt, chosen, announced);
+  return configuredRelayAddress(QString::fromStdString(_account->apiHost), configuredPublicGameOrigin(), chosen,
+                                announced);
 }
 
 }  // namespace quill::client
