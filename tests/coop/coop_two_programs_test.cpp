@@ -70,8 +70,11 @@ std::string env(const char* name) {
 // the saves the session wrote.
 struct Program {
   Program(RelayAddress at, std::string token, CoopSessionTimings timings = {})
+      : Program(relayCoopRoomOpener([at] { return at; }, [token]() -> std::optional<std::string> { return token; }),
+                timings) {}
+  explicit Program(CoopRoomOpener opener, CoopSessionTimings timings = {})
       : coop(
-            relayCoopRoomOpener([at] { return at; }, [token]() -> std::optional<std::string> { return token; }),
+            std::move(opener),
             content,
             [this](const CharacterSave& save, auto done) {
               written.push_back(save);
@@ -192,10 +195,13 @@ struct SignedInClient {
     shell.start();
     online = std::make_unique<OnlineFlow>(shell, link, QUrl(QString::fromStdString(origin)));
   }
-  bool signInAndListWorlds(const std::string& user) {
+  bool signIn(const std::string& user) {
     std::optional<std::optional<AccountError>> signedIn;
     online->account().login(user, "correct horse", [&](std::optional<AccountError> e) { signedIn = e; });
-    if (!waitForWithDeletes([&] { return signedIn.has_value(); }) || signedIn->has_value()) return false;
+    return waitForWithDeletes([&] { return signedIn.has_value(); }) && !signedIn->has_value();
+  }
+  bool signInAndListWorlds(const std::string& user) {
+    if (!signIn(user)) return false;
     bool listed = false;
     online->account().listWorlds([&](std::optional<std::vector<AccountWorld>> worlds, std::optional<AccountError>) {
       listed = worlds.has_value() && !worlds->empty();
@@ -209,7 +215,8 @@ struct SignedInClient {
 
 // An operator who moved the relay off its default ports: with nothing in the
 // players' environment, both clients find it from the server they signed in
-// to, and a guest joins the host's room by its code.
+// to, and a guest joins the host's room by its code. The host came through
+// the world list; the guest only signed in, as a stored sign-in does.
 TEST(CoopOnRelay, ClientsFindARelayOnTheServersOwnPortsAndAGuestJoinsByCode) {
   if (!env("QUILL_COOP_GUEST_ROOM").empty()) GTEST_SKIP() << "the guest program runs only its own side";
   for (const char* name : {"QUILLMOOR_RELAY_HOST", "QUILLMOOR_RELAY_TCP_PORT", "QUILLMOOR_RELAY_WS_PORT"}) {
@@ -217,23 +224,23 @@ TEST(CoopOnRelay, ClientsFindARelayOnTheServersOwnPortsAndAGuestJoinsByCode) {
   }
   quill::testing::LiveServer server{"coop-announced-relay"};
   ASSERT_NE(server.relayTcp(), kDefaultRelayTcpPort);
-  const auto hana = quill::testing::signUp(server.http(), "portshana", "Hana");
-  const auto gil = quill::testing::signUp(server.http(), "portsgil", "Gil");
+  (void)quill::testing::signUp(server.http(), "portshana", "Hana");
+  (void)quill::testing::signUp(server.http(), "portsgil", "Gil");
   SignedInClient hanaClient(server.httpOrigin());
   SignedInClient gilClient(server.httpOrigin());
   ASSERT_TRUE(hanaClient.signInAndListWorlds("portshana"));
-  ASSERT_TRUE(gilClient.signInAndListWorlds("portsgil"));
+  ASSERT_TRUE(gilClient.signIn("portsgil"));
   const RelayAddress hostAt = hanaClient.online->relayAddress();
   EXPECT_EQ(hostAt.host, QStringLiteral("127.0.0.1"));
   EXPECT_EQ(hostAt.tcpPort, server.relayTcp());
   EXPECT_EQ(hostAt.wsPort, server.relayWs());
 
-  Program host(hostAt, hana.token);
+  Program host(hanaClient.online->coopRoomOpener());
   ASSERT_EQ(host.open(CoopRole::host, ""), std::nullopt);
   const std::string code = host.coop.roomCode();
   ASSERT_FALSE(code.empty());
   ASSERT_TRUE(host.enter(CoopRole::host, saveNamed("c-hana", "Hana")));
-  Program guest(gilClient.online->relayAddress(), gil.token);
+  Program guest(gilClient.online->coopRoomOpener());
   ASSERT_EQ(guest.open(CoopRole::guest, code), std::nullopt);
   ASSERT_TRUE(guest.enter(CoopRole::guest, saveNamed("c-gil", "Gil")));
   EXPECT_TRUE(waitForWithDeletes([&] { return host.coop.playerCount() == 2; }));
