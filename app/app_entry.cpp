@@ -168,9 +168,8 @@ extern "C" __attribute__((visibility("default"))) int quillmoor_app_run(const ch
   shell.openMultiplayer = [&online](quill::client::RootView& view) { online.open(view); };
   // Co-op rooms through the relay: a player hosts a world of their own save
   // and friends on other machines join it by the room's code.
-  const std::unique_ptr<quill::client::CoopSession> coop = quill::client::makeCoopSession(
-      shell, quill::client::relayCoopRoomOpener([&online] { return online.relayAddress(); },
-                                                [&online] { return online.account().token; }));
+  const std::unique_ptr<quill::client::CoopSession> coop =
+      quill::client::makeCoopSession(shell, online.coopRoomOpener());
   quill::client::installCoopEntry(shell, online, *coop);
   // The co-op session goes before the flow: the flow must not reach it then.
   struct CoopDetach {

@@ -43,6 +43,7 @@
 #include "net/login_queue_waiter.h"
 #include "net/net_session.h"
 #include "net/sim_session.h"
+#include "save/coop_room_link.h"
 #include "save/character_capture.h"
 #include "save/character_world_state.h"
 #include "save/coop_session.h"
@@ -327,7 +328,10 @@ void OnlineFlow::startPresence(const std::string& playerName) {
     _account->ready([this, alive, playerName](std::optional<AccountError>) {
       if (alive.expired()) return;
       _device->ensureLoaded();
-      if (_device->myCode()) _presence->start(*_device->myCode(), playerName);
+      if (!_device->myCode()) return;
+      learnRelayPorts([this, alive, playerName] {
+        if (!alive.expired() && _device->myCode()) _presence->start(*_device->myCode(), playerName);
+      });
     });
   });
 }
@@ -1000,8 +1004,31 @@ void OnlineFlow::sendSheetToServer(std::function<void()> checkpointed) {
 
 RelayAddress OnlineFlow::relayAddress() const {
   const std::optional<RelayHostChoice>& chosen = netSession().chosenRelayHost();
-  if (_origin) return configuredRelayAddress(_origin->host(), std::nullopt, chosen);
-  return configuredRelayAddress(QString::fromStdString(_account->apiHost), configuredPublicGameOrigin(), chosen);
+  // The server the player signed in to names its relay's ports with its world list.
+  std::optional<AnnouncedRelay> announced;
+  if (const auto& relay = _account->announcedRelay) {
+    announced = AnnouncedRelay{
+        .host = QString::fromStdString(relay->host), .tcpPort = relay->tcpPort, .wsPort = relay->wsPort};
+  }
+  if (_origin) return configuredRelayAddress(_origin->host(), std::nullopt, chosen, announced);
+  return configuredRelayAddress(QString::fromStdString(_account->apiHost), configuredPublicGameOrigin(), chosen,
+                                announced);
+}
+
+void OnlineFlow::learnRelayPorts(std::function<void()> then) {
+  const std::optional<AccountRelay>& relay = _account->announcedRelay;
+  if (!_account->signedIn() || (relay && relay->host == _account->base().host().toStdString())) return then();
+  _account->listWorlds([alive = std::weak_ptr<bool>(_alive), then = std::move(then)](auto, auto) {
+    if (!alive.expired()) then();
+  });
+}
+
+CoopRoomOpener OnlineFlow::coopRoomOpener() {
+  CoopRoomOpener open = relayCoopRoomOpener([this] { return relayAddress(); }, [this] { return _account->token; });
+  return [this, open = std::move(open)](bool isHost, const std::string& playerName, const std::string& relay,
+                                        const std::string& code, auto done) {
+    learnRelayPorts([=] { open(isHost, playerName, relay, code, done); });
+  };
 }
 
 }  // namespace quill::client

@@ -72,6 +72,8 @@ class OnlineFlow {
   void startPresence(const std::string& playerName);
   // Where co-op rooms and friend presence go: the relay beside the account service.
   [[nodiscard]] RelayAddress relayAddress() const;
+  // Co-op rooms on that relay, its ports learnt from the server first.
+  [[nodiscard]] CoopRoomOpener coopRoomOpener();
   // The program's co-op session, which signing out leaves; none once it is gone.
   void setCoopSession(CoopSession* coop) { _coop = coop; }
 
@@ -79,6 +81,10 @@ class OnlineFlow {
   // The server holds the sheet: the session's hotbar and look go to it as
   // intents, then a checkpoint is asked for, waited for at most 2 s.
   void sendSheetToServer(std::function<void()> checkpointed);
+  // A server names its relay's ports with its world list, which a player
+  // signed in from a stored sign-in may not have asked for yet: `then` runs
+  // once the list was asked for (whatever its answer), or at once.
+  void learnRelayPorts(std::function<void()> then);
   [[nodiscard]] AuthPageServices authServices();
   [[nodiscard]] AccountAccess accountAccess();
   void openSignIn(RootView& view, std::optional<std::string> notice);

@@ -48,7 +48,8 @@ void connectRelayTransport(const RelayAddress& address, int timeoutMs, std::func
 }
 
 RelayAddress configuredRelayAddress(const QString& fallbackHost, const std::optional<QUrl>& origin,
-                                    const std::optional<RelayHostChoice>& chosen) {
+                                    const std::optional<RelayHostChoice>& chosen,
+                                    const std::optional<AnnouncedRelay>& announced) {
   RelayAddress address;
   if (chosen) {
     // The player's relay wins over the environment's and the origin's; its
@@ -71,6 +72,12 @@ RelayAddress configuredRelayAddress(const QString& fallbackHost, const std::opti
   // A relay named for this program wins over the origin's.
   if (named.isEmpty()) address.origin = origin;
   address.host = parseSimHost(named.isEmpty() ? fallbackHost : named);
+  // A server's relay ports hold for its own host; a relay named elsewhere
+  // keeps the defaults.
+  if (named.isEmpty() && announced && parseSimHost(announced->host).compare(address.host, Qt::CaseInsensitive) == 0) {
+    address.tcpPort = announced->tcpPort;
+    address.wsPort = announced->wsPort;
+  }
   // "host:port" names the line port.
   const auto colon = named.lastIndexOf(QLatin1Char(':'));
   if (colon > 0 && !named.contains(QLatin1String("://"))) {

@@ -28,6 +28,13 @@ struct RelayAddress {
   std::optional<QUrl> origin;
 };
 
+// The relay ports a game server named for its own host.
+struct AnnouncedRelay {
+  QString host;
+  int tcpPort = kDefaultRelayTcpPort;
+  int wsPort = kDefaultRelayWsPort;
+};
+
 [[nodiscard]] std::vector<QUrl> relayConnectCandidates(const RelayAddress& address);
 
 // The frame with the token added; a client without a token opens no connection.
@@ -43,8 +50,11 @@ void connectRelayTransport(const RelayAddress& address, int timeoutMs, std::func
 // else QUILLMOOR_RELAY_HOST (a host, optionally with its TCP port); else the
 // origin's "/relay" when one is configured; else `fallbackHost` (the game
 // server's host). The ports come from QUILLMOOR_RELAY_TCP_PORT and
-// QUILLMOOR_RELAY_WS_PORT, a port written with the host naming the line port.
+// QUILLMOOR_RELAY_WS_PORT, a port written with the host naming the line port;
+// else, on `fallbackHost`, from the ports its server announced; else the
+// defaults.
 [[nodiscard]] RelayAddress configuredRelayAddress(const QString& fallbackHost, const std::optional<QUrl>& origin,
-                                                  const std::optional<RelayHostChoice>& chosen = std::nullopt);
+                                                  const std::optional<RelayHostChoice>& chosen = std::nullopt,
+                                                  const std::optional<AnnouncedRelay>& announced = std::nullopt);
 
 }  // namespace quill::client

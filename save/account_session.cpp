@@ -515,8 +515,28 @@ void AccountSession::deleteCharacter(const std::string& id, AccountDone done) {
              });
 }
 
+namespace {
+
+// Both ports, each a real one, or nothing: half a relay is no way to it.
+std::optional<AccountRelay> relayNamedIn(const SheetJson& body, std::string host) {
+  const auto relay = body.find("relay");
+  if (relay == body.end() || !relay->is_object()) return std::nullopt;
+  const auto port = [&](const char* key) -> int {
+    const auto it = relay->find(key);
+    if (it == relay->end() || !it->is_number_integer()) return 0;
+    const auto value = it->is_number_unsigned() ? static_cast<std::int64_t>(std::min<std::uint64_t>(it->get<std::uint64_t>(), 65536))
+                                                : it->get<std::int64_t>();
+    return value > 0 && value < 65536 ? static_cast<int>(value) : 0;
+  };
+  AccountRelay named{.host = std::move(host), .tcpPort = port("tcpPort"), .wsPort = port("wsPort")};
+  if (named.tcpPort == 0 || named.wsPort == 0 || named.host.empty()) return std::nullopt;
+  return named;
+}
+
+}  // namespace
+
 void AccountSession::listWorlds(AccountValueDone<std::vector<AccountWorld>> done) {
-  sendAuthed("GET", "/worlds", std::nullopt, [done](Response r, std::optional<AccountError> error) {
+  sendAuthed("GET", "/worlds", std::nullopt, [this, done](Response r, std::optional<AccountError> error) {
     if (error) return done(std::nullopt, error);
     if (r.status != 200)
       return done(std::nullopt, accountClientError(r.status, r.body, r.retryAfter, "Could not load worlds."));
@@ -556,6 +576,7 @@ void AccountSession::listWorlds(AccountValueDone<std::vector<AccountWorld>> done
         worlds.push_back(std::move(world));
       }
     }
+    announcedRelay = relayNamedIn(r.body, base().host().toStdString());
     done(std::move(worlds), std::nullopt);
   });
 }

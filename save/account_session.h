@@ -42,6 +42,14 @@ struct AccountWorld {
   std::int64_t appBuild = 0;
 };
 
+// The relay the service named beside its worlds, and the host of the
+// service that named it: its ports hold for that host only.
+struct AccountRelay {
+  std::string host;
+  int tcpPort = 0;
+  int wsPort = 0;
+};
+
 struct AccountCluster {
   std::string id = "default";
   std::string name = "default";
@@ -143,6 +151,8 @@ class AccountSession : public Notifier {
   [[nodiscard]] QUrl base() const;
 
   std::string apiHost = "127.0.0.1";
+  // From the last world list: none when the service named no relay.
+  std::optional<AccountRelay> announcedRelay;
   std::optional<std::string> token;
   std::optional<std::string> accountId;
   std::optional<std::string> username;

@@ -456,7 +456,13 @@ HttpReply AccountService::route(const HttpRequestView& r, const Json& body) {
   if (r.path.starts_with("/characters/")) {
     return deleteCharacter(*who, r.path.substr(std::string_view("/characters/").size()));
   }
-  if (r.path == "/worlds") return reply(200, Json{{"worlds", _options.worlds ? _options.worlds() : Json::array()}});
+  if (r.path == "/worlds") {
+    Json listed{{"worlds", _options.worlds ? _options.worlds() : Json::array()}};
+    if (_options.relay) {
+      if (Json relay = _options.relay(); relay.is_object()) listed["relay"] = std::move(relay);
+    }
+    return reply(200, listed);
+  }
   if (r.path == "/account/compliance") {
     const auto account = _store->accountById(who->accountId);
     if (!account) return error(401, "unauthorized");

@@ -79,6 +79,10 @@ struct AccountServiceOptions {
   std::function<sim::wire::Json()> worlds;
   // Every world of the cluster, the closing ones too, for "/clusters"; `worlds` when unset.
   std::function<sim::wire::Json()> clusterWorlds;
+  // This server's relay as "/worlds" names it beside the worlds ("tcpPort",
+  // "wsPort"), so a client finds rooms on whatever ports the operator chose;
+  // null when the server serves no relay.
+  std::function<sim::wire::Json()> relay;
   // Where a reset code goes (a mail hook). Without one it is appended to
   // `resetCodeOutbox`, a file only the server's user may read, for the
   // operator to hand on; the server log only says that one was issued.

@@ -624,6 +624,11 @@ ServerApp::ServerApp(ServerConfig config) : _impl(std::make_unique<Impl>()) {
   m.cluster = std::make_unique<ClusterDirectory>(*m.store, m.clock, m.log, c.serverId);
   accountOptions.worlds = [&m] { return m.cluster->openWorlds(); };
   accountOptions.clusterWorlds = [&m] { return m.cluster->allWorlds(); };
+  // The relay is made further down, before the account thread starts.
+  accountOptions.relay = [&m] {
+    if (!m.relay) return Json();
+    return Json{{"tcpPort", m.relay->tcpPort()}, {"wsPort", m.relay->wsPort()}};
+  };
   // The shards live on the game loop: the account thread only posts to it.
   // The other servers of the cluster are told as well, since the player may
   // be in one of their worlds.

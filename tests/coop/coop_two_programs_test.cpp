@@ -18,7 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "app/app_shell.h"
+#include "app/online_flow.h"
 #include "client/core/preferences.h"
+#include "client/core/secure_storage.h"
 #include "imports/catalog_bootstrap.h"
 #include "imports/coop_world_content.h"
 #include "net/sim_session.h"
@@ -67,8 +70,11 @@ std::string env(const char* name) {
 // the saves the session wrote.
 struct Program {
   Program(RelayAddress at, std::string token, CoopSessionTimings timings = {})
+      : Program(relayCoopRoomOpener([at] { return at; }, [token]() -> std::optional<std::string> { return token; }),
+                timings) {}
+  explicit Program(CoopRoomOpener opener, CoopSessionTimings timings = {})
       : coop(
-            relayCoopRoomOpener([at] { return at; }, [token]() -> std::optional<std::string> { return token; }),
+            std::move(opener),
             content,
             [this](const CharacterSave& save, auto done) {
               written.push_back(save);
@@ -177,6 +183,102 @@ TEST(CoopOnRelay, AHostWhoseRelayWentReopensItsRoomUnderItsCodeAndItsGuestComesB
   bool left = false;
   guest.coop.leave([&] { host.coop.leave([&] { left = true; }); });
   EXPECT_TRUE(waitForWithDeletes([&] { return left; }));
+}
+
+// A player's client as the program builds it, signed in to the server's
+// account service and shown its world list, as before any co-op play.
+struct SignedInClient {
+  explicit SignedInClient(const std::string& origin)
+      : shell(ShellOptions{.dataFolder = dataFolder(),
+                           .preferences = std::make_unique<MemoryPreferences>(),
+                           .secureStorage = std::make_unique<MemorySecureStorage>()}) {
+    shell.start();
+    online = std::make_unique<OnlineFlow>(shell, link, QUrl(QString::fromStdString(origin)));
+  }
+  bool signIn(const std::string& user) {
+    std::optional<std::optional<AccountError>> signedIn;
+    online->account().login(user, "correct horse", [&](std::optional<AccountError> e) { signedIn = e; });
+    return waitForWithDeletes([&] { return signedIn.has_value(); }) && !signedIn->has_value();
+  }
+  bool signInAndListWorlds(const std::string& user) {
+    if (!signIn(user)) return false;
+    bool listed = false;
+    online->account().listWorlds([&](std::optional<std::vector<AccountWorld>> worlds, std::optional<AccountError>) {
+      listed = worlds.has_value() && !worlds->empty();
+    });
+    return waitForWithDeletes([&] { return listed; });
+  }
+  ClientShell shell;
+  SimSession link;
+  std::unique_ptr<OnlineFlow> online;
+};
+
+// An operator who moved the relay off its default ports: with nothing in the
+// players' environment, both clients find it from the server they signed in
+// to, and a guest joins the host's room by its code. The host came through
+// the world list; the guest only signed in, as a stored sign-in does.
+TEST(CoopOnRelay, ClientsFindARelayOnTheServersOwnPortsAndAGuestJoinsByCode) {
+  if (!env("QUILL_COOP_GUEST_ROOM").empty()) GTEST_SKIP() << "the guest program runs only its own side";
+  for (const char* name : {"QUILLMOOR_RELAY_HOST", "QUILLMOOR_RELAY_TCP_PORT", "QUILLMOOR_RELAY_WS_PORT"}) {
+    qunsetenv(name);
+  }
+  quill::testing::LiveServer server{"coop-announced-relay"};
+  ASSERT_NE(server.relayTcp(), kDefaultRelayTcpPort);
+  (void)quill::testing::signUp(server.http(), "portshana", "Hana");
+  (void)quill::testing::signUp(server.http(), "portsgil", "Gil");
+  SignedInClient hanaClient(server.httpOrigin());
+  SignedInClient gilClient(server.httpOrigin());
+  ASSERT_TRUE(hanaClient.signInAndListWorlds("portshana"));
+  ASSERT_TRUE(gilClient.signIn("portsgil"));
+  const RelayAddress hostAt = hanaClient.online->relayAddress();
+  EXPECT_EQ(hostAt.host, QStringLiteral("127.0.0.1"));
+  EXPECT_EQ(hostAt.tcpPort, server.relayTcp());
+  EXPECT_EQ(hostAt.wsPort, server.relayWs());
+
+  Program host(hanaClient.online->coopRoomOpener());
+  ASSERT_EQ(host.open(CoopRole::host, ""), std::nullopt);
+  const std::string code = host.coop.roomCode();
+  ASSERT_FALSE(code.empty());
+  ASSERT_TRUE(host.enter(CoopRole::host, saveNamed("c-hana", "Hana")));
+  Program guest(gilClient.online->coopRoomOpener());
+  ASSERT_EQ(guest.open(CoopRole::guest, code), std::nullopt);
+  ASSERT_TRUE(guest.enter(CoopRole::guest, saveNamed("c-gil", "Gil")));
+  EXPECT_TRUE(waitForWithDeletes([&] { return host.coop.playerCount() == 2; }));
+
+  guest.link.disconnect();
+  host.link.disconnect();
+  bool left = false;
+  guest.coop.leave([&] { host.coop.leave([&] { left = true; }); });
+  EXPECT_TRUE(waitForWithDeletes([&] { return left; }));
+}
+
+// A relay named for the program, or ports in its environment, still win over
+// what the server announced; the announced ports hold only for the host of
+// the server that announced them.
+TEST(CoopOnRelay, AnnouncedRelayPortsYieldToTheEnvironmentAndHoldOnlyForTheirHost) {
+  if (!env("QUILL_COOP_GUEST_ROOM").empty()) GTEST_SKIP() << "the guest program runs only its own side";
+  for (const char* name : {"QUILLMOOR_RELAY_HOST", "QUILLMOOR_RELAY_TCP_PORT", "QUILLMOOR_RELAY_WS_PORT"}) {
+    qunsetenv(name);
+  }
+  const AnnouncedRelay announced{.host = QStringLiteral("127.0.0.1"), .tcpPort = 40711, .wsPort = 40712};
+  const RelayAddress same = configuredRelayAddress(QStringLiteral("127.0.0.1:40702"), std::nullopt, std::nullopt, announced);
+  EXPECT_EQ(same.tcpPort, 40711);
+  EXPECT_EQ(same.wsPort, 40712);
+  const RelayAddress other = configuredRelayAddress(QStringLiteral("10.0.0.5"), std::nullopt, std::nullopt, announced);
+  EXPECT_EQ(other.tcpPort, kDefaultRelayTcpPort);
+  EXPECT_EQ(other.wsPort, kDefaultRelayWsPort);
+  {
+    const testsupport::RelayPortsForTest ports(40721, 40722);
+    const RelayAddress overridden =
+        configuredRelayAddress(QStringLiteral("127.0.0.1"), std::nullopt, std::nullopt, announced);
+    EXPECT_EQ(overridden.tcpPort, 40721);
+    EXPECT_EQ(overridden.wsPort, 40722);
+  }
+  qputenv("QUILLMOOR_RELAY_HOST", "127.0.0.1:40731");
+  const RelayAddress named = configuredRelayAddress(QStringLiteral("127.0.0.1"), std::nullopt, std::nullopt, announced);
+  EXPECT_EQ(named.tcpPort, 40731);
+  EXPECT_EQ(named.wsPort, kDefaultRelayWsPort);
+  qunsetenv("QUILLMOOR_RELAY_HOST");
 }
 
 // The guest's side, run only as the second process the host's test starts.

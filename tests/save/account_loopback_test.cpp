@@ -681,6 +681,71 @@ TEST(AccountLoopback, TheDeletionDateIsGivenInUtcOrThirtyDaysOn) {
   }
 }
 
+// The relay a world list names is taken only whole: both ports real ones.
+// Anything else leaves the client on its own defaults, never half-moved.
+TEST(AccountLoopback, TheWorldListsRelayIsTakenOnlyWithTwoRealPorts) {
+  struct Case {
+    std::string body;
+    std::optional<std::pair<int, int>> expected;
+  };
+  const Case cases[] = {
+      {R"({"worlds":[],"relay":{"tcpPort":40765,"wsPort":40767}})", std::pair{40765, 40767}},
+      {R"({"worlds":[]})", std::nullopt},
+      {R"({"worlds":[],"relay":null})", std::nullopt},
+      {R"({"worlds":[],"relay":"40765"})", std::nullopt},
+      {R"({"worlds":[],"relay":{"tcpPort":40765}})", std::nullopt},
+      {R"({"worlds":[],"relay":{"tcpPort":"40765","wsPort":40767}})", std::nullopt},
+      {R"({"worlds":[],"relay":{"tcpPort":0,"wsPort":40767}})", std::nullopt},
+      {R"({"worlds":[],"relay":{"tcpPort":-5,"wsPort":40767}})", std::nullopt},
+      {R"({"worlds":[],"relay":{"tcpPort":65536,"wsPort":40767}})", std::nullopt},
+      {R"({"worlds":[],"relay":{"tcpPort":18446744073709551615,"wsPort":40767}})", std::nullopt},
+      {R"({"worlds":[],"relay":{"tcpPort":40765.5,"wsPort":40767}})", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    ScriptedService service({{"200 OK", c.body}});
+    Client a(service.origin());
+    ASSERT_FALSE(a.run([&](auto done) { a.session.ready(done); }));
+    a.session.token = "t";
+    a.session.accountId = "acc-1";
+    // A relay from an earlier list must not outlive a list that names none.
+    a.session.announcedRelay = AccountRelay{.host = "127.0.0.1", .tcpPort = 1, .wsPort = 2};
+    auto [worlds, error] =
+        a.value<std::vector<AccountWorld>>([&](auto done) { a.session.listWorlds(std::move(done)); });
+    ASSERT_TRUE(worlds) << c.body;
+    if (!c.expected) {
+      EXPECT_FALSE(a.session.announcedRelay) << c.body;
+      continue;
+    }
+    ASSERT_TRUE(a.session.announcedRelay) << c.body;
+    EXPECT_EQ(a.session.announcedRelay->host, "127.0.0.1");
+    EXPECT_EQ(a.session.announcedRelay->tcpPort, c.expected->first);
+    EXPECT_EQ(a.session.announcedRelay->wsPort, c.expected->second);
+  }
+}
+
+// The server names the ports its relay listens on beside its worlds, and no
+// relay when it serves none.
+TEST(AccountLoopback, TheWorldListNamesTheServersOwnRelay) {
+  for (const bool relay : {true, false}) {
+    const quill::testing::TempDir dir("world-list-relay");
+    LiveServer server(server::ServerConfig{.dataDir = dir.path().string(), .relay = relay});
+    Client a(originOf(server));
+    ASSERT_FALSE(a.run([&](auto done) { a.session.registerAccount("relay_ports", "secret-pass", "r@example.org", done); }));
+    ASSERT_FALSE(a.run([&](auto done) { a.session.login("relay_ports", "secret-pass", done); }));
+    auto [worlds, error] =
+        a.value<std::vector<AccountWorld>>([&](auto done) { a.session.listWorlds(std::move(done)); });
+    ASSERT_TRUE(worlds) << error->message;
+    if (!relay) {
+      EXPECT_FALSE(a.session.announcedRelay);
+      continue;
+    }
+    ASSERT_TRUE(a.session.announcedRelay);
+    EXPECT_EQ(a.session.announcedRelay->host, "127.0.0.1");
+    EXPECT_EQ(a.session.announcedRelay->tcpPort, server.relayTcp());
+    EXPECT_EQ(a.session.announcedRelay->wsPort, server.relayWs());
+  }
+}
+
 TEST(AccountLoopback, ARefusalTheValidateCallDoesNotConfirmIsRetriedOnce) {
   ScriptedService service({{"401 Unauthorized", R"({"error":"unauthorized"})"},
                            {"200 OK", R"({"valid":true})"},
