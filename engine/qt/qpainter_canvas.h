@@ -116,6 +116,13 @@ class QPainterCanvas final : public Canvas {
   // the larger one would lay it.
   void drawImageOnDevicePixels(const Image& image, Vector2 topLeft, const Paint& paint,
                                const std::optional<QRect>& part = std::nullopt, QPoint offset = QPoint());
+  // Lays `premultiplied` over the device pixels of `area` (whole pixels of
+  // what the painter draws into, cut to its clip) as a picture of that one
+  // colour is laid one for one with drawImageOnDevicePixels: for a kept
+  // picture whose blocks of one colour need not be read pixel by pixel.
+  // False, with nothing drawn, where the painter does not draw into pixels
+  // of its own.
+  bool blendSolidOnDevicePixels(const QRect& area, std::uint32_t premultiplied);
   // A part of a picture for drawImagePartsOnDevicePixels: `part` of
   // `image`, whose whole corner `offset` moves, laid with `paint`.
   struct DevicePart {

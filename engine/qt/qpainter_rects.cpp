@@ -145,4 +145,23 @@ void QPainterCanvas::drawColoredRects(std::span<const ColoredRect> rects, BlendM
   }
 }
 
+bool QPainterCanvas::blendSolidOnDevicePixels(const QRect& area, std::uint32_t premultiplied) {
+  layDeferredWashes();
+  // A picture is laid at full opacity: the painter's is brought in line.
+  Paint plain;
+  plain.color = Color::white();
+  plain.isAntiAlias = false;
+  plain.filterQuality = FilterQuality::none;
+  prepare(plain, true);
+  const std::optional<HardFillTarget> pixels = ownPixels();
+  if (!pixels) return false;
+  const QRect cut = area & pixels->clip;
+  if (cut.isEmpty() || premultiplied == 0) return true;
+  // The painter lays a solid colour and a picture's pixel of it by the same
+  // sums (the colour, and what its alpha leaves of the pixel under it).
+  for (int y = cut.top(); y <= cut.bottom(); ++y)
+    blendSolidSpan(pixels->pixels + static_cast<qsizetype>(y) * pixels->stride + cut.left(), cut.width(), premultiplied);
+  return true;
+}
+
 }  // namespace quill::engine
