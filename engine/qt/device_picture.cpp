@@ -305,6 +305,7 @@ void DevicePicture::draw(Canvas& canvas, RasterBackend& raster, const Rect& area
     const int h = std::min(key.height, static_cast<int>(end) * kBandRows) - y;
     const std::uint64_t uniform = _uniform[first];
     const std::uint32_t* colours = _colours.data() + first * 64;
+    _runs.clear();
     for (std::uint64_t blocks = _bands[first]; blocks != 0;) {
       const int from = std::countr_zero(blocks);
       int to = from + 1;
@@ -315,11 +316,13 @@ void DevicePicture::draw(Canvas& canvas, RasterBackend& raster, const Rect& area
              (!solid || colours[to] == colours[from]))
         ++to;
       const int x = from * _blockWidth;
-      const int w = std::min(key.width, to * _blockWidth) - x;
-      if (!solid || painter == nullptr ||
-          !painter->blendSolidOnDevicePixels(QRect(key.x + x, key.y + y, w, h), colours[from]))
-        lay(x, y, w, h);
+      _runs.push_back({.x = x, .width = std::min(key.width, to * _blockWidth) - x, .solid = solid ? colours[from] : 0u});
       blocks = to >= 64 ? 0 : blocks & ~((std::uint64_t{1} << to) - 1);
+    }
+    const auto* own = dynamic_cast<const QtImage*>(_picture.get());
+    if (painter == nullptr || own == nullptr ||
+        !painter->layRunsOnDevicePixels(own->image(), QPoint(key.x, key.y), y, h, _runs)) {
+      for (const QPainterCanvas::DeviceRun& run : _runs) lay(run.x, y, run.width, h);
     }
     first = end;
   }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/math/vector2.h"
+#include "engine/qt/qpainter_canvas.h"
 #include "engine/rendering/canvas.h"
 
 namespace quill::engine {
@@ -127,8 +128,10 @@ class DevicePicture {
   // there are not read again frame after frame.
   std::vector<std::uint64_t> _uniform;
   std::vector<std::uint32_t> _colours;
-  // The bands a patch crossed, kept so that a patch allocates nothing.
+  // The bands a patch crossed, and a band's runs of blocks as laid, kept
+  // so that neither allocates.
   std::vector<std::uint8_t> _crossed;
+  std::vector<QPainterCanvas::DeviceRun> _runs;
   int _blockWidth = 64;
   std::size_t _redraws = 0;
   std::size_t _reuses = 0;
