@@ -5,6 +5,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/cache/images.h"
 #include "engine/qt/qpainter_canvas.h"
@@ -45,27 +48,97 @@ void DevicePicture::reset() {
   _opaque = false;
   _shownSinceDrawn = 0;
   _bands.clear();
+  _uniform.clear();
 }
 
 void DevicePicture::mapClearBlocks() {
   _bands.clear();
+  _uniform.clear();
+  _colours.clear();
   const auto* qt = dynamic_cast<const QtImage*>(_picture.get());
   if (qt == nullptr || qt->image().format() != QImage::Format_ARGB32_Premultiplied) return;
   const QImage& pixels = qt->image();
-  const int w = pixels.width();
-  const int h = pixels.height();
   // At most 64 blocks a row, each at least 64 pixels wide.
-  _blockWidth = std::max(64, (w + 63) / 64);
-  _bands.assign(static_cast<std::size_t>((h + kBandRows - 1) / kBandRows), 0);
-  for (int y = 0; y < h; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(pixels.constScanLine(y));
-    std::uint64_t& band = _bands[static_cast<std::size_t>(y / kBandRows)];
-    for (int block = 0, x = 0; x < w; ++block, x += _blockWidth) {
-      if ((band >> block) & 1u) continue;
-      const int end = std::min(w, x + _blockWidth);
-      if (std::any_of(row + x, row + end, [](std::uint32_t p) { return p != 0; })) band |= std::uint64_t{1} << block;
+  _blockWidth = std::max(64, (pixels.width() + 63) / 64);
+  const auto bands = static_cast<std::size_t>((pixels.height() + kBandRows - 1) / kBandRows);
+  _bands.assign(bands, 0);
+  _uniform.assign(bands, 0);
+  _colours.assign(bands * 64, 0);
+  for (std::size_t band = 0; band < bands; ++band) mapBand(band);
+}
+
+void DevicePicture::mapBand(std::size_t band) {
+  const auto* qt = dynamic_cast<const QtImage*>(_picture.get());
+  if (qt == nullptr || band >= _bands.size()) return;
+  const QImage& pixels = qt->image();
+  const int w = pixels.width();
+  const int top = static_cast<int>(band) * kBandRows;
+  const int bottom = std::min(pixels.height(), top + kBandRows);
+  std::uint64_t any = 0;
+  std::uint64_t uniform = 0;
+  for (int block = 0, x = 0; x < w; ++block, x += _blockWidth) {
+    const int end = std::min(w, x + _blockWidth);
+    const std::uint32_t first = reinterpret_cast<const std::uint32_t*>(pixels.constScanLine(top))[x];
+    // Bits that differ from the block's first pixel, and bits set at all.
+    std::uint32_t differs = 0;
+    std::uint32_t set = 0;
+    for (int y = top; y < bottom; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(pixels.constScanLine(y));
+      int i = x;
+#if defined(__SSE2__)
+      const __m128i like = _mm_set1_epi32(static_cast<int>(first));
+      __m128i off = _mm_setzero_si128();
+      __m128i on = _mm_setzero_si128();
+      for (; i + 4 <= end; i += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        off = _mm_or_si128(off, _mm_xor_si128(p, like));
+        on = _mm_or_si128(on, p);
+      }
+      alignas(16) std::uint32_t lanes[8];
+      _mm_store_si128(reinterpret_cast<__m128i*>(lanes), off);
+      _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 4), on);
+      differs |= lanes[0] | lanes[1] | lanes[2] | lanes[3];
+      set |= lanes[4] | lanes[5] | lanes[6] | lanes[7];
+#endif
+      for (; i < end; ++i) {
+        differs |= row[i] ^ first;
+        set |= row[i];
+      }
+    }
+    if (set == 0) continue;
+    any |= std::uint64_t{1} << block;
+    if (differs == 0) {
+      uniform |= std::uint64_t{1} << block;
+      _colours[band * 64 + static_cast<std::size_t>(block)] = first;
     }
   }
+  _bands[band] = any;
+  _uniform[band] = uniform;
+}
+
+void DevicePicture::mapBandsCrossing(std::span<const QRect> changed) {
+  const auto* qt = dynamic_cast<const QtImage*>(_picture.get());
+  if (qt == nullptr) return;
+  const QRect whole = qt->image().rect();
+  _crossed.assign(_bands.size(), 0);
+  for (const QRect& r : changed) {
+    const QRect cut = r & whole;
+    if (cut.isEmpty()) continue;
+    for (int band = cut.top() / kBandRows; band <= cut.bottom() / kBandRows; ++band)
+      _crossed[static_cast<std::size_t>(band)] = 1;
+  }
+  for (std::size_t band = 0; band < _crossed.size(); ++band) {
+    if (_crossed[band] != 0) mapBand(band);
+  }
+}
+
+bool DevicePicture::bandsAlike(std::size_t a, std::size_t b) const {
+  if (_bands[a] != _bands[b] || _uniform[a] != _uniform[b]) return false;
+  for (std::uint64_t blocks = _uniform[a]; blocks != 0; blocks &= blocks - 1) {
+    const auto block = static_cast<std::size_t>(std::countr_zero(blocks));
+    if (_colours[a * 64 + block] != _colours[b * 64 + block]) return false;
+  }
+  return true;
 }
 
 void DevicePicture::setKeeping(bool on) {
@@ -145,7 +218,18 @@ void DevicePicture::nowShows(std::uint64_t signature) {
 void DevicePicture::nowShows(std::uint64_t signature, std::span<const QRect> changed) {
   if (!_key) return;
   if (!_opaque || _picture == nullptr) {
-    nowShows(signature);
+    const bool mapped = !_bands.empty();
+    _key->signature = signature;
+    _opaque = _picture != nullptr && isOpaque(*_picture);
+    if (_opaque || !mapped) {
+      _shownSinceDrawn = 0;
+      _bands.clear();
+      return;
+    }
+    // A darkness patched where a torch breathed keeps its map of blocks
+    // but for the bands it patched: a picture patched every few frames
+    // would otherwise be laid whole while its map waited to be made again.
+    mapBandsCrossing(changed);
     return;
   }
   _key->signature = signature;
@@ -210,18 +294,35 @@ void DevicePicture::draw(Canvas& canvas, RasterBackend& raster, const Rect& area
     lay(0, 0, key.width, key.height);
     return;
   }
-  // Bands alike in a row are laid together, each run of blocks as one piece.
+  auto* painter = dynamic_cast<QPainterCanvas*>(&canvas);
+  // Bands alike in a row are laid together, each run of blocks as one
+  // piece: a run of blocks of one colour as that colour, the rest from the
+  // picture. The painter's sums lay a pixel the same either way.
   for (std::size_t first = 0; first < _bands.size();) {
     std::size_t end = first + 1;
-    while (end < _bands.size() && _bands[end] == _bands[first]) ++end;
+    while (end < _bands.size() && bandsAlike(end, first)) ++end;
     const int y = static_cast<int>(first) * kBandRows;
     const int h = std::min(key.height, static_cast<int>(end) * kBandRows) - y;
+    const std::uint64_t uniform = _uniform[first];
+    const std::uint32_t* colours = _colours.data() + first * 64;
+    _runs.clear();
     for (std::uint64_t blocks = _bands[first]; blocks != 0;) {
       const int from = std::countr_zero(blocks);
-      const int run = std::countr_one(blocks >> from);
+      int to = from + 1;
+      const bool solid = ((uniform >> from) & 1u) != 0;
+      // Blocks of one colour go on while the colour does; others while no
+      // such block comes.
+      while (to < 64 && ((blocks >> to) & 1u) != 0 && (((uniform >> to) & 1u) != 0) == solid &&
+             (!solid || colours[to] == colours[from]))
+        ++to;
       const int x = from * _blockWidth;
-      lay(x, y, std::min(key.width, (from + run) * _blockWidth) - x, h);
-      blocks = run + from >= 64 ? 0 : blocks & ~((std::uint64_t{1} << (from + run)) - 1);
+      _runs.push_back({.x = x, .width = std::min(key.width, to * _blockWidth) - x, .solid = solid ? colours[from] : 0u});
+      blocks = to >= 64 ? 0 : blocks & ~((std::uint64_t{1} << to) - 1);
+    }
+    const auto* own = dynamic_cast<const QtImage*>(_picture.get());
+    if (painter == nullptr || own == nullptr ||
+        !painter->layRunsOnDevicePixels(own->image(), QPoint(key.x, key.y), y, h, _runs)) {
+      for (const QPainterCanvas::DeviceRun& run : _runs) lay(run.x, y, run.width, h);
     }
     first = end;
   }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/math/vector2.h"
+#include "engine/qt/qpainter_canvas.h"
 #include "engine/rendering/canvas.h"
 
 namespace quill::engine {
@@ -99,8 +100,15 @@ class DevicePicture {
                                           std::uint64_t signature) const;
   // Counts a showing of the picture kept.
   void countReuse();
-  // Maps which blocks of the picture hold anything but clear pixels.
+  // Maps which blocks of the picture hold anything but clear pixels, and
+  // which of those hold one colour alone.
   void mapClearBlocks();
+  // Maps again the bands of rows that `changed` crosses (picture pixels),
+  // the rest kept as they were.
+  void mapBandsCrossing(std::span<const QRect> changed);
+  void mapBand(std::size_t band);
+  // Whether two bands of rows lay alike: the same blocks, alike.
+  [[nodiscard]] bool bandsAlike(std::size_t a, std::size_t b) const;
 
   std::shared_ptr<Image> _picture;
   std::optional<Key> _key;
@@ -114,6 +122,16 @@ class DevicePicture {
   // Each band of rows' blocks that hold anything, a bit a block of
   // `_blockWidth` pixels; empty while not mapped (everything is laid).
   std::vector<std::uint64_t> _bands;
+  // Of those blocks, the ones whose pixels are all one colour (the open
+  // night between a darkness's lights), a bit a block, and each block's
+  // colour: they are laid as that colour, so the picture's own pixels
+  // there are not read again frame after frame.
+  std::vector<std::uint64_t> _uniform;
+  std::vector<std::uint32_t> _colours;
+  // The bands a patch crossed, and a band's runs of blocks as laid, kept
+  // so that neither allocates.
+  std::vector<std::uint8_t> _crossed;
+  std::vector<QPainterCanvas::DeviceRun> _runs;
   int _blockWidth = 64;
   std::size_t _redraws = 0;
   std::size_t _reuses = 0;

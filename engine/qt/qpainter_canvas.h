@@ -116,6 +116,20 @@ class QPainterCanvas final : public Canvas {
   // the larger one would lay it.
   void drawImageOnDevicePixels(const Image& image, Vector2 topLeft, const Paint& paint,
                                const std::optional<QRect>& part = std::nullopt, QPoint offset = QPoint());
+  // Runs of a row of a premultiplied picture laid over the device pixels
+  // one for one, as drawImageOnDevicePixels lays them, or a run of one
+  // colour (`solid` not 0) laid as a picture's pixels of it would be.
+  struct DeviceRun {
+    int x = 0;
+    int width = 0;
+    std::uint32_t solid = 0;
+  };
+  // The runs of `rows` rows of `picture` from row `top`, the picture's
+  // corner on device pixel `corner`, laid row after row (the runs of each
+  // row in turn, cut to the clip): for a kept picture whose blocks of one
+  // colour need not be read pixel by pixel. False, with nothing drawn,
+  // where the painter does not draw into pixels of its own.
+  bool layRunsOnDevicePixels(const QImage& picture, QPoint corner, int top, int rows, std::span<const DeviceRun> runs);
   // A part of a picture for drawImagePartsOnDevicePixels: `part` of
   // `image`, whose whole corner `offset` moves, laid with `paint`.
   struct DevicePart {

@@ -146,4 +146,40 @@ void QPainterCanvas::drawColoredRects(std::span<const ColoredRect> rects, BlendM
   }
 }
 
+bool QPainterCanvas::layRunsOnDevicePixels(const QImage& picture, QPoint corner, int top, int rows,
+                                          std::span<const DeviceRun> runs) {
+  if (picture.format() != QImage::Format_ARGB32_Premultiplied) return false;
+  layDeferredWashes();
+  // A picture is laid at full opacity: the painter's is brought in line.
+  Paint plain;
+  plain.color = Color::white();
+  plain.isAntiAlias = false;
+  plain.filterQuality = FilterQuality::none;
+  prepare(plain, true);
+  const std::optional<HardFillTarget> pixels = ownPixels();
+  if (!pixels) return false;
+  const QRect& clip = pixels->clip;
+  const int from = std::max({top, 0, clip.top() - corner.y()});
+  const int to = std::min({top + rows, picture.height(), clip.bottom() + 1 - corner.y()});
+  // Row after row, as laying the whole picture goes: the frame's rows are
+  // walked once however the runs cut them.
+  for (int y = from; y < to; ++y) {
+    const auto* line = reinterpret_cast<const std::uint32_t*>(picture.constScanLine(y));
+    std::uint32_t* out = pixels->pixels + static_cast<qsizetype>(corner.y() + y) * pixels->stride;
+    for (const DeviceRun& run : runs) {
+      const int x0 = std::max({run.x, 0, clip.left() - corner.x()});
+      const int x1 = std::min({run.x + run.width, picture.width(), clip.right() + 1 - corner.x()});
+      if (x0 >= x1) continue;
+      // The painter lays a solid colour and a picture's pixel of it by the
+      // same sums (the colour, and what its alpha leaves of the pixel under it).
+      if (run.solid != 0) {
+        blendSolidSpan(out + corner.x() + x0, x1 - x0, run.solid);
+      } else {
+        blendImageRow(out + corner.x() + x0, line + x0, x1 - x0);
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace quill::engine

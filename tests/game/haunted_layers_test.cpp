@@ -307,6 +307,53 @@ TEST(CaveFogLayer, FogDriftsInCavesAndRoundHuntingGroundsOnly) {
   EXPECT_EQ(commands(fog), 0u);
 }
 
+// On the surface the fog lies within 24 tiles of a hunting ground: grounds
+// far off change nothing of what a view near another shows, and a view far
+// from every ground (a town's streets) is drawn clear, with nothing laid.
+TEST(CaveFogLayer, HuntingGroundsOutOfTheFogsReachAddNothingToTheView) {
+  double bx = 0;
+  for (double x = 0; x < 4000 && CaveFogField::density(bx, 20, 0) < 0.5; x += 3) bx = x;
+  ASSERT_GT(CaveFogField::density(bx, 20, 0), 0.5);
+  const engine::Rect view = engine::Rect::fromLTWH(bx * 16 - 160, 20 * 16 - 90, 320, 180);
+  const auto b = static_cast<std::int64_t>(bx);
+  LightEffect heroLight;
+  heroLight.radius = 4;
+  std::vector<std::array<std::int64_t, 2>> grounds;
+  CaveFogLayer fog({.visibleWorldRect = [&] { return view; },
+                    .fogEnabled = [] { return true; },
+                    .enhanced = [] { return true; },
+                    .level = [] { return 3; },
+                    .caveFloor = [] { return false; },
+                    .surfaceFloor = [] { return true; },
+                    .huntingGrounds = [&]() -> const std::vector<std::array<std::int64_t, 2>>& { return grounds; },
+                    .surfaceDaylight = [] { return 0.3; },
+                    .hero = [&] { return engine::Vector2(bx * 16, 20 * 16); },
+                    .heroLight = [&]() -> const LightEffect* { return &heroLight; }},
+                   0);
+  const auto samples = [&] {
+    std::vector<std::uint32_t> all;
+    for (int j = 0; j < 14; ++j) {
+      for (int i = 0; i < 22; ++i) all.push_back(fog.sampleAt(i, j));
+    }
+    return all;
+  };
+  // One ground at the bank's edge, then with grounds just past the reach
+  // and far off on every side.
+  grounds = {{b + 18, 26}};
+  const QImage near = picture(fog, view);
+  const std::vector<std::uint32_t> nearSamples = samples();
+  ASSERT_TRUE(std::any_of(nearSamples.begin(), nearSamples.end(), [](std::uint32_t p) { return qAlpha(p) > 0; }));
+  grounds = {{b - 36, 20}, {b + 18, 26}, {b + 40, 20}, {b, -40}, {b + 300, 900}};
+  EXPECT_EQ(picture(fog, view), near);
+  EXPECT_EQ(samples(), nearSamples);
+  // Every ground out of reach: clear, and nothing drawn.
+  grounds = {{b - 36, 20}, {b + 40, 20}, {b, -40}, {b + 300, 900}};
+  EXPECT_TRUE(fog.isActive());
+  EXPECT_EQ(commands(fog), 0u);
+  const std::vector<std::uint32_t> far = samples();
+  EXPECT_TRUE(std::all_of(far.begin(), far.end(), [](std::uint32_t p) { return p == 0; }));
+}
+
 TEST(CaveFogLayer, OpenLandsFogReachesAsFarFromItsGroundAsItsOwnFalloffWhereverTheViewStands) {
   // A ground to the view's right, moved out a tile at a time across the
   // fog's reach: each corner of the view shows the fog the field gives it

@@ -175,28 +175,28 @@ void CaveFogLayer::render(engine::Canvas& canvas) {
       heroLight != nullptr && std::isfinite(heroLight->intensity) ? std::max(heroLight->intensity, 0.0) : 0.0;
   const double day =
       cave ? 0.0 : 0.8 * std::clamp(_sources.surfaceDaylight ? _sources.surfaceDaylight() : 0.0, 0.0, 1.0);
-  static const std::vector<std::array<std::int64_t, 2>> kNone;
-  const auto& grounds = cave || !_sources.huntingGrounds ? kNone : _sources.huntingGrounds();
-  // Outside a cave the fog lies only within 24 tiles of a hunting ground:
-  // with none that near any corner of the view it is clear all over, and a
-  // town's view costs neither its light's blur nor a look at every corner.
-  if (!cave) {
+  // On the surface the fog lies only within 24 tiles of a hunting ground:
+  // grounds farther from every corner of the view add nothing, and with
+  // none nearer (a town's streets) the picture is clear and nothing is
+  // worked out or laid.
+  _nearGrounds.clear();
+  if (!cave && _sources.huntingGrounds) {
     const double right = static_cast<double>(c0 + w - 1);
     const double bottom = static_cast<double>(r0 + h - 1);
-    const bool reached = std::any_of(grounds.begin(), grounds.end(), [&](const std::array<std::int64_t, 2>& g) {
+    for (const auto& g : _sources.huntingGrounds()) {
       const double gx = static_cast<double>(g[0]) + 0.5;
       const double gy = static_cast<double>(g[1]) + 0.5;
       const double dx = std::max({static_cast<double>(c0) - gx, 0.0, gx - right});
       const double dy = std::max({static_cast<double>(r0) - gy, 0.0, gy - bottom});
-      // A hair inside the fog's reach, so no rounding of a corner's own
-      // distance brings one back within it.
-      return std::hypot(dx, dy) < kGroundFogReach + 1e-6;
-    });
-    if (!reached) {
-      image.fill(0);
+      // A tile past the fog's reach, whatever the rounding.
+      if (dx * dx + dy * dy < 25.0 * 25.0) _nearGrounds.push_back(g);
+    }
+    if (_nearGrounds.empty()) {
+      image.fill(Qt::transparent);
       return;
     }
   }
+  const auto& grounds = _nearGrounds;
   const bool gridLit = blurLight(c0, r0, w, h);
   const LightGrid* grid = gridLit ? _sources.lightGrid() : nullptr;
   for (int j = 0; j < h; ++j) {
@@ -205,14 +205,17 @@ void CaveFogLayer::render(engine::Canvas& canvas) {
     for (int i = 0; i < w; ++i) {
       const double vx = static_cast<double>(c0 + i);
       const double d = std::hypot(vx - hx, vy - hy);
-      double alpha = CaveFogField::density(vx, vy, _time) * 0.98 * CaveFogField::playerClear(d, reach);
-      if (!cave && alpha > 0) {
+      double alpha = 0;
+      if (cave) {
+        alpha = CaveFogField::density(vx, vy, _time) * 0.98 * CaveFogField::playerClear(d, reach);
+      } else {
         double near = 0;
         for (const auto& g : grounds) {
           const double gd = std::hypot(vx - (static_cast<double>(g[0]) + 0.5), vy - (static_cast<double>(g[1]) + 0.5));
           near = std::max(near, 1 - CaveFogField::smoothstep(14, kGroundFogReach, gd));
         }
-        alpha *= 0.4 * near;
+        // Out of every ground's reach the fog is clear, however thick its bank.
+        if (near > 0) alpha = CaveFogField::density(vx, vy, _time) * 0.98 * CaveFogField::playerClear(d, reach) * (0.4 * near);
       }
       const double glow =
           d < 4.5 * reach ? strength * 0.75 * (1 - d / (4.5 * reach)) * (1 - d / (4.5 * reach)) : 0.0;

@@ -73,6 +73,8 @@ class CaveFogLayer final : public engine::Component {
   std::unique_ptr<engine::QtImage> _picture;
   // Where the fog's pixels reach over the view this frame.
   std::vector<engine::Rect> _fogPlaces;
+  // The hunting grounds near enough to the view to fog any of it.
+  std::vector<std::array<std::int64_t, 2>> _nearGrounds;
   // The grid's light, blurred: two buffers a pass writes one from the other.
   std::vector<float> _blur;
   std::vector<float> _spare;

@@ -632,7 +632,9 @@ bool Sfx::patchScreen(const engine::Affine& device, const engine::Rect& view, co
       return true;
     }
   }
-  _onScreen.nowShows(_maskRebuilds);
+  // Only the windows changed: the screen picture's map of what it holds
+  // elsewhere stands.
+  _onScreen.nowShows(_maskRebuilds, windows);
   return true;
 }
 

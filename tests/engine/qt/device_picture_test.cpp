@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -257,6 +258,107 @@ TEST(DevicePicture, DrawsStraightWhereNoPictureFitsTheDevice) {
   }
   EXPECT_EQ(calls, 3);
   EXPECT_FALSE(recorded.holdsPicture());
+}
+
+
+// A picture mostly of one colour, as a darkness is between its lights, with
+// blocks of other colours (more of them than are kept as colours), soft and
+// clear holes and a lone pixel apart: laid as drawn straight on every frame
+// it is copied, and after each patch of its own pixels (a torch breathing),
+// as the patched picture laid whole.
+TEST(DevicePicture, APictureOfOneColourBetweenItsMarksLooksAsDrawnStraightThroughItsPatches) {
+  QtRasterBackend raster;
+  const int w = 700;
+  const int h = 300;
+  const Rect area = Rect::fromLTWH(0, 0, w, h);
+  const Affine device{1, 0, 0, 1, 4, 3};
+  const auto draw = [&](Canvas& c) {
+    Paint fill;
+    fill.isAntiAlias = false;
+    const auto rect = [&](double x, double y, double rw, double rh, std::uint32_t argb, BlendMode mode) {
+      fill.color = Color::fromArgb32(argb);
+      fill.blendMode = mode;
+      c.drawRect(Rect::fromLTWH(x, y, rw, rh), fill);
+    };
+    rect(0, 0, w, h, 0xB00A1833, BlendMode::srcOver);
+    // Blocks of a dozen colours side by side along a few bands.
+    for (int i = 0; i < 12; ++i) rect(64.0 * i, 200, 64, 24, 0x40102030u + 0x00080402u * i, BlendMode::srcOver);
+    rect(130, 40, 90, 70, 0xFF000000, BlendMode::dstOut);
+    rect(300, 20, 1, 1, 0xFFFFFFFF, BlendMode::srcOver);
+    Paint soft;
+    soft.color = Color::fromArgb32(0xC0000000);
+    soft.blendMode = BlendMode::dstOut;
+    soft.isAntiAlias = true;
+    c.drawCircle(Vector2(450.3, 120.6), 47.5, soft);
+    rect(w - 3, h - 2, 3, 2, 0x00000000, BlendMode::src);
+  };
+  // The background under the picture and the picture laid straight on it,
+  // or through the kept one.
+  const auto shot = [&](const std::function<void(QPainterCanvas&)>& lay) {
+    QImage target(w + 10, h + 6, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < target.height(); ++y) {
+      for (int x = 0; x < target.width(); ++x) target.setPixel(x, y, qRgba((x * 7) % 256, (y * 5) % 256, 90, 255));
+    }
+    QPainter painter(&target);
+    {
+      QPainterCanvas canvas(painter);
+      canvas.translate(4, 3);
+      lay(canvas);
+    }
+    painter.end();
+    return target;
+  };
+  // A picture laid whole over the same background.
+  const auto laidWhole = [&](const QImage& picture) {
+    const QtImage whole(picture.copy());
+    return shot([&](QPainterCanvas& c) {
+      Paint plain;
+      plain.isAntiAlias = false;
+      plain.filterQuality = FilterQuality::none;
+      c.drawImageRect(whole, whole.getBoundingRect(), area, plain);
+    });
+  };
+  DevicePicture kept;
+  const auto keptShot = [&](std::uint64_t signature) {
+    return shot([&](QPainterCanvas& c) { kept.draw(c, raster, area, signature, draw); });
+  };
+  // Drawn straight, then kept.
+  (void)keptShot(1);
+  (void)keptShot(1);
+  ASSERT_EQ(kept.redraws(), 1u);
+  const std::optional<DevicePicture::Patch> first = kept.patchFor(device, area, 1);
+  ASSERT_TRUE(first.has_value());
+  const QImage unpatched = laidWhole(first->picture->image());
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(deviceLargestDifference(keptShot(1), unpatched), 0) << "frame " << i;
+  struct Patch {
+    const char* what;
+    QRect where;
+    std::uint32_t premultiplied;
+  };
+  const Patch patches[] = {
+      {"a block of the open colour made another", QRect(320, 240, 64, 8), 0x60203040},
+      {"a soft spot inside a block", QRect(500, 250, 3, 2), 0x20100804},
+      {"across bands and blocks, cleared", QRect(60, 90, 140, 30), 0x00000000},
+      {"the spot made the open colour again", QRect(500, 250, 3, 2), 0xB00A1833},
+      {"the last rows and columns", QRect(690, 290, 10, 10), 0x80402010},
+  };
+  std::uint64_t signature = 1;
+  for (const Patch& p : patches) {
+    SCOPED_TRACE(p.what);
+    const std::optional<DevicePicture::Patch> patch = kept.patchFor(device, area, signature);
+    ASSERT_TRUE(patch.has_value());
+    QImage& image = patch->picture->ownImage();
+    const QRect r = p.where & image.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+      std::fill(row + r.left(), row + r.right() + 1, p.premultiplied);
+    }
+    const QRect changed[] = {r};
+    kept.nowShows(++signature, changed);
+    const QImage expected = laidWhole(image);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(deviceLargestDifference(keptShot(signature), expected), 0) << "frame " << i;
+  }
+  EXPECT_EQ(kept.redraws(), 1u);
 }
 
 
