@@ -671,8 +671,10 @@ void installTestDriver(RootView& root) {
   // else the first ten spells the class has), on the road below the start
   // floor's ward with a monster of great life held four tiles east of it.
   // QUILL_APP_TEST_CASTER_GEAR (item class ids, comma-separated; a trailing
-  // '*' makes the piece a crafted one with passives) is worn, each piece in
-  // the slot a quick equip would choose, so a unique piece's aura is seen.
+  // '*' makes the piece a crafted one with passives, and rite ids after it,
+  // ':'-separated, make those its passives) is worn, each piece in the slot
+  // a quick equip would choose, so a unique piece's aura or a rite's work in
+  // a fight is seen.
   if (const char* caster = std::getenv("QUILL_APP_TEST_CASTER")) {
     static constexpr std::int64_t kCasterWell = 100000;
     auto script = std::make_shared<Script>();
@@ -690,13 +692,23 @@ void installTestDriver(RootView& root) {
       std::int64_t itemClassId = 0;
       bool crafted = false;
       std::int64_t enhance = 0;
+      std::vector<std::int64_t> rites;
     };
     std::vector<Worn> gear;
     if (const char* list = std::getenv("QUILL_APP_TEST_CASTER_GEAR")) {
       for (QString part : QString::fromLocal8Bit(list).split(u',', Qt::SkipEmptyParts)) {
         part = part.trimmed();
-        const bool crafted = part.endsWith(u'*');
-        if (crafted) part.chop(1);
+        const qsizetype star = part.indexOf(u'*');
+        const bool crafted = star >= 0;
+        std::vector<std::int64_t> rites;
+        if (crafted) {
+          for (const QString& rite : part.mid(star + 1).split(u':', Qt::SkipEmptyParts)) {
+            bool riteOk = false;
+            const qlonglong riteId = rite.trimmed().toLongLong(&riteOk);
+            if (riteOk && riteId > 0) rites.push_back(riteId);
+          }
+          part.truncate(star);
+        }
         std::int64_t enhance = 0;
         if (const qsizetype plus = part.indexOf(u'+'); plus > 0) {
           enhance = std::clamp<std::int64_t>(part.mid(plus + 1).toLongLong(), 0, 20);
@@ -704,7 +716,7 @@ void installTestDriver(RootView& root) {
         }
         bool ok = false;
         const qlonglong id = part.toLongLong(&ok);
-        if (ok && id > 0) gear.push_back({id, crafted, enhance});
+        if (ok && id > 0) gear.push_back({id, crafted, enhance, std::move(rites)});
       }
     }
     // QUILL_APP_TEST_CASTER_BAG: item class ids, each with an optional "xN"
@@ -738,7 +750,7 @@ void installTestDriver(RootView& root) {
            hero->hunterClassId = classId;
            hero->experience = sim::characterExperienceForLevel(150);
            hero->mana = hero->maxMana = kCasterWell;
-           for (const auto& [itemClassId, crafted, enhance] : gear) {
+           for (const auto& [itemClassId, crafted, enhance, rites] : gear) {
              const std::int64_t slot = sim::EquipAuthority::quickEquipSlot(*hero, itemClassId);
              if (slot < 0) {
                say("no slot for item " + std::to_string(itemClassId));
@@ -746,6 +758,7 @@ void installTestDriver(RootView& root) {
              }
              sim::HeadlessInventoryEntry worn{.itemClassId = itemClassId, .enhanceLevel = enhance};
              if (crafted) worn.craft = sim::CraftedItemData::sample(static_cast<int>(slot));
+             if (crafted && !rites.empty()) worn.craft->passives = rites;
              hero->equipment[slot] = worn;
              say("wearing " + std::to_string(itemClassId) + (crafted ? " (crafted)" : "") + " in slot " +
                  std::to_string(slot));

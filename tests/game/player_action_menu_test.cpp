@@ -316,6 +316,38 @@ TEST(PlayerActionMenuView, TheBoxShowsOnlyWithAPlayerAndItsRowsAndCloseButtonAct
   EXPECT_EQ(clicks, 2);
 }
 
+// The box hangs under the players chip; in a short window it rises so that
+// its last row ("Block") is still inside, and where it fits it stays put.
+TEST(PlayerActionMenuView, TheBoxStaysInsideAShortWindowWithItsLastRowShown) {
+  struct Case {
+    int hostHeight;
+    int hungAt;
+    int expectedTop;  // -1: as high as it must, to end inside the window
+  };
+  for (const Case c : {Case{720, 150, 150}, Case{360, 150, -1}, Case{360, 40, 40}, Case{300, 150, -1}}) {
+    SCOPED_TRACE(c.hostHeight);
+    BoundMenu m;
+    QWidget host;
+    host.resize(640, c.hostHeight);
+    PlayerActionMenuView view(*m.menu, {&m.party}, [] {}, &host);
+    view.placeAt(QPoint(630, c.hungAt));
+    (void)m.party.applyUpdated(partyOf({{"me", "Ada"}, {"b", "Bo"}}));
+    m.openForBo();
+    m.party.notifyListeners();
+    ASSERT_EQ(view.rows().size(), 9u);
+    const QRect box = view.geometry();
+    EXPECT_EQ(box.right() + 1, 630);
+    if (c.expectedTop >= 0) {
+      EXPECT_EQ(box.top(), c.expectedTop);
+    } else {
+      EXPECT_EQ(box.bottom() + 1, c.hostHeight - PlayerActionMenuView::kEdgeGap);
+    }
+    const QRectF last = view.rowRect(view.rows().size() - 1).translated(box.topLeft());
+    EXPECT_LE(last.bottom(), c.hostHeight) << "the bottom row is cut off";
+    EXPECT_GE(box.top(), 0);
+  }
+}
+
 TEST(FriendTeleportPrompt, AFriendsRequestShowsOverTheGameAndEachButtonAnswersIt) {
   FriendTeleportState state;
   QWidget host;

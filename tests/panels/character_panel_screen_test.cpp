@@ -441,6 +441,42 @@ TEST_F(CharacterPanelScreen, ASkinTileIsItsLookOnItsTiersSheetAndThePointerOverI
             "");
 }
 
+// Letters typed into the rites filter are the filter's: the walking keys
+// among them leave the hero where it stands, held for as long as a player
+// holds a key; with the panel closed the same key held walks.
+TEST_F(CharacterPanelScreen, WalkingLettersTypedIntoTheRitesFilterLeaveTheHeroStanding) {
+  sim::HeadlessActor* hero = solo->world().actorState(kLocalActorId);
+  hero->forgeCodex.insert(sim::ForgeCrafting::passiveRecipeIds().front());
+  const auto hold = [&](engine::LogicalKey key, int frames) {
+    engine::KeySet held{key};
+    root->setHeldKeys(&held);
+    for (int frame = 0; frame < frames; ++frame) root->update(1.0 / 60);
+    root->setHeldKeys(nullptr);
+  };
+  const std::pair<std::int64_t, std::int64_t> start{hero->tileX(), hero->tileY()};
+  (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
+  (void)root->onKeyEvent(press(engine::LogicalKey::digit3), {});
+  ASSERT_EQ(root->characterPanel().tab(), CharacterPanelTab::rites);
+  std::string typed;
+  for (const auto& [key, letter] : {std::pair{engine::LogicalKey::keyW, "w"}, std::pair{engine::LogicalKey::keyA, "a"},
+                                    std::pair{engine::LogicalKey::keyS, "s"}, std::pair{engine::LogicalKey::keyD, "d"}}) {
+    SCOPED_TRACE(letter);
+    engine::KeySet held{key};
+    (void)root->onKeyEvent(engine::KeyEvent{engine::KeyEventType::down, key, letter}, held);
+    hold(key, 90);
+    (void)root->onKeyEvent(engine::KeyEvent{engine::KeyEventType::up, key, {}}, {});
+    typed += letter;
+    EXPECT_EQ(root->characterPanel().riteFilter(), typed);
+    EXPECT_EQ(std::pair(hero->tileX(), hero->tileY()), start) << "a letter of the filter walked the hero";
+  }
+  // Escape empties the filter, a second closes the panel; then A walks.
+  (void)root->onKeyEvent(press(engine::LogicalKey::escape), {});
+  (void)root->onKeyEvent(press(engine::LogicalKey::escape), {});
+  ASSERT_FALSE(root->characterPanel().isOpen());
+  hold(engine::LogicalKey::keyA, 90);
+  EXPECT_NE(std::pair(hero->tileX(), hero->tileY()), start);
+}
+
 // Typed into, the rites filter shows its clear cross, which says what it does;
 // a digit typed there is a letter of the filter, not another tab.
 // Each tab names the pieces a tool looks for, each where it is drawn.

@@ -262,6 +262,10 @@ void CharacterPanelState::selectNeighbour(int step) {
   _skills.setSelectedNodeId(t->nodes[static_cast<std::size_t>(i)].id);
 }
 
+bool CharacterPanelState::typingRiteFilter() const {
+  return isOpen() && !_dialog && _tab == CharacterPanelTab::rites && hero() != nullptr && !knownRitesOf(*hero()).empty();
+}
+
 void CharacterPanelState::setRiteFilter(std::string text) {
   // A field for a word or two: what a paste could make grow is held short,
   // and never cut inside a character.
@@ -357,7 +361,7 @@ bool CharacterPanelState::onKey(LogicalKey key, const std::string& character) {
   }
   // The filter field, shown once a rite is known, has the keyboard: letters
   // and digits of any script are typed, not keys.
-  if (_tab == CharacterPanelTab::rites && hero() != nullptr && !knownRitesOf(*hero()).empty()) {
+  if (typingRiteFilter()) {
     if (key == LogicalKey::backspace) {
       if (!_riteFilter.empty()) setRiteFilter(_riteFilter.substr(0, lastCharacterStart(_riteFilter)));
       return true;

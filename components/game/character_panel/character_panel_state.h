@@ -90,6 +90,9 @@ class CharacterPanelState {
   void update(double dt);
   // True when the panel used the key.
   bool onKey(engine::LogicalKey key, const std::string& character = {});
+  // Whether the Rites tab's filter field has the keyboard: it is open and
+  // shown, so the keys held are being typed, not walked with.
+  [[nodiscard]] bool typingRiteFilter() const;
 
   // Skills tab.
   void tapNode(const std::string& nodeId);

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <array>
 
 #include "client/l10n/l10n.h"
@@ -87,7 +88,15 @@ void PlayerActionMenuView::refresh() {
 
 void PlayerActionMenuView::placeAt(QPoint topRight) {
   _topRight = topRight;
-  move(topRight.x() - kWidth, topRight.y());
+  // It hangs from its corner, but in a short window a box that long would
+  // run past the bottom edge and lose its last rows: it rises instead, over
+  // what stands above it, until it ends a few pixels inside the window.
+  int top = topRight.y();
+  if (const QWidget* host = parentWidget(); host != nullptr) {
+    const int lowest = host->height() - kEdgeGap - height();
+    top = std::max(0, std::min(top, lowest));
+  }
+  move(topRight.x() - kWidth, top);
 }
 
 QRectF PlayerActionMenuView::rowRect(std::size_t index) const {

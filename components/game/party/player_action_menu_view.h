@@ -25,6 +25,8 @@ class PlayerActionMenuView final : public QWidget, public ShownControls {
   static constexpr int kWidth = 210;
   static constexpr int kHeaderHeight = 30;
   static constexpr int kRowHeight = 28;
+  // The least room kept between the box and the window's bottom edge.
+  static constexpr int kEdgeGap = 4;
 
   // `watch` are the other states the rows read (party, friends); `click`
   // plays the interface click.

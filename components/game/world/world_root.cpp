@@ -606,6 +606,7 @@ std::optional<WalkDirection> GameWorldRoot::heldWalkDirection() const {
 
 bool GameWorldRoot::textFieldFocused() const {
   if (_npcs != nullptr && _npcs->typing()) return true;
+  if (_characterPanel != nullptr && _characterPanel->typingRiteFilter()) return true;
   return _hooks.textFieldFocused && _hooks.textFieldFocused();
 }
 
