@@ -295,6 +295,13 @@ class Walker:
             if time.time() > deadline or time.time() - last_progress > 25:
                 raise StepFailed("%s: the walk to %s got no nearer than %s tiles (hero at %s); last seen: %s" % (
                     self.p.label, goal, best, here, summary(self.p.obs())))
+            card = self.p.widget(o, name="game-acknowledgement-ok")
+            if card:
+                # A class's card waits for its button and stands over the middle of the world, where the next tile
+                # of a short walk lies: a player reads it and presses Continue before walking on.
+                self.p.click(*centre(card["rect"]))
+                time.sleep(0.3)
+                continue
             if h.get("walks_to_talk") and last_target is not None:
                 # The click fell on a townsman's figure (he stepped under it): the hero heads off to talk to him.
                 # A player clicks the ground elsewhere, which takes over the walk.
