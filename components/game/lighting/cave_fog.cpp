@@ -175,7 +175,7 @@ void CaveFogLayer::render(engine::Canvas& canvas) {
       heroLight != nullptr && std::isfinite(heroLight->intensity) ? std::max(heroLight->intensity, 0.0) : 0.0;
   const double day =
       cave ? 0.0 : 0.8 * std::clamp(_sources.surfaceDaylight ? _sources.surfaceDaylight() : 0.0, 0.0, 1.0);
-  // On the surface the fog lies only within 24 tiles of a hunting ground:
+  // On the surface the fog lies only within its reach of a hunting ground:
   // grounds farther from every corner of the view add nothing, and with
   // none nearer (a town's streets) the picture is clear and nothing is
   // worked out or laid.
@@ -189,7 +189,7 @@ void CaveFogLayer::render(engine::Canvas& canvas) {
       const double dx = std::max({static_cast<double>(c0) - gx, 0.0, gx - right});
       const double dy = std::max({static_cast<double>(r0) - gy, 0.0, gy - bottom});
       // A tile past the fog's reach, whatever the rounding.
-      if (dx * dx + dy * dy < 25.0 * 25.0) _nearGrounds.push_back(g);
+      if (dx * dx + dy * dy < (kGroundFogReach + 1) * (kGroundFogReach + 1)) _nearGrounds.push_back(g);
     }
     if (_nearGrounds.empty()) {
       image.fill(Qt::transparent);
