@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include <nlohmann/json.hpp>
 #include <algorithm>
@@ -380,6 +382,61 @@ TEST(GlobalEventsView, TheEventsTabMutesTheFutureAndShowsOrMutesTheComingNightRe
   EXPECT_FALSE(view->nightReignHidden());
   EXPECT_TRUE(toggle->isHidden());
   EXPECT_EQ(status->text().toStdString(), "Wave 2 of 6");
+}
+
+// With the game's theme the switch's box shows before it is ticked: the
+// player has to see that there is something to tick.
+TEST(GlobalEventsView, TheMuteFutureSwitchShowsItsBoxTickedOrNot) {
+  QApplication& app = widgets();
+  struct Restore {
+    QFont font = QApplication::font();
+    QPalette palette = QApplication::palette();
+    QString sheet = qApp->styleSheet();
+    ~Restore() {
+      qApp->setStyleSheet(sheet);
+      QApplication::setPalette(palette);
+      QApplication::setFont(font);
+    }
+  } restore;
+  client::theme::applyTheme(app);
+  MutesAt at;
+  GlobalEventMutes mutes = at.open();
+  client::SocialPanel panel(
+      client::SocialPanelPorts{.events = client::GlobalEventsPorts{.mutes = &mutes, .nowMs = [&] { return at.now; }}});
+  panel.resize(800, 600);
+  panel.show();
+  panel.findChild<QPushButton*>("social-tab-events")->click();
+  auto* box = panel.events()->findChild<QCheckBox*>("global-events-mute-future");
+  ASSERT_NE(box, nullptr);
+  // The spread of brightness over the box's indicator as drawn in the panel:
+  // a box drawn in the panel's own colours has next to none.
+  const auto spread = [&] {
+    QApplication::processEvents();
+    const QImage shot = panel.grab().toImage();
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    const QRect inPanel(box->mapTo(&panel, indicator.topLeft()), indicator.size());
+    int low = 255;
+    int high = 0;
+    for (int y = inPanel.top(); y <= inPanel.bottom(); ++y) {
+      for (int x = inPanel.left(); x <= inPanel.right(); ++x) {
+        const int grey = qGray(shot.pixel(x, y));
+        low = std::min(low, grey);
+        high = std::max(high, grey);
+      }
+    }
+    return high - low;
+  };
+  struct Case {
+    bool ticked;
+  };
+  for (const Case c : {Case{false}, Case{true}}) {
+    SCOPED_TRACE(c.ticked);
+    mutes.setMuteFutureEvents(c.ticked);
+    EXPECT_EQ(box->isChecked(), c.ticked);
+    EXPECT_GE(spread(), 60) << "the switch's box is lost against the panel";
+  }
 }
 
 TEST(GlobalEventsView, TheWorldsWordGivesTheEnlistmentAndItsLockAndOpenLeadsToTheNightReign) {
