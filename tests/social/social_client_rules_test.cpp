@@ -1041,6 +1041,76 @@ TEST(SocialPanel, AnOnlineFriendsRowOffersTheTeleportAndAnOfflineOneDoesNot) {
   EXPECT_TRUE(away.findChildren<QPushButton*>("friends-teleport").isEmpty());
 }
 
+// A friend request from the server reads as the one from the relay does:
+// who asks, the refusal before the acceptance, and what each did.
+TEST(SocialPanel, AServerFriendRequestSaysWhoAsksAndEachAnswerSaysHowItWent) {
+  (void)widgets();
+  client::MemoryPreferences prefs;
+  client::FriendsRepository device(prefs);
+  client::FriendSocialService service;
+  service.setRepository(&device);
+  std::vector<std::pair<std::string, std::string>> asked;
+  std::optional<std::string> answer;
+  service.setLink({.connected = [] { return true; },
+                   .request = [&](const std::string& action, const std::string&, const client::FriendSocialTargets& t,
+                                  client::SocialDone done) {
+                     asked.emplace_back(action, t.requestId.value_or(""));
+                     done(answer);
+                   }});
+  const Json pending = Json{{"id", "fr-1"}, {"fromAccountId", "a"}, {"toAccountId", "me"},
+                            {"fromDisplayName", "Alicia"}, {"status", "pending"}};
+  const Json declined = Json{{"id", "fr-2"}, {"fromAccountId", "c"}, {"toAccountId", "me"},
+                             {"fromDisplayName", "Cleo"}, {"status", "declined"}};
+  const auto snapshot = [&] {
+    service.applySnapshot(Json{{"friendCode", "QRSTUVWX"}, {"incoming", Json::array({pending, declined})}});
+  };
+  snapshot();
+  client::SocialPanel panel(client::SocialPanelPorts{.friends = &service, .device = &device});
+  panel.resize(800, 700);
+  panel.show();
+  QApplication::processEvents();
+  EXPECT_EQ(panel.findChild<QWidget*>("social-request-fr-2"), nullptr) << "an answered request is not listed";
+  auto* row = panel.findChild<QWidget*>("social-request-fr-1");
+  ASSERT_NE(row, nullptr);
+  auto* text = row->findChild<client::UiText*>("social-request-text");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text().toStdString(), "Alicia wants to be friends");
+  auto* decline = row->findChild<QPushButton*>("social-decline");
+  auto* accept = row->findChild<QPushButton*>("social-accept");
+  ASSERT_TRUE(decline && accept);
+  EXPECT_LT(decline->x(), accept->x()) << "Decline stands before Accept";
+  EXPECT_TRUE(decline->property("outlined").toBool());
+  EXPECT_TRUE(accept->property("filled").toBool());
+  const auto status = [&] { return panel.findChild<client::UiText*>("social-status")->text().toStdString(); };
+
+  struct Case {
+    const char* button;
+    std::optional<std::string> answer;
+    std::string action;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"social-decline", std::nullopt, "decline", "Declined request"},
+      // A decline says so even when the server had something to say.
+      {"social-decline", std::string("Request is no longer pending"), "decline", "Declined request"},
+      {"social-accept", std::string("Request is no longer pending"), "accept", "Request is no longer pending"},
+      {"social-accept", std::nullopt, "accept", "Added Alicia"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    SCOPED_TRACE(c.answer.value_or("done"));
+    snapshot();
+    QApplication::processEvents();
+    asked.clear();
+    answer = c.answer;
+    auto* shownRow = panel.findChild<QWidget*>("social-request-fr-1");
+    ASSERT_NE(shownRow, nullptr);
+    shownRow->findChild<QPushButton*>(c.button)->click();
+    EXPECT_EQ(asked, (std::vector<std::pair<std::string, std::string>>{{c.action, "fr-1"}}));
+    EXPECT_EQ(status(), c.shown);
+  }
+}
+
 // The friends tab has one list of friends under one heading: those added by
 // code and the server's alike, each once, and one line when there are none.
 TEST(SocialPanel, EveryFriendIsListedOnceUnderOneFriendsHeading) {
