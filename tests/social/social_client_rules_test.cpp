@@ -1081,6 +1081,27 @@ TEST(SocialPanel, AServerFriendRequestSaysWhoAsksAndEachAnswerSaysHowItWent) {
   EXPECT_LT(decline->x(), accept->x()) << "Decline stands before Accept";
   EXPECT_TRUE(decline->property("outlined").toBool());
   EXPECT_TRUE(accept->property("filled").toBool());
+  {
+    // With the game's theme the filled button is seen as one: gold, not its
+    // dark words alone on the dark card.
+    QApplication& app = widgets();
+    struct Restore {
+      QFont font = QApplication::font();
+      QPalette palette = QApplication::palette();
+      QString sheet = qApp->styleSheet();
+      ~Restore() {
+        qApp->setStyleSheet(sheet);
+        QApplication::setPalette(palette);
+        QApplication::setFont(font);
+      }
+    } restore;
+    client::theme::applyTheme(app);
+    QApplication::processEvents();
+    const QImage shot = panel.grab().toImage();
+    const QColor fill = shot.pixelColor(accept->mapTo(&panel, QPoint(3, accept->height() / 2)));
+    EXPECT_GT(fill.red(), 150) << fill.name().toStdString();
+    EXPECT_GT(fill.green(), 110) << fill.name().toStdString();
+  }
   const auto status = [&] { return panel.findChild<client::UiText*>("social-status")->text().toStdString(); };
 
   struct Case {

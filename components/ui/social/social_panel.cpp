@@ -332,7 +332,13 @@ SocialPanel::SocialPanel(SocialPanelPorts ports, QWidget* parent) : QWidget(pare
   auto* scroll = new QScrollArea(_friendsPage);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+  // Only the list's own ground is clear: a sheet for every widget under it
+  // took the gold from the requests' filled Accept, leaving its dark words
+  // on the dark card.
+  scroll->setObjectName(QStringLiteral("social-friend-rows-scroll"));
+  scroll->setStyleSheet(QStringLiteral("QScrollArea#social-friend-rows-scroll, QWidget#social-friend-rows"
+                                       " { background: transparent; }"));
+  scroll->viewport()->setAutoFillBackground(false);
   auto* list = new QWidget(scroll);
   list->setObjectName(QStringLiteral("social-friend-rows"));
   _rows = new QVBoxLayout(list);
