@@ -19,8 +19,10 @@
 #include <optional>
 #include <vector>
 
+#include "client/core/preferences.h"
 #include "client/l10n/game_locale.h"
 #include "client/l10n/l10n.h"
+#include "client/settings/global_event_mutes.h"
 #include "client/ui/theme.h"
 #include "components/game/bridge/client_runtime.h"
 #include "components/game/bridge/game_world_sim_bridge.h"
@@ -40,6 +42,8 @@
 #include "components/game/panels/inventory_overlay.h"
 #include "components/game/panels/loot_filter_dialog.h"
 #include "components/game/panels/npc_proxies.h"
+#include "components/game/party/night_reign_state.h"
+#include "components/game/party/night_reign_widgets.h"
 #include "components/game/world/bridge_hud_handlers.h"
 #include "components/game/world/game_view.h"
 #include "components/game/world/party_views.h"
@@ -55,6 +59,7 @@
 #include "sim/map/floor_map.h"
 #include "sim/map/instance_entrance.h"
 #include "sim/map/stair_tiles.h"
+#include "sim/party/night_reign_authority.h"
 #include "sim/protocol/messages_instance.h"
 #include "sim/protocol/messages_party.h"
 #include "sim/protocol/messages_quest.h"
@@ -425,6 +430,47 @@ TEST(GameView, TheAuctionHouseStaysOverThePartyListWhileThePartyChanges) {
   EXPECT_TRUE(marketOnTop()) << "the party list came up over the Auction House";
   (void)testsupport::waitFor([] { return false; }, 300);
   EXPECT_TRUE(marketOnTop()) << "the party list came up over the Auction House";
+}
+
+TEST(GameView, ThePartyListStandsUnderTheNightReignChipAsTheChipComesAndGoes) {
+  MemoryPreferences prefs;
+  GlobalEventMutes mutes(prefs);
+  mutes.setMuteFutureEvents(true);
+  setNightReignMutes(&mutes);
+  struct Unset {
+    ~Unset() { setNightReignMutes(nullptr); }
+  } unset;
+  GameView view(dataFolder(), [] {});
+  view.resize(1280, 720);
+  view.show();
+  view.setSoloStart(std::make_shared<SoloStart>());
+  view.boot();
+  waitForBoot(view);
+  ASSERT_TRUE(view.booted()) << view.bootText().toStdString();
+  std::vector<sim::PartyMemberView> members{{"local", "Ada"}, {"p-2", "Brin"}};
+  view.worldRoot()->bridge().applyEvents({sim::PartyUpdatedEvent{"party-1", "local", members, "joined"}});
+  QApplication::processEvents();
+  auto* hud = view.findChild<QWidget*>(QStringLiteral("game-party-hud"));
+  ASSERT_NE(hud, nullptr);
+  ASSERT_TRUE(hud->isVisible());
+  auto* chip = view.findChild<NightReignHudButton*>(QStringLiteral("night-reign-hud-button"));
+  ASSERT_NE(chip, nullptr);
+  // Enlistment opens long after the view was laid out; muted, the chip waits.
+  (void)sim::NightReignAuthority::scheduleAdminStart(view.soloWorld()->world(), 300);
+  ASSERT_TRUE(testsupport::waitFor([] { return nightReignState().phase() == sim::NightReignPhase::enlisting; }));
+  ASSERT_TRUE(chip->isHidden());
+  const int alone = hud->y();
+
+  mutes.setMuteFutureEvents(false);
+  QApplication::processEvents();
+  ASSERT_TRUE(chip->isVisible());
+  EXPECT_GE(hud->y(), chip->geometry().bottom() + 1) << "the party list covers the night reign's chip";
+  EXPECT_FALSE(hud->geometry().intersects(chip->geometry()));
+
+  mutes.setMuteFutureEvents(true);
+  QApplication::processEvents();
+  ASSERT_TRUE(chip->isHidden());
+  EXPECT_EQ(hud->y(), alone) << "the list keeps the chip's place once the chip is gone";
 }
 
 TEST(GameView, AHostIsToldWhenItsCoopRoomIsLostAndWhenItIsOpenAgain) {

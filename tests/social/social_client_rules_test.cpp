@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include <nlohmann/json.hpp>
 #include <algorithm>
@@ -380,6 +382,61 @@ TEST(GlobalEventsView, TheEventsTabMutesTheFutureAndShowsOrMutesTheComingNightRe
   EXPECT_FALSE(view->nightReignHidden());
   EXPECT_TRUE(toggle->isHidden());
   EXPECT_EQ(status->text().toStdString(), "Wave 2 of 6");
+}
+
+// With the game's theme the switch's box shows before it is ticked: the
+// player has to see that there is something to tick.
+TEST(GlobalEventsView, TheMuteFutureSwitchShowsItsBoxTickedOrNot) {
+  QApplication& app = widgets();
+  struct Restore {
+    QFont font = QApplication::font();
+    QPalette palette = QApplication::palette();
+    QString sheet = qApp->styleSheet();
+    ~Restore() {
+      qApp->setStyleSheet(sheet);
+      QApplication::setPalette(palette);
+      QApplication::setFont(font);
+    }
+  } restore;
+  client::theme::applyTheme(app);
+  MutesAt at;
+  GlobalEventMutes mutes = at.open();
+  client::SocialPanel panel(
+      client::SocialPanelPorts{.events = client::GlobalEventsPorts{.mutes = &mutes, .nowMs = [&] { return at.now; }}});
+  panel.resize(800, 600);
+  panel.show();
+  panel.findChild<QPushButton*>("social-tab-events")->click();
+  auto* box = panel.events()->findChild<QCheckBox*>("global-events-mute-future");
+  ASSERT_NE(box, nullptr);
+  // The spread of brightness over the box's indicator as drawn in the panel:
+  // a box drawn in the panel's own colours has next to none.
+  const auto spread = [&] {
+    QApplication::processEvents();
+    const QImage shot = panel.grab().toImage();
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    const QRect inPanel(box->mapTo(&panel, indicator.topLeft()), indicator.size());
+    int low = 255;
+    int high = 0;
+    for (int y = inPanel.top(); y <= inPanel.bottom(); ++y) {
+      for (int x = inPanel.left(); x <= inPanel.right(); ++x) {
+        const int grey = qGray(shot.pixel(x, y));
+        low = std::min(low, grey);
+        high = std::max(high, grey);
+      }
+    }
+    return high - low;
+  };
+  struct Case {
+    bool ticked;
+  };
+  for (const Case c : {Case{false}, Case{true}}) {
+    SCOPED_TRACE(c.ticked);
+    mutes.setMuteFutureEvents(c.ticked);
+    EXPECT_EQ(box->isChecked(), c.ticked);
+    EXPECT_GE(spread(), 60) << "the switch's box is lost against the panel";
+  }
 }
 
 TEST(GlobalEventsView, TheWorldsWordGivesTheEnlistmentAndItsLockAndOpenLeadsToTheNightReign) {
@@ -982,6 +1039,97 @@ TEST(SocialPanel, AnOnlineFriendsRowOffersTheTeleportAndAnOfflineOneDoesNot) {
   // Without a world to ask through, no row offers it.
   client::SocialPanel away(client::SocialPanelPorts{.friends = &service, .device = &device});
   EXPECT_TRUE(away.findChildren<QPushButton*>("friends-teleport").isEmpty());
+}
+
+// A friend request from the server reads as the one from the relay does:
+// who asks, the refusal before the acceptance, and what each did.
+TEST(SocialPanel, AServerFriendRequestSaysWhoAsksAndEachAnswerSaysHowItWent) {
+  (void)widgets();
+  client::MemoryPreferences prefs;
+  client::FriendsRepository device(prefs);
+  client::FriendSocialService service;
+  service.setRepository(&device);
+  std::vector<std::pair<std::string, std::string>> asked;
+  std::optional<std::string> answer;
+  service.setLink({.connected = [] { return true; },
+                   .request = [&](const std::string& action, const std::string&, const client::FriendSocialTargets& t,
+                                  client::SocialDone done) {
+                     asked.emplace_back(action, t.requestId.value_or(""));
+                     done(answer);
+                   }});
+  const Json pending = Json{{"id", "fr-1"}, {"fromAccountId", "a"}, {"toAccountId", "me"},
+                            {"fromDisplayName", "Alicia"}, {"status", "pending"}};
+  const Json declined = Json{{"id", "fr-2"}, {"fromAccountId", "c"}, {"toAccountId", "me"},
+                             {"fromDisplayName", "Cleo"}, {"status", "declined"}};
+  const auto snapshot = [&] {
+    service.applySnapshot(Json{{"friendCode", "QRSTUVWX"}, {"incoming", Json::array({pending, declined})}});
+  };
+  snapshot();
+  client::SocialPanel panel(client::SocialPanelPorts{.friends = &service, .device = &device});
+  panel.resize(800, 700);
+  panel.show();
+  QApplication::processEvents();
+  EXPECT_EQ(panel.findChild<QWidget*>("social-request-fr-2"), nullptr) << "an answered request is not listed";
+  auto* row = panel.findChild<QWidget*>("social-request-fr-1");
+  ASSERT_NE(row, nullptr);
+  auto* text = row->findChild<client::UiText*>("social-request-text");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text().toStdString(), "Alicia wants to be friends");
+  auto* decline = row->findChild<QPushButton*>("social-decline");
+  auto* accept = row->findChild<QPushButton*>("social-accept");
+  ASSERT_TRUE(decline && accept);
+  EXPECT_LT(decline->x(), accept->x()) << "Decline stands before Accept";
+  EXPECT_TRUE(decline->property("outlined").toBool());
+  EXPECT_TRUE(accept->property("filled").toBool());
+  {
+    // With the game's theme the filled button is seen as one: gold, not its
+    // dark words alone on the dark card.
+    QApplication& app = widgets();
+    struct Restore {
+      QFont font = QApplication::font();
+      QPalette palette = QApplication::palette();
+      QString sheet = qApp->styleSheet();
+      ~Restore() {
+        qApp->setStyleSheet(sheet);
+        QApplication::setPalette(palette);
+        QApplication::setFont(font);
+      }
+    } restore;
+    client::theme::applyTheme(app);
+    QApplication::processEvents();
+    const QImage shot = panel.grab().toImage();
+    const QColor fill = shot.pixelColor(accept->mapTo(&panel, QPoint(3, accept->height() / 2)));
+    EXPECT_GT(fill.red(), 150) << fill.name().toStdString();
+    EXPECT_GT(fill.green(), 110) << fill.name().toStdString();
+  }
+  const auto status = [&] { return panel.findChild<client::UiText*>("social-status")->text().toStdString(); };
+
+  struct Case {
+    const char* button;
+    std::optional<std::string> answer;
+    std::string action;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"social-decline", std::nullopt, "decline", "Declined request"},
+      // A decline says so even when the server had something to say.
+      {"social-decline", std::string("Request is no longer pending"), "decline", "Declined request"},
+      {"social-accept", std::string("Request is no longer pending"), "accept", "Request is no longer pending"},
+      {"social-accept", std::nullopt, "accept", "Added Alicia"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    SCOPED_TRACE(c.answer.value_or("done"));
+    snapshot();
+    QApplication::processEvents();
+    asked.clear();
+    answer = c.answer;
+    auto* shownRow = panel.findChild<QWidget*>("social-request-fr-1");
+    ASSERT_NE(shownRow, nullptr);
+    shownRow->findChild<QPushButton*>(c.button)->click();
+    EXPECT_EQ(asked, (std::vector<std::pair<std::string, std::string>>{{c.action, "fr-1"}}));
+    EXPECT_EQ(status(), c.shown);
+  }
 }
 
 // The friends tab has one list of friends under one heading: those added by

@@ -356,6 +356,7 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
 GameView::~GameView() {
   // The overlay's listeners reach into this view; they go before its parts do.
   QObject::disconnect(qApp, nullptr, this, nullptr);
+  if (_nightReignButton != nullptr) _nightReignButton->removeEventFilter(this);
   if (_root) {
     InteractionPanels panels = _root->population().hero().interactionPanels();
     panels.openHolyForge = nullptr;
@@ -719,6 +720,9 @@ void GameView::runStage(int stage) {
         _nightReignButton = new NightReignHudButton(
             nightReignState(), [] { return nightReignMutes(); }, [](std::string_view key) { GameSfx::ui(key); },
             this);
+        // The party's list under the chip moves as the chip shows, hides or
+        // grows.
+        _nightReignButton->installEventFilter(this);
         _nightReignCountdown = new NightReignCountdownOverlay(nightReignState(), [] { return nightReignMutes(); }, this);
         _layers->add(GameLayer::nightReignCountdown, _nightReignCountdown);
         _arenaTimer = new ArenaTimerHud(arenaTimerState(), this);
@@ -758,6 +762,11 @@ bool GameView::eventFilter(QObject* watched, QEvent* event) {
     if (t == QEvent::Resize || t == QEvent::Move || t == QEvent::Show || t == QEvent::Hide) {
       placeMinimapColumn(_columnStage);
     }
+    return QWidget::eventFilter(watched, event);
+  }
+  if (watched == _nightReignButton && _nightReignButton != nullptr) {
+    const QEvent::Type t = event->type();
+    if (t == QEvent::Resize || t == QEvent::Move || t == QEvent::Show || t == QEvent::Hide) placePartyHud();
     return QWidget::eventFilter(watched, event);
   }
   if (watched == _widget && _root && event->type() == QEvent::MouseButtonPress &&

@@ -230,6 +230,15 @@ void GameView::placeMinimapColumn(const QRect& stage) {
   if (_playerActionView != nullptr) _playerActionView->placeAt(QPoint(right, top));
 }
 
+void GameView::placePartyHud() {
+  if (_partyHud == nullptr || _leaveButton == nullptr) return;
+  // The chip comes and goes with the event's window and its runs, long after
+  // the view was laid out: it tells as it shows or hides (see eventFilter).
+  int top = _leaveButton->y() + _leaveButton->height() + 6;
+  if (_nightReignButton != nullptr && !_nightReignButton->isHidden()) top += _nightReignButton->height() + 6;
+  _partyHud->move(_leaveButton->x(), top);
+}
+
 void GameView::resizeEvent(QResizeEvent* event) {
   if (event != nullptr) QWidget::resizeEvent(event);
   applyScreenLayout(true);
@@ -294,12 +303,7 @@ void GameView::layoutPieces(const QRect& stage) {
     _nightReignCountdown->move(stage.left() + (stage.width() - _nightReignCountdown->width()) / 2,
                                stage.top() + (stage.height() - _nightReignCountdown->height()) / 2);
   }
-  // The party's list under the night reign's chip, whether the chip shows or not.
-  if (_partyHud != nullptr) {
-    int top = buttonsTop + _leaveButton->height() + 6;
-    if (_nightReignButton != nullptr && _nightReignButton->isVisible()) top += _nightReignButton->height() + 6;
-    _partyHud->move(left, top);
-  }
+  placePartyHud();
   if (_partyInvite != nullptr) _partyInvite->place();
   if (_playerInspect != nullptr) _playerInspect->place();
   if (_arenaVictory != nullptr) _arenaVictory->place();

@@ -65,6 +65,15 @@ GlobalEventsView::GlobalEventsView(GlobalEventsPorts ports, bool compact, QWidge
   _muteFuture = new QCheckBox(list);
   _muteFuture->setObjectName(QStringLiteral("global-events-mute-future"));
   _muteFuture->setFocusPolicy(Qt::NoFocus);
+  // The box in the panel's own colours: the platform's, dark on this dark
+  // tab, showed nothing until it was ticked.
+  _muteFuture->setStyleSheet(QStringLiteral(
+      "QCheckBox { background: transparent; }"
+      "QCheckBox::indicator { width: 14px; height: 14px; border: 2px solid #A8885C; border-radius: 3px;"
+      " background: #1A140E; }"
+      "QCheckBox::indicator:checked { background: #D4A84B; border-color: #D4A84B; }"
+      "QCheckBox::indicator:disabled { border-color: #5A4A36; }"
+      "QCheckBox::indicator:checked:disabled { background: #7A6436; border-color: #7A6436; }"));
   muteRow->addWidget(_muteFuture, 0, Qt::AlignTop);
   auto* muteTexts = new QVBoxLayout;
   auto* muteTitle = new UiText(QStringLiteral("Mute future events"), list);

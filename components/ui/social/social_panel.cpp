@@ -332,7 +332,13 @@ SocialPanel::SocialPanel(SocialPanelPorts ports, QWidget* parent) : QWidget(pare
   auto* scroll = new QScrollArea(_friendsPage);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+  // Only the list's own ground is clear: a sheet for every widget under it
+  // took the gold from the requests' filled Accept, leaving its dark words
+  // on the dark card.
+  scroll->setObjectName(QStringLiteral("social-friend-rows-scroll"));
+  scroll->setStyleSheet(QStringLiteral("QScrollArea#social-friend-rows-scroll, QWidget#social-friend-rows"
+                                       " { background: transparent; }"));
+  scroll->viewport()->setAutoFillBackground(false);
   auto* list = new QWidget(scroll);
   list->setObjectName(QStringLiteral("social-friend-rows"));
   _rows = new QVBoxLayout(list);
@@ -718,14 +724,29 @@ void SocialPanel::rebuildFriends() {
       _rows->addWidget(head);
       headed = true;
     }
+    // Read as the relay's requests are: who asks, then the refusal before
+    // the acceptance, each saying how it went.
     auto [w, h] = row(QStringLiteral("social-request-") + q(r.id));
-    h->addWidget(nameText(r.fromDisplayName, w, kNameStyle), 1);
-    UiButton* accept = button("Accept", QStringLiteral("social-accept"), w);
-    onClick(accept, [service, r] { service->acceptRequest(r); });
-    h->addWidget(accept);
-    UiButton* decline = button("Decline", QStringLiteral("social-decline"), w, "flat");
-    onClick(decline, [service, r] { service->declineRequest(r); });
+    auto* asks = new UiText(msg(QStringLiteral("{name} wants to be friends"), {{QStringLiteral("name"), q(r.fromDisplayName)}}), w);
+    asks->setObjectName(QStringLiteral("social-request-text"));
+    asks->setStyleSheet(kNameStyle);
+    h->addWidget(asks, 1);
+    UiButton* decline = button("Decline", QStringLiteral("social-decline"), w, "outlined");
+    onClick(decline, [self = QPointer<SocialPanel>(this), service, r] {
+      service->declineRequest(r, [self](std::optional<std::string>) {
+        if (self) self->setStatus(QStringLiteral("Declined request"), false);
+      });
+    });
     h->addWidget(decline);
+    UiButton* accept = button("Accept", QStringLiteral("social-accept"), w, "filled");
+    onClick(accept, [self = QPointer<SocialPanel>(this), service, r] {
+      service->acceptRequest(r, [self, service](std::optional<std::string> error) {
+        if (!self) return;
+        if (error) return self->setStatus(q(*error), true);
+        self->setStatus(service->notice() ? q(*service->notice()) : QStringLiteral("Friend added"), false);
+      });
+    });
+    h->addWidget(accept);
   }
   // Requests sent to the device's code reach only a player off the server.
   for (const RelayFriendRequest& r : coopMode ? service->relayRequests() : std::vector<RelayFriendRequest>{}) {
