@@ -672,6 +672,7 @@ void ClientShell::pushSignIn(RootView& view, std::function<void(bool)> done) {
         view.pop();
         finish(false);
       });
+  page->setSoundSettings(settings());
   view.push(page);
   QPointer<MultiplayerAuthPage> guard(page);
   const AccountAccess access = accountAccess;

@@ -428,6 +428,7 @@ void OnlineFlow::openSignIn(RootView& view, std::optional<std::string> notice) {
         openClusters(view);
       },
       [&view] { view.pop(); }, std::move(notice));
+  page->setSoundSettings(_shell.settings());
   view.push(page);
   QPointer<MultiplayerAuthPage> guard(page);
   _account->ready([this, guard](std::optional<AccountError>) {
@@ -487,6 +488,7 @@ void OnlineFlow::openClusters(RootView& view) {
     });
   };
   auto* page = new ClusterSelectionPage(list, skipTo, choose, logout);
+  page->setSoundSettings(_shell.settings());
   QObject::connect(page, &QObject::destroyed, [replaced] {
     if (!*replaced) setSelectedClusterOrigin(std::nullopt);
   });
@@ -520,6 +522,7 @@ void OnlineFlow::openWorlds(RootView& view, bool fromClusters) {
   std::function<void()> back;
   if (fromClusters) back = [&view] { view.pop(); };
   auto* page = new WorldSelectionPage(list, choose, back);
+  page->setSoundSettings(_shell.settings());
   // Signing out closes this list and the cluster list below it.
   page->setLogout([this, &view] {
     _account->logout([&view](auto) {

@@ -963,6 +963,27 @@ TEST(CharacterPages, DeletingNeedsTheTypedNameAndRefusesAPaste) {
   EXPECT_TRUE(dialog.matches());
 }
 
+// Enter in the field before the name matches leaves the dialog open and
+// deletes nothing; once it matches, Enter confirms.
+TEST(CharacterPages, EnterInTheDeleteFieldWaitsForTheTypedName) {
+  DeleteCharacterDialog dialog("Mira");
+  dialog.show();
+  QApplication::processEvents();
+  QTest::keyClicks(dialog.field(), QStringLiteral("mira"));
+  ASSERT_FALSE(dialog.matches());
+  QTest::keyClick(dialog.field(), Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_TRUE(dialog.isVisible()) << "Enter closed the dialog before the name matched";
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
+  dialog.field()->clear();
+  QTest::keyClicks(dialog.field(), QStringLiteral("Mira"));
+  ASSERT_TRUE(dialog.matches());
+  QTest::keyClick(dialog.field(), Qt::Key_Enter);
+  QApplication::processEvents();
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
 // "Delete" is a filled red button once the name is typed and grey before it.
 TEST(CharacterPages, TheDeleteButtonIsRedOnlyOnceTheNameMatches) {
   DeleteCharacterDialog dialog("Mira");

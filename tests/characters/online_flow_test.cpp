@@ -20,6 +20,8 @@
 
 #include "app/app_shell.h"
 #include "app/online_flow.h"
+#include "client/settings/game_ui_settings.h"
+#include "client/ui/step_controls.h"
 #include "client/ui/ui_text.h"
 #include "components/game/world/game_view.h"
 #include "components/game/bridge/solo_world.h"
@@ -280,6 +282,51 @@ TEST(OnlineFlow, RegisterChooseTheWorldCreateEnterAndLeave) {
 // Leaving while a monster has the hero in its sights: the world refuses the
 // logout, the player stays in the world and reads why once, over the world
 // and once in the chat log.
+// The sign-in page and the world page carry the sound mute button at the
+// right of their app bars, as every page before the game does; it mutes the
+// game's own settings.
+TEST(OnlineFlow, TheSignInAndWorldPagesMuteTheSoundFromTheirAppBars) {
+  LiveServer server("online-mute");
+  const testsupport::RelayPortsForTest relay(server.relayTcp(), server.relayWs());
+  auto shell = std::make_unique<ClientShell>(ShellOptions{.dataFolder = dataFolder(),
+                                                          .preferences = std::make_unique<MemoryPreferences>(),
+                                                          .secureStorage = std::make_unique<MemorySecureStorage>()});
+  shell->start();
+  SimSession link;
+  OnlineFlow online(*shell, link, originOf(server));
+  shell->openMultiplayer = [&online](RootView& view) { online.open(view); };
+  auto root = shell->makeRootView();
+  root->resize(1280, 720);
+  root->show();
+  root->findChild<UiButton*>(QStringLiteral("welcome-multiplayer-button"))->click();
+  MultiplayerAuthPage* auth = nullptr;
+  ASSERT_TRUE(waitForWithDeletes(
+      [&] { return (auth = shown<MultiplayerAuthPage>(*root, "multiplayer-auth-page")) != nullptr; }));
+  const bool mutedAtFirst = shell->settings().audioMuted();
+  auto* authMute = auth->findChild<SoundMuteButton*>();
+  ASSERT_NE(authMute, nullptr) << "the sign-in page has no sound button";
+  EXPECT_TRUE(authMute->isVisible());
+  authMute->click();
+  EXPECT_NE(shell->settings().audioMuted(), mutedAtFirst);
+  auth->state().setMode(AuthFormMode::registerAccount);
+  auth->field("auth-username")->setText(QStringLiteral("mira_mute"));
+  auth->field("auth-password")->setText(QStringLiteral("secret-pass"));
+  auth->field("auth-email")->setText(QStringLiteral("m@example.org"));
+  auth->field("auth-email-retype")->setText(QStringLiteral("m@example.org"));
+  auth->attemptSubmit();
+  WorldSelectionPage* worlds = nullptr;
+  ASSERT_TRUE(waitForWithDeletes([&] {
+    worlds = shown<WorldSelectionPage>(*root, "world-selection-page");
+    return worlds != nullptr && !worlds->state().loading();
+  }));
+  auto* worldMute = worlds->findChild<SoundMuteButton*>();
+  ASSERT_NE(worldMute, nullptr) << "the world page has no sound button";
+  EXPECT_TRUE(worldMute->isVisible());
+  worldMute->click();
+  EXPECT_EQ(shell->settings().audioMuted(), mutedAtFirst);
+  root.reset();
+}
+
 TEST(OnlineFlow, ALogoutTheWorldRefusesIsToldOnceAndThePlayerStays) {
   LiveServer server("online-flow-refused", server::ServerConfig{.admins = {"cora_h"}});
   const testsupport::RelayPortsForTest relay(server.relayTcp(), server.relayWs());

@@ -11,6 +11,7 @@
 #include "components/game/bridge/solo_world.h"
 #include "components/game/character/character.h"
 #include "components/game/creatures/world_population.h"
+#include "components/game/hud/hotbar_bind_popup.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/hud/hud_views.h"
 #include "components/game/panels/npc_dialogue.h"
@@ -571,6 +572,42 @@ TEST_F(NpcPlay, ThePanelTakesItsKeysButLetsEveryReleasePass) {
   const engine::KeyEvent release{engine::KeyEventType::up, digit(3), {}};
   EXPECT_FALSE(root->npcs().onKey(release)) << "a hotbar slot held before the panel opened sees its release";
   EXPECT_FALSE(root->npcs().onKey(press(engine::LogicalKey::keyQ))) << "other keys pass";
+}
+
+// The bind popup stands over the world as a modal card: a key it does not
+// take (E for a health draught's card, a walking key) reaches neither the NPC
+// beside the hero nor its feet, and the card stays open for its own keys.
+TEST_F(NpcPlay, NoKeyReachesTheWorldBehindTheBindPopup) {
+  constexpr std::int64_t kSmallHealingDraught = 288;
+  root->openHotbarBindPopup(kSmallHealingDraught, "Small Healing Draught");
+  ASSERT_TRUE(root->hotbarBindPopup().isOpen());
+  ASSERT_EQ(root->hotbarBindPopup().popup()->potionKind(), sim::PotionCarryKind::health);
+  const std::int64_t x = hero().tileX();
+  const std::int64_t y = hero().tileY();
+  struct Case {
+    const char* what;
+    engine::LogicalKey key;
+  };
+  for (const Case& c : {Case{"E, the other potion's key", engine::LogicalKey::keyE},
+                        Case{"Space", engine::LogicalKey::space}, Case{"I", engine::LogicalKey::keyI},
+                        Case{"A, a walking key", engine::LogicalKey::keyA}}) {
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(key(c.key)) << "the key went past the card";
+    frames(2);
+    EXPECT_FALSE(root->npcs().panelOpen()) << "the NPC beside the hero was spoken to";
+    EXPECT_TRUE(root->hotbarBindPopup().isOpen());
+  }
+  // Held on the engine's widget, a walking key walks nowhere while the card is up.
+  engine::KeySet held{engine::LogicalKey::keyA, engine::LogicalKey::arrowDown};
+  root->setHeldKeys(&held);
+  frames(90);
+  EXPECT_EQ(std::make_pair(hero().tileX(), hero().tileY()), std::make_pair(x, y)) << "the hero walked behind the card";
+  root->setHeldKeys(nullptr);
+  // Its own key still binds and closes it; then E talks again.
+  EXPECT_TRUE(key(engine::LogicalKey::keyR));
+  EXPECT_FALSE(root->hotbarBindPopup().isOpen());
+  ASSERT_TRUE(key(engine::LogicalKey::keyE));
+  EXPECT_TRUE(root->npcs().panelOpen());
 }
 
 TEST_F(NpcPlay, WalkingAwayClosesThePanel) {

@@ -545,6 +545,52 @@ TEST_F(Spellbook, ASlotDraggedOntoAnotherSwapsWithItAndOntoItselfOrNowhereMovesN
   EXPECT_EQ(sent.size(), sends);
 }
 
+// A slot dragged in one quick sweep lands on the cell under the pointer, not
+// on the cell the sweep's last step would reach again from there.
+TEST_F(Spellbook, ADraggedSlotHoversAndDropsOnTheCellUnderThePointer) {
+  at("fireMage", 200);
+  hero.hotbarItemIds[0] = 9001;
+  engine::QuarryGame game(std::make_shared<engine::CameraComponent>(), std::make_shared<engine::World>());
+  const engine::Rect screen = engine::Rect::fromLTWH(0, 0, 1280, 720);
+  const SpellbookView::Layout layout = SpellbookView::layoutFor(screen);
+  const auto centre = [&](int i) {
+    const engine::Rect& c = layout.cells[static_cast<std::size_t>(i)];
+    return engine::Vector2((c.left + c.right) / 2, (c.top + c.bottom) / 2);
+  };
+  struct Case {
+    const char* what;
+    // The pointer's steps after the press on slot 1, each from the last.
+    std::vector<int> over;
+    int lands;
+  };
+  for (const Case& c : {Case{"one sweep to slot 4", {3}, 3}, Case{"two steps to slot 6", {2, 5}, 5},
+                        Case{"a cell at a time to slot 3", {1, 2}, 2}}) {
+    SCOPED_TRACE(c.what);
+    hero.hotbarItemIds.assign(10, std::nullopt);
+    hero.hotbarItemIds[0] = 9001;
+    SpellbookState book(ports());
+    book.open();
+    SpellbookView view(book, [screen] { return screen; });
+    engine::RecordingCanvas canvas;
+    view.render(canvas);
+    engine::DragStartEvent start(1, game, engine::DragStartDetails{.globalPosition = centre(0)});
+    view.onDragStart(start);
+    ASSERT_EQ(book.draggedSlot(), 0);
+    engine::Vector2 last = centre(0);
+    for (const int cell : c.over) {
+      const engine::Vector2 now = centre(cell);
+      engine::DragUpdateEvent update(1, game, engine::DragUpdateDetails{.globalPosition = now, .delta = now - last});
+      view.onDragUpdate(update);
+      EXPECT_EQ(book.dragHoverSlot(), cell) << "the hovered cell is not the one under the pointer";
+      last = now;
+    }
+    engine::DragEndEvent end(1, engine::DragEndDetails{});
+    view.onDragEnd(end);
+    EXPECT_EQ(hero.hotbarItemIds[static_cast<std::size_t>(c.lands)], 9001);
+    EXPECT_EQ(hero.hotbarItemIds[0], std::nullopt);
+  }
+}
+
 TEST_F(Spellbook, WhileOpenItsKeysBindSelectAndCastAndGoNoFurther) {
   at("fireMage", 200);
   SpellbookState book(ports());

@@ -88,6 +88,16 @@ TEST(HotbarIcons, SmallArtDoublesCrisplyAndTheBoxNeverLeavesTheSlot) {
   EXPECT_DOUBLE_EQ(hotbarIconDrawnSide(10, 16), 10);
 }
 
+// In a box smaller than 32-pixel art (the spellbook's grid, a bar at a small
+// HUD size) 16-pixel art fills the box as its neighbours do, not half of it.
+TEST(HotbarIcons, InASmallBoxSixteenPixelArtIsAsLargeAsItsNeighbours) {
+  for (const double inner : {18.0, 26.0, 31.0}) {
+    SCOPED_TRACE(inner);
+    EXPECT_DOUBLE_EQ(hotbarIconDrawnSide(inner, 16), inner);
+    EXPECT_DOUBLE_EQ(hotbarIconDrawnSide(inner, 16), hotbarIconDrawnSide(inner, 32));
+  }
+}
+
 TEST(HotbarIcons, ConjureSummonStandsForTheCapturedCreatureOnlyOnceOneIsCaptured) {
   sim::CreatureImport::load();
   ASSERT_TRUE(sim::CreatureImport::isLoaded()) << sim::CreatureImport::lastError();

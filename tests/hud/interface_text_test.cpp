@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "client/core/preferences.h"
 #include "client/l10n/game_locale.h"
@@ -17,8 +18,15 @@
 #include "client/settings/game_ui_settings.h"
 #include "client/ui/settings_sheet.h"
 #include "client/ui/ui_text.h"
+#include "components/game/hud/action_bar_state.h"
+#include "components/game/hud/hotbar_bind_popup.h"
 #include "components/game/panels/panel_paint.h"
 #include "components/ui/characters/character_select_page.h"
+#include "engine/qt/qpainter_canvas.h"
+#include "engine/qt/qt_engine_services.h"
+#include "imports/item_catalog.h"
+#include "sim/world/headless_actor.h"
+#include "tests/net/qt_test_support.h"
 
 namespace quill::client {
 namespace {
@@ -90,6 +98,42 @@ TEST(InterfaceTexts, TheSettingsTheCharacterScreensAndTheBagCleanTheirTexts) {
   };
   EXPECT_EQ(painted(QStringLiteral("Ash \u2014 Bow \u00D7 2\u2026")), painted(QStringLiteral("Ash - Bow x 2...")));
   EXPECT_NE(painted(QStringLiteral("Ash - Bow x 2...")), painted(QStringLiteral("Ash - Bow x 3...")));
+}
+
+// The bind popup's wide button draws its words light over the dark rim every
+// HUD text has, on its gold: dark letters in a dark rim ran together into a
+// smudge.
+TEST(InterfaceTexts, TheBindPopupsButtonWordsAreLightOverTheirRim) {
+  engine::installQtEngineServices(testsupport::dataFolder());
+  sim::ItemImport::load();
+  sim::HeadlessActor hero{"local", 100, 0, 0};
+  hero.hotbarItemIds = sim::HotbarSlots(10);
+  ActionBarState bar(ActionBarState::Ports{.hero = [&hero] { return &hero; }});
+  const engine::Vector2 screen(1280, 720);
+  for (const auto& [id, title] : {std::pair<std::int64_t, const char*>{288, "Small Healing Draught"},
+                                  std::pair<std::int64_t, const char*>{9002, "Weak Light"}}) {
+    SCOPED_TRACE(title);
+    HotbarBindPopupView view(bar, [screen] { return screen; }, [&hero] { return &hero; });
+    view.open(id, title);
+    view.update(1);
+    QImage image(1280, 720, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    {
+      QPainter painter(&image);
+      engine::QPainterCanvas canvas(painter);
+      view.render(canvas);
+    }
+    const engine::Rect button = HotbarBindPopupLayout::compute(screen, view.popup()->potionKind().has_value()).button;
+    // Letters in the parchment colour: every channel bright, unlike the gold.
+    int light = 0;
+    for (int y = static_cast<int>(button.top); y < static_cast<int>(button.bottom); ++y) {
+      for (int x = static_cast<int>(button.left); x < static_cast<int>(button.right); ++x) {
+        const QColor c = QColor::fromRgb(image.pixel(x, y));
+        light += c.red() > 200 && c.green() > 190 && c.blue() > 170 ? 1 : 0;
+      }
+    }
+    EXPECT_GT(light, 20) << "the words are as dark as their rim";
+  }
 }
 
 }  // namespace

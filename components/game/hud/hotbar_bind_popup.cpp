@@ -317,7 +317,9 @@ void HotbarBindPopupView::render(Canvas& canvas) {
     }
   }
   canvas.drawRect(l.button, fillOf(kBindGoldArgb, 0.9));
-  _button.set(popup.buttonText(), 0xFF16110E);
+  // Light words over the dark rim every HUD text has, as on the spellbook's
+  // gold button: dark words ran together with their rim into a smudge.
+  _button.set(popup.buttonText(), kParchmentArgb);
   _button.paint(canvas, Vector2(l.button.left + (l.button.width() - _button.width()) / 2,
                                 l.button.top + (l.button.height() - _button.height()) / 2));
   if (popup.status()) {

@@ -113,7 +113,10 @@ int hotbarIconSourcePixelsForId(std::int64_t id) {
 }
 
 double hotbarIconDrawnSide(double inner, int sourcePixels) {
-  if (sourcePixels <= 0 || inner < sourcePixels) return inner;
+  // A box too small for 32-pixel art to be drawn whole is filled by it; the
+  // 16-pixel art beside it fills the box as well, rather than standing at half
+  // the size of its neighbours (the spellbook's grid, a bar at a small scale).
+  if (sourcePixels <= 0 || inner < std::max(sourcePixels, 32)) return inner;
   return std::floor(inner / sourcePixels) * sourcePixels;
 }
 

@@ -117,7 +117,7 @@ inline constexpr std::uint32_t kEngagedSlotArgb = 0xFF3CB371;
 [[nodiscard]] int hotbarIconSourcePixelsForId(std::int64_t id);
 // The side the art is drawn at in that box: the largest whole multiple of
 // its native pixels that fits, so small art doubles crisply; the box itself
-// when even one multiple does not fit.
+// when it is smaller than 32-pixel art, whatever the art's own side.
 [[nodiscard]] double hotbarIconDrawnSide(double inner, int sourcePixels);
 
 // A slot's picture and the part of it to draw: an item's own art, a spell's

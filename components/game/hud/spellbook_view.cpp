@@ -462,7 +462,8 @@ void SpellbookView::onDragStart(engine::DragStartEvent& event) {
 
 void SpellbookView::onDragUpdate(engine::DragUpdateEvent& event) {
   if (!_state.draggedSlot()) return;
-  _dragAt = event.localEndPosition();
+  // Where the pointer is now: the event's end lies one step further on.
+  _dragAt = event.localStartPosition();
   _state.hoverSlotDrag(cellAt(*_dragAt));
 }
 

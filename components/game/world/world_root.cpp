@@ -588,8 +588,9 @@ std::optional<WalkDirection> GameWorldRoot::heldWalkDirection() const {
   // The joystick, while pushed, steers over any key held with it.
   if (_joystickX != 0 || _joystickY != 0) return WalkDirection{_joystickX, _joystickY};
   std::optional<WalkDirection> held;
-  // Keys typed into a text field are the field's, held or not.
-  if (_keys != nullptr && !textFieldFocused()) {
+  // Keys typed into a text field are the field's, held or not; behind the
+  // modal bind popup none walks.
+  if (_keys != nullptr && !textFieldFocused() && (_bindPopup == nullptr || !_bindPopup->isOpen())) {
     using engine::LogicalKey;
     const auto down = [&](LogicalKey k) { return _keys->count(k) > 0; };
     held = heldWalkVectorFromKeys({.arrowDown = down(LogicalKey::arrowDown),

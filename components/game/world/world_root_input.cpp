@@ -446,8 +446,15 @@ void GameWorldRoot::followRoute() {
 }
 
 engine::KeyEventResult GameWorldRoot::onKeyEvent(const engine::KeyEvent& event, const engine::KeySet&) {
-  // The bind popup is modal: its keys never reach the hero.
-  if (_bindPopup != nullptr && _bindPopup->onKey(event)) return engine::KeyEventResult::handled;
+  // The bind popup is modal: no key reaches the world behind it, neither its
+  // own nor any other (E would talk to the NPC beside the hero, a letter open
+  // a panel under the card). Only a release passes, so that a key held before
+  // the popup opened lets go of what it held.
+  if (_bindPopup != nullptr && _bindPopup->isOpen()) {
+    if (_bindPopup->onKey(event)) return engine::KeyEventResult::handled;
+    if (event.type == engine::KeyEventType::up) (void)_population->onKey(event);
+    return engine::KeyEventResult::handled;
+  }
   if (onCharacterPanelKey(event)) return engine::KeyEventResult::handled;
   // An open NPC panel takes its answer keys before the hotbar does, and
   // every key while it takes a typed amount.

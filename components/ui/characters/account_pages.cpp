@@ -18,6 +18,7 @@
 #include "client/l10n/l10n.h"
 #include "client/ui/legal_pages.h"
 #include "client/ui/modal_host.h"
+#include "client/ui/step_controls.h"
 #include "client/ui/theme.h"
 #include "client/ui/ui_text.h"
 #include "client/ui/update_dialogs.h"
@@ -62,6 +63,7 @@ MultiplayerAuthPage::MultiplayerAuthPage(AuthPageServices services, std::functio
   _state = std::make_shared<MultiplayerAuthState>(std::move(services), std::move(notice));
   auto* outer = new QVBoxLayout(this);
   auto* bar = new QHBoxLayout;
+  _bar = bar;
   auto* backButton = new UiButton(QStringLiteral("Back"), this);
   backButton->setObjectName(QStringLiteral("auth-back-button"));
   backButton->setKind("flat");
@@ -168,6 +170,15 @@ MultiplayerAuthPage::MultiplayerAuthPage(AuthPageServices services, std::functio
   refresh();
   _username->setFocus();
 }
+
+void MultiplayerAuthPage::setSoundSettings(GameUiSettings& settings) {
+  auto* mute = new SoundMuteButton(settings, this);
+  _bar->addWidget(mute);
+}
+
+void WorldSelectionPage::setSoundSettings(GameUiSettings& settings) { _list->addSoundButton(settings); }
+
+void ClusterSelectionPage::setSoundSettings(GameUiSettings& settings) { _list->addSoundButton(settings); }
 
 MultiplayerAuthPage::~MultiplayerAuthPage() {
   _state->close();

@@ -11,12 +11,14 @@
 #include "components/ui/characters/account_screen_models.h"
 
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QVBoxLayout;
 
 namespace quill::client {
 
+class GameUiSettings;
 class SelectionCard;
 class SelectionListPage;
 class UiButton;
@@ -35,6 +37,8 @@ class MultiplayerAuthPage final : public QWidget {
   [[nodiscard]] MultiplayerAuthState& state() { return *_state; }
   // Fills the user name the session remembers and the remember choice.
   void setRemembered(const std::optional<std::string>& username, bool remember);
+  // The sound mute button at the right of the app bar.
+  void setSoundSettings(GameUiSettings& settings);
   void attemptSubmit();
   [[nodiscard]] QLineEdit* field(const char* name) const;
 
@@ -48,6 +52,7 @@ class MultiplayerAuthPage final : public QWidget {
   std::shared_ptr<MultiplayerAuthState> _state;
   Subscription _subscription;
   std::function<void()> _signedIn;
+  QHBoxLayout* _bar = nullptr;
   QLabel* _heading = nullptr;
   QLabel* _lede = nullptr;
   QLabel* _recoveryCaption = nullptr;
@@ -85,6 +90,8 @@ class WorldSelectionPage final : public QWidget {
   void setUpdateRequester(UpdateRequester requester) { _requester = std::move(requester); }
   // What the log-out button runs.
   void setLogout(std::function<void()> logout) { _logout = std::move(logout); }
+  // The sound mute button at the right of the app bar.
+  void setSoundSettings(GameUiSettings& settings);
   // A world that needs a newer client shows the update notice; one of another
   // release is entered only once the player confirms; any other is chosen.
   void select(const WorldRow& world);
@@ -121,6 +128,8 @@ class ClusterSelectionPage final : public QWidget {
   [[nodiscard]] ClusterSelectionState& state() { return *_state; }
   // An offline cluster explains itself in a dialog; an online one is chosen.
   void select(const ClusterRow& cluster);
+  // The sound mute button at the right of the app bar.
+  void setSoundSettings(GameUiSettings& settings);
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -787,6 +787,11 @@ DeleteCharacterDialog::DeleteCharacterDialog(const std::string& characterName, Q
       " padding: 6px 16px; } QPushButton:hover { background: #D46A6A; }"
       " QPushButton:disabled { background: #3A322C; color: #7A6E62; border: 1px solid #4A403A; }"));
   _delete->setEnabled(false);
+  // Enter in the field is the field's: it deletes once the name matches and
+  // does nothing before. Neither button is the dialog's default, or Enter
+  // would press "Cancel" and close the dialog under the player's typing.
+  cancel->setAutoDefault(false);
+  _delete->setAutoDefault(false);
   buttons->addWidget(cancel);
   buttons->addWidget(_delete);
   layout->addLayout(buttons);

@@ -12,6 +12,7 @@
 
 #include "client/core/game_sfx.h"
 #include "client/l10n/l10n.h"
+#include "client/ui/step_controls.h"
 #include "client/ui/theme.h"
 #include "client/ui/ui_text.h"
 #include "components/ui/title_scene/welcome_background.h"
@@ -168,6 +169,7 @@ SelectionListPage::SelectionListPage(SelectionListTexts texts, std::function<voi
   addWelcomeBackdrop(this, true);
   auto* outer = new QVBoxLayout(this);
   auto* bar = new QHBoxLayout;
+  _bar = bar;
   if (onBack) {
     auto* back = new UiButton(QString(), this, theme::icon::arrowBack);
     back->setObjectName(named("-back-button"));
@@ -273,6 +275,11 @@ void SelectionListPage::setFooter(QWidget* footer) {
   if (_footer != nullptr) delete _footer;
   _footer = footer;
   if (_footer != nullptr) _footerSlot->addWidget(_footer);
+}
+
+void SelectionListPage::addSoundButton(GameUiSettings& settings) {
+  auto* mute = new SoundMuteButton(settings, this);
+  _bar->addWidget(mute);
 }
 
 void SelectionListPage::present(bool loading, const std::optional<std::string>& error,

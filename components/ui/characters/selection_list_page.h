@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
+class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 
 namespace quill::client {
 
+class GameUiSettings;
 class UiButton;
 
 // 0xRRGGBB of a player count against its capacity: red above 85 % full,
@@ -78,12 +80,15 @@ class SelectionListPage final : public QWidget {
   void present(bool loading, const std::optional<std::string>& error, const std::vector<SelectionCard*>& cards);
   // Shown under the cards when not loading and without an error.
   void setFooter(QWidget* footer);
+  // The sound mute button, last in the app bar after the refresh button.
+  void addSoundButton(GameUiSettings& settings);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   SelectionListTexts _texts;
+  QHBoxLayout* _bar = nullptr;
   UiButton* _refresh = nullptr;
   QLabel* _loading = nullptr;
   QLabel* _status = nullptr;
