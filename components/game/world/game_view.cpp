@@ -356,7 +356,6 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
 GameView::~GameView() {
   // The overlay's listeners reach into this view; they go before its parts do.
   QObject::disconnect(qApp, nullptr, this, nullptr);
-  if (_nightReignButton != nullptr) _nightReignButton->removeEventFilter(this);
   if (_root) {
     InteractionPanels panels = _root->population().hero().interactionPanels();
     panels.openHolyForge = nullptr;
