@@ -427,6 +427,38 @@ TEST(GameView, TheAuctionHouseStaysOverThePartyListWhileThePartyChanges) {
   EXPECT_TRUE(marketOnTop()) << "the party list came up over the Auction House";
 }
 
+// The night reign's chip shows when enlistment opens, whenever that is: a
+// party formed before it must not be left under it.
+TEST(GameView, ThePartyListMovesUnderTheNightReignChipWhenTheChipComesAndBackWhenItGoes) {
+  GameView view(dataFolder(), [] {});
+  view.resize(1280, 720);
+  view.show();
+  view.setSoloStart(std::make_shared<SoloStart>());
+  view.boot();
+  waitForBoot(view);
+  ASSERT_TRUE(view.booted()) << view.bootText().toStdString();
+  view.worldRoot()->bridge().applyEvents(
+      {sim::PartyUpdatedEvent{"party-1", "local", {{"local", "Me"}, {"p-2", "Ann"}}, "joined"}});
+  QApplication::processEvents();
+  auto* hud = view.findChild<QWidget*>(QStringLiteral("game-party-hud"));
+  auto* chip = view.findChild<QWidget*>(QStringLiteral("night-reign-hud-button"));
+  ASSERT_NE(hud, nullptr);
+  ASSERT_NE(chip, nullptr);
+  ASSERT_TRUE(hud->isVisible());
+  chip->hide();
+  QApplication::processEvents();
+  const int alone = hud->y();
+
+  chip->show();
+  QApplication::processEvents();
+  EXPECT_GE(hud->y(), chip->geometry().bottom()) << "the party list lies under the chip that came";
+  EXPECT_FALSE(hud->geometry().intersects(chip->geometry()));
+
+  chip->hide();
+  QApplication::processEvents();
+  EXPECT_EQ(hud->y(), alone) << "the list comes back up once the chip is gone";
+}
+
 TEST(GameView, AHostIsToldWhenItsCoopRoomIsLostAndWhenItIsOpenAgain) {
   GameView view(dataFolder(), [] {});
   view.resize(1280, 720);

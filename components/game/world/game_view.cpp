@@ -719,6 +719,7 @@ void GameView::runStage(int stage) {
         _nightReignButton = new NightReignHudButton(
             nightReignState(), [] { return nightReignMutes(); }, [](std::string_view key) { GameSfx::ui(key); },
             this);
+        _nightReignButton->installEventFilter(this);
         _nightReignCountdown = new NightReignCountdownOverlay(nightReignState(), [] { return nightReignMutes(); }, this);
         _layers->add(GameLayer::nightReignCountdown, _nightReignCountdown);
         _arenaTimer = new ArenaTimerHud(arenaTimerState(), this);
@@ -758,6 +759,11 @@ bool GameView::eventFilter(QObject* watched, QEvent* event) {
     if (t == QEvent::Resize || t == QEvent::Move || t == QEvent::Show || t == QEvent::Hide) {
       placeMinimapColumn(_columnStage);
     }
+    return QWidget::eventFilter(watched, event);
+  }
+  if (watched == _nightReignButton && _nightReignButton != nullptr) {
+    const QEvent::Type t = event->type();
+    if (t == QEvent::Resize || t == QEvent::Move || t == QEvent::Show || t == QEvent::Hide) placePartyHud();
     return QWidget::eventFilter(watched, event);
   }
   if (watched == _widget && _root && event->type() == QEvent::MouseButtonPress &&

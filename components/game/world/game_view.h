@@ -349,6 +349,8 @@ class GameView final : public QWidget {
   [[nodiscard]] std::pair<double, double> insetsOverStage(std::pair<double, double> fromView) const;
   // The warp points button and the player action menu under the minimap.
   void placeMinimapColumn(const QRect& stage);
+  // The party's list under Leave, and under the night reign's chip while it shows.
+  void placePartyHud();
   // The hotbar stands in the right pane's spell card while the pane has room
   // for it, else under the world.
   void dockHotbar();

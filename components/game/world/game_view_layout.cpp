@@ -214,6 +214,15 @@ void GameView::paintLetterboxPanel(QPainter& p, const QRectF& margin) {
   frame(r.adjusted(4, 4, -4, -4), kLetterboxInnerLineArgb);
 }
 
+void GameView::placePartyHud() {
+  if (_partyHud == nullptr || _leaveButton == nullptr) return;
+  // The chip comes and goes by itself (the night reign's hours, a screen in
+  // front): the list follows it, so neither hides the other.
+  int top = _leaveButton->y() + _leaveButton->height() + 6;
+  if (_nightReignButton != nullptr && _nightReignButton->isVisible()) top += _nightReignButton->height() + 6;
+  _partyHud->move(_leaveButton->x(), top);
+}
+
 void GameView::placeMinimapColumn(const QRect& stage) {
   _columnStage = stage;
   // The warp points button stands under the minimap's players chip, or under
@@ -294,12 +303,7 @@ void GameView::layoutPieces(const QRect& stage) {
     _nightReignCountdown->move(stage.left() + (stage.width() - _nightReignCountdown->width()) / 2,
                                stage.top() + (stage.height() - _nightReignCountdown->height()) / 2);
   }
-  // The party's list under the night reign's chip, whether the chip shows or not.
-  if (_partyHud != nullptr) {
-    int top = buttonsTop + _leaveButton->height() + 6;
-    if (_nightReignButton != nullptr && _nightReignButton->isVisible()) top += _nightReignButton->height() + 6;
-    _partyHud->move(left, top);
-  }
+  placePartyHud();
   if (_partyInvite != nullptr) _partyInvite->place();
   if (_playerInspect != nullptr) _playerInspect->place();
   if (_arenaVictory != nullptr) _arenaVictory->place();
