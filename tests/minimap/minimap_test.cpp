@@ -366,6 +366,21 @@ TEST(MinimapFloorQueries, NameAStairlessUnknownFloorByItsNumberAndKeepItsOwnStac
   cache.drain();
 }
 
+// The ward over the town is the only road to the floors above it and to the
+// burrows: standing on it, the map pages through the same land as from the town.
+TEST(MinimapFloorQueries, ALandsStackIsTheSameFromEveryFloorOfIt) {
+  const std::vector<std::pair<std::int64_t, std::vector<std::int64_t>>> graph{
+      {100, {101}}, {101, {100, 102, -1000, -1}}, {102, {101, 103}}, {103, {102}}, {-1, {101, -2}}, {-2, {-1}},
+      {200, {201}}, {201, {200}}, {150, {}}};
+  const std::vector<std::int64_t> land{103, 102, 101, 100, -1, -2};
+  for (const std::int64_t from : {100, 101, 102, 103, -1, -2}) {
+    EXPECT_EQ(sim::FloorStacks::worldMapFloorStack(from, graph), land) << "from " << from;
+  }
+  // A floor of the land that no stair reaches is still its own page.
+  EXPECT_EQ(sim::FloorStacks::worldMapFloorStack(105, graph), (std::vector<std::int64_t>{105, 103, 102, 101, 100, -1, -2}));
+  EXPECT_EQ(sim::FloorStacks::worldMapFloorStack(-1016, graph), (std::vector<std::int64_t>{-1016}));
+}
+
 TEST(MinimapFloorQueries, ATeleportStairIsAPortalWhateverItsDirection) {
   EXPECT_EQ(sim::FloorStacks::worldMapStairKind("teleport", "up"), sim::WorldMapStairKind::teleport);
   sim::DungeonFloor floor;
