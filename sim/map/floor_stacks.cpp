@@ -165,6 +165,10 @@ std::vector<std::int64_t> FloorStacks::worldMapFloorStack(
   const std::int64_t surface = Lands::floorIdFor(*land);
   if (linksOf(surface) != nullptr) {
     if (!contains(found, surface)) found.push_back(surface);
+    // The walk keeps its own record of where it has been: the floor asked
+    // for is listed from the start, but the floors beyond it are reached
+    // only through it, and the stack is the land's whichever floor asks.
+    std::vector<std::int64_t> walked{surface};
     std::vector<std::int64_t> pending{surface};
     while (!pending.empty()) {
       const std::int64_t taken = pending.back();
@@ -172,8 +176,9 @@ std::vector<std::int64_t> FloorStacks::worldMapFloorStack(
       for (std::int64_t next : *linksOf(taken)) {
         const Land* nextLand = Lands::landOf(next);
         if (linksOf(next) == nullptr || nextLand == nullptr || !(*nextLand == *land)) continue;
-        if (!contains(found, next)) {
-          found.push_back(next);
+        if (!contains(found, next)) found.push_back(next);
+        if (!contains(walked, next)) {
+          walked.push_back(next);
           pending.push_back(next);
         }
       }

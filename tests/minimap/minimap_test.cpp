@@ -22,12 +22,15 @@
 #include "components/game/map/minimap_view.h"
 #include "components/game/map/online_players.h"
 #include "components/game/map/world_map_screen.h"
+#include "components/game/party/party_state.h"
 #include "dungeon/outdoor_tiles.h"
 #include "imports/dungeon_floors.h"
 #include "sim/map/floor_map.h"
 #include "sim/map/floor_stacks.h"
 #include "sim/map/tile_collision.h"
+#include "sim/protocol/messages_party.h"
 #include "sim/world/headless_actor.h"
+#include "sim/world/headless_dungeon_state.h"
 #include "tests/net/qt_test_support.h"
 
 namespace quill::client {
@@ -322,6 +325,36 @@ TEST(MinimapPartyMarkers, MarkOnlyTheOtherMembersStandingOnTheFloor) {
   EXPECT_FALSE(minimapPartyMarkersEqual(markers, {}));
 }
 
+// The party of a server (or of a co-op host, for a guest) is not in the
+// client's copy of the world: the markers come from the party the client
+// was told of, placed where the copy shows each member.
+TEST(MinimapPartyMarkers, ComeFromTheToldPartyWhenTheWorldsCopyHoldsNone) {
+  PartyState party;
+  party.attach(PartyState::Ports{.localActorId = [] { return std::string("chr-me"); },
+                                 .isLocalActor = [](const std::string& id) { return id == "chr-me" || id == "local"; }});
+  (void)party.applyUpdated(sim::PartyUpdatedEvent{
+      .partyId = "p1",
+      .leaderActorId = "chr-ann",
+      .members = {{"chr-me", "Me"}, {"chr-ann", "Ann"}, {"chr-bob", "Bob"}, {"chr-cid", "Cid"}}});
+  sim::HeadlessDungeonState world;
+  ASSERT_EQ(world.partyMembership, nullptr);
+  // The hero stands in the copy as "local"; Bob is on another floor and
+  // Cid is not in view.
+  world.addActor(sim::HeadlessActor("local", 101, 9 * 16.0, 9 * 16.0));
+  world.addActor(sim::HeadlessActor("chr-ann", 101, 4 * 16.0, 5 * 16.0));
+  world.addActor(sim::HeadlessActor("chr-bob", 100, 1 * 16.0, 1 * 16.0));
+
+  const auto markers = collectMinimapPartyMarkers(party, world, 101);
+  ASSERT_EQ(markers.size(), 1u);
+  EXPECT_EQ(markers[0], (MinimapPartyMarker{"chr-ann", "Ann", 4, 5, true}));
+  EXPECT_EQ(collectMinimapPartyMarkers(party, world, 100),
+            (std::vector<MinimapPartyMarker>{{"chr-bob", "Bob", 1, 1, false}}));
+
+  // Alone again, nobody is marked.
+  (void)party.applyUpdated(sim::PartyUpdatedEvent{.partyId = "p1", .leaderActorId = "", .members = {}, .reason = "left"});
+  EXPECT_TRUE(collectMinimapPartyMarkers(party, world, 101).empty());
+}
+
 TEST(MinimapFloorQueries, NameAStairlessUnknownFloorByItsNumberAndKeepItsOwnStack) {
   MinimapCache cache;
   EXPECT_EQ(minimapFloorName(-3, cache), "Floor -3");
@@ -331,6 +364,21 @@ TEST(MinimapFloorQueries, NameAStairlessUnknownFloorByItsNumberAndKeepItsOwnStac
   cache.registerFloor(-3, openFloor(1, 1), std::string("Lost Cellar"));
   EXPECT_EQ(minimapFloorName(-3, cache), "Lost Cellar");
   cache.drain();
+}
+
+// The ward over the town is the only road to the floors above it and to the
+// burrows: standing on it, the map pages through the same land as from the town.
+TEST(MinimapFloorQueries, ALandsStackIsTheSameFromEveryFloorOfIt) {
+  const std::vector<std::pair<std::int64_t, std::vector<std::int64_t>>> graph{
+      {100, {101}}, {101, {100, 102, -1000, -1}}, {102, {101, 103}}, {103, {102}}, {-1, {101, -2}}, {-2, {-1}},
+      {200, {201}}, {201, {200}}, {150, {}}};
+  const std::vector<std::int64_t> land{103, 102, 101, 100, -1, -2};
+  for (const std::int64_t from : {100, 101, 102, 103, -1, -2}) {
+    EXPECT_EQ(sim::FloorStacks::worldMapFloorStack(from, graph), land) << "from " << from;
+  }
+  // A floor of the land that no stair reaches is still its own page.
+  EXPECT_EQ(sim::FloorStacks::worldMapFloorStack(105, graph), (std::vector<std::int64_t>{105, 103, 102, 101, 100, -1, -2}));
+  EXPECT_EQ(sim::FloorStacks::worldMapFloorStack(-1016, graph), (std::vector<std::int64_t>{-1016}));
 }
 
 TEST(MinimapFloorQueries, ATeleportStairIsAPortalWhateverItsDirection) {

@@ -7,6 +7,7 @@
 #include "components/game/creatures/world_population.h"
 #include "components/game/hud/hud_state.h"
 #include "components/game/map/minimap_cache.h"
+#include "components/game/party/party_state.h"
 #include "components/game/world/world_root.h"
 #include "imports/dungeon_floors.h"
 #include "sim/map/floor_stacks.h"
@@ -98,19 +99,22 @@ std::optional<sim::DeathMarker> collectDeathMapMarker(const sim::HeadlessActor* 
   return active;
 }
 
-std::vector<MinimapPartyMarker> collectMinimapPartyMarkers(const sim::HeadlessDungeonState& world,
-                                                           const std::string& localActorId, std::int64_t floorId) {
+std::vector<MinimapPartyMarker> collectMinimapPartyMarkers(const PartyState& party,
+                                                           const sim::HeadlessDungeonState& world,
+                                                           std::int64_t floorId) {
   try {
-    if (world.partyMembership == nullptr || localActorId.empty()) return {};
-    const std::vector<std::string> ids = world.partyMembership->memberIdsFor(localActorId);
-    if (ids.empty()) return {};
-    std::vector<MinimapPartyMember> members;
-    members.reserve(ids.size());
-    for (const std::string& id : ids) {
-      const sim::HeadlessActor* actor = world.actorState(id);
-      members.push_back({.actorId = id, .name = actor != nullptr ? actor->name : std::string()});
+    const std::vector<sim::PartyMemberView>& members = party.members();
+    if (members.size() < 2) return {};
+    // The hero is listed under the session's id, which the world's copy
+    // keeps as "local": the id the list itself uses is the one left out.
+    std::string localActorId = party.localActorId();
+    std::vector<MinimapPartyMember> listed;
+    listed.reserve(members.size());
+    for (const sim::PartyMemberView& member : members) {
+      if (party.isLocalActor(member.actorId)) localActorId = member.actorId;
+      listed.push_back({.actorId = member.actorId, .name = member.name});
     }
-    return minimapPartyMarkers(floorId, ids.front(), localActorId, members,
+    return minimapPartyMarkers(floorId, party.leaderActorId().value_or(std::string()), localActorId, listed,
                                [&world](const std::string& id) -> std::optional<MinimapPartyPose> {
                                  const sim::HeadlessActor* actor = world.actorState(id);
                                  if (actor == nullptr) return std::nullopt;

@@ -22,6 +22,7 @@ namespace quill::client {
 
 class GameWorldRoot;
 class MinimapCache;
+class PartyState;
 class SoloWorld;
 
 // The floor and tile a click-to-walk is heading for.
@@ -88,10 +89,12 @@ class NightReignMinimapMarks {
 // The hero's death marker while it lasts and lies on the floor.
 [[nodiscard]] std::optional<sim::DeathMarker> collectDeathMapMarker(const sim::HeadlessActor* hero,
                                                                     std::int64_t floorId, std::int64_t nowEpochMs);
-// The other members of the hero's party standing on the floor; the party's
-// first member leads it.
-[[nodiscard]] std::vector<MinimapPartyMarker> collectMinimapPartyMarkers(const sim::HeadlessDungeonState& world,
-                                                                         const std::string& localActorId,
+// The other members of the hero's party standing on the floor. Who belongs
+// and who leads is the client's party state, which every road of play fills
+// (a server's party is not in the client's copy of the world); where each
+// stands is that copy, which holds the players the client sees.
+[[nodiscard]] std::vector<MinimapPartyMarker> collectMinimapPartyMarkers(const PartyState& party,
+                                                                         const sim::HeadlessDungeonState& world,
                                                                          std::int64_t floorId);
 
 // Walks the hero to the tile of the shown floor: a hero that cannot (dead,

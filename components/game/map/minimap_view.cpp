@@ -16,6 +16,7 @@
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/map/minimap_cache.h"
+#include "components/game/party/party_state.h"
 #include "components/game/world/world_root.h"
 #include "sim/map/floor_ids.h"
 #include "sim/map/floor_stacks.h"
@@ -322,7 +323,7 @@ void MinimapWidget::poll() {
   if (shown) {
     input.snapshot = cache.snapshotFor(*shown);
     if (_state.expanded()) {
-      input.partyMarkers = collectMinimapPartyMarkers(root->solo().world(), root->bridge().actorIdForLocal(), *shown);
+      input.partyMarkers = collectMinimapPartyMarkers(partyState(), root->solo().world(), *shown);
       if (hero != nullptr) _quests = collectQuestMapMarkers(root->solo().world(), *hero, root->sensedLoreIds());
       input.questMarkers = questMarkersOnFloor(_quests, *shown);
     }

@@ -19,6 +19,7 @@
 #include "components/game/bridge/game_world_sim_bridge.h"
 #include "components/game/bridge/solo_world.h"
 #include "components/game/map/minimap_cache.h"
+#include "components/game/party/party_state.h"
 #include "components/game/world/world_root.h"
 #include "sim/map/floor_ids.h"
 
@@ -256,7 +257,7 @@ void WorldMapScreen::sample() {
   input.snapshot = cache.snapshotFor(shown);
   input.stairs = root != nullptr ? minimapStairMarkers(shown, root->solo()) : minimapStairMarkers(shown);
   if (root != nullptr) {
-    input.partyMarkers = collectMinimapPartyMarkers(root->solo().world(), root->bridge().actorIdForLocal(), shown);
+    input.partyMarkers = collectMinimapPartyMarkers(partyState(), root->solo().world(), shown);
     if (hero != nullptr) _quests = collectQuestMapMarkers(root->solo().world(), *hero, root->sensedLoreIds());
   }
   input.questMarkers = questMarkersOnFloor(_quests, shown);
