@@ -698,7 +698,18 @@ void SimShard::releaseHeldMoves() {
       const Session* subject = slot < _bySlot.size() ? _bySlot[slot] : nullptr;
       return subject != nullptr && heldState(viewer, *subject) != Held::none;
     };
-    for (const auto& text : viewer.moveBudget.release(step, kMoveBudgetLimits, holds)) {
+    // A walk of a player past the view's edge waits (kPastEdgeHoldSteps).
+    // Places are the last step's, so one tile past the edge counts as in
+    // view: the walk that brings a player into it is not held a step.
+    const auto waits = [&](std::uint32_t slot) {
+      const Session* subject = slot < _bySlot.size() ? _bySlot[slot] : nullptr;
+      if (subject == nullptr || !subject->placed || !viewer.placed || subject->atFloor != viewer.atFloor ||
+          chebyshev(viewer.atX, viewer.atY, subject->atX, subject->atY) <= kViewTiles + 1) {
+        return false;
+      }
+      return step - viewer.moveBudget.heldSince(slot) < kPastEdgeHoldSteps;
+    };
+    for (const auto& text : viewer.moveBudget.release(step, kMoveBudgetLimits, holds, waits)) {
       appendPending(viewer, *text, nullptr);
     }
   }
