@@ -698,18 +698,7 @@ void SimShard::releaseHeldMoves() {
       const Session* subject = slot < _bySlot.size() ? _bySlot[slot] : nullptr;
       return subject != nullptr && heldState(viewer, *subject) != Held::none;
     };
-    // A walk of a player past the view's edge waits (kPastEdgeHoldSteps).
-    // Places are the last step's, so one tile past the edge counts as in
-    // view: the walk that brings a player into it is not held a step.
-    const auto waits = [&](std::uint32_t slot) {
-      const Session* subject = slot < _bySlot.size() ? _bySlot[slot] : nullptr;
-      if (subject == nullptr || !subject->placed || !viewer.placed || subject->atFloor != viewer.atFloor ||
-          chebyshev(viewer.atX, viewer.atY, subject->atX, subject->atY) <= kViewTiles + 1) {
-        return false;
-      }
-      return step - viewer.moveBudget.heldSince(slot) < kPastEdgeHoldSteps;
-    };
-    for (const auto& text : viewer.moveBudget.release(step, kMoveBudgetLimits, holds, waits)) {
+    for (const auto& text : viewer.moveBudget.release(step, kMoveBudgetLimits, holds)) {
       appendPending(viewer, *text, nullptr);
     }
   }

@@ -73,12 +73,6 @@ inline constexpr ViewerMoveBudget::Limits kMoveBudgetLimits{.nearTiles = 6,
                                                      .longestHoldSteps = 30,
                                                      .farBurst = 10,
                                                      .farRefillSteps = 5};
-// The walks of a player past the view's edge, which its client holds but
-// draws nowhere, give way to those of the figures in view: they wait until
-// it is back in view, or for this many steps at most, so the band kept past
-// the edge does not thin out the walks of the figures on screen and its
-// copies are never far behind.
-inline constexpr std::int64_t kPastEdgeHoldSteps = 2 * kMoveBudgetLimits.longestHoldSteps;
 // A pose changes a figure's facing, walking flag and standing, which a
 // viewer reads well enough from afar a few seconds late, the latest one;
 // poses are much of a crowd's traffic. Held ones are looked at every few

@@ -94,11 +94,6 @@ class ViewerMoveBudget {
   [[nodiscard]] bool holds(std::uint32_t subjectSlot) const noexcept {
     return subjectSlot / 64 < _bits.size() && ((_bits[subjectSlot / 64] >> (subjectSlot % 64)) & 1U) != 0;
   }
-  // The step a held player's move was first held at (its latest may have
-  // replaced it since); only for a slot that holds() one.
-  [[nodiscard]] std::int64_t heldSince(std::uint32_t subjectSlot) const noexcept {
-    return _global(static_cast<std::int64_t>(_nodes[subjectSlot].since));
-  }
 
  private:
   using Link = std::uint16_t;

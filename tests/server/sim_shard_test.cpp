@@ -1050,9 +1050,8 @@ TEST_F(SimShardTest, APlayerBackFromALogoutWithAnotherSheetIsSentIt) {
 // A move reaches the players whose screen can hold it: the client's widest
 // window is 10 tiles each side of its hero, and its hero may be 2 tiles
 // ahead of where the server last placed it. A client that holds the mover
-// keeps it, and hears its moves, eight tiles farther: a move there, which
-// the client draws nowhere, waits for those on its screen, three seconds at
-// the most. Past that a move is sent to nobody.
+// keeps it, and hears its moves, eight tiles farther. Past that a move is
+// sent to nobody.
 TEST_F(SimShardTest, AMoveReachesThePlayersWithinTwelveTilesOfItAndThoseHoldingTheMoverWithinTwenty) {
   auto [a, b, ada, bram] = adaAndBram();
   ASSERT_NE(ada, nullptr);
@@ -1061,12 +1060,11 @@ TEST_F(SimShardTest, AMoveReachesThePlayersWithinTwelveTilesOfItAndThoseHoldingT
   struct Case {
     std::int64_t landsAt;  // tiles east of Ada where Bram's step ends
     bool heldBefore;       // Ada's client held Bram before he stood there
-    bool seenAtOnce;
-    bool seenInTurn;  // within three seconds
+    bool seen;
   };
-  for (const Case& c : {Case{11, false, true, true}, Case{12, false, true, true}, Case{13, false, false, false},
-                        Case{20, false, false, false}, Case{12, true, true, true}, Case{13, true, false, true},
-                        Case{15, true, false, true}, Case{19, true, false, true}, Case{20, true, false, false}}) {
+  for (const Case& c : {Case{11, false, true}, Case{12, false, true}, Case{13, false, false}, Case{20, false, false},
+                        Case{12, true, true}, Case{13, true, true}, Case{15, true, true}, Case{19, true, true},
+                        Case{20, true, false}}) {
     // From far off (Ada drops him), or from within her view (she holds him).
     bram->x = static_cast<double>((home + (c.heldBefore ? 10 : 40)) * 16);
     bram->y = static_cast<double>(row * 16);
@@ -1086,12 +1084,8 @@ TEST_F(SimShardTest, AMoveReachesThePlayersWithinTwelveTilesOfItAndThoseHoldingT
     const auto own = b.link->eventTypes();
     ASSERT_EQ(std::count(own.begin(), own.end(), "move_started"), 1) << c.landsAt;
     const auto seen = a.link->eventTypes();
-    EXPECT_EQ(std::count(seen.begin(), seen.end(), "move_started"), c.seenAtOnce ? 1 : 0)
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "move_started"), c.seen ? 1 : 0)
         << c.landsAt << (c.heldBefore ? " held before" : "");
-    for (int i = 0; i < 60; ++i) shard->tick();
-    const auto later = a.link->eventTypes();
-    EXPECT_EQ(std::count(later.begin(), later.end(), "move_started"), c.seenInTurn ? 1 : 0)
-        << c.landsAt << (c.heldBefore ? " held before" : "") << ", three seconds on";
   }
 }
 
@@ -1130,44 +1124,6 @@ TEST_F(SimShardTest, APlayerPacingToAndFroPastTheViewsEdgeIsIntroducedOnce) {
   for (const char* type : {"actor_left", "actor_joined", "travel"}) {
     EXPECT_TRUE(eventsAbout(*a.link, type, "chr-c2").empty()) << type;
   }
-}
-
-// A walk of a player past the edge of the view, whose client holds him but
-// draws him nowhere, waits until he is back in view: his latest walk then
-// goes, the ones between were replaced by it.
-TEST_F(SimShardTest, AWalkPastTheViewsEdgeWaitsForTheWalkerToComeBackIntoView) {
-  auto [a, b, ada, bram] = adaAndBram();
-  ASSERT_NE(ada, nullptr);
-  ASSERT_NE(bram, nullptr);
-  const std::int64_t home = ada->tileX(), row = ada->tileY();
-  bram->x = static_cast<double>((home + 10) * 16);
-  bram->y = static_cast<double>(row * 16);
-  for (int i = 0; i < 3; ++i) shard->tick();
-  bram->x = static_cast<double>((home + 15) * 16);
-  for (int i = 0; i < 20; ++i) shard->tick();
-  a.link->sent.clear();
-  const auto walk = [&](std::int64_t fromEast, std::int64_t dirX, int seq) {
-    intent(b, Json{{"type", "move_start"},
-                   {"floorId", bram->floorId},
-                   {"fromX", home + fromEast},
-                   {"fromY", row},
-                   {"dirX", dirX},
-                   {"dirY", 0},
-                   {"moveSeq", seq}});
-    for (int i = 0; i < 12; ++i) shard->tick();  // the step's walk has ended
-  };
-  walk(15, 1, 1);
-  walk(16, -1, 2);
-  walk(15, -1, 3);
-  ASSERT_EQ(bram->tileX(), home + 14);
-  EXPECT_TRUE(eventsAbout(*a.link, "move_started", "chr-c2").empty());
-  // Back at the tile past the edge from where a step takes him into view.
-  walk(14, -1, 4);
-  const auto seen = eventsAbout(*a.link, "move_started", "chr-c2");
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0]["fromX"], home + 14);
-  EXPECT_EQ(seen[0]["toX"], home + 13);
-  EXPECT_TRUE(eventsAbout(*a.link, "actor_left", "chr-c2").empty());
 }
 
 // A client holds the players in its view, and keeps them eight tiles past its
