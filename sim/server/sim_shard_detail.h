@@ -49,8 +49,11 @@ inline constexpr std::int64_t kViewTiles = kOnlineVisionHalfTiles + 2;
 // A player a client holds is told left only once this many tiles past the
 // view's edge: a crowd walking to and fro across the edge was introduced
 // and told left again and again, which was most of what a crowded step
-// did and a good share of what its clients were sent.
-inline constexpr std::int64_t kKeepTiles = 4;
+// did and a good share of what its clients were sent. Two players each
+// pacing four tiles to and fro swing eight tiles apart; at four tiles a
+// spread crowd was introduced to each viewer every other second, its
+// arrival, travel and pose re-sent for a figure that was never drawn.
+inline constexpr std::int64_t kKeepTiles = 8;
 inline constexpr std::int64_t kKeptTiles = kViewTiles + kKeepTiles;
 // Monsters are sent to the players whose view point is within this many
 // tiles; a player's view point follows it in jumps of kViewStepTiles, so

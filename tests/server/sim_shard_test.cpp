@@ -1050,9 +1050,9 @@ TEST_F(SimShardTest, APlayerBackFromALogoutWithAnotherSheetIsSentIt) {
 // A move reaches the players whose screen can hold it: the client's widest
 // window is 10 tiles each side of its hero, and its hero may be 2 tiles
 // ahead of where the server last placed it. A client that holds the mover
-// keeps it, and hears its moves, four tiles farther. Past that a move is
+// keeps it, and hears its moves, eight tiles farther. Past that a move is
 // sent to nobody.
-TEST_F(SimShardTest, AMoveReachesThePlayersWithinTwelveTilesOfItAndThoseHoldingTheMoverWithinSixteen) {
+TEST_F(SimShardTest, AMoveReachesThePlayersWithinTwelveTilesOfItAndThoseHoldingTheMoverWithinTwenty) {
   auto [a, b, ada, bram] = adaAndBram();
   ASSERT_NE(ada, nullptr);
   ASSERT_NE(bram, nullptr);
@@ -1063,8 +1063,8 @@ TEST_F(SimShardTest, AMoveReachesThePlayersWithinTwelveTilesOfItAndThoseHoldingT
     bool seen;
   };
   for (const Case& c : {Case{11, false, true}, Case{12, false, true}, Case{13, false, false}, Case{20, false, false},
-                        Case{12, true, true}, Case{13, true, true}, Case{15, true, true},
-                        Case{16, true, false}}) {
+                        Case{12, true, true}, Case{13, true, true}, Case{15, true, true}, Case{19, true, true},
+                        Case{20, true, false}}) {
     // From far off (Ada drops him), or from within her view (she holds him).
     bram->x = static_cast<double>((home + (c.heldBefore ? 10 : 40)) * 16);
     bram->y = static_cast<double>(row * 16);
@@ -1102,7 +1102,31 @@ std::vector<Json> eventsAbout(const RecordingLink& link, std::string_view type, 
   return out;
 }
 
-// A client holds the players in its view, and keeps them four tiles past its
+// A player pacing to and fro past the edge of another's view, as players
+// milling about a square do, stays in that client from the first meeting on:
+// it is not told he left and introduced to him again at every turn.
+TEST_F(SimShardTest, APlayerPacingToAndFroPastTheViewsEdgeIsIntroducedOnce) {
+  auto [a, b, ada, bram] = adaAndBram();
+  ASSERT_NE(ada, nullptr);
+  ASSERT_NE(bram, nullptr);
+  const std::int64_t home = ada->tileX(), row = ada->tileY();
+  const auto bramAt = [&](std::int64_t east) {
+    bram->x = static_cast<double>((home + east) * 16);
+    bram->y = static_cast<double>(row * 16);
+    shard->tick();
+  };
+  bramAt(10);
+  a.link->sent.clear();
+  for (int lap = 0; lap < 3; ++lap) {
+    for (std::int64_t east = 11; east <= 19; ++east) bramAt(east);
+    for (std::int64_t east = 18; east >= 10; --east) bramAt(east);
+  }
+  for (const char* type : {"actor_left", "actor_joined", "travel"}) {
+    EXPECT_TRUE(eventsAbout(*a.link, type, "chr-c2").empty()) << type;
+  }
+}
+
+// A client holds the players in its view, and keeps them eight tiles past its
 // edge: one that walks farther is dropped there (not left standing where
 // its last move was sent), and one that comes back is introduced where it
 // stands, with its name and hit points. A step inside the view sends no
@@ -1120,10 +1144,10 @@ TEST_F(SimShardTest, APlayerWhoWalksOutOfViewLeavesItAndComesBackWhereItStands) 
   bramAt(12);
   a.link->sent.clear();
   b.link->sent.clear();
-  for (std::int64_t east = 13; east <= 16; ++east) bramAt(east);
+  for (std::int64_t east = 13; east <= 20; ++east) bramAt(east);
   EXPECT_TRUE(eventsAbout(*a.link, "actor_left", "chr-c2").empty());
   EXPECT_TRUE(eventsAbout(*b.link, "actor_left", "chr-c1").empty());
-  bramAt(17);
+  bramAt(21);
   EXPECT_EQ(eventsAbout(*a.link, "actor_left", "chr-c2").size(), 1u);
   // She is out of his view as much as he is out of hers.
   EXPECT_EQ(eventsAbout(*b.link, "actor_left", "chr-c1").size(), 1u);

@@ -20,6 +20,8 @@
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <fcntl.h>
+#include <csignal>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -82,6 +84,7 @@ using Clock = std::chrono::steady_clock;
 // The players' process tells the server's process where the run stands with
 // these lines on its standard output; everything else it prints is its report.
 constexpr std::string_view kJoinedMark = "@joined ";
+constexpr std::string_view kMeasuringMark = "@measuring";
 constexpr std::string_view kMeasuredMark = "@measured";
 constexpr std::string_view kBytesMark = "@bytes ";
 
@@ -181,6 +184,9 @@ struct Options {
   // Every this many'th player says where its bytes went.
   int sampleEvery = 50;
   std::string contentDir = quill::build_paths::sourceRoot;
+  // A quillmoor-server program to measure in place of the server of this
+  // process, started on the data folder this tool prepared for it.
+  std::string serverProgram;
   // Run as the players' process of a server process that reads the marks.
   bool forParent = false;
 };
@@ -286,6 +292,7 @@ int runPlayers(const Options& o) {
   std::this_thread::sleep_for(std::chrono::seconds(o.settle));
   std::uint64_t bytesBefore = 0;
   for (const auto& b : bots) bytesBefore += b->bytes.load();
+  if (o.forParent) std::cout << kMeasuringMark << std::endl;
   for (std::size_t i = 0; i < bots.size(); ++i) {
     // A share of the players also says where its bytes went, from now on.
     const std::string lines = i == 0 ? o.sampleLines : std::string();
@@ -419,6 +426,152 @@ void dressCharacters(const std::filesystem::path& storePath, const std::vector<s
   }
 }
 
+// A quillmoor-server program as the measured server, on the folder this
+// tool prepared: its players are the same crowd as the server of this
+// process gets (signed up, dressed, made administrators for a spread), so
+// the two are measured alike. Its step times come from its log, which
+// reports every step (a few together where its loop fell behind); its
+// memory is its resident set, its heap being out of this process's reach.
+class ServerProgram {
+ public:
+  ServerProgram(const Options& o, const quill::server::ServerConfig& config, const std::filesystem::path& dir)
+      : _http(config.httpPort), _tcp(config.tcpPort), _log(dir / "server-program.log") {
+    std::vector<std::string> args = {o.serverProgram,
+                                     "--bind",
+                                     "127.0.0.1",
+                                     "--tcp-port",
+                                     std::to_string(config.tcpPort),
+                                     "--ws-port",
+                                     std::to_string(config.wsPort),
+                                     "--http-port",
+                                     std::to_string(config.httpPort),
+                                     "--data-dir",
+                                     config.dataDir,
+                                     "--content-dir",
+                                     config.contentDir,
+                                     "--max-players",
+                                     std::to_string(config.maxPlayers),
+                                     "--registrations-per-hour",
+                                     "0",
+                                     "--inactivity-seconds",
+                                     "1e9",
+                                     "--intents-per-second",
+                                     std::to_string(config.intentsPerSecond),
+                                     "--max-connections-per-address",
+                                     std::to_string(config.maxConnectionsPerAddress),
+                                     "--crowded-connections-per-address",
+                                     std::to_string(config.crowdedConnectionsPerAddress),
+                                     "--step-report-seconds",
+                                     "0.05",
+                                     "--no-relay",
+                                     "--fast-password-hashing"};
+    if (!config.admins.empty()) {
+      args.emplace_back("--admin");
+      args.insert(args.end(), config.admins.begin(), config.admins.end());
+    }
+    // Its settings are these flags alone: an operator's QUILLMOOR_ variables
+    // (a PostgreSQL store, other ports) would make it another server.
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      if (!std::string_view(*e).starts_with("QUILLMOOR_")) env.emplace_back(*e);
+    }
+    env.push_back("QUILLMOOR_TOKEN_SECRET=" + config.tokenSecret);
+    std::vector<char*> argv, envp;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, _log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    const int spawned = posix_spawn(&_pid, o.serverProgram.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) throw std::runtime_error("the server program " + o.serverProgram + " did not start");
+    // Ready once its account port answers.
+    const auto until = Clock::now() + std::chrono::seconds(60);
+    for (;;) {
+      int status = 0;
+      if (::waitpid(_pid, &status, WNOHANG) == _pid) {
+        _pid = 0;
+        throw std::runtime_error("the server program ended at start; its log: " + _log.string());
+      }
+      asio::io_context io;
+      tcp::socket probe(io);
+      boost::system::error_code ec;
+      probe.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), _http), ec);
+      if (!ec) break;
+      if (Clock::now() > until) {
+        stop();
+        throw std::runtime_error("the server program did not open its account port in a minute");
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  ServerProgram(const ServerProgram&) = delete;
+  ServerProgram& operator=(const ServerProgram&) = delete;
+  ~ServerProgram() { stop(); }
+
+  [[nodiscard]] std::uint16_t httpPort() const { return _http; }
+  [[nodiscard]] std::uint16_t tcpPort() const { return _tcp; }
+  // The log's length as the measure starts and ends: its steps are the lines between.
+  void measureStarts() { _from = logSize(); }
+  void measureEnds() { _to = logSize(); }
+  void stop() {
+    if (_pid == 0) return;
+    ::kill(_pid, SIGTERM);
+    int status = 0;
+    const auto until = Clock::now() + std::chrono::seconds(30);
+    while (::waitpid(_pid, &status, WNOHANG) == 0) {
+      if (Clock::now() > until) {
+        ::kill(_pid, SIGKILL);
+        ::waitpid(_pid, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    _pid = 0;
+  }
+  [[nodiscard]] std::size_t rssBytes() const {
+    std::ifstream in("/proc/" + std::to_string(_pid) + "/statm");
+    std::size_t pages = 0, resident = 0;
+    in >> pages >> resident;
+    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  }
+  // The measured steps as its log reports them: a report of one step is
+  // that step; one of a few (its loop fell behind) gives its worst and, for
+  // the rest, its median.
+  [[nodiscard]] std::vector<float> stepMillis() const {
+    std::vector<float> steps;
+    std::ifstream in(_log);
+    in.seekg(static_cast<std::streamoff>(_from));
+    std::string line;
+    const auto number = [&line](std::string_view key) {
+      const auto at = line.find(key);
+      return at == std::string::npos ? -1.0 : std::strtod(line.c_str() + at + key.size(), nullptr);
+    };
+    while (static_cast<std::size_t>(in.tellg()) < _to && std::getline(in, line)) {
+      if (line.find("step times") == std::string::npos) continue;
+      const double n = number(" steps="), median = number(" p50Ms="), worst = number(" worstMs=");
+      if (n < 1 || worst < 0) continue;
+      steps.push_back(static_cast<float>(worst));
+      for (int i = 1; i < static_cast<int>(n); ++i) steps.push_back(static_cast<float>(median));
+    }
+    return steps;
+  }
+
+ private:
+  [[nodiscard]] std::size_t logSize() const {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(_log, ec);
+    return ec ? 0 : static_cast<std::size_t>(size);
+  }
+  std::uint16_t _http, _tcp;
+  std::filesystem::path _log;
+  pid_t _pid = 0;
+  std::size_t _from = 0, _to = 0;
+};
+
 // The server here, the players in a second process; the step times and the
 // memory are this process's alone.
 int runWithServer(const Options& o, const char* self) {
@@ -434,8 +587,20 @@ int runWithServer(const Options& o, const char* self) {
       std::filesystem::remove_all(dir, ec);
     }
   } removedAtEnd{dir};
-  const auto port = [&o](int offset) {
-    return o.serverPorts == 0 ? std::uint16_t{0} : static_cast<std::uint16_t>(o.serverPorts + offset);
+  // A program's ports are not read back from it: without ports given, it
+  // gets three the system has free now.
+  std::array<std::uint16_t, 3> freePorts{};
+  if (!o.serverProgram.empty() && o.serverPorts == 0) {
+    asio::io_context io;
+    std::vector<tcp::acceptor> held;
+    for (std::uint16_t& p : freePorts) {
+      held.emplace_back(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+      p = held.back().local_endpoint().port();
+    }
+  }
+  const auto port = [&o, &freePorts](int offset) {
+    if (o.serverPorts == 0) return freePorts[static_cast<std::size_t>(offset)];
+    return static_cast<std::uint16_t>(o.serverPorts + offset);
   };
   quill::server::ServerConfig config{.tcpPort = port(0),
                                      .wsPort = port(1),
@@ -474,9 +639,22 @@ int runWithServer(const Options& o, const char* self) {
     }
     if (o.armoured > 0) dressCharacters(dir / "quillmoor.sqlite", characters, o.armoured);
   }
-  quill::server::ServerApp server(config);
-  std::thread loop([&server] { server.run(); });
-  const std::size_t rssBefore = rssBytes();
+  std::optional<quill::server::ServerApp> server;
+  std::optional<ServerProgram> program;
+  std::thread loop;
+  if (o.serverProgram.empty()) {
+    server.emplace(config);
+    loop = std::thread([&server] { server->run(); });
+  } else {
+    program.emplace(o, config, dir);
+  }
+  const auto stopServer = [&] {
+    if (program) program->stop();
+    if (!server) return;
+    server->stop();
+    if (loop.joinable()) loop.join();
+  };
+  const std::size_t rssBefore = program ? program->rssBytes() : rssBytes();
 
   std::vector<std::string> args = {self,
                                    "--players-only",
@@ -491,9 +669,9 @@ int runWithServer(const Options& o, const char* self) {
                                    "--content-dir",
                                    o.contentDir,
                                    "--http-port",
-                                   std::to_string(server.httpPort()),
+                                   std::to_string(program ? program->httpPort() : server->httpPort()),
                                    "--tcp-port",
-                                   std::to_string(server.tcpPort())};
+                                   std::to_string(program ? program->tcpPort() : server->tcpPort())};
   if (o.spread) args.emplace_back("--spread");
   if (o.poses) args.emplace_back("--poses");
   if (o.floodPoses) args.emplace_back("--pose-flood");
@@ -518,8 +696,7 @@ int runWithServer(const Options& o, const char* self) {
   ::close(pipeFds[1]);
   if (spawned != 0) {
     ::close(pipeFds[0]);
-    server.stop();
-    loop.join();
+    stopServer();
     throw std::runtime_error("the players' process did not start");
   }
 
@@ -537,15 +714,20 @@ int runWithServer(const Options& o, const char* self) {
     if (!line.empty() && line.back() == '\n') line.pop_back();
     if (line.starts_with(kJoinedMark)) {
       joined = std::strtoll(line.c_str() + kJoinedMark.size(), nullptr, 10);
+    } else if (line.starts_with(kMeasuringMark)) {
+      if (program) program->measureStarts();
     } else if (line.starts_with(kMeasuredMark)) {
       // Taken as the measure ends: what the players cost while they play
       // (their sessions, logs and queues), not only once they are in.
-      rssPlaying = rssBytes();
-      heapPlaying = heapFigures();
+      rssPlaying = program ? program->rssBytes() : rssBytes();
+      if (program) {
+        program->measureEnds();
+      } else {
+        heapPlaying = heapFigures();
+      }
       // Stopped while the players are still connected, so the steps kept are
       // the measured ones and not their leaving.
-      server.stop();
-      loop.join();
+      stopServer();
       running = false;
     } else if (line.starts_with(kBytesMark)) {
       bytes = std::strtoll(line.c_str() + kBytesMark.size(), nullptr, 10);
@@ -556,16 +738,16 @@ int runWithServer(const Options& o, const char* self) {
   std::fclose(from);
   int status = 0;
   ::waitpid(child, &status, 0);
-  if (running) {
-    server.stop();
-    loop.join();
-  }
-  std::vector<float> steps = server.stepMillis();
-  std::vector<float> cpu = server.stepCpuMillis();
+  if (running) stopServer();
+  // A program's log holds the measured steps alone; this process's server
+  // kept every step since it started.
+  std::vector<float> steps = program ? program->stepMillis() : server->stepMillis();
+  std::vector<float> cpu = program ? std::vector<float>() : server->stepCpuMillis();
   const std::size_t window = static_cast<std::size_t>(o.seconds) * 20;
   if (steps.size() > window) steps.erase(steps.begin(), steps.end() - static_cast<std::ptrdiff_t>(window));
   if (cpu.size() > window) cpu.erase(cpu.begin(), cpu.end() - static_cast<std::ptrdiff_t>(window));
-  std::vector<quill::sim::StepPhases> phases = server.stepPhases();
+  std::vector<quill::sim::StepPhases> phases =
+      program ? std::vector<quill::sim::StepPhases>() : server->stepPhases();
   if (phases.size() > window) phases.erase(phases.begin(), phases.end() - static_cast<std::ptrdiff_t>(window));
   std::cout << "players=" << o.players << " joined=" << joined << " armoured_percent=" << o.armoured
             << " seconds=" << o.seconds << " steps=" << steps.size() << " step_p50_ms=" << percentile(steps, 0.5)
@@ -576,13 +758,23 @@ int runWithServer(const Options& o, const char* self) {
   const auto perPlayerKib = [&](std::size_t now, std::size_t before) {
     return now > before ? (now - before) / 1024 / static_cast<std::size_t>(std::max(1, o.players)) : 0;
   };
-  const std::size_t heapPerPlayer = perPlayerKib(heapPlaying.inUse, heapBefore.inUse);
-  std::cout << "  heap_in_use_per_player_kib=" << heapPerPlayer
-            << " heap_free_held_per_player_kib=" << perPlayerKib(heapPlaying.freeHeld, heapBefore.freeHeld) << '\n';
+  // A program's heap is out of reach: its resident set stands for it, an
+  // upper bound (it holds the heap and the rest).
+  const std::size_t heapPerPlayer = program ? perPlayerKib(rssPlaying, rssBefore)
+                                            : perPlayerKib(heapPlaying.inUse, heapBefore.inUse);
+  const char* const heapName = program ? "rss_per_player_kib" : "heap_in_use_per_player_kib";
+  if (program) {
+    std::cout << "  server_program=" << o.serverProgram << " (its steps from its log; no processor times)\n";
+  } else {
+    std::cout << "  heap_in_use_per_player_kib=" << heapPerPlayer
+              << " heap_free_held_per_player_kib=" << perPlayerKib(heapPlaying.freeHeld, heapBefore.freeHeld) << '\n';
+  }
   // The steps' processor time: what the wall time has above it is time the
   // server's thread waited for a core.
-  std::cout << "step_cpu_p50_ms=" << percentile(cpu, 0.5) << " step_cpu_p99_ms=" << percentile(cpu, 0.99)
-            << " load_average=" << loadAverage() << '\n';
+  if (!program) {
+    std::cout << "step_cpu_p50_ms=" << percentile(cpu, 0.5) << " step_cpu_p99_ms=" << percentile(cpu, 0.99) << ' ';
+  }
+  std::cout << "load_average=" << loadAverage() << '\n';
   // Where the processor time went: the mean step, and the mean of the
   // slowest hundredth (what the p99 is made of).
   const auto printPhases = [&](const char* what, float atLeast) {
@@ -600,8 +792,10 @@ int runWithServer(const Options& o, const char* self) {
               << " (players stepped=" << sum.stepped / d << " jumped=" << sum.jumped / d
               << " pairs_read=" << sum.pairsRead / d << ")\n";
   };
-  printPhases("mean", -1);
-  printPhases("slowest 1%", static_cast<float>(percentile(cpu, 0.99)));
+  if (!program) {
+    printPhases("mean", -1);
+    printPhases("slowest 1%", static_cast<float>(percentile(cpu, 0.99)));
+  }
   // The shard's goals for a thousand players, beside what was reached.
   const double bytesGoal = o.spread ? 4000 : 12000;
   // What a player may cost the server's heap while it plays.
@@ -610,7 +804,7 @@ int runWithServer(const Options& o, const char* self) {
   std::cout << "goal " << (o.spread ? "spread" : "gate") << ": step_p99_ms " << p99 << " against under 25 ("
             << (p99 < 25 ? "met" : "not met") << "), bytes_per_player_per_s " << bytes << " against under "
             << bytesGoal << " (" << (static_cast<double>(bytes) < bytesGoal ? "met" : "not met") << ")"
-            << ", heap_in_use_per_player_kib " << heapPerPlayer << " against at most " << kHeapGoalKib << " ("
+            << ", " << heapName << " " << heapPerPlayer << " against at most " << kHeapGoalKib << " ("
             << (heapPerPlayer <= kHeapGoalKib ? "met" : "not met") << ")\n";
   for (const std::string& line : report) std::cout << line << '\n';
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
@@ -647,6 +841,9 @@ int run(int argc, char** argv) {
       ->capture_default_str();
   app.add_option("--sample-lines", o.sampleLines,
                  "File the first sampled player writes the first thousand lines it is sent in the measure to");
+  app.add_option("--server-program", o.serverProgram,
+                 "A quillmoor-server program to measure instead of the server in this process, on the ports "
+                 "of --server-ports (else free ones), with the same crowd (signed up, dressed and made administrators before it starts)");
   app.add_flag("--players-only", o.forParent, "Run as the players' process of a measuring server")->group("");
   CLI11_PARSE(app, argc, argv);
   const bool external = o.http != 0 || o.tcp != 0;
