@@ -264,10 +264,10 @@ TEST_F(ShardBudgets, AsACrowdWalksAcrossTheEdgesOfEachOthersViewsEveryClientHold
   // of another's view, walking to and fro; now and then one is put
   // somewhere else at once, as a teleport does. After every step each
   // client holds, by what it was told, exactly this: every player within
-  // its view, and of the others within four tiles past its edge those it
+  // its view, and of the others within eight tiles past its edge those it
   // held at the step before; none farther off.
   constexpr std::int64_t kView = 12;
-  constexpr std::int64_t kKept = kView + 4;
+  constexpr std::int64_t kKept = kView + 8;
   join(16);
   homeX = actor(0).tileX();
   homeY = actor(0).tileY();
