@@ -6,6 +6,7 @@
 #include <map>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QGraphicsOpacityEffect>
 #include <QInputMethodEvent>
@@ -18,6 +19,8 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -86,6 +89,54 @@ struct CharacterProgram {
     return page;
   }
 };
+
+// With the game's theme the sign-in page's "Remember login" box shows
+// whether it is ticked or not: a player has to see there is a choice.
+TEST(CharacterPages, TheRememberLoginBoxShowsTickedOrNot) {
+  auto& app = *qobject_cast<QApplication*>(QCoreApplication::instance());
+  struct Restore {
+    QFont font = QApplication::font();
+    QPalette palette = QApplication::palette();
+    QString sheet = qApp->styleSheet();
+    ~Restore() {
+      qApp->setStyleSheet(sheet);
+      QApplication::setPalette(palette);
+      QApplication::setFont(font);
+    }
+  } restore;
+  theme::applyTheme(app);
+  MultiplayerAuthPage page(AuthPageServices{}, [] {}, [] {});
+  page.resize(1280, 720);
+  page.show();
+  auto* box = page.findChild<QCheckBox*>(QStringLiteral("remember-login"));
+  ASSERT_NE(box, nullptr);
+  // The spread of brightness over the box's indicator as drawn on the page:
+  // a box lost against the page has next to none.
+  const auto spread = [&] {
+    QApplication::processEvents();
+    const QImage shot = page.grab().toImage();
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    const QRect onPage(box->mapTo(&page, indicator.topLeft()), indicator.size());
+    int low = 255;
+    int high = 0;
+    for (int y = onPage.top(); y <= onPage.bottom(); ++y) {
+      for (int x = onPage.left(); x <= onPage.right(); ++x) {
+        const int grey = qGray(shot.pixel(x, y));
+        low = std::min(low, grey);
+        high = std::max(high, grey);
+      }
+    }
+    return high - low;
+  };
+  for (const bool ticked : {false, true}) {
+    SCOPED_TRACE(ticked);
+    box->setChecked(ticked);
+    EXPECT_EQ(box->isChecked(), ticked);
+    EXPECT_GE(spread(), 60) << "the remember box is lost against the page";
+  }
+}
 
 // The residency page fades in as it comes up, and a town name too long for
 // its card is cut with an ellipsis rather than widening the card.

@@ -129,7 +129,15 @@ MultiplayerAuthPage::MultiplayerAuthPage(AuthPageServices services, std::functio
       std::make_unique<L10nScope>([box = _remember] { box->setText(displayText(QStringLiteral("Remember login"))); });
   _remember->setObjectName(QStringLiteral("remember-login"));
   _remember->setChecked(true);
-  _remember->setStyleSheet(QStringLiteral("color: #EDE3D0;"));
+  // The box in the page's own colours: the platform's, dark on this dark
+  // page, showed nothing until it was ticked.
+  _remember->setStyleSheet(QStringLiteral(
+      "QCheckBox { color: #EDE3D0; background: transparent; }"
+      "QCheckBox::indicator { width: 14px; height: 14px; border: 2px solid #A8885C; border-radius: 3px;"
+      " background: #1A140E; }"
+      "QCheckBox::indicator:checked { background: #D4A84B; border-color: #D4A84B; }"
+      "QCheckBox::indicator:disabled { border-color: #5A4A36; }"
+      "QCheckBox::indicator:checked:disabled { background: #7A6436; border-color: #7A6436; }"));
   connect(_remember, &QCheckBox::toggled, this, [this](bool on) {
     if (on != _state->rememberLogin()) _state->setRememberLogin(on);
   });
