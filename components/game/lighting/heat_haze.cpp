@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <span>
 
 #include "engine/qt/qpainter_canvas.h"
@@ -94,12 +95,26 @@ int heatHazeBandsOnDevice(engine::QPainterCanvas& painted, const engine::Image& 
   engine::Paint replacing = paint;
   replacing.blendMode = engine::BlendMode::src;
   const engine::Paint& innerPaint = over.innerOpaque ? replacing : paint;
-  return heatHazeEachBand(covered, scale, picture.height(), [&](int top, int bottom, double y) {
+  // Neighbouring bands of the inner picture moved the same way aside are
+  // its rows laid in one go: the same pixels, one lay instead of several.
+  struct Pending {
+    double shift = 0;
+    QRect part;
+  };
+  std::optional<Pending> pending;
+  const auto layPending = [&] {
+    if (!pending) return;
+    painted.drawImageOnDevicePixels(inner, engine::Vector2(covered.left + pending->shift, covered.top), innerPaint,
+                                    pending->part.translated(-at), at);
+    pending.reset();
+  };
+  const int bands = heatHazeEachBand(covered, scale, picture.height(), [&](int top, int bottom, double y) {
     if (bottom <= top) return;
     // Whole image pixels aside, as the resampled bands are.
     const double shift = std::round(HeatHaze::shiftAt(y, f.clock, f.strength) * scale) / scale;
     const engine::Vector2 origin(covered.left + shift, covered.top);
     if (rows != nullptr && static_cast<std::size_t>(top) < rows->size() && (*rows)[static_cast<std::size_t>(top)]) {
+      layPending();
       const int from = columns != nullptr ? std::clamp((*columns)[static_cast<std::size_t>(top)].from, 0, picture.width())
                                           : 0;
       const int to = columns != nullptr
@@ -134,8 +149,16 @@ int heatHazeBandsOnDevice(engine::QPainterCanvas& painted, const engine::Image& 
     // What of the band the inner picture holds; the rest is clear, and a
     // clear pixel laid over another leaves it as it was.
     const QRect part = QRect(0, top, picture.width(), bottom - top) & held;
-    if (!part.isEmpty()) painted.drawImageOnDevicePixels(inner, origin, innerPaint, part.translated(-at), at);
+    if (part.isEmpty()) return;
+    if (pending && pending->shift == shift && pending->part.bottom() + 1 == part.top()) {
+      pending->part = pending->part.united(part);
+      return;
+    }
+    layPending();
+    pending = Pending{.shift = shift, .part = part};
   });
+  layPending();
+  return bands;
 }
 
 engine::Paint heatHazeBandPaint() {
