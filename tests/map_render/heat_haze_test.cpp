@@ -437,6 +437,110 @@ TEST(HeatHaze, TheMapShimmersWhileItsFloorIsHotAndIsStillOtherwise) {
   EXPECT_EQ(map->lastHazeBands(), 0);
 }
 
+TEST(HeatHaze, EachBandCutOnTheDeviceIsMovedByItsOwnShift) {
+  // Every band's rows lie moved by the shift the band's own world row
+  // gives, rounded to image pixels, whether its neighbours move the same
+  // way or not, down to the last band: at several moments of the bout, the
+  // picture over the whole view and inside it, opaque or laid over.
+  QImage world(480, 192, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < world.height(); ++y) {
+    for (int x = 0; x < world.width(); ++x) world.setPixel(x, y, qRgb((x * 37) % 256, (x * 11 + y) % 256, y % 256));
+  }
+  const double scale = 3;
+  const engine::Rect covered = engine::Rect::fromLTWH(0, 0, 160, 64);
+  struct Case {
+    double clock;
+    bool opaque;
+  };
+  for (const Case c : {Case{10.8, false}, Case{6.3, true}, Case{12.05, false}, Case{17.7, true}}) {
+    const std::optional<HeatHaze::Filter> f = HeatHaze::filter(1, scale, c.clock);
+    ASSERT_TRUE(f);
+    QImage target(world.size(), QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::black);
+    {
+      QPainter painter(&target);
+      painter.scale(scale, scale);
+      engine::QPainterCanvas canvas(painter);
+      const std::optional<int> bands = HeatHaze::drawInside(canvas, engine::QtImage(world), 0, 0, world.width(),
+                                                            world.height(), covered, *f,
+                                                            HeatHaze::Over{.innerOpaque = c.opaque});
+      ASSERT_TRUE(bands);
+      EXPECT_EQ(*bands, 32);
+    }
+    int alike = 0;
+    std::optional<int> last;
+    for (int band = 0; band < 32; ++band) {
+      const int shift =
+          static_cast<int>(std::lround(HeatHaze::shiftAt(2.0 * band, f->clock, f->strength) * scale));
+      alike += last && *last == shift ? 1 : 0;
+      last = shift;
+      for (int y = band * 6; y < band * 6 + 6; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(target.constScanLine(y));
+        const auto* src = reinterpret_cast<const QRgb*>(world.constScanLine(y));
+        for (int x = 8; x < world.width() - 8; ++x) {
+          ASSERT_EQ(row[x], src[x - shift]) << "clock " << c.clock << " band " << band << " row " << y << " x " << x;
+        }
+      }
+    }
+    // Neighbours moved alike are among them, so their rows are laid together.
+    EXPECT_GT(alike, 0) << c.clock;
+  }
+  // Bands over rows that hold more than the inner picture take those
+  // columns from the whole one, each band by its own shift still: runs of
+  // such bands, some over every column, and the inner picture as large as
+  // the whole or shorter (its edge rows crossing bands).
+  QImage whole = world.copy();
+  for (int y = 0; y < whole.height(); ++y) {
+    for (int x = 0; x < whole.width(); ++x) whole.setPixel(x, y, qRgb(255 - (x * 5) % 256, 200, (y * 3) % 256));
+  }
+  std::vector<std::uint8_t> rows(static_cast<std::size_t>(world.height()), 0);
+  std::vector<HeatHaze::Span> columns(rows.size(), HeatHaze::Span{0, 0});
+  for (int band = 0; band < 32; ++band) {
+    const bool some = band >= 2 && band < 13;
+    const bool all = band >= 13 && band < 19;
+    if (!some && !all) continue;
+    for (int y = band * 6; y < band * 6 + 6; ++y) {
+      rows[static_cast<std::size_t>(y)] = 1;
+      columns[static_cast<std::size_t>(y)] = all ? HeatHaze::Span{0, world.width()} : HeatHaze::Span{90, 330};
+    }
+  }
+  for (const QRect held : {QRect(0, 0, world.width(), world.height()), QRect(0, 14, world.width(), 150)}) {
+    for (const double clock : {10.8, 6.3, 17.7}) {
+      const std::optional<HeatHaze::Filter> f = HeatHaze::filter(1, scale, clock);
+      ASSERT_TRUE(f);
+      const QImage inner = world.copy(held);
+      QImage target(world.size(), QImage::Format_ARGB32_Premultiplied);
+      target.fill(Qt::black);
+      {
+        QPainter painter(&target);
+        painter.scale(scale, scale);
+        engine::QPainterCanvas canvas(painter);
+        const engine::QtImage over(whole);
+        const std::optional<int> bands = HeatHaze::drawInside(
+            canvas, engine::QtImage(inner), held.x(), held.y(), world.width(), world.height(), covered, *f,
+            HeatHaze::Over{.picture = &over, .rows = &rows, .innerOpaque = true, .columns = &columns});
+        ASSERT_TRUE(bands);
+      }
+      for (int band = 0; band < 32; ++band) {
+        const int shift =
+            static_cast<int>(std::lround(HeatHaze::shiftAt(2.0 * band, f->clock, f->strength) * scale));
+        for (int y = band * 6; y < band * 6 + 6; ++y) {
+          const HeatHaze::Span c = columns[static_cast<std::size_t>(y)];
+          const bool flagged = rows[static_cast<std::size_t>(y)] != 0;
+          for (int x = 8; x < world.width() - 8; ++x) {
+            const int from = x - shift;
+            const QRgb expected = flagged && from >= c.from && from < c.to ? whole.pixel(from, y)
+                                  : y >= held.top() && y <= held.bottom() ? world.pixel(from, y)
+                                                                          : qRgb(0, 0, 0);
+            ASSERT_EQ(target.pixel(x, y), expected)
+                << "held " << held.y() << " clock " << clock << " band " << band << " row " << y << " x " << x;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(HeatHaze, EachRowOfTheHotMapIsItsStillRowMovedWholePixelsAside) {
   // The haze's picture reaches only a few world pixels past the view; its
   // bands and pixels must still fall on the view's own: away from the

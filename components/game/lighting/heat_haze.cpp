@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <span>
 
 #include "engine/qt/qpainter_canvas.h"
@@ -94,48 +95,86 @@ int heatHazeBandsOnDevice(engine::QPainterCanvas& painted, const engine::Image& 
   engine::Paint replacing = paint;
   replacing.blendMode = engine::BlendMode::src;
   const engine::Paint& innerPaint = over.innerOpaque ? replacing : paint;
-  return heatHazeEachBand(covered, scale, picture.height(), [&](int top, int bottom, double y) {
-    if (bottom <= top) return;
-    // Whole image pixels aside, as the resampled bands are.
-    const double shift = std::round(HeatHaze::shiftAt(y, f.clock, f.strength) * scale) / scale;
-    const engine::Vector2 origin(covered.left + shift, covered.top);
-    if (rows != nullptr && static_cast<std::size_t>(top) < rows->size() && (*rows)[static_cast<std::size_t>(top)]) {
-      const int from = columns != nullptr ? std::clamp((*columns)[static_cast<std::size_t>(top)].from, 0, picture.width())
-                                          : 0;
-      const int to = columns != nullptr
-                         ? std::clamp((*columns)[static_cast<std::size_t>(top)].to, from, picture.width())
-                         : picture.width();
-      if (from == 0 && to == picture.width()) {
-        painted.drawImageOnDevicePixels(*over.picture, origin, paint, QRect(0, top, picture.width(), bottom - top),
-                                        QPoint(0, 0));
-        return;
-      }
-      // The whole picture's columns that hold more than the inner one, and
-      // the inner one's own beside them, each row laid once.
-      std::array<engine::QPainterCanvas::DevicePart, 3> parts;
-      std::size_t count = 0;
-      const QRect before = QRect(0, top, from, bottom - top) & held;
-      if (!before.isEmpty()) {
-        parts[count++] = {.image = &inner, .part = before.translated(-at), .offset = at, .paint = &innerPaint};
-      }
-      if (to > from) {
-        parts[count++] = {.image = over.picture,
-                          .part = QRect(from, top, to - from, bottom - top),
-                          .offset = QPoint(0, 0),
-                          .paint = &paint};
-      }
-      const QRect after = QRect(to, top, picture.width() - to, bottom - top) & held;
-      if (!after.isEmpty()) {
-        parts[count++] = {.image = &inner, .part = after.translated(-at), .offset = at, .paint = &innerPaint};
-      }
-      painted.drawImagePartsOnDevicePixels(origin, std::span(parts.data(), count));
+  // Neighbouring bands moved the same way aside, cut alike (from the inner
+  // picture alone, or from the same columns of the whole one), are their
+  // rows laid in one go: the same pixels, one lay instead of several.
+  struct Run {
+    double shift = 0;
+    int top = 0;
+    int bottom = 0;
+    bool over = false;
+    int from = 0;
+    int to = 0;
+  };
+  const auto lay = [&](const Run& run) {
+    const engine::Vector2 origin(covered.left + run.shift, covered.top);
+    const int top = run.top;
+    const int bottom = run.bottom;
+    if (!run.over) {
+      // What of the rows the inner picture holds; the rest is clear, and a
+      // clear pixel laid over another leaves it as it was.
+      const QRect part = QRect(0, top, picture.width(), bottom - top) & held;
+      if (!part.isEmpty()) painted.drawImageOnDevicePixels(inner, origin, innerPaint, part.translated(-at), at);
       return;
     }
-    // What of the band the inner picture holds; the rest is clear, and a
-    // clear pixel laid over another leaves it as it was.
-    const QRect part = QRect(0, top, picture.width(), bottom - top) & held;
-    if (!part.isEmpty()) painted.drawImageOnDevicePixels(inner, origin, innerPaint, part.translated(-at), at);
+    const int from = run.from;
+    const int to = run.to;
+    if (from == 0 && to == picture.width()) {
+      painted.drawImageOnDevicePixels(*over.picture, origin, paint, QRect(0, top, picture.width(), bottom - top),
+                                      QPoint(0, 0));
+      return;
+    }
+    // The whole picture's columns that hold more than the inner one, and
+    // the inner one's own beside them, each row laid once.
+    std::array<engine::QPainterCanvas::DevicePart, 3> parts;
+    std::size_t count = 0;
+    const QRect before = QRect(0, top, from, bottom - top) & held;
+    if (!before.isEmpty()) {
+      parts[count++] = {.image = &inner, .part = before.translated(-at), .offset = at, .paint = &innerPaint};
+    }
+    if (to > from) {
+      parts[count++] = {
+          .image = over.picture, .part = QRect(from, top, to - from, bottom - top), .offset = QPoint(0, 0), .paint = &paint};
+    }
+    const QRect after = QRect(to, top, picture.width() - to, bottom - top) & held;
+    if (!after.isEmpty()) {
+      parts[count++] = {.image = &inner, .part = after.translated(-at), .offset = at, .paint = &innerPaint};
+    }
+    painted.drawImagePartsOnDevicePixels(origin, std::span(parts.data(), count));
+  };
+  // Whether a band's rows lie within the inner picture's, so its parts
+  // side by side all cover the same rows however many bands they span.
+  const auto inside = [&](int top, int bottom) { return top >= held.top() && bottom <= held.bottom() + 1; };
+  std::optional<Run> pending;
+  const auto layPending = [&] {
+    if (pending) lay(*pending);
+    pending.reset();
+  };
+  const int bands = heatHazeEachBand(covered, scale, picture.height(), [&](int top, int bottom, double y) {
+    if (bottom <= top) return;
+    // Whole image pixels aside, as the resampled bands are.
+    Run run{.shift = std::round(HeatHaze::shiftAt(y, f.clock, f.strength) * scale) / scale, .top = top, .bottom = bottom};
+    if (rows != nullptr && static_cast<std::size_t>(top) < rows->size() && (*rows)[static_cast<std::size_t>(top)]) {
+      run.over = true;
+      run.from =
+          columns != nullptr ? std::clamp((*columns)[static_cast<std::size_t>(top)].from, 0, picture.width()) : 0;
+      run.to = columns != nullptr ? std::clamp((*columns)[static_cast<std::size_t>(top)].to, run.from, picture.width())
+                                  : picture.width();
+    } else if ((QRect(0, top, picture.width(), bottom - top) & held).isEmpty()) {
+      return;
+    }
+    const bool whole = run.over && run.from == 0 && run.to == picture.width();
+    if (pending && pending->shift == run.shift && pending->bottom == top && pending->over == run.over &&
+        pending->from == run.from && pending->to == run.to &&
+        (!run.over || whole || (inside(pending->top, pending->bottom) && inside(top, bottom)))) {
+      pending->bottom = bottom;
+      return;
+    }
+    layPending();
+    pending = run;
   });
+  layPending();
+  return bands;
 }
 
 engine::Paint heatHazeBandPaint() {
