@@ -145,7 +145,13 @@ void GuiStallTrace::gapEnds() {
   _gapStartCpuNs = _lastCpuNs;
   _gapStartRunQueueNs = runQueue;
   // Open events keep their lines (by index) into the next gap, emptied.
-  for (Share& share : _current) share = {.what = share.what};
+  // Their figures are zeroed in place: making each line anew copied its text
+  // every frame.
+  for (Share& share : _current) {
+    share.wallMs = 0;
+    share.cpuMs = 0;
+    share.count = 0;
+  }
 }
 
 // Wording every event afresh (its class, names and owners as text, then a

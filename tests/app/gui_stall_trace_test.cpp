@@ -10,10 +10,12 @@
 #include <QTimerEvent>
 #include <QWidget>
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/test_driver/gui_stall_trace.h"
@@ -86,6 +88,26 @@ TEST(GuiStallTrace, EachEventIsWordedByItsReceiverAsItIsWhenTheEventComes) {
       {"Timer to QObject \"second\"", 1},
   };
   for (const auto& line : kLines) EXPECT_EQ(countOf(gap, line.what), line.count) << line.what;
+  trace.reset();
+}
+
+TEST(GuiStallTrace, AGapCountsOnlyTheEventsThatCameInIt) {
+  QWidget frame;
+  const QPaintEvent paint(QRect(0, 0, 1, 1));
+  const QTimerEvent tick(1);
+  QTimer timer;
+  timer.setInterval(16);
+  auto trace = std::make_unique<GuiStallTrace>(&frame);
+  deliver(*trace, &frame, paint);
+  for (int i = 0; i < 3; ++i) deliver(*trace, &timer, tick);
+  deliver(*trace, &frame, paint);
+  // The second gap is the longer, and so the one kept.
+  deliver(*trace, &timer, tick);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  deliver(*trace, &frame, paint);
+  const GuiStallTrace::Gap& gap = trace->longest();
+  EXPECT_GE(gap.wallMs, 30);
+  EXPECT_EQ(countOf(gap, "Timer to QTimer (16 ms)"), 1);
   trace.reset();
 }
 
