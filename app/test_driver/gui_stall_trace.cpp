@@ -17,6 +17,8 @@ namespace {
 
 GuiStallTrace* g_trace = nullptr;
 
+constexpr std::size_t kMaxWorded = 4096;
+
 std::int64_t nowNs(clockid_t clock) {
   timespec t{};
   clock_gettime(clock, &t);
@@ -143,13 +145,43 @@ void GuiStallTrace::gapEnds() {
   _gapStartCpuNs = _lastCpuNs;
   _gapStartRunQueueNs = runQueue;
   // Open events keep their lines (by index) into the next gap, emptied.
-  for (Share& share : _current) share = {.what = share.what};
+  // Their figures are zeroed in place: making each line anew copied its text
+  // every frame.
+  for (Share& share : _current) {
+    share.wallMs = 0;
+    share.cpuMs = 0;
+    share.count = 0;
+  }
+}
+
+// Wording every event afresh (its class, names and owners as text, then a
+// search of the gap's lines by that text) cost the traced program some
+// 3 % of its processor standing idle, a sixtieth of a second at a time; the
+// lines keep their places for the whole trace, so a receiver's is kept.
+// An owner renamed meanwhile keeps its old name in the line.
+std::size_t GuiStallTrace::shareFor(const QObject* receiver, const QEvent* event) {
+  const auto* timer = qobject_cast<const QTimer*>(receiver);
+  const int interval = timer != nullptr ? timer->interval() : -1;
+  // Short-lived receivers (single-shot timers, posted calls) leave their
+  // addresses behind; the kept lines start over before they pile up.
+  if (_worded.size() >= kMaxWorded) _worded.clear();
+  Worded& worded = _worded[WordedKey{receiver, static_cast<int>(event->type())}];
+  if (worded.receiver.data() == receiver && worded.parent == receiver->parent() && worded.interval == interval &&
+      worded.name == receiver->objectName()) {
+    return worded.share;
+  }
+  worded = Worded{.receiver = const_cast<QObject*>(receiver),
+                  .parent = receiver->parent(),
+                  .name = receiver->objectName(),
+                  .interval = interval,
+                  .share = shareOf(describeEvent(receiver, event))};
+  return worded.share;
 }
 
 void GuiStallTrace::begin(const QObject* receiver, const QEvent* event) {
   charge();
   if (receiver == _widget && event->type() == QEvent::Paint) gapEnds();
-  const std::size_t share = shareOf(describeEvent(receiver, event));
+  const std::size_t share = shareFor(receiver, event);
   ++_current[share].count;
   _open.push_back({share, _lastNs, _lastCpuNs});
 }

@@ -8,8 +8,12 @@
 // display's messages, timer bookkeeping), have their own lines. The longest
 // gap's account is kept.
 #include <QApplication>
+#include <QPointer>
+#include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class QWidget;
@@ -70,8 +74,30 @@ class GuiStallTrace {
     std::int64_t startNs;
     std::int64_t startCpuNs;
   };
+  // A receiver's line for one kind of event, as it was last worded: the
+  // object (which clears when it is destroyed, so a new object at the same
+  // address is worded anew), its parent, its name and a timer's interval,
+  // any change in which words it again.
+  struct Worded {
+    QPointer<QObject> receiver;
+    const QObject* parent = nullptr;
+    QString name;
+    int interval = -1;
+    std::size_t share = 0;
+  };
+  struct WordedKey {
+    const QObject* receiver;
+    int type;
+    bool operator==(const WordedKey&) const = default;
+  };
+  struct WordedHash {
+    std::size_t operator()(const WordedKey& key) const {
+      return std::hash<const void*>()(key.receiver) ^ (static_cast<std::size_t>(key.type) * 0x9E3779B97F4A7C15ULL);
+    }
+  };
   void charge();
   std::size_t shareOf(const std::string& what);
+  std::size_t shareFor(const QObject* receiver, const QEvent* event);
   void gapEnds();
 
   const QWidget* _widget;
@@ -79,6 +105,7 @@ class GuiStallTrace {
   int _schedstat = -1;
   std::vector<Open> _open;
   std::vector<Share> _current;
+  std::unordered_map<WordedKey, Worded, WordedHash> _worded;
   Gap _longest;
   Gap _longestOwn;
   std::vector<Share> _longestEvents;

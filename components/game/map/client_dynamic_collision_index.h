@@ -48,7 +48,7 @@ class ClientDynamicCollisionIndex {
   // Drops every monster claim whose id parses and is not live; true when any went.
   template <class IsLive>
   bool retainLiveMonsters(IsLive&& isLive) {
-    return eraseIf([&](const std::string& key, const TileClaim&) {
+    return eraseKeysIf([&](const std::string& key) {
       const std::optional<std::int64_t> id = monsterIdOfKey(key);
       return id.has_value() && !isLive(*id);
     });
@@ -84,6 +84,24 @@ class ClientDynamicCollisionIndex {
       auto it = _claims.find(_order[i]);
       if (pred(it->first, it->second)) {
         _claims.erase(it);
+        any = true;
+      } else {
+        if (kept != i) _order[kept] = std::move(_order[i]);
+        ++kept;
+      }
+    }
+    _order.resize(kept);
+    return any;
+  }
+  // As eraseIf for a test of the key alone: the bridge asks after every
+  // claim each frame, and only a claim that goes is looked up.
+  template <class Pred>
+  bool eraseKeysIf(Pred&& pred) {
+    bool any = false;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < _order.size(); ++i) {
+      if (pred(_order[i])) {
+        _claims.erase(_order[i]);
         any = true;
       } else {
         if (kept != i) _order[kept] = std::move(_order[i]);
