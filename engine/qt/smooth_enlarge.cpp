@@ -327,6 +327,48 @@ bool wide() {
 }
 #endif
 
+// The first pixel of [from, to) that is not clear, or `to`; and the last,
+// or from − 1. A glow's picture is mostly clear rows, read whole every
+// frame: eight pixels are tested at a time where the processor can.
+#if defined(__GNUC__) && defined(__x86_64__)
+__attribute__((target("avx2"))) int firstMarkWide(const std::uint32_t* line, int from, int to) {
+  int x = from;
+  for (; x + 8 <= to; x += 8) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + x));
+    if (!_mm256_testz_si256(v, v)) break;
+  }
+  while (x < to && line[x] == 0) ++x;
+  return x;
+}
+
+__attribute__((target("avx2"))) int lastMarkWide(const std::uint32_t* line, int from, int to) {
+  int x = to;
+  for (; x - 8 >= from; x -= 8) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + x - 8));
+    if (!_mm256_testz_si256(v, v)) break;
+  }
+  while (x > from && line[x - 1] == 0) --x;
+  return x - 1;
+}
+#endif
+
+int firstMark(const std::uint32_t* line, int from, int to) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  if (wide()) return firstMarkWide(line, from, to);
+#endif
+  while (from < to && line[from] == 0) ++from;
+  return from;
+}
+
+int lastMark(const std::uint32_t* line, int from, int to) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  if (wide()) return lastMarkWide(line, from, to);
+#endif
+  int last = to - 1;
+  while (last >= from && line[last] == 0) --last;
+  return last;
+}
+
 void blendDown(const std::uint32_t* s1, const std::uint32_t* s2, int col, std::uint32_t disty, std::uint32_t* rb,
                std::uint32_t* ag, int count) {
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -481,11 +523,8 @@ bool SmoothEnlarger::start(const HardFillTarget& target, const QImage& image, co
   _marks.resize(static_cast<std::size_t>(y2 - y1));
   for (int y = y1; y < y2; ++y) {
     const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-    int first = x1;
-    while (first < x2 && line[first] == 0) ++first;
-    int last = x2 - 1;
-    while (last >= first && line[last] == 0) --last;
-    _marks[static_cast<std::size_t>(y - y1)] = {first, last};
+    const int first = firstMark(line, x1, x2);
+    _marks[static_cast<std::size_t>(y - y1)] = {first, lastMark(line, first, x2)};
   }
   const int width = right - left;
   _row.resize(static_cast<std::size_t>(width));
