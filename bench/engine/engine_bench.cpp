@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/components/sprite_component.h"
@@ -191,6 +192,61 @@ BENCHMARK(BM_TintEnlargedOverAFrame)
     ->Arg(QPainter::CompositionMode_Screen)
     ->Arg(QPainter::CompositionMode_SourceOver)
     ->Unit(benchmark::kMicrosecond);
+
+// A town's night over a whole 1280 x 720 frame: the darkness's kept picture
+// laid one for one, the light grid's tint smoothed up and added, and the
+// glows' picture smoothed up and screened, each laid through a canvas of
+// its own (argument 0: three passes over the frame) or through one canvas,
+// which lays them row by row together (1).
+void BM_DarknessTintAndGlowsOverAFrame(benchmark::State& state) {
+  QImage frame(1280, 720, QImage::Format_ARGB32_Premultiplied);
+  frame.fill(0xFFC8A060u);
+  QImage darkness(1280, 720, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < darkness.height(); ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(darkness.scanLine(y));
+    for (int x = 0; x < darkness.width(); ++x) {
+      const auto a = static_cast<std::uint32_t>(120 + (x / 7 + y / 5) % 100);
+      row[x] = (a << 24) | ((a / 8) << 16) | ((a / 6) << 8) | (a / 4);
+    }
+  }
+  const auto soft = [](int w, int h, int step) {
+    QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y) {
+      auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+      for (int x = 0; x < w; ++x) {
+        const auto a = static_cast<std::uint32_t>(20 + (x * step + y * 13) % 90);
+        row[x] = (a << 24) | ((a * 3 / 4) << 16) | ((a / 2) << 8) | (a / 4);
+      }
+    }
+    return image;
+  };
+  const QtImage tint(soft(30, 18, 7));
+  const QtImage glows(soft(330, 190, 3));
+  const std::vector<QPainterCanvas::DeviceRun> runs{{.x = 0, .width = 1280, .solid = 0}};
+  const auto enlarge = [](QPainterCanvas& canvas, const QtImage& image, const Rect& dst, BlendMode mode) {
+    Paint paint;
+    paint.color = Color::white();
+    paint.filterQuality = FilterQuality::low;
+    paint.isAntiAlias = false;
+    paint.blendMode = mode;
+    canvas.drawImageRect(image, Rect::fromLTWH(0, 0, image.width(), image.height()), dst, paint);
+  };
+  const bool together = state.range(0) != 0;
+  for (auto _ : state) {
+    QPainter painter(&frame);
+    std::optional<QPainterCanvas> canvas(std::in_place, painter);
+    if (!canvas->layRunsOnDevicePixels(darkness, QPoint(0, 0), 0, 720, runs))
+      state.SkipWithError("the darkness was refused");
+    if (!together) canvas.emplace(painter);
+    enlarge(*canvas, tint, Rect::fromLTWH(-24, -24, 1440, 864), BlendMode::plus);
+    if (!together) canvas.emplace(painter);
+    enlarge(*canvas, glows, Rect::fromLTWH(-8, -8, 1320, 760), BlendMode::screen);
+    canvas.reset();
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * 1280 * 720);
+}
+BENCHMARK(BM_DarknessTintAndGlowsOverAFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 #endif
 
 }  // namespace

@@ -741,16 +741,20 @@ void QPainterCanvas::drawImageRect(const Image& image, const Rect& src, const Re
     _firstFill.reset();
     _firstFillLaid.clear();
   }
-  layDeferredWashes();
+  // A smoothed enlargement joins the layers waiting to be laid; anything
+  // else is laid over them.
+  layUnderWaitingRows();
   prepare(paint, true);
   if (paint.filterQuality == FilterQuality::none && !paint.isAntiAlias && paint.color.a == 1.0f &&
       (paint.blendMode == BlendMode::srcOver || paint.blendMode == BlendMode::src)) {
+    layWaitingRows();
     if (const std::optional<HardFillTarget> pixels = ownPixels();
         pixels && (layUnscaled(*pixels, painter().worldTransform(), qt->image(), src, dst, paint.blendMode) ||
                    layNearestScaled(*pixels, painter().worldTransform(), qt->image(), src, dst, paint.blendMode)))
       return;
   }
   if (enlargeSmoothed(qt->image(), src, dst, paint)) return;
+  layWaitingRows();
   drawImageInBands(QRectF(dst.left, dst.top, dst.width(), dst.height()), qt->image(),
                    QRectF(src.left, src.top, src.width(), src.height()));
 }
@@ -803,8 +807,16 @@ bool QPainterCanvas::enlargeSmoothed(const QImage& image, const Rect& src, const
   if (pixels->clip.isEmpty()) return true;
   const QRect from(QPoint(static_cast<int>(src.left), static_cast<int>(src.top)),
                    QPoint(static_cast<int>(src.right) - 1, static_cast<int>(src.bottom) - 1));
-  return _enlarger.lay(*pixels, image, from, QRectF(dst.left, dst.top, dst.width(), dst.height()),
-                       painter().worldTransform(), toCompositionMode(paint.blendMode));
+  makeRoomToWait(*pixels);
+  if (_enlargersWaiting == _enlargers.size()) _enlargers.push_back(std::make_unique<SmoothEnlarger>());
+  SmoothEnlarger& enlarger = *_enlargers[_enlargersWaiting];
+  if (!enlarger.start(*pixels, image, from, QRectF(dst.left, dst.top, dst.width(), dst.height()),
+                      painter().worldTransform(), toCompositionMode(paint.blendMode)))
+    return false;
+  if (enlarger.top() >= enlarger.bottom()) return true;
+  ++_enlargersWaiting;
+  _waiting.push_back(WaitingLay{.target = *pixels, .top = enlarger.top(), .bottom = enlarger.bottom(), .enlarger = &enlarger});
+  return true;
 }
 
 void QPainterCanvas::drawImageInBands(const QRectF& dst, const QImage& image, const QRectF& src) {
@@ -996,6 +1008,7 @@ void QPainterCanvas::drawText(const TextLayout& text, Vector2 topLeft) {
 }
 
 void QPainterCanvas::fillBeforeFirstDrawing(const QColor& color) {
+  layWaitingRows();
   _firstFill = color;
 }
 

@@ -326,7 +326,48 @@ class QPainterCanvas final : public Canvas {
   std::vector<QRect> _wholeRects;
   HardFiller _hardFiller;
   std::optional<std::pair<Color, std::uint32_t>> _premultiplied;
-  SmoothEnlarger _enlarger;
+  // Layers laid straight into the pixels (smoothed enlargements, kept
+  // pictures' runs) wait until something else is drawn, and are then laid
+  // row by row, every waiting layer's row in turn while the row is in the
+  // cache: the darkness and the lights' layers over the whole view cost one
+  // pass over its pixels instead of one each. A layer changes only its own
+  // row's pixels, from them alone, so each pixel takes the layers in their
+  // order and comes out as laid one layer after another.
+  struct WaitingSegment {
+    // Rows of the picture, and the runs (in _waitingRuns) laid on each.
+    int from = 0;
+    int to = 0;
+    std::size_t firstRun = 0;
+    std::size_t endRun = 0;
+  };
+  struct WaitingLay {
+    HardFillTarget target;
+    // The target's rows it lays.
+    int top = 0;
+    int bottom = 0;
+    // An enlargement's (one of _enlargers), or else a picture's runs.
+    SmoothEnlarger* enlarger = nullptr;
+    QImage picture;
+    QPoint corner;
+    std::vector<WaitingSegment> segments;
+    std::size_t cursor = 0;
+  };
+  // The most layers kept waiting: past them the rows are laid.
+  static constexpr std::size_t kMostWaitingLays = 8;
+  std::vector<WaitingLay> _waiting;
+  std::vector<DeviceRun> _waitingRuns;
+  std::vector<std::unique_ptr<SmoothEnlarger>> _enlargers;
+  std::size_t _enlargersWaiting = 0;
+  // Lays the waiting layers' rows; called before anything else touches the pixels.
+  void layWaitingRows();
+  // Room in the queue for one more layer on `target`: the waiting ones
+  // are laid first where they lie on other pixels or are many.
+  void makeRoomToWait(const HardFillTarget& target);
+  // Lays what waits under what is drawn next but the waiting layers, which
+  // a layer that joins them leaves waiting.
+  void layUnderWaitingRows() {
+    if (_firstFill || _deferredWashes) layDeferredWashes();
+  }
   SoftLiner _softLiner;
   // The pixels and colour for drawSoftLines and fillSoftRects; none where they cannot.
   [[nodiscard]] std::optional<HardFillTarget> softTarget(const Paint& paint, std::uint32_t& premultiplied);

@@ -149,7 +149,7 @@ void QPainterCanvas::drawColoredRects(std::span<const ColoredRect> rects, BlendM
 bool QPainterCanvas::layRunsOnDevicePixels(const QImage& picture, QPoint corner, int top, int rows,
                                           std::span<const DeviceRun> runs) {
   if (picture.format() != QImage::Format_ARGB32_Premultiplied) return false;
-  layDeferredWashes();
+  layUnderWaitingRows();
   // A picture is laid at full opacity: the painter's is brought in line.
   Paint plain;
   plain.color = Color::white();
@@ -161,25 +161,86 @@ bool QPainterCanvas::layRunsOnDevicePixels(const QImage& picture, QPoint corner,
   const QRect& clip = pixels->clip;
   const int from = std::max({top, 0, clip.top() - corner.y()});
   const int to = std::min({top + rows, picture.height(), clip.bottom() + 1 - corner.y()});
-  // Row after row, as laying the whole picture goes: the frame's rows are
-  // walked once however the runs cut them.
-  for (int y = from; y < to; ++y) {
-    const auto* line = reinterpret_cast<const std::uint32_t*>(picture.constScanLine(y));
-    std::uint32_t* out = pixels->pixels + static_cast<qsizetype>(corner.y() + y) * pixels->stride;
-    for (const DeviceRun& run : runs) {
-      const int x0 = std::max({run.x, 0, clip.left() - corner.x()});
-      const int x1 = std::min({run.x + run.width, picture.width(), clip.right() + 1 - corner.x()});
-      if (x0 >= x1) continue;
-      // The painter lays a solid colour and a picture's pixel of it by the
-      // same sums (the colour, and what its alpha leaves of the pixel under it).
-      if (run.solid != 0) {
-        blendSolidSpan(out + corner.x() + x0, x1 - x0, run.solid);
-      } else {
-        blendImageRow(out + corner.x() + x0, line + x0, x1 - x0);
+  if (from >= to || runs.empty()) return true;
+  const std::size_t firstRun = _waitingRuns.size();
+  // The runs cut to the picture and the clip, as each row lays them.
+  for (const DeviceRun& run : runs) {
+    const int x0 = std::max({run.x, 0, clip.left() - corner.x()});
+    const int x1 = std::min({run.x + run.width, picture.width(), clip.right() + 1 - corner.x()});
+    if (x0 < x1) _waitingRuns.push_back({.x = x0, .width = x1 - x0, .solid = run.solid});
+  }
+  if (_waitingRuns.size() == firstRun) return true;
+  const WaitingSegment segment{.from = from, .to = to, .firstRun = firstRun, .endRun = _waitingRuns.size()};
+  // The next bands of the picture laid last join its lay.
+  if (!_waiting.empty()) {
+    WaitingLay& last = _waiting.back();
+    if (last.enlarger == nullptr && last.target.pixels == pixels->pixels && last.target.stride == pixels->stride &&
+        last.target.clip == clip && last.corner == corner && last.picture.constBits() == picture.constBits() &&
+        last.picture.size() == picture.size() && last.segments.back().to <= from) {
+      last.segments.push_back(segment);
+      last.bottom = corner.y() + to;
+      return true;
+    }
+  }
+  makeRoomToWait(*pixels);
+  _waiting.push_back(WaitingLay{.target = *pixels,
+                                .top = corner.y() + from,
+                                .bottom = corner.y() + to,
+                                .enlarger = nullptr,
+                                .picture = picture,
+                                .corner = corner,
+                                .segments = {segment},
+                                .cursor = 0});
+  return true;
+}
+
+void QPainterCanvas::makeRoomToWait(const HardFillTarget& target) {
+  if (_waiting.empty()) return;
+  const HardFillTarget& on = _waiting.front().target;
+  if (_waiting.size() >= kMostWaitingLays || on.pixels != target.pixels || on.stride != target.stride)
+    layWaitingRows();
+}
+
+void QPainterCanvas::layWaitingRows() {
+  if (_waiting.empty()) return;
+  int top = _waiting.front().top;
+  int bottom = _waiting.front().bottom;
+  for (const WaitingLay& lay : _waiting) {
+    top = std::min(top, lay.top);
+    bottom = std::max(bottom, lay.bottom);
+  }
+  for (int y = top; y < bottom; ++y) {
+    for (WaitingLay& lay : _waiting) {
+      if (y < lay.top || y >= lay.bottom) continue;
+      if (lay.enlarger != nullptr) {
+        lay.enlarger->layRow(y);
+        continue;
+      }
+      // The picture's segments go down the rows as the rows are laid.
+      const int row = y - lay.corner.y();
+      while (lay.cursor < lay.segments.size() && lay.segments[lay.cursor].to <= row) ++lay.cursor;
+      if (lay.cursor == lay.segments.size()) continue;
+      const WaitingSegment& segment = lay.segments[lay.cursor];
+      if (row < segment.from) continue;
+      const auto* line = reinterpret_cast<const std::uint32_t*>(lay.picture.constScanLine(row));
+      std::uint32_t* out = lay.target.pixels + static_cast<qsizetype>(y) * lay.target.stride + lay.corner.x();
+      for (std::size_t r = segment.firstRun; r < segment.endRun; ++r) {
+        const DeviceRun& run = _waitingRuns[r];
+        // The painter lays a solid colour and a picture's pixel of it by the
+        // same sums (the colour, and what its alpha leaves of the pixel under it).
+        if (run.solid != 0) {
+          blendSolidSpan(out + run.x, run.width, run.solid);
+        } else {
+          blendImageRow(out + run.x, line + run.x, run.width);
+        }
       }
     }
   }
-  return true;
+  // The pictures are let go, so whoever keeps them writes into them without a copy.
+  _waiting.clear();
+  _waitingRuns.clear();
+  for (std::size_t i = 0; i < _enlargersWaiting; ++i) _enlargers[i]->release();
+  _enlargersWaiting = 0;
 }
 
 }  // namespace quill::engine

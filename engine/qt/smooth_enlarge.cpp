@@ -327,6 +327,48 @@ bool wide() {
 }
 #endif
 
+// The first pixel of [from, to) that is not clear, or `to`; and the last,
+// or from − 1. A glow's picture is mostly clear rows, read whole every
+// frame: eight pixels are tested at a time where the processor can.
+#if defined(__GNUC__) && defined(__x86_64__)
+__attribute__((target("avx2"))) int firstMarkWide(const std::uint32_t* line, int from, int to) {
+  int x = from;
+  for (; x + 8 <= to; x += 8) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + x));
+    if (!_mm256_testz_si256(v, v)) break;
+  }
+  while (x < to && line[x] == 0) ++x;
+  return x;
+}
+
+__attribute__((target("avx2"))) int lastMarkWide(const std::uint32_t* line, int from, int to) {
+  int x = to;
+  for (; x - 8 >= from; x -= 8) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + x - 8));
+    if (!_mm256_testz_si256(v, v)) break;
+  }
+  while (x > from && line[x - 1] == 0) --x;
+  return x - 1;
+}
+#endif
+
+int firstMark(const std::uint32_t* line, int from, int to) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  if (wide()) return firstMarkWide(line, from, to);
+#endif
+  while (from < to && line[from] == 0) ++from;
+  return from;
+}
+
+int lastMark(const std::uint32_t* line, int from, int to) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  if (wide()) return lastMarkWide(line, from, to);
+#endif
+  int last = to - 1;
+  while (last >= from && line[last] == 0) --last;
+  return last;
+}
+
 void blendDown(const std::uint32_t* s1, const std::uint32_t* s2, int col, std::uint32_t disty, std::uint32_t* rb,
                std::uint32_t* ag, int count) {
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -406,6 +448,24 @@ bool SmoothEnlarger::lay(const HardFillTarget& target, const QImage& image, cons
 bool SmoothEnlarger::layWithin(const HardFillTarget& target, const QImage& image, const QRect& src, const QRectF& dst,
                                const QTransform& toDevice, QPainter::CompositionMode mode,
                                const std::vector<QRect>& windows) {
+  if (!start(target, image, src, dst, toDevice, mode)) return false;
+  for (const QRect& window : windows) {
+    // Only the window's columns of each run; the run's columns and weights
+    // stay those of the whole row.
+    const int winLeft = std::max(_left, window.left());
+    const int winRight = std::min(_right, window.right() + 1);
+    if (winLeft >= winRight) continue;
+    for (int y = std::max(_top, window.top()); y < std::min(_bottom, window.bottom() + 1); ++y)
+      layRow(y, winLeft, winRight);
+  }
+  release();
+  return true;
+}
+
+bool SmoothEnlarger::start(const HardFillTarget& target, const QImage& image, const QRect& src, const QRectF& dst,
+                           const QTransform& toDevice, QPainter::CompositionMode mode) {
+  _top = _bottom = _left = _right = 0;
+  _image = QImage();
   if (mode != QPainter::CompositionMode_Plus && mode != QPainter::CompositionMode_SourceOver &&
       mode != QPainter::CompositionMode_DestinationOut && mode != QPainter::CompositionMode_Screen)
     return false;
@@ -422,6 +482,7 @@ bool SmoothEnlarger::layWithin(const HardFillTarget& target, const QImage& image
   const int right = edgeAt(mapped.right(), clip.right() + 1, false);
   const int top = edgeAt(mapped.top(), clip.top(), true);
   const int bottom = edgeAt(mapped.bottom(), clip.bottom() + 1, false);
+  // Nothing of it within the clip: no row to lay.
   if (left >= right || top >= bottom) return true;
 
   // The texture's matrix as the painter sets it up, with its nudge of a
@@ -462,11 +523,8 @@ bool SmoothEnlarger::layWithin(const HardFillTarget& target, const QImage& image
   _marks.resize(static_cast<std::size_t>(y2 - y1));
   for (int y = y1; y < y2; ++y) {
     const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-    int first = x1;
-    while (first < x2 && line[first] == 0) ++first;
-    int last = x2 - 1;
-    while (last >= first && line[last] == 0) --last;
-    _marks[static_cast<std::size_t>(y - y1)] = {first, last};
+    const int first = firstMark(line, x1, x2);
+    _marks[static_cast<std::size_t>(y - y1)] = {first, lastMark(line, first, x2)};
   }
   const int width = right - left;
   _row.resize(static_cast<std::size_t>(width));
@@ -474,13 +532,7 @@ bool SmoothEnlarger::layWithin(const HardFillTarget& target, const QImage& image
   _weights.resize(static_cast<std::size_t>(width));
   // Each run's columns and weights are the same on every row: the
   // transform does not turn.
-  struct Run {
-    int from;
-    int count;
-    int offset;
-    int samples;
-  };
-  std::vector<Run> runs;
+  _runs.clear();
   for (int from = 0; from < width; from += kRun) {
     const int count = std::min(kRun, width - from);
     const double cx = left + from + 0.5;
@@ -495,83 +547,100 @@ bool SmoothEnlarger::layWithin(const HardFillTarget& target, const QImage& image
       const auto dist = static_cast<std::uint32_t>((rel & 0xFFFF) >> 8);
       _weights[static_cast<std::size_t>(from + k)] = dist | (dist << 16);
     }
-    runs.push_back({from, count, offset, samples});
+    _runs.push_back({from, count, offset, samples});
   }
   std::size_t most = 0;
-  for (const Run& r : runs) most = std::max(most, static_cast<std::size_t>(r.samples));
+  for (const Run& r : _runs) most = std::max(most, static_cast<std::size_t>(r.samples));
   // Room past the last column for the sixteen-at-a-time loads.
   _rb.assign(most + 17, 0);
   _ag.assign(most + 17, 0);
 
-  for (const QRect& window : windows) {
-    // Only the window's columns of each run; the run's columns and weights
-    // stay those of the whole row.
-    const int winLeft = std::max(left, window.left());
-    const int winRight = std::min(right, window.right() + 1);
-    if (winLeft >= winRight) continue;
-    for (int y = std::max(top, window.top()); y < std::min(bottom, window.bottom() + 1); ++y) {
-      const double cy = y + 0.5;
-      const double cx = left + 0.5;
-      int fy = static_cast<int>((m22 * cy + m12 * cx + dy) * kFixed);
-      fy -= kHalf;
-      int r1 = fy >> 16;
-      int r2 = 0;
-      if (r1 < y1) {
-        r1 = r2 = y1;
-      } else if (r1 >= y2 - 1) {
-        r1 = r2 = y2 - 1;
-      } else {
-        r2 = r1 + 1;
-      }
-      const std::pair<int, int> upper = _marks[static_cast<std::size_t>(r1 - y1)];
-      const std::pair<int, int> lower = _marks[static_cast<std::size_t>(r2 - y1)];
-      // The columns the two rows hold marks between.
-      const int markFrom = std::min(upper.first, lower.first);
-      const int markTo = std::max(upper.second, lower.second);
-      if (markFrom > markTo) continue;
-      const auto* s1 = reinterpret_cast<const std::uint32_t*>(image.constScanLine(r1));
-      const auto* s2 = reinterpret_cast<const std::uint32_t*>(image.constScanLine(r2));
-      const std::uint32_t disty = static_cast<std::uint32_t>((fy & 0xFFFF) >> 8);
-      std::uint32_t* line = target.pixels + static_cast<qsizetype>(y) * target.stride + left;
-      for (const Run& run : runs) {
-        // The run's columns that blend to anything: columns off the
-        // picture's sides take its edge column, so they do where it does.
-        const int first = markFrom == x1 ? 0 : std::max(0, markFrom - run.offset);
-        const int last = markTo == x2 - 1 ? run.samples - 1 : std::min(run.samples - 1, markTo - run.offset);
-        if (first > last) continue;
-        const int inFrom = std::clamp(x1 - run.offset, 0, run.samples);
-        const int inTo = std::clamp(x2 - run.offset, inFrom, run.samples);
-        for (int f = first; f < std::min(last + 1, inFrom); ++f)
-          blendDown(s1, s2, x1, disty, _rb.data() + f, _ag.data() + f, 1);
-        const int midFrom = std::max(first, inFrom);
-        const int midTo = std::min(last + 1, inTo);
-        if (midFrom < midTo)
-          blendDown(s1, s2, run.offset + midFrom, disty, _rb.data() + midFrom, _ag.data() + midFrom, midTo - midFrom);
-        for (int f = std::max(first, inTo); f <= last; ++f)
-          blendDown(s1, s2, x2 - 1, disty, _rb.data() + f, _ag.data() + f, 1);
-        // The columns either side blend to nothing: a pixel between one of
-        // them and the marks takes its share of nothing.
-        if (first > 0) {
-          _rb[static_cast<std::size_t>(first - 1)] = 0;
-          _ag[static_cast<std::size_t>(first - 1)] = 0;
-        }
-        _rb[static_cast<std::size_t>(last + 1)] = 0;
-        _ag[static_cast<std::size_t>(last + 1)] = 0;
-        // The pixels of the window between those columns (the columns a
-        // pixel blends step on along the row, never back).
-        const auto runFrom = _index.begin() + std::max(run.from, winLeft - left);
-        const auto runTo = _index.begin() + std::min(run.from + run.count, winRight - left);
-        if (runFrom >= runTo) continue;
-        const auto from = std::lower_bound(runFrom, runTo, first - 1);
-        const auto to = std::upper_bound(from, runTo, last);
-        if (from >= to) continue;
-        const auto at = static_cast<int>(from - _index.begin());
-        layRun(mode, line + at, _row.data(), _rb.data(), _ag.data(), _index.data() + at, _weights.data() + at,
-               static_cast<int>(to - from));
-      }
-    }
-  }
+  _target = target;
+  _image = image;
+  _mode = mode;
+  _m12 = m12;
+  _m22 = m22;
+  _dy = dy;
+  _left = left;
+  _right = right;
+  _top = top;
+  _bottom = bottom;
+  _x1 = x1;
+  _x2 = x2;
+  _y1 = y1;
+  _y2 = y2;
   return true;
+}
+
+void SmoothEnlarger::layRow(int y, int winLeft, int winRight) {
+  winLeft = std::max(winLeft, _left);
+  winRight = std::min(winRight, _right);
+  if (winLeft >= winRight || y < _top || y >= _bottom) return;
+  const int left = _left;
+  const int x1 = _x1;
+  const int x2 = _x2;
+  const int y1 = _y1;
+  const int y2 = _y2;
+  const QImage& image = _image;
+  const double cy = y + 0.5;
+  const double cx = left + 0.5;
+  int fy = static_cast<int>((_m22 * cy + _m12 * cx + _dy) * kFixed);
+  fy -= kHalf;
+  int r1 = fy >> 16;
+  int r2 = 0;
+  if (r1 < y1) {
+    r1 = r2 = y1;
+  } else if (r1 >= y2 - 1) {
+    r1 = r2 = y2 - 1;
+  } else {
+    r2 = r1 + 1;
+  }
+  const std::pair<int, int> upper = _marks[static_cast<std::size_t>(r1 - y1)];
+  const std::pair<int, int> lower = _marks[static_cast<std::size_t>(r2 - y1)];
+  // The columns the two rows hold marks between.
+  const int markFrom = std::min(upper.first, lower.first);
+  const int markTo = std::max(upper.second, lower.second);
+  if (markFrom > markTo) return;
+  const auto* s1 = reinterpret_cast<const std::uint32_t*>(image.constScanLine(r1));
+  const auto* s2 = reinterpret_cast<const std::uint32_t*>(image.constScanLine(r2));
+  const std::uint32_t disty = static_cast<std::uint32_t>((fy & 0xFFFF) >> 8);
+  std::uint32_t* line = _target.pixels + static_cast<qsizetype>(y) * _target.stride + left;
+  for (const Run& run : _runs) {
+    // The run's columns that blend to anything: columns off the
+    // picture's sides take its edge column, so they do where it does.
+    const int first = markFrom == x1 ? 0 : std::max(0, markFrom - run.offset);
+    const int last = markTo == x2 - 1 ? run.samples - 1 : std::min(run.samples - 1, markTo - run.offset);
+    if (first > last) continue;
+    const int inFrom = std::clamp(x1 - run.offset, 0, run.samples);
+    const int inTo = std::clamp(x2 - run.offset, inFrom, run.samples);
+    for (int f = first; f < std::min(last + 1, inFrom); ++f)
+      blendDown(s1, s2, x1, disty, _rb.data() + f, _ag.data() + f, 1);
+    const int midFrom = std::max(first, inFrom);
+    const int midTo = std::min(last + 1, inTo);
+    if (midFrom < midTo)
+      blendDown(s1, s2, run.offset + midFrom, disty, _rb.data() + midFrom, _ag.data() + midFrom, midTo - midFrom);
+    for (int f = std::max(first, inTo); f <= last; ++f)
+      blendDown(s1, s2, x2 - 1, disty, _rb.data() + f, _ag.data() + f, 1);
+    // The columns either side blend to nothing: a pixel between one of
+    // them and the marks takes its share of nothing.
+    if (first > 0) {
+      _rb[static_cast<std::size_t>(first - 1)] = 0;
+      _ag[static_cast<std::size_t>(first - 1)] = 0;
+    }
+    _rb[static_cast<std::size_t>(last + 1)] = 0;
+    _ag[static_cast<std::size_t>(last + 1)] = 0;
+    // The pixels of the window between those columns (the columns a
+    // pixel blends step on along the row, never back).
+    const auto runFrom = _index.begin() + std::max(run.from, winLeft - left);
+    const auto runTo = _index.begin() + std::min(run.from + run.count, winRight - left);
+    if (runFrom >= runTo) continue;
+    const auto from = std::lower_bound(runFrom, runTo, first - 1);
+    const auto to = std::upper_bound(from, runTo, last);
+    if (from >= to) continue;
+    const auto at = static_cast<int>(from - _index.begin());
+    layRun(_mode, line + at, _row.data(), _rb.data(), _ag.data(), _index.data() + at, _weights.data() + at,
+           static_cast<int>(to - from));
+  }
 }
 
 }  // namespace quill::engine

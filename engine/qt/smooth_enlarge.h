@@ -35,8 +35,31 @@ class SmoothEnlarger {
   // the whole result and lays again only where its picture changed.
   bool layWithin(const HardFillTarget& target, const QImage& image, const QRect& src, const QRectF& dst,
                  const QTransform& toDevice, QPainter::CompositionMode mode, const std::vector<QRect>& windows);
+  // The lay worked out as `lay` would start it, but nothing laid yet: the
+  // rows from top() to bottom() are then laid one by one with layRow, in
+  // any order, each as `lay` lays it. A canvas that lays several layers
+  // over the same rows thus lays each row of all of them while it is in
+  // the cache. False where `lay` would refuse. The picture is held (its
+  // pixels shared) until the next start.
+  bool start(const HardFillTarget& target, const QImage& image, const QRect& src, const QRectF& dst,
+             const QTransform& toDevice, QPainter::CompositionMode mode);
+  [[nodiscard]] int top() const { return _top; }
+  [[nodiscard]] int bottom() const { return _bottom; }
+  // Row `y` of the target (from top() up to bottom()), the columns from
+  // `from` up to `to` only (each cut to the lay's own).
+  void layRow(int y, int from, int to);
+  void layRow(int y) { layRow(y, _left, _right); }
+  // Lets go of the picture the last start held.
+  void release() { _image = QImage(); }
 
  private:
+  // Each run's first pixel, count, and the picture's columns it blends.
+  struct Run {
+    int from;
+    int count;
+    int offset;
+    int samples;
+  };
   std::vector<std::uint32_t> _rb;
   std::vector<std::uint32_t> _ag;
   std::vector<std::uint32_t> _row;
@@ -44,6 +67,22 @@ class SmoothEnlarger {
   std::vector<std::uint32_t> _weights;
   // Each row of the picture's first and last column holding anything.
   std::vector<std::pair<int, int>> _marks;
+  std::vector<Run> _runs;
+  // What the last start worked out.
+  HardFillTarget _target{};
+  QImage _image;
+  QPainter::CompositionMode _mode = QPainter::CompositionMode_SourceOver;
+  double _m12 = 0;
+  double _m22 = 0;
+  double _dy = 0;
+  int _left = 0;
+  int _right = 0;
+  int _top = 0;
+  int _bottom = 0;
+  int _x1 = 0;
+  int _x2 = 0;
+  int _y1 = 0;
+  int _y2 = 0;
 };
 
 }  // namespace quill::engine

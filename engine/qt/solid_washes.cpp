@@ -608,6 +608,8 @@ void uncovered(const PixelWashes& w, const QRect& r, std::size_t from, std::vect
 }  // namespace
 
 void QPainterCanvas::drawOverDeferredWashes(std::span<const Rect> where, const std::function<void()>& draw) {
+  // Washes laid under the places lie over the layers waiting.
+  if (_deferredWashes) layWaitingRows();
   const std::optional<Affine> t = deviceTransform();
   // The places are mapped onto the pixels the painter draws into now: those
   // of the waiting washes' image, or none are kept apart.
@@ -694,6 +696,8 @@ bool QPainterCanvas::deferWashes(const Rect& rect, const std::vector<Paint>& pai
 }
 
 void QPainterCanvas::layDeferredWashes() {
+  // Laid before whatever comes next: those waiting washes deferred after them.
+  layWaitingRows();
   if (_firstFill) {
     const QColor color = *_firstFill;
     _firstFill.reset();
@@ -730,6 +734,8 @@ void QPainterCanvas::layDeferredWashes() {
 }
 
 std::optional<PixelWashes> QPainterCanvas::takeDeferredWashes() {
+  // The taker washes the pixels as they stand, with every layer laid.
+  layWaitingRows();
   if (_deferredWashes && _deferredWashes->image != _painters.front()->device()) layDeferredWashes();
   return std::exchange(_deferredWashes, std::nullopt);
 }

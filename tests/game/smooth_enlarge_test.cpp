@@ -359,5 +359,131 @@ TEST(SmoothEnlargement, LeavesToThePainterWhatItDrawsAnotherWay) {
   }
 }
 
+// A kept device picture as the darkness's is: translucent pixels, with a
+// block of one colour where its runs lay that colour instead.
+constexpr std::uint32_t kBlockColour = 0x80201008u;
+const QRect kBlock(200, 0, 100, 360);
+
+QImage keptDevicePicture(int w, int h, unsigned seed) {
+  QImage image = softPicture(w, h, seed);
+  for (int y = kBlock.top(); y <= std::min(kBlock.bottom(), h - 1); ++y)
+    for (int x = kBlock.left(); x <= kBlock.right(); ++x) reinterpret_cast<std::uint32_t*>(image.scanLine(y))[x] = kBlockColour;
+  return image;
+}
+
+void enlargeOnCanvas(QPainterCanvas& canvas, const Case& c, const QImage& picture) {
+  CanvasSave saved(canvas);
+  if (!c.clip.isNull()) canvas.clipRect(Rect::fromLTWH(c.clip.x(), c.clip.y(), c.clip.width(), c.clip.height()));
+  canvas.translate(c.shiftX, c.shiftY);
+  canvas.scale(c.zoom, c.zoom);
+  Paint paint;
+  paint.color = Color::white();
+  paint.filterQuality = FilterQuality::low;
+  paint.isAntiAlias = false;
+  paint.blendMode = blendOf(c.mode);
+  canvas.drawImageRect(QtImage(picture), Rect::fromLTWH(c.src.x(), c.src.y(), c.src.width(), c.src.height()),
+                       Rect::fromLTWH(c.dst.x(), c.dst.y(), c.dst.width(), c.dst.height()), paint);
+}
+
+void enlargeByPainter(QPainter& p, const Case& c, const QImage& picture) {
+  p.save();
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  if (!c.clip.isNull()) p.setClipRect(c.clip);
+  QTransform t;
+  t.translate(c.shiftX, c.shiftY);
+  t.scale(c.zoom, c.zoom);
+  p.setWorldTransform(t);
+  p.setCompositionMode(c.mode);
+  p.drawImage(c.dst, picture, QRectF(c.src));
+  p.restore();
+}
+
+// Layers laid straight into the pixels wait and are laid row by row
+// together; whatever comes between them, each pixel must come out as the
+// painter lays the layers one after another, and the pictures they held
+// must be let go once they are laid.
+TEST(SmoothEnlargement, LayersLaidTogetherLookAsLaidOneAfterAnother) {
+  const std::vector<Case> all = cases();
+  const auto named = [&all](const std::string& name) {
+    return *std::find_if(all.begin(), all.end(), [&](const Case& c) { return c.name == name; });
+  };
+  const Case tint = named("bright ground's tint");
+  const Case glows = named("screened glows");
+  const Case darkness = named("darkness");
+  const Case clipped = named("clipped");
+  const Case cut = named("veil, cut");
+  const QImage kept = keptDevicePicture(640, 360, 5);
+  const QImage tintPicture = softPicture(tint.picW, tint.picH, 6);
+  const QImage glowPicture = softPicture(glows.picW, glows.picH, 7, true);
+  const QImage darkPicture = softPicture(darkness.picW, darkness.picH, 8);
+  const QImage clippedPicture = softPicture(clipped.picW, clipped.picH, 9);
+  const QImage cutPicture = softPicture(cut.picW, cut.picH, 10);
+  const QImage below = world(640, 360, 12);
+  using Run = QPainterCanvas::DeviceRun;
+  // The kept picture's bands: two laid one after the other (they join one
+  // lay), then one further down with other runs.
+  const std::vector<Run> upper = {{0, 200, 0}, {200, 100, kBlockColour}, {300, 340, 0}};
+  const std::vector<Run> lower = {{40, 160, 0}, {200, 100, kBlockColour}, {500, 200, 0}};
+  const QPoint corner(-20, 10);
+  // The order each way: the kept picture's bands, three layers, a solid
+  // fill the painter draws itself, two more layers, a layer of the canvas's
+  // own with a layer inside it, and a last layer left waiting to the end.
+  const auto layRunsByPainter = [&](QPainter& p, int top, int rows, const std::vector<Run>& runs) {
+    for (const Run& r : runs) {
+      const QRect part = QRect(r.x, top, r.width, rows) & kept.rect();
+      p.drawImage(corner + part.topLeft(), kept, part);
+    }
+  };
+  QImage want = below.copy();
+  {
+    QPainter p(&want);
+    layRunsByPainter(p, 0, 40, upper);
+    layRunsByPainter(p, 40, 60, upper);
+    layRunsByPainter(p, 200, 120, lower);
+    enlargeByPainter(p, darkness, darkPicture);
+    enlargeByPainter(p, tint, tintPicture);
+    enlargeByPainter(p, glows, glowPicture);
+    p.fillRect(QRect(100, 50, 300, 80), QColor(40, 200, 90));
+    enlargeByPainter(p, clipped, clippedPicture);
+    enlargeByPainter(p, cut, cutPicture);
+    QImage layer(want.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    {
+      QPainter inLayer(&layer);
+      enlargeByPainter(inLayer, glows, glowPicture);
+    }
+    p.drawImage(0, 0, layer);
+    enlargeByPainter(p, tint, tintPicture);
+  }
+  QImage got = below.copy();
+  {
+    QPainter p(&got);
+    QPainterCanvas canvas(p);
+    ASSERT_TRUE(canvas.layRunsOnDevicePixels(kept, corner, 0, 40, upper));
+    ASSERT_TRUE(canvas.layRunsOnDevicePixels(kept, corner, 40, 60, upper));
+    ASSERT_TRUE(canvas.layRunsOnDevicePixels(kept, corner, 200, 120, lower));
+    enlargeOnCanvas(canvas, darkness, darkPicture);
+    enlargeOnCanvas(canvas, tint, tintPicture);
+    enlargeOnCanvas(canvas, glows, glowPicture);
+    Paint solid;
+    solid.color = Color::fromArgb32(0xFF28C85A);
+    solid.isAntiAlias = false;
+    canvas.drawRect(Rect::fromLTWH(100, 50, 300, 80), solid);
+    enlargeOnCanvas(canvas, clipped, clippedPicture);
+    enlargeOnCanvas(canvas, cut, cutPicture);
+    canvas.saveLayer(std::nullopt, Paint{});
+    enlargeOnCanvas(canvas, glows, glowPicture);
+    canvas.restore();
+    enlargeOnCanvas(canvas, tint, tintPicture);
+    // The pictures are still held while their rows wait.
+    EXPECT_FALSE(tintPicture.isDetached());
+  }
+  const Difference d = compare(want, got);
+  EXPECT_EQ(d.pixels, 0) << "first at " << d.firstX << "," << d.firstY << ", by up to " << d.most;
+  // Once laid, no picture is held: whoever keeps one writes into it without a copy.
+  for (const QImage* held : {&kept, &tintPicture, &glowPicture, &darkPicture, &clippedPicture, &cutPicture})
+    EXPECT_TRUE(held->isDetached());
+}
+
 }  // namespace
 }  // namespace quill::engine
