@@ -518,40 +518,6 @@ TEST(EnhancedClimate, FlakesAreHardSquaresWithAShadowDrawnOnceInASnowstormOnAFro
   }
 }
 
-// On a frost floor, snowing or not, the climate's washes (and a snowstorm's
-// over them) are laid under the veils and flakes alone and wait over the
-// rest of the view as one chain, for the pass the screen's grade makes over
-// every row anyway; laid by it, they give the frame laid at the canvas's end.
-TEST(EnhancedClimate, AFrostFloorsWashesWaitForThePassOverTheView) {
-  for (const bool snowing : {false, true}) {
-    SCOPED_TRACE(snowing ? "snowing" : "clear");
-    WeatherStage s;
-    s.raining = snowing;
-    s.snow = snowing;
-    s.layer->setFloorMood(std::nullopt, std::nullopt, 300, false, false, false);
-    ASSERT_EQ(s.layer->mood().pulse, MoodPulse::frost);
-    s.step(60);
-    ASSERT_GT(s.layer->pulseLevel(), 0.05);
-    const QImage ended = s.frame();
-    QImage image(static_cast<int>(s.view.width()), static_cast<int>(s.view.height()),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.fill(qRgba(120, 140, 100, 255));
-    std::optional<engine::PixelWashes> waiting;
-    {
-      QPainter painter(&image);
-      engine::QPainterCanvas canvas(painter);
-      s.layer->render(canvas);
-      waiting = canvas.takeDeferredWashes();
-    }
-    ASSERT_TRUE(waiting.has_value()) << "the washes wait";
-    // The frost's soft light and light, and the storm's grey, cold and light.
-    EXPECT_GE(waiting->washes.size(), snowing ? 5u : 2u);
-    EXPECT_GT(s.layer->flakesDrawn(), 0u);
-    for (int y = 0; y < image.height(); ++y) engine::washRow(reinterpret_cast<std::uint32_t*>(image.scanLine(y)), y, *waiting);
-    EXPECT_TRUE(image == ended) << "laid row by row, they look as laid by the canvas";
-  }
-}
-
 }  // namespace
 // A frost floor's flakes and veils lie over its climate's tint: the tint is
 // laid first, so a flake's shadow is its own blue-grey over the tinted

@@ -660,16 +660,19 @@ void EnhancedLightingLayer::render(engine::Canvas& canvas) {
   // A wash too faint to move any pixel by a level costs a pass for nothing.
   std::erase_if(_washes, [](const engine::Paint& p) { return !changesPixels(p); });
   // The pulse's shapes (a climate's veils and flakes) lie over its fills, so a veil keeps its own colour instead of
-  // being washed over by the climate's tint: the fills go first.
-  // Where the canvas can keep these waiting, they are laid at once under
-  // the shapes alone, and wait over the rest of the view to go in the pass
-  // of the weather's washes, or of the screen's grade, which passes over
-  // every row anyway: a pass of their own over the whole view would cost
-  // its time in the memory's traffic, even where the lookups are the same.
-  // A row cut by flakes is washed whole and given their pixels back.
+  // being washed over by the climate's tint: the fills are laid first
+  // then, which costs the pass the weather or the screen's grade would
+  // otherwise have taken them into.
+  // Where the weather's washes follow over the view and the canvas can
+  // keep these waiting, they are laid at once under the shapes alone, and
+  // wait over the rest of the view to go in the weather's pass after all:
+  // one lookup a pixel for both chains. Without weather they are laid at
+  // once: a pixel's lookup costs the same in the grade's pass, and the
+  // shapes would cut its rows into many short runs.
   auto* painted = dynamic_cast<engine::QPainterCanvas*>(&canvas);
   if (pulseDrawsShapes() && !_washes.empty()) {
-    if (painted == nullptr || !painted->deferWashes(view, _washes)) layWashes(canvas, view, _washes);
+    if (!(_rainLevel > 0) || painted == nullptr || !painted->deferWashes(view, _washes))
+      layWashes(canvas, view, _washes);
     _washes.clear();
   }
   const bool flakesDrawn = renderMoodPulse(canvas, view);

@@ -818,12 +818,12 @@ void EnhancedLightingLayer::addClimateWashes(std::vector<engine::Paint>& washes,
 }
 
 void EnhancedLightingLayer::layWashes(engine::Canvas& canvas, const engine::Rect& view,
-                                      std::vector<engine::Paint> washes, bool wait) {
+                                      std::vector<engine::Paint> washes) {
   std::erase_if(washes, [](const engine::Paint& p) { return !changesPixels(p); });
   if (washes.empty()) return;
   // One pass over the pixels where the canvas allows it, else one fill after another.
   if (auto* painted = dynamic_cast<engine::QPainterCanvas*>(&canvas);
-      painted != nullptr && (wait ? painted->deferWashes(view, washes) : painted->fillWashes(view, washes)))
+      painted != nullptr && painted->fillWashes(view, washes))
     return;
   for (const engine::Paint& p : washes) canvas.drawRect(view, p);
 }
@@ -936,10 +936,7 @@ void EnhancedLightingLayer::renderSnowstorm(engine::Canvas& canvas, const engine
                                             std::vector<engine::Paint> under) {
   under.push_back(fill(0xFF8C9AB4, 0.45 * _rainLevel, engine::BlendMode::multiply));
   addClimateWashes(under, 0xFFB8D4F4, 0.3 * _rainLevel, 0.6);
-  // Only the veils and the flakes lie over these, each drawn over the
-  // washes' places alone: the rest waits for the screen's grade, which lays
-  // them on each row in the pass it makes anyway.
-  layWashes(canvas, view, std::move(under), true);
+  layWashes(canvas, view, std::move(under));
   renderClimateVeils(canvas, view, 0xFFFFFFFF, 0.3 * _rainLevel, climateKeep(0.6), 0.22, 90);
   if (!flakesAlreadyDrawn) renderFlakes(canvas);
 }

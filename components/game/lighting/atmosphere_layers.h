@@ -315,11 +315,8 @@ class EnhancedLightingLayer final : public engine::Component {
   // The washes of the climate over the view, weaker as the night keeps less of them.
   void addClimateWashes(std::vector<engine::Paint>& washes, std::uint32_t wash, double strength,
                         double nightKeep) const;
-  // Washes over the whole view, laid in one pass over its pixels where the
-  // canvas can; with `wait`, kept waiting instead where it can, to go in the
-  // pass of whatever lies over them next (the screen's grade).
-  static void layWashes(engine::Canvas& canvas, const engine::Rect& view, std::vector<engine::Paint> washes,
-                        bool wait = false);
+  // Washes over the whole view, laid in one pass over its pixels where the canvas can.
+  static void layWashes(engine::Canvas& canvas, const engine::Rect& view, std::vector<engine::Paint> washes);
   void fillGroundAmbient(const LightGrid& grid);
   void syncTileGlows(const engine::Rect& view, int level);
   void flickerTileGlows();
