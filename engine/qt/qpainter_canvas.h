@@ -168,7 +168,9 @@ class QPainterCanvas final : public Canvas {
   // next, or when the canvas ends: whoever composes the canvas's picture
   // afterwards may take the washes (takeDeferredWashes) and lay them in its
   // own pass over the pixels, so a wash over the whole view costs no pass of
-  // its own. False, with nothing kept, where fillWashes would refuse.
+  // its own. Over the area of washes that wait already, both chains wait as
+  // one (the places shapes were drawn over take these at once). False, with
+  // nothing kept, where fillWashes would refuse.
   bool deferWashes(const Rect& rect, const std::vector<Paint>& paints);
   // The most places drawOverDeferredWashes keeps apart.
   static constexpr std::size_t kMostWashedParts = 1024;
@@ -246,6 +248,11 @@ class QPainterCanvas final : public Canvas {
   // Lays the fill and the washes that wait before anything else is drawn
   // over them.
   void layDeferredWashes();
+  // Where `paints` over `rect` wash the very pixels of the washes that wait:
+  // those taken from the canvas (the fill before them laid) with these
+  // chained after them, the waiting ones' holes washed with these alone
+  // already. None, with nothing changed, elsewhere.
+  [[nodiscard]] std::optional<PixelWashes> chainedOverWaiting(const Rect& rect, const std::vector<Paint>& paints);
   // While the first fill waits: lays `from` of `image` with its corner at
   // device pixel `corner` where it replaces whole rows of the device, as
   // laid over the fill (a copy, or a blend over a clear fill, gives the

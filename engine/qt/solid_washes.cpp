@@ -660,25 +660,30 @@ void QPainterCanvas::drawOverDeferredWashes(std::span<const Rect> where, const s
   if (!_deferredWashes) _deferredWashes = std::move(held);
 }
 
+std::optional<PixelWashes> QPainterCanvas::chainedOverWaiting(const Rect& rect, const std::vector<Paint>& paints) {
+  if (!_deferredWashes) return std::nullopt;
+  std::optional<PixelWashes> washes = pixelWashes(rect, paints);
+  if (!washes || washes->washes.empty() || washes->image != _deferredWashes->image ||
+      washes->area != _deferredWashes->area)
+    return std::nullopt;
+  // The same pixels as the washes that wait: where these lie over them,
+  // both chains go in one pass; the holes, which took the first chain
+  // before shapes were drawn over them, take these alone, now.
+  PixelWashes waiting = std::move(*_deferredWashes);
+  _deferredWashes.reset();
+  layDeferredWashes();
+  for (const QRect& hole : waiting.holes) {
+    PixelWashes part = *washes;
+    part.area = hole & washes->area;
+    if (!part.area.isEmpty()) washImage(part);
+  }
+  return chained(std::move(waiting), *washes);
+}
+
 bool QPainterCanvas::fillWashes(const Rect& rect, const std::vector<Paint>& paints) {
-  if (_deferredWashes) {
-    std::optional<PixelWashes> washes = pixelWashes(rect, paints);
-    if (washes && !washes->washes.empty() && washes->image == _deferredWashes->image &&
-        washes->area == _deferredWashes->area) {
-      // The same pixels as the washes that wait: where these lie over them,
-      // both chains go in one pass; the holes, which took the first chain
-      // before shapes were drawn over them, take these alone.
-      PixelWashes waiting = std::move(*_deferredWashes);
-      _deferredWashes.reset();
-      layDeferredWashes();
-      for (const QRect& hole : waiting.holes) {
-        PixelWashes part = *washes;
-        part.area = hole & washes->area;
-        if (!part.area.isEmpty()) washImage(part);
-      }
-      washImage(chained(std::move(waiting), *washes));
-      return true;
-    }
+  if (std::optional<PixelWashes> both = chainedOverWaiting(rect, paints)) {
+    washImage(*both);
+    return true;
   }
   layDeferredWashes();
   const std::optional<PixelWashes> washes = pixelWashes(rect, paints);
@@ -688,6 +693,11 @@ bool QPainterCanvas::fillWashes(const Rect& rect, const std::vector<Paint>& pain
 }
 
 bool QPainterCanvas::deferWashes(const Rect& rect, const std::vector<Paint>& paints) {
+  if (std::optional<PixelWashes> both = chainedOverWaiting(rect, paints)) {
+    // Both chains wait as one, the holes left out as before.
+    _deferredWashes = std::move(both);
+    return true;
+  }
   layDeferredWashes();
   std::optional<PixelWashes> washes = pixelWashes(rect, paints);
   if (!washes) return false;

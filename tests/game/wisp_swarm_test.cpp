@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "components/game/ambient/wisp_swarm.h"
 #include "components/game/lighting/darkness_compositor.h"
+#include "engine/qt/qpainter_canvas.h"
 #include "engine/rendering/recording_canvas.h"
 
 namespace quill::client {
@@ -82,6 +87,53 @@ TEST(WispSwarm, AWispShowsAsACoreAndACrossOfHaloAndShedsMotesInOneAdditiveBatch)
   engine::RecordingCanvas roofed;
   swarm.render(roofed, kView, [](engine::Vector2) { return true; });
   EXPECT_TRUE(roofed.draws().empty());
+}
+
+// Over washes the canvas keeps waiting (a frost floor's at night), the
+// wisps and their motes are drawn over the washes' places alone: the washes
+// keep waiting over the rest of the view for the screen's pass, and laid
+// by it the frame is the wisps over washes laid first.
+TEST(WispSwarm, ItsMotesLieOverWashesThatKeepWaitingOverTheRest) {
+  auto sfx = std::make_shared<Sfx>();
+  WispSwarm swarm(11, sfx);
+  for (int i = 0; i < 120; ++i) swarm.update(3, kFarHero, kView, 0.05, 1);
+  ASSERT_FALSE(swarm.wisps().empty());
+  std::vector<engine::Paint> frost;
+  for (const auto& [argb, alpha, mode] : {std::tuple{0xFFF4FAFFu, 0.3, engine::BlendMode::softLight},
+                                          std::tuple{0xFFF4FAFFu, 0.04, engine::BlendMode::plus}}) {
+    engine::Paint p;
+    p.color = engine::Color::fromArgb32(argb).withAlpha(alpha);
+    p.blendMode = mode;
+    p.isAntiAlias = false;
+    frost.push_back(p);
+  }
+  const auto paint = [&](bool waiting) {
+    QImage image(static_cast<int>(kView.width()), static_cast<int>(kView.height()), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgba((x * 7) % 256, (y * 5) % 256, 90, 255));
+    }
+    std::optional<engine::PixelWashes> taken;
+    {
+      QPainter painter(&image);
+      engine::QPainterCanvas canvas(painter);
+      if (waiting) {
+        EXPECT_TRUE(canvas.deferWashes(kView, frost));
+      } else {
+        EXPECT_TRUE(canvas.fillWashes(kView, frost));
+      }
+      swarm.render(canvas, kView);
+      if (waiting) {
+        taken = canvas.takeDeferredWashes();
+        EXPECT_TRUE(taken.has_value()) << "the washes still wait";
+      }
+    }
+    if (taken) {
+      for (int y = 0; y < image.height(); ++y) engine::washRow(reinterpret_cast<std::uint32_t*>(image.scanLine(y)), y, *taken);
+    }
+    return image;
+  };
+  const QImage laidFirst = paint(false);
+  EXPECT_TRUE(paint(true) == laidFirst);
 }
 
 TEST(WispSwarm, AWispCloseToTheHeroIsUnseenAndItsLightDark) {

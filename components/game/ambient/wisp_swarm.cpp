@@ -7,6 +7,7 @@
 #include "components/game/ambient/haunted_layers.h"
 #include "components/game/lighting/darkness_compositor.h"
 #include "components/game/lighting/light_moods.h"
+#include "engine/qt/qpainter_canvas.h"
 #include "sim/map/floor_ids.h"
 
 namespace quill::client {
@@ -191,7 +192,18 @@ void WispSwarm::render(engine::Canvas& canvas, const engine::Rect& view, const R
     _batch.add(halo, px - 2, py, 4, 1);
     _batch.add(halo, px, py - 2, 1, 4);
   }
-  _batch.flush(canvas, engine::BlendMode::plus);
+  // Washes the canvas keeps waiting over the view (a frost floor's, a
+  // snowstorm's) go under the motes alone and wait over the rest for the
+  // screen's own pass, rather than being laid over all of it for a few
+  // dozen pixels.
+  auto* painted = dynamic_cast<engine::QPainterCanvas*>(&canvas);
+  if (painted == nullptr || _batch.count() == 0) {
+    _batch.flush(canvas, engine::BlendMode::plus);
+    return;
+  }
+  _places.clear();
+  for (std::size_t i = 0; i < _batch.count(); ++i) _places.push_back(_batch.at(i).rect);
+  painted->drawOverDeferredWashes(_places, [&] { _batch.flush(canvas, engine::BlendMode::plus); });
 }
 
 std::vector<TileCell> WispGroves::cells(const sim::TileMatrix* grid, std::int64_t right, std::int64_t bottom,

@@ -99,6 +99,8 @@ class WispSwarm {
   double _trailTimer = 0;
   double _relightTimer = kRelightSeconds;
   engine::RectBatch _batch;
+  // Where the batch's rectangles lie, kept between frames.
+  std::vector<engine::Rect> _places;
 };
 
 struct WispGroves {

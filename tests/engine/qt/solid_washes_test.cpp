@@ -414,6 +414,73 @@ TEST(DeferredWashes, AFillOverThemLaysBothChainsAsOneAfterTheOther) {
   }
 }
 
+// Washes deferred over the pixels of washes that wait already wait with
+// them as one chain, with or without shapes drawn between the two: nothing
+// is laid until the next drawing, the canvas's end or whoever takes them,
+// and each way the picture is the two laid one after the other, the shapes
+// between them.
+TEST(DeferredWashes, MoreDeferredOverThemWaitWithThemAsOneChain) {
+  const std::vector<Paint> frost{wash(0xFF8AA4C8, 0.1, BlendMode::plus), wash(0xFFF4FAFF, 0.3, BlendMode::softLight),
+                                 wash(0xFFF4FAFF, 0.04, BlendMode::plus)};
+  const std::vector<Paint> snow{wash(0xFF8C9AB4, 0.45, BlendMode::multiply),
+                                wash(0xFFB8D4F4, 0.18, BlendMode::softLight), wash(0xFFB8D4F4, 0.024, BlendMode::plus)};
+  const QtImage patch = softPatch();
+  const Drawn under = over(Over::patches, patch);
+  const Drawn above = over(Over::motes, patch);
+  Paint mark;
+  mark.color = Color::fromArgb32(0xC0FF2010);
+  mark.isAntiAlias = false;
+  const Rect view = Rect::fromLTWH(-1.25, 2.5, 30, 18);
+  enum class Then { drawOver, endCanvas, take };
+  for (const bool shapes : {false, true}) {
+    for (const Then then : {Then::drawOver, Then::endCanvas, Then::take}) {
+      SCOPED_TRACE(::testing::Message() << (shapes ? "shapes between, " : "") << static_cast<int>(then));
+      const auto paint = [&](bool deferred) {
+        QImage image = world();
+        QPainter painter(&image);
+        std::optional<PixelWashes> taken;
+        {
+          QPainterCanvas canvas(painter);
+          canvas.translate(2, 1);
+          canvas.scale(2, 2);
+          if (deferred) {
+            EXPECT_TRUE(canvas.deferWashes(view, frost));
+            if (shapes) canvas.drawOverDeferredWashes(under.places, [&] { under.draw(canvas); });
+            EXPECT_TRUE(canvas.deferWashes(view, snow));
+            if (shapes) canvas.drawOverDeferredWashes(above.places, [&] { above.draw(canvas); });
+            if (!shapes) {
+              // Not a pixel has been washed yet.
+              EXPECT_EQ(largestDifference(image, world()), 0);
+            }
+          } else {
+            EXPECT_TRUE(canvas.fillWashes(view, frost));
+            if (shapes) under.draw(canvas);
+            EXPECT_TRUE(canvas.fillWashes(view, snow));
+            if (shapes) above.draw(canvas);
+          }
+          if (then == Then::drawOver) canvas.drawRect(Rect::fromLTWH(4, 4, 6, 5), mark);
+          if (then == Then::take && deferred) {
+            taken = canvas.takeDeferredWashes();
+            EXPECT_TRUE(taken.has_value());
+            if (taken) {
+              EXPECT_EQ(taken->washes.size(), frost.size() + snow.size());
+            }
+          }
+        }
+        painter.end();
+        if (taken) {
+          EXPECT_EQ(taken->image, &image);
+          for (int y = 0; y < image.height(); ++y) washRow(reinterpret_cast<std::uint32_t*>(image.scanLine(y)), y, *taken);
+        }
+        return image;
+      };
+      const QImage apart = paint(false);
+      EXPECT_GT(largestDifference(apart, world()), 4);
+      EXPECT_EQ(largestDifference(paint(true), apart), 0);
+    }
+  }
+}
+
 // A row crossed by holes, narrow (washed over with the run round them and
 // given their pixels back) and wide (which end the run), at either end or
 // touching each other, takes the washes on every pixel outside them, one
