@@ -24,6 +24,7 @@
 #include "components/game/character/vitals_hold.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/hud/death_overlay.h"
+#include "components/game/hud/hotbar_bind_popup.h"
 #include "components/game/overlays/event_overlay_states.h"
 #include "components/game/hud/virtual_joystick.h"
 #include "components/game/panels/altar_overlays.h"
@@ -37,6 +38,7 @@
 #include "sim/world/headless_dungeon_state.h"
 #include "sim/world/hidden_pocket_records.h"
 #include "sim/world/world_records.h"
+#include "tests/game/game_test_support.h"
 #include "tests/net/qt_test_support.h"
 
 namespace quill::client {
@@ -518,6 +520,52 @@ TEST_F(HeroScreen, TheWalkControlFollowsTheSettingsAndARemovedOneLetsGo) {
   walk.reset();
   controls->refreshTouchWalk();
   EXPECT_EQ(controls->joystick(), nullptr);
+}
+
+// The bind card is modal: the touch controls, widgets above the canvas it is
+// drawn on, go while it stands (letting go of a held walk) and come back
+// when it closes.
+TEST_F(HeroScreen, TheTouchControlsGoWhileTheBindCardStandsAndComeBackWhenItCloses) {
+  constexpr std::int64_t kBow = 435;
+  for (const bool pad : {false, true}) {
+    SCOPED_TRACE(pad ? "arrow pad" : "stick");
+    makeControls(TouchWalkControl{.arrowPad = pad});
+    frames(2);
+    QWidget* walk = pad ? static_cast<QWidget*>(controls->arrowPad()) : static_cast<QWidget*>(controls->joystick());
+    ASSERT_NE(walk, nullptr);
+    ASSERT_NE(controls->actionArc(), nullptr);
+    EXPECT_TRUE(walk->isVisible());
+    EXPECT_TRUE(controls->actionArc()->isVisible());
+    // A walk held when the card comes up.
+    if (pad) {
+      controls->arrowPad()->state().press(MobileArrowPadState::right);
+    } else {
+      controls->joystick()->state().applyOffset(66 + 60, 66);
+    }
+    ASSERT_EQ(root->joystickDirection(), (Dir{1, 0}));
+    root->openHotbarBindPopup(kBow, "Bow");
+    ASSERT_TRUE(root->hotbarBindPopup().isOpen());
+    EXPECT_FALSE(walk->isVisible()) << "the walk control stands over the card";
+    EXPECT_FALSE(controls->actionArc()->isVisible()) << "the action buttons stand over the card";
+    EXPECT_EQ(root->joystickDirection(), (Dir{0, 0})) << "the hidden control still walks the hero";
+    // The settings poll does not bring them back while the card stands.
+    controls->refreshTouchWalk();
+    controls->layout();
+    EXPECT_FALSE(walk->isVisible());
+    // Escape closes the card; the controls return.
+    EXPECT_TRUE(root->hotbarBindPopup().onKey(testsupport::press(engine::LogicalKey::escape)));
+    EXPECT_FALSE(root->hotbarBindPopup().isOpen());
+    EXPECT_TRUE(walk->isVisible());
+    EXPECT_TRUE(controls->actionArc()->isVisible());
+    // A card closed by a tap outside it, told on the next frame at the latest.
+    root->openHotbarBindPopup(kBow, "Bow");
+    EXPECT_FALSE(walk->isVisible());
+    root->hotbarBindPopup().popup()->close();
+    root->hotbarBindPopup().update(1.0 / 60);
+    EXPECT_TRUE(walk->isVisible());
+    delete controls;
+    controls = nullptr;
+  }
 }
 
 // Over a world whose labels are all bright green, the death words stand on a

@@ -34,6 +34,9 @@
 #include "components/game/story/chronicle_overlay.h"
 #include "engine/cache/asset_bundle.h"
 #include "engine/cache/images.h"
+#include "engine/camera/camera_component.h"
+#include "engine/camera/world.h"
+#include "engine/game/quarry_game.h"
 #include "engine/qt/qt_engine_services.h"
 #include "engine/rendering/recording_canvas.h"
 #include "imports/item_catalog.h"
@@ -1033,6 +1036,84 @@ TEST_F(CharacterPanelScreen, AnAppearanceColourIsSentOnceWornAtOnceAndSaved) {
   EXPECT_EQ(solo->hero()->appearance.hairColor, 0x3B5FB0);
   EXPECT_EQ(saves, before + 1);
   EXPECT_TRUE(shows(textsOf(*root), "Reset all colors"));
+}
+
+// A colour slider's knob follows the pointer: each step of a drag sets the
+// value under the pointer, not the one a step further on.
+TEST_F(CharacterPanelScreen, AColourSlidersValueIsTheOneUnderThePointerAtEveryStepOfADrag) {
+  sim::HeadlessActor* hero = solo->world().actorState(kLocalActorId);
+  hero->appearance = sim::OutfitWardrobe::starterAppearance(sim::CharacterSex::male);
+  hero->outfitProgress.sex = sim::CharacterSex::male;
+  (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
+  (void)root->onKeyEvent(press(engine::LogicalKey::digit5), {});
+  (void)root->onKeyEvent(press(engine::LogicalKey::enter), {});
+  ASSERT_TRUE(root->characterPanel().colorDialog());
+  (void)textsOf(*root);
+  CharacterPanelView& view = root->characterPanelView();
+  engine::QuarryGame game(std::make_shared<engine::CameraComponent>(), std::make_shared<engine::World>());
+  struct Case {
+    const char* slider;
+    double max;
+    // The pointer's places along the slider's box, from its left edge (the
+    // screen's float coordinates leave a small error).
+    std::vector<double> over;
+  };
+  for (const Case& c : {Case{"outfit-hsv-hue", 360, {0.5}}, Case{"outfit-hsv-saturation", 1, {0.3, 0.6, 0.4}},
+                        Case{"outfit-hsv-value", 1, {0.1, 0.2, 0.25}}}) {
+    SCOPED_TRACE(c.slider);
+    const auto& hits = view.hits();
+    const auto slider = std::find_if(hits.begin(), hits.end(), [&](const PanelHit& h) {
+      return h.kind == PanelHit::Kind::slider && h.id == c.slider;
+    });
+    ASSERT_NE(slider, hits.end());
+    const engine::Rect box = slider->box;
+    const int index = slider->index;
+    const auto at = [&](double f) { return engine::Vector2(box.left + f * box.width(), (box.top + box.bottom) / 2); };
+    const auto value = [&] {
+      const auto& hsv = root->characterPanel().colorDialog()->hsv();
+      return index == 0 ? hsv.h : index == 1 ? hsv.s : hsv.v;
+    };
+    engine::Vector2 last = at(0.05);
+    engine::DragStartEvent start(1, game, engine::DragStartDetails{.globalPosition = last});
+    view.onDragStart(start);
+    EXPECT_NEAR(value(), 0.05 * c.max, 1e-3 * c.max);
+    for (const double f : c.over) {
+      const engine::Vector2 now = at(f);
+      engine::DragUpdateEvent update(1, game, engine::DragUpdateDetails{.globalPosition = now, .delta = now - last});
+      view.onDragUpdate(update);
+      EXPECT_NEAR(value(), f * c.max, 1e-3 * c.max) << "the knob is not under the pointer at " << f;
+      last = now;
+    }
+    engine::DragEndEvent end(1, engine::DragEndDetails{});
+    view.onDragEnd(end);
+    (void)textsOf(*root);
+  }
+}
+
+// A page dragged by the finger moves as far as the finger did, from the
+// first step on.
+TEST_F(CharacterPanelScreen, APageDraggedMovesAsFarAsThePointerDid) {
+  (void)root->onKeyEvent(press(engine::LogicalKey::keyC), {});
+  (void)root->onKeyEvent(press(engine::LogicalKey::digit4), {});
+  CharacterPanelState& panel = root->characterPanel();
+  ASSERT_EQ(panel.tab(), CharacterPanelTab::skins);
+  (void)textsOf(*root);
+  ASSERT_GT(panel.pageMaxScroll(), 60) << "the skins page must be longer than its area";
+  CharacterPanelView& view = root->characterPanelView();
+  engine::QuarryGame game(std::make_shared<engine::CameraComponent>(), std::make_shared<engine::World>());
+  const engine::Rect box = view.frameBox();
+  engine::Vector2 last((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+  engine::DragStartEvent start(1, game, engine::DragStartDetails{.globalPosition = last});
+  view.onDragStart(start);
+  for (const double up : {20.0, 40.0, 50.0}) {
+    const engine::Vector2 now(last.x, (box.top + box.bottom) / 2 - up);
+    engine::DragUpdateEvent update(1, game, engine::DragUpdateDetails{.globalPosition = now, .delta = now - last});
+    view.onDragUpdate(update);
+    EXPECT_NEAR(panel.pageScroll(), up, 0.01) << "the page does not follow the finger " << up << " up";
+    last = now;
+  }
+  engine::DragEndEvent end(1, engine::DragEndDetails{});
+  view.onDragEnd(end);
 }
 
 // The Appearance tab's figure fills its box: the hero's sheets are drawn five

@@ -225,7 +225,8 @@ void CharacterPanelView::onDragStart(engine::DragStartEvent& event) {
 
 void CharacterPanelView::onDragUpdate(engine::DragUpdateEvent& event) {
   if (!_dragging) return;
-  const Vector2 at = event.localEndPosition();
+  // Where the pointer is now: the event's end lies one step further on.
+  const Vector2 at = event.localStartPosition();
   if (_dragging->kind == PanelHit::Kind::slider) {
     slide(*_dragging, at);
   } else if (_dragging->kind == PanelHit::Kind::tree || _dragging->kind == PanelHit::Kind::node) {

@@ -189,16 +189,28 @@ void HotbarBindPopupView::open(std::int64_t id, std::string title, std::string s
   if (!isOpen()) _openSeconds = 0;
   _popup = std::make_unique<HotbarBindPopup>(_bar, id, std::move(title), std::move(subtitle));
   _longPressed = false;
+  noticeShown();
+}
+
+void HotbarBindPopupView::noticeShown() {
+  const bool shown = isOpen();
+  if (shown == _toldShown) return;
+  _toldShown = shown;
+  if (_shownChanged) _shownChanged(shown);
 }
 
 void HotbarBindPopupView::update(double dt) {
   if (isOpen() && dt > 0 && std::isfinite(dt)) _openSeconds = std::min(_openSeconds + dt, 1.0);
+  // A close from anywhere is told by the next frame at the latest.
+  noticeShown();
 }
 
 bool HotbarBindPopupView::onKey(const engine::KeyEvent& event) {
   if (!isOpen()) return false;
   if (event.type != engine::KeyEventType::down) return false;
-  return _popup->onKey(event.logicalKey);
+  const bool handled = _popup->onKey(event.logicalKey);
+  noticeShown();
+  return handled;
 }
 
 bool HotbarBindPopupView::containsLocalPoint(Vector2) const {
@@ -226,13 +238,12 @@ void HotbarBindPopupView::onTapUp(engine::TapUpEvent& event) {
   const auto layout = HotbarBindPopupLayout::compute(_screen(), _popup->potionKind().has_value());
   if (!layout.card.contains(p) || layout.close.contains(p)) {
     _popup->close();
-    return;
-  }
-  if (const auto cell = layout.cellAt(p)) {
+  } else if (const auto cell = layout.cellAt(p)) {
     _popup->tapCell(*cell);
   } else if (layout.button.contains(p)) {
     _popup->pressButton();
   }
+  noticeShown();
 }
 
 void HotbarBindPopupView::render(Canvas& canvas) {

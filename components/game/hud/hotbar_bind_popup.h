@@ -105,6 +105,8 @@ class HotbarBindPopupView final : public engine::Component, public engine::TapCa
   void open(std::int64_t id, std::string title, std::string subtitle = {});
   [[nodiscard]] HotbarBindPopup* popup() const { return _popup.get(); }
   [[nodiscard]] bool isOpen() const { return _popup != nullptr && !_popup->closed(); }
+  // Told when the card comes up and when it goes, whatever closed it.
+  void setShownChanged(std::function<void(bool shown)> changed) { _shownChanged = std::move(changed); }
   bool onKey(const engine::KeyEvent& event);
 
   void update(double dt) override;
@@ -119,7 +121,11 @@ class HotbarBindPopupView final : public engine::Component, public engine::TapCa
   ActionBarState& _bar;
   std::function<engine::Vector2()> _screen;
   std::function<const sim::HeadlessActor*()> _hero;
+  void noticeShown();
+
   std::unique_ptr<HotbarBindPopup> _popup;
+  std::function<void(bool)> _shownChanged;
+  bool _toldShown = false;
   bool _longPressed = false;
   double _openSeconds = 0;
   HudText _heading{15, true, true, HudTextFace::panel};

@@ -205,6 +205,12 @@ bool VirtualJoystick::event(QEvent* e) {
   }
 }
 
+void VirtualJoystick::hideEvent(QHideEvent* e) {
+  _touchId = -1;
+  if (_state.active()) _state.reset();
+  QWidget::hideEvent(e);
+}
+
 void VirtualJoystick::mousePressEvent(QMouseEvent* e) {
   _state.applyOffset(e->position().x(), e->position().y());
   update();
@@ -301,6 +307,15 @@ void MobileArrowPad::fingerUp(int id) {
     break;
   }
   update();
+}
+
+void MobileArrowPad::hideEvent(QHideEvent* e) {
+  // As if every finger lifted: the step under way ends as a lift's would.
+  _fingers.clear();
+  const std::set<int> held = _state.held();
+  for (const int arrow : held) _state.release(static_cast<MobileArrowPadState::Arrow>(arrow));
+  update();
+  QWidget::hideEvent(e);
 }
 
 bool MobileArrowPad::event(QEvent* e) {

@@ -137,6 +137,8 @@ class VirtualJoystick final : public QWidget {
 
  protected:
   bool event(QEvent* e) override;
+  // A hidden stick lets go of the walk: the finger's lift never reaches it.
+  void hideEvent(QHideEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
@@ -157,6 +159,8 @@ class MobileArrowPad final : public QWidget {
 
  protected:
   bool event(QEvent* e) override;
+  // A hidden pad lets go of its held arrows.
+  void hideEvent(QHideEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;

@@ -503,7 +503,7 @@ class GameView final : public QWidget {
   QPointer<FriendTeleportPrompt> _friendTeleport;
   GameUiText* _ackTitle = nullptr;
   GameUiText* _ackText = nullptr;
-  NightReignHudButton* _nightReignButton = nullptr;
+  QPointer<NightReignHudButton> _nightReignButton;
   NightReignCountdownOverlay* _nightReignCountdown = nullptr;
   ArenaTimerHud* _arenaTimer = nullptr;
   PartyHudView* _partyHud = nullptr;

@@ -11,6 +11,7 @@
 #include "components/game/character/character.h"
 #include "components/game/creatures/world_population.h"
 #include "components/game/hud/death_overlay.h"
+#include "components/game/hud/hotbar_bind_popup.h"
 #include "components/game/hud/hotbar_view.h"
 #include "components/game/overlays/event_overlay_states.h"
 #include "components/game/hud/touch_action_arc.h"
@@ -169,6 +170,10 @@ HeroScreenControls::HeroScreenControls(std::shared_ptr<GameWorldRoot> root, QWid
     if (s && raw->bridge().isLocalActor(e.actorId)) s->summon.apply(e);
   });
 
+  root->hotbarBindPopup().setShownChanged([self = QPointer<HeroScreenControls>(this)](bool) {
+    if (self) self->showTouchControls();
+  });
+
   _poll = new QTimer(this);
   _poll->setInterval(kSettingsPollMs);
   connect(_poll, &QTimer::timeout, this, [this] { refreshTouchWalk(); });
@@ -188,6 +193,7 @@ HeroScreenControls::~HeroScreenControls() {
   }
   removeTouchWalk();
   if (const auto root = _root.lock()) {
+    root->hotbarBindPopup().setShownChanged(nullptr);
     Character& hero = root->population().hero();
     hero.deathState().setChanged(nullptr);
     _states->travel.reset();
@@ -274,6 +280,15 @@ OfferAltairOverlayState& HeroScreenControls::offerAltar() {
 
 SummonAltairOverlayState& HeroScreenControls::summonAltar() {
   return _states->summon;
+}
+
+void HeroScreenControls::showTouchControls() {
+  const auto root = _root.lock();
+  const bool modal = root && root->hotbarBindPopup().isOpen();
+  for (QWidget* control : {static_cast<QWidget*>(_joystick.data()), static_cast<QWidget*>(_arrowPad.data()),
+                           static_cast<QWidget*>(_arc.data())}) {
+    if (control != nullptr) control->setVisible(!modal);
+  }
 }
 
 void HeroScreenControls::removeTouchWalk() {
@@ -406,6 +421,8 @@ void HeroScreenControls::refreshTouchWalk() {
   const bool placeChanged = kindChanged || *_shownWalk != *wanted || (_arc != nullptr && _arc->portrait() != portrait);
   _shownWalk = wanted;
   if (placeChanged) layout();
+  // Controls made while the bind card stands wait for it to go.
+  if (kindChanged) showTouchControls();
 }
 
 void HeroScreenControls::layout() {

@@ -90,6 +90,10 @@ class HeroScreenControls final : public QObject {
   struct States;
 
   void removeTouchWalk();
+  // The bind card is modal and drawn on the canvas these widgets stand
+  // above: while it is up the touch controls go, so they neither cover it
+  // nor act behind it.
+  void showTouchControls();
   void onEditingChanged(bool editing);
   // The player's walk control with the places being arranged, if any.
   [[nodiscard]] TouchWalkControl placedWalk() const;
