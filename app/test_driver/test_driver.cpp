@@ -793,6 +793,13 @@ void installTestDriver(RootView& root) {
              sim::HeadlessMonsterSnapshot* mark = state.monster(m->entityId);
              mark->hp = mark->maxHp = 1'000'000;
              mark->freezeRemainingSeconds = 3600;
+             // QUILL_APP_TEST_CASTER_BOSS=LIFE: the mark is a boss of that much
+             // life instead, so its death leaves a boss chest to open by hand.
+             if (const char* boss = std::getenv("QUILL_APP_TEST_CASTER_BOSS"); boss != nullptr && std::atoll(boss) > 0) {
+               mark->hp = mark->maxHp = std::atoll(boss);
+               state.bossEntityIds.insert(m->entityId);
+               say("the mark is a boss of " + std::to_string(mark->hp) + " life");
+             }
              std::string ids;
              for (const std::int64_t id : bar) ids += (ids.empty() ? "" : ",") + std::to_string(id);
              say("a " + classId + " at " + std::to_string(hero->tileX()) + "," + std::to_string(hero->tileY()) +

@@ -36,6 +36,7 @@
 #include "components/game/forge/upgrade_success.h"
 #include "components/game/forge/upgrade_success_overlay.h"
 #include "components/game/hud/game_screen_layout.h"
+#include "components/game/items/item_sprites.h"
 #include "components/game/hud/hotbar_bind_popup.h"
 #include "components/game/panels/chest_screen.h"
 #include "components/game/panels/forge_texts.h"
@@ -528,6 +529,51 @@ TEST(BagScreen, ACellsIconBadgeAndCountAreDrawnInTheirSizes) {
   EXPECT_EQ(count->pixelSize, 11);
   EXPECT_EQ(count->weight, QFont::Bold);
   overlay.closeScreen();
+}
+
+// A bag cell draws its item as the other screens and the hero's hand do: a
+// sheet weapon in its metal's picture and an enhanced one with its glow, so
+// a +4 blade in the bag is not a plain white one beside the red one held.
+TEST(BagScreen, ACellShowsTheItemsMetalAndItsEnhancementGlow) {
+  sim::CatalogBootstrap::ensureLoaded();
+  ItemSprites::setDataFolder(dataFolder());
+  const std::int64_t sword = inventoryFirstItem([](const sim::ItemData& d) {
+    return d.kind == sim::ItemKind::weapon && d.resolvedWeaponSheetRow() && d.resolvedWeaponSheetCol();
+  });
+  ASSERT_GT(sword, 0);
+  // The icon's lower part, below the level badge, as the overlay paints it.
+  const auto cellPicture = [&](std::int64_t enhance, std::int64_t tier) {
+    sim::HeadlessActor hero{"local", 0, 0, 0};
+    sim::HeadlessInventoryEntry row;
+    row.itemClassId = sword;
+    row.enhanceLevel = enhance;
+    row.materialTier = tier;
+    hero.inventory.push_back(row);
+    InventoryOverlay::Ports ports;
+    ports.screen.hero = [&] { return &hero; };
+    ports.dataFolder = dataFolder();
+    InventoryOverlay overlay(std::move(ports), nullptr);
+    overlay.resize(1280, 900);
+    overlay.openBag();
+    overlay.relayout();
+    const QRectF cell = overlay.cellRect(InventorySource::inventory, 0);
+    const QImage shot = overlay.grab().toImage();
+    overlay.closeScreen();
+    const QRect below = cell.adjusted(3, cell.height() * 0.4, -3, -3).toRect();
+    return shot.copy(below);
+  };
+  const QImage plain = cellPicture(0, 0);
+  const struct {
+    const char* what;
+    std::int64_t enhance;
+    std::int64_t tier;
+  } cases[] = {
+      {"a +4 blade glows", 4, 0},
+      {"a steel blade is drawn in steel", 0, 3},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NE(cellPicture(c.enhance, c.tier), plain) << c.what;
+  }
 }
 
 // A crafted blade bound with the pack's longest rites: each rite's card is

@@ -1,6 +1,7 @@
 #include "components/game/panels/inventory_overlay.h"
 
 
+#include <QDateTime>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -12,6 +13,7 @@
 #include "client/ui/theme.h"
 #include "client/ui/tooltip_event.h"
 #include "components/game/panels/chest_screen.h"
+#include "components/game/items/item_sprites.h"
 #include "components/game/panels/gear_glyph_painter.h"
 #include "components/game/panels/inventory_overlay_parts.h"
 #include "components/game/panels/panel_paint.h"
@@ -153,7 +155,16 @@ void InventoryOverlay::paintItemIcon(QPainter& p, const QRectF& box, const sim::
   p.save();
   p.setOpacity(opacity);
   const std::int64_t art = e.artClassId();
-  if (const QImage* image = iconFor(art)) {
+  // The bag shows an item as every other screen does: its metal's picture
+  // (the same cell the hero holds), its enhancement glow, the halo of a
+  // crafted item with rites and a wand's element.
+  BagItemIcon face = bagItemIcon(e);
+  face.marks.materialTier = e.materialTier;
+  if (e.craft) face.marks.unique = !e.craft->passives.empty();
+  face.marks.phase = ItemSprites::pulsePhase(QDateTime::currentMSecsSinceEpoch());
+  if (!ItemSprites::image(face.artClassId, face.marks.materialTier).isNull()) {
+    ItemSprites::paint(p, box, face.artClassId, face.marks);
+  } else if (const QImage* image = iconFor(art)) {
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.drawImage(box, *image);
   } else {
