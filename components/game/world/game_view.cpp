@@ -356,6 +356,9 @@ GameView::GameView(std::string dataFolder, std::function<void()> leave, QWidget*
 GameView::~GameView() {
   // The overlay's listeners reach into this view; they go before its parts do.
   QObject::disconnect(qApp, nullptr, this, nullptr);
+  // The chip may be gone already; while it stands, its hiding as the view's
+  // parts go must not place the party list among parts that are gone.
+  if (_nightReignButton) _nightReignButton->removeEventFilter(this);
   if (_root) {
     InteractionPanels panels = _root->population().hero().interactionPanels();
     panels.openHolyForge = nullptr;
